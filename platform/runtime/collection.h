@@ -1,0 +1,142 @@
+#pragma once
+// Collection: ordered, 1-based, each item with an optional unique text key compared without
+// regard to case. Lookups by key and by position are constant time. Missing key: error 5;
+// position out of range: error 9; duplicate key: error 457.
+//
+// BasicCollection<T> holds items of one type (the model's typed collections);
+// Collection holds variants, as the old runtime's collection does.
+
+#include "runtime/error.h"
+#include "runtime/variant.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vt {
+
+template <class T>
+class BasicCollection {
+public:
+    BasicCollection() = default;
+    BasicCollection(const BasicCollection& other) { *this = other; }
+    BasicCollection& operator=(const BasicCollection& other) {
+        if (this == &other) return *this;
+        clear();
+        for (const auto& n : other.nodes_) add(n->value, n->key);
+        return *this;
+    }
+    BasicCollection(BasicCollection&&) noexcept = default;
+    BasicCollection& operator=(BasicCollection&&) noexcept = default;
+
+    int count() const { return static_cast<int>(nodes_.size()); }
+    bool isEmpty() const { return nodes_.empty(); }
+
+    // Add at the end, or before / after a 1-based position. A null key adds an unkeyed item.
+    void add(const T& item, const QString& key = QString(), std::optional<int> before = std::nullopt,
+             std::optional<int> after = std::nullopt) {
+        int at = count();  // 0-based insertion index
+        if (before) {
+            if (*before < 1 || *before > count()) raiseError(err::SubscriptOutOfRange);
+            at = *before - 1;
+        } else if (after) {
+            if (*after < 1 || *after > count()) raiseError(err::SubscriptOutOfRange);
+            at = *after;
+        }
+        QString folded;
+        if (!key.isNull()) {
+            folded = key.toCaseFolded();
+            if (index_.contains(folded)) raiseError(err::DuplicateKey);
+        }
+        auto node = std::make_unique<Node>(Node{item, key, folded});
+        Node* raw = node.get();
+        nodes_.insert(nodes_.begin() + at, std::move(node));
+        if (!key.isNull()) index_.insert(folded, raw);
+    }
+
+    const T& item(int position) const { return nodes_[checked(position)]->value; }
+    T& item(int position) { return nodes_[checked(position)]->value; }
+    const T& item(const QString& key) const { return nodeByKey(key)->value; }
+    T& item(const QString& key) { return nodeByKey(key)->value; }
+
+    // The item for a key, or nullptr: for callers that test before use.
+    const T* find(const QString& key) const {
+        auto it = index_.constFind(key.toCaseFolded());
+        return it == index_.constEnd() ? nullptr : &(*it)->value;
+    }
+    T* find(const QString& key) {
+        auto it = index_.find(key.toCaseFolded());
+        return it == index_.end() ? nullptr : &(*it)->value;
+    }
+    bool contains(const QString& key) const { return index_.contains(key.toCaseFolded()); }
+
+    // The 1-based position of a key, or 0 when missing. Linear in the position.
+    int indexOf(const QString& key) const {
+        auto it = index_.constFind(key.toCaseFolded());
+        if (it == index_.constEnd()) return 0;
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i].get() == *it) return static_cast<int>(i) + 1;
+        return 0;
+    }
+    // The key an item was added with (null for an unkeyed item).
+    QString keyAt(int position) const { return nodes_[checked(position)]->key; }
+
+    void remove(int position) {
+        const int i = checked(position);
+        if (!nodes_[i]->key.isNull()) index_.remove(nodes_[i]->folded);
+        nodes_.erase(nodes_.begin() + i);
+    }
+    void remove(const QString& key) {
+        const int p = indexOf(key);
+        if (p == 0) raiseError(err::InvalidProcedureCall);
+        remove(p);
+    }
+    void clear() {
+        index_.clear();
+        nodes_.clear();
+    }
+
+    class const_iterator {
+    public:
+        using Inner = typename std::vector<std::unique_ptr<typename BasicCollection::Node>>::const_iterator;
+        explicit const_iterator(Inner it) : it_(it) {}
+        const T& operator*() const { return (*it_)->value; }
+        const T* operator->() const { return &(*it_)->value; }
+        const_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& o) const { return it_ != o.it_; }
+        bool operator==(const const_iterator& o) const { return it_ == o.it_; }
+
+    private:
+        Inner it_;
+    };
+    const_iterator begin() const { return const_iterator(nodes_.begin()); }
+    const_iterator end() const { return const_iterator(nodes_.end()); }
+
+private:
+    struct Node {
+        T value;
+        QString key;
+        QString folded;
+    };
+    int checked(int position) const {
+        if (position < 1 || position > count()) raiseError(err::SubscriptOutOfRange);
+        return position - 1;
+    }
+    Node* nodeByKey(const QString& key) const {
+        auto it = index_.constFind(key.toCaseFolded());
+        if (it == index_.constEnd()) raiseError(err::InvalidProcedureCall);
+        return *it;
+    }
+
+    std::vector<std::unique_ptr<Node>> nodes_;
+    QHash<QString, Node*> index_;
+};
+
+using Collection = BasicCollection<Variant>;
+
+}  // namespace vt

@@ -1,0 +1,246 @@
+#include "runtime/numtext.h"
+
+#include "runtime/error.h"
+#include "runtime/locale.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vt {
+
+namespace {
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+std::optional<double> parseRadix(const QString& digits, int radix) {
+    if (digits.isEmpty()) return std::nullopt;
+    uint64_t v = 0;
+    for (QChar c : digits) {
+        int d = -1;
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d = c.unicode() - '0';
+        else if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) d = c.unicode() - 'a' + 10;
+        else if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) d = c.unicode() - 'A' + 10;
+        if (d < 0 || d >= radix) return std::nullopt;
+        v = v * radix + d;
+        if (v > 0xFFFFFFFFull) return std::nullopt;
+    }
+    // Up to 16 bits the value is a signed 16-bit integer, above that a signed 32-bit one.
+    if (v <= 0xFFFF && ((radix == 16 && digits.size() <= 4) || (radix == 8 && v <= 0xFFFF)))
+        return static_cast<double>(static_cast<int16_t>(v));
+    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+}
+
+}  // namespace
+
+std::optional<double> parseNumber(const QString& text) {
+    const RtLocale& loc = currentLocale();
+    int i = 0, n = text.size();
+    while (i < n && isBlank(text[i])) ++i;
+    while (n > i && isBlank(text[n - 1])) --n;
+    if (i >= n) return std::nullopt;
+    const QString s = text.mid(i, n - i);
+
+    if (s.size() >= 2 && s[0] == QLatin1Char('&')) {
+        const QChar p = s[1].toUpper();
+        if (p == QLatin1Char('H')) return parseRadix(s.mid(2), 16);
+        if (p == QLatin1Char('O')) return parseRadix(s.mid(2), 8);
+        return parseRadix(s.mid(1), 8);
+    }
+
+    QString normal;  // C-locale form for strtod
+    int pos = 0;
+    if (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-')) {
+        if (s[pos] == QLatin1Char('-')) normal += QLatin1Char('-');
+        ++pos;
+    }
+    int intDigits = 0, fracDigits = 0;
+    bool seenPoint = false;
+    for (; pos < s.size(); ++pos) {
+        const QChar c = s[pos];
+        if (c.isDigit() && c.unicode() < 128) {
+            normal += c;
+            (seenPoint ? fracDigits : intDigits)++;
+        } else if (c == loc.decimalSeparator && !seenPoint) {
+            seenPoint = true;
+            normal += QLatin1Char('.');
+        } else if (c == loc.thousandsSeparator && !seenPoint && intDigits > 0) {
+            // grouping is accepted wherever it stands in the whole part
+        } else {
+            break;
+        }
+    }
+    if (intDigits + fracDigits == 0) return std::nullopt;
+    if (pos < s.size()) {
+        const QChar e = s[pos].toUpper();
+        if (e != QLatin1Char('E') && e != QLatin1Char('D')) return std::nullopt;
+        normal += QLatin1Char('e');
+        ++pos;
+        if (pos < s.size() && (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-'))) normal += s[pos++];
+        int expDigits = 0;
+        for (; pos < s.size() && s[pos].isDigit() && s[pos].unicode() < 128; ++pos, ++expDigits) normal += s[pos];
+        if (expDigits == 0 || pos != s.size()) return std::nullopt;
+    }
+    bool ok = false;
+    const double v = normal.toDouble(&ok);
+    if (!ok && !std::isinf(v)) return std::nullopt;
+    if (std::isinf(v)) return std::nullopt;
+    return v;
+}
+
+bool isNumericText(const QString& text) { return parseNumber(text).has_value(); }
+
+double textToDouble(const QString& text) {
+    auto v = parseNumber(text);
+    if (!v) raiseError(err::TypeMismatch);
+    return *v;
+}
+
+double roundHalfEven(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    double r = std::nearbyint(scaled);  // default rounding mode: to nearest, ties to even
+    // Guard against representation error (2.675 * 100 = 267.49999...): treat values within a
+    // few ulps of a half as the half.
+    const double frac = scaled - std::floor(scaled);
+    if (std::fabs(frac - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled))) {
+        const double fl = std::floor(scaled);
+        r = std::fmod(fl, 2.0) == 0.0 ? fl : fl + 1.0;
+    }
+    return r / scale;
+}
+
+int32_t roundToInt32(double value) {
+    if (std::isnan(value)) raiseError(err::Overflow);
+    const double r = std::nearbyint(value);
+    if (r < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
+        r > static_cast<double>(std::numeric_limits<int32_t>::max()))
+        raiseError(err::Overflow);
+    return static_cast<int32_t>(r);
+}
+
+int16_t roundToInt16(double value) {
+    const int32_t v = roundToInt32(value);
+    if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) raiseError(err::Overflow);
+    return static_cast<int16_t>(v);
+}
+
+double vbInt(double value) { return std::floor(value); }
+
+int32_t vbMod(double dividend, double divisor) {
+    const int32_t a = roundToInt32(dividend);
+    const int32_t b = roundToInt32(divisor);
+    if (b == 0) raiseError(err::DivisionByZero);
+    return a % b;  // C++ keeps the sign of the dividend, as required
+}
+
+int32_t vbIntDiv(double dividend, double divisor) {
+    const int32_t a = roundToInt32(dividend);
+    const int32_t b = roundToInt32(divisor);
+    if (b == 0) raiseError(err::DivisionByZero);
+    return a / b;
+}
+
+bool textToBool(const QString& text) {
+    const QString t = trimSpaces(text);
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    auto v = parseNumber(t);
+    if (!v) raiseError(err::TypeMismatch);
+    return *v != 0.0;
+}
+
+QString boolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+namespace {
+
+// Up to 15 significant digits, plain (no exponent) when the magnitude allows, as the old runtime
+// prints numbers. Returns the text with "." as separator.
+QString fifteenDigits(double value, bool leadingZero) {
+    if (value == 0.0) return QStringLiteral("0");
+    const double mag = std::fabs(value);
+    QString out;
+    if (mag >= 1e15 || mag < 1e-4) {
+        // exponent form: mantissa with up to 15 digits, "E+16" / "E-05"
+        QString t = QString::number(value, 'E', 14);  // d.ddddddddddddddE+xx
+        const int e = t.indexOf(QLatin1Char('E'));
+        QString mant = t.left(e);
+        QString exp = t.mid(e + 1);
+        if (mant.contains(QLatin1Char('.'))) {
+            while (mant.endsWith(QLatin1Char('0'))) mant.chop(1);
+            if (mant.endsWith(QLatin1Char('.'))) mant.chop(1);
+        }
+        const QChar sign = exp[0];
+        QString digits = exp.mid(1);
+        while (digits.size() > 2 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+        while (digits.size() < 2) digits.prepend(QLatin1Char('0'));
+        out = mant + QLatin1Char('E') + sign + digits;
+        return out;
+    }
+    // 15 significant digits, then strip trailing zeros.
+    const int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
+    int decimals = 15 - intDigits;
+    if (mag < 1) {
+        // leading zeros after the point do not count as significant
+        const int zeros = static_cast<int>(std::floor(-std::log10(mag)));
+        decimals = 15 + zeros;
+    }
+    if (decimals < 0) decimals = 0;
+    out = QString::number(value, 'f', decimals);
+    if (out.contains(QLatin1Char('.'))) {
+        while (out.endsWith(QLatin1Char('0'))) out.chop(1);
+        if (out.endsWith(QLatin1Char('.'))) out.chop(1);
+    }
+    if (out == QLatin1String("-0")) out = QStringLiteral("0");
+    if (!leadingZero) {
+        if (out.startsWith(QLatin1String("0."))) out.remove(0, 1);
+        else if (out.startsWith(QLatin1String("-0."))) out.remove(1, 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+QString numberToText(double value) {
+    QString t = fifteenDigits(value, true);
+    const QChar dec = currentLocale().decimalSeparator;
+    if (dec != QLatin1Char('.')) t.replace(QLatin1Char('.'), dec);
+    return t;
+}
+
+QString numberToInvariantText(double value) { return fifteenDigits(value, false); }
+
+QString numberToSignedText(double value) {
+    QString t = numberToInvariantText(value);
+    if (!t.startsWith(QLatin1Char('-'))) t.prepend(QLatin1Char(' '));
+    return t;
+}
+
+QString hexText(int32_t value, bool asInt16) {
+    if (asInt16 && value < 0 && value >= -32768)
+        return QString::number(static_cast<uint16_t>(value), 16).toUpper();
+    return QString::number(static_cast<uint32_t>(value), 16).toUpper();
+}
+
+QString trimSpaces(const QString& text) { return rtrimSpaces(ltrimSpaces(text)); }
+
+QString ltrimSpaces(const QString& text) {
+    int i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' ')) ++i;
+    return text.mid(i);
+}
+
+QString rtrimSpaces(const QString& text) {
+    int n = text.size();
+    while (n > 0 && text[n - 1] == QLatin1Char(' ')) --n;
+    return text.left(n);
+}
+
+QString foldCase(const QString& text) { return text.toCaseFolded(); }
+
+bool equalsNoCase(const QString& a, const QString& b) {
+    if (a.size() == b.size() && a == b) return true;
+    return a.toCaseFolded() == b.toCaseFolded();
+}
+
+}  // namespace vt

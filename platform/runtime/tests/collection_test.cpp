@@ -1,0 +1,65 @@
+#include "runtime/collection.h"
+
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+namespace {
+int errorOf(auto&& f) {
+    try {
+        f();
+    } catch (const VtError& e) {
+        return e.number();
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(Collection, KeysIgnoreCaseIncludingAccents) {
+    Collection c;
+    c.add(Variant(1), "Éclair");
+    EXPECT_EQ(c.item("éCLAIR"), Variant(1));
+    EXPECT_EQ(errorOf([&] { c.add(Variant(2), "ÉCLAIR"); }), err::DuplicateKey);
+    EXPECT_EQ(c.count(), 1);
+}
+
+TEST(Collection, PositionsBeforeAfterAndRemoval) {
+    Collection c;
+    c.add(Variant("a"), "a");
+    c.add(Variant("c"), "c");
+    c.add(Variant("b"), "b", 2);          // before 2
+    c.add(Variant("d"), "d", std::nullopt, 3);  // after 3
+    ASSERT_EQ(c.count(), 4);
+    QString order;
+    for (const Variant& v : c) order += v.toString();
+    EXPECT_EQ(order, "abcd");
+    EXPECT_EQ(c.indexOf("C"), 3);
+    c.remove("b");
+    EXPECT_EQ(c.item(2), Variant("c"));
+    c.remove(1);
+    EXPECT_EQ(c.item(1), Variant("c"));
+    EXPECT_FALSE(c.contains("a"));
+}
+
+TEST(Collection, ErrorsForMissingKeyAndBadPosition) {
+    Collection c;
+    c.add(Variant(1));
+    c.add(Variant(1));  // unkeyed duplicates are fine
+    EXPECT_EQ(errorOf([&] { c.item("x"); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorOf([&] { c.item(3); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { c.item(0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { c.remove("x"); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorOf([&] { c.add(Variant(2), "k", 5); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(c.count(), 2);
+}
+
+TEST(Collection, WalkByPositionSeesItemsAddedDuringIt) {
+    Collection c;
+    c.add(Variant(1));
+    int seen = 0;
+    for (int i = 1; i <= c.count(); ++i) {
+        ++seen;
+        if (c.count() < 3) c.add(Variant(i + 1));
+    }
+    EXPECT_EQ(seen, 3);
+}

@@ -1,0 +1,17 @@
+#include "testkit/test_env.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace vt::testkit {
+
+QString testRoot() { return QString::fromLocal8Bit(qgetenv("VT_TEST_ROOT")); }
+
+QString freshFolder(const QString& name) {
+    const QString path = QDir(testRoot()).filePath(
+        name + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
+    QDir().mkpath(path);
+    return path;
+}
+
+}  // namespace vt::testkit

@@ -1,0 +1,13 @@
+#pragma once
+// The private folders a test process runs in.
+
+#include <QString>
+
+namespace vt::testkit {
+
+// The per-process root under which VANTREL_HOME and the temporary folder live.
+QString testRoot();
+// A fresh, empty folder under the test root, for one test's files.
+QString freshFolder(const QString& name);
+
+}  // namespace vt::testkit
