@@ -1,25 +1,18 @@
 #include "runtime/collection.h"
 
+#include "testkit/expect_error.h"
+
 #include <gtest/gtest.h>
 
 using namespace vt;
+using vt::testkit::errorNumberOf;
 
-namespace {
-int errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const VtError& e) {
-        return e.number();
-    }
-    return 0;
-}
-}  // namespace
 
 TEST(Collection, KeysIgnoreCaseIncludingAccents) {
     Collection c;
     c.add(Variant(1), "Éclair");
     EXPECT_EQ(c.item("éCLAIR"), Variant(1));
-    EXPECT_EQ(errorOf([&] { c.add(Variant(2), "ÉCLAIR"); }), err::DuplicateKey);
+    EXPECT_EQ(errorNumberOf([&] { c.add(Variant(2), "ÉCLAIR"); }), err::DuplicateKey);
     EXPECT_EQ(c.count(), 1);
 }
 
@@ -45,11 +38,11 @@ TEST(Collection, ErrorsForMissingKeyAndBadPosition) {
     Collection c;
     c.add(Variant(1));
     c.add(Variant(1));  // unkeyed duplicates are fine
-    EXPECT_EQ(errorOf([&] { c.item("x"); }), err::InvalidProcedureCall);
-    EXPECT_EQ(errorOf([&] { c.item(3); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { c.item(0); }), err::SubscriptOutOfRange);
-    EXPECT_EQ(errorOf([&] { c.remove("x"); }), err::InvalidProcedureCall);
-    EXPECT_EQ(errorOf([&] { c.add(Variant(2), "k", 5); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { c.item("x"); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { c.item(3); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { c.item(0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { c.remove("x"); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { c.add(Variant(2), "k", 5); }), err::SubscriptOutOfRange);
     EXPECT_EQ(c.count(), 2);
 }
 

@@ -2,20 +2,13 @@
 #include "runtime/numtext.h"
 #include "runtime/variant.h"
 
+#include "testkit/expect_error.h"
+
 #include <gtest/gtest.h>
 
 using namespace vt;
+using vt::testkit::errorNumberOf;
 
-namespace {
-int errorOf(auto&& f) {
-    try {
-        f();
-    } catch (const VtError& e) {
-        return e.number();
-    }
-    return 0;
-}
-}  // namespace
 
 TEST(Variant, EmptyConvertsToZeroAndEmptyTextAndIsNumeric) {
     Variant v;
@@ -28,8 +21,8 @@ TEST(Variant, EmptyConvertsToZeroAndEmptyTextAndIsNumeric) {
 
 TEST(Variant, NullRefusesConversionWithError94) {
     Variant v = Variant::null();
-    EXPECT_EQ(errorOf([&] { v.toString(); }), err::InvalidUseOfNull);
-    EXPECT_EQ(errorOf([&] { v.toInt32(); }), err::InvalidUseOfNull);
+    EXPECT_EQ(errorNumberOf([&] { v.toString(); }), err::InvalidUseOfNull);
+    EXPECT_EQ(errorNumberOf([&] { v.toInt32(); }), err::InvalidUseOfNull);
 }
 
 TEST(Variant, BooleanAsNumberIsMinusOneOrZero) {
@@ -42,8 +35,8 @@ TEST(Variant, WholeNumberConversionRoundsHalvesToEvenAndOverflows) {
     struct Case { double in; int32_t out; };
     for (auto c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{1.4999, 1}, Case{-0.5, 0}})
         EXPECT_EQ(Variant(c.in).toInt32(), c.out) << c.in;
-    EXPECT_EQ(errorOf([] { Variant(3e9).toInt32(); }), err::Overflow);
-    EXPECT_EQ(errorOf([] { Variant(40000.0).toInt16(); }), err::Overflow);
+    EXPECT_EQ(errorNumberOf([] { Variant(3e9).toInt32(); }), err::Overflow);
+    EXPECT_EQ(errorNumberOf([] { Variant(40000.0).toInt16(); }), err::Overflow);
 }
 
 TEST(Variant, TextConversions) {
@@ -52,11 +45,11 @@ TEST(Variant, TextConversions) {
     EXPECT_EQ(Variant("&HFFFF").toInt32(), -1);
     EXPECT_EQ(Variant("1E3").toDouble(), 1000.0);
     EXPECT_EQ(Variant("2D2").toDouble(), 200.0);
-    EXPECT_EQ(errorOf([] { Variant("abc").toDouble(); }), err::TypeMismatch);
+    EXPECT_EQ(errorNumberOf([] { Variant("abc").toDouble(); }), err::TypeMismatch);
     EXPECT_TRUE(Variant("tRUe").toBool());
     EXPECT_TRUE(Variant("-3").toBool());
     EXPECT_FALSE(Variant("0").toBool());
-    EXPECT_EQ(errorOf([] { Variant("yes").toBool(); }), err::TypeMismatch);
+    EXPECT_EQ(errorNumberOf([] { Variant("yes").toBool(); }), err::TypeMismatch);
 }
 
 TEST(Variant, IsNumericRules) {
@@ -89,7 +82,7 @@ TEST(Variant, ArraysResizeAndKeepContents) {
     EXPECT_EQ(a.at(1, 0), Variant("a"));
     EXPECT_EQ(a.at(2, 1), Variant(7));
     EXPECT_TRUE(a.at(2, 3).isEmpty());
-    EXPECT_EQ(errorOf([&] { a.at(3, 0); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { a.at(3, 0); }), err::SubscriptOutOfRange);
 
     Variant v(a);
     Variant copy = v;
