@@ -1,0 +1,61 @@
+#include "runtime/binaryfile.h"
+
+#include "runtime/error.h"
+#include "runtime/fileopen.h"
+
+#include <cerrno>
+
+namespace vt {
+
+BinaryFile::BinaryFile(const QString& path, Mode mode) {
+    openFileForStatement(file_, path, mode == Write ? FileOpenMode::WriteInPlace : FileOpenMode::Read);
+}
+
+qint64 BinaryFile::position() const { return file_.pos(); }
+qint64 BinaryFile::size() const { return file_.size(); }
+bool BinaryFile::atEnd() const { return !file_.isOpen() || file_.pos() >= file_.size(); }
+
+QByteArray BinaryFile::read(qint64 count) {
+    if (!file_.isOpen()) raiseError(err::BadFileName);
+    if (count < 0 || file_.pos() + count > file_.size()) raiseError(err::InputPastEndOfFile);
+    errno = 0;
+    const qint64 start = file_.pos();
+    QByteArray bytes = file_.read(count);
+    if (bytes.size() != count) {
+        if (file_.error() != QFileDevice::NoError) raiseFileIoError(file_);
+        file_.seek(start);
+        raiseError(err::InputPastEndOfFile);
+    }
+    return bytes;
+}
+
+void BinaryFile::write(const QByteArray& bytes) {
+    if (!file_.isOpen()) raiseError(err::BadFileName);
+    errno = 0;
+    if (file_.write(bytes) != bytes.size()) raiseFileIoError(file_);
+}
+
+void BinaryFile::close() {
+    if (!file_.isOpen()) return;
+    errno = 0;
+    if (!file_.flush()) {
+        const int code = errno;
+        file_.close();
+        errno = code;
+        raiseFileIoError(file_);
+    }
+    file_.close();
+}
+
+QByteArray readBinaryFile(const QString& path) {
+    BinaryFile in(path, BinaryFile::Read);
+    return in.read(in.size());
+}
+
+void writeBinaryFile(const QString& path, const QByteArray& bytes) {
+    BinaryFile out(path, BinaryFile::Write);
+    out.write(bytes);
+    out.close();
+}
+
+}  // namespace vt
