@@ -1,0 +1,45 @@
+#pragma once
+// Held files. Windows refuses to rename, delete or overwrite a file that some handle keeps open;
+// parts of the system rely on that refusal. A component of ours that keeps a file open (a cube
+// connection, a database handle, an open workbook) holds it with a FileHold for as long as it is
+// open. The file layer then refuses: delete and rename with 75, copy onto it and writing with 70.
+//
+// A hold is kept in this process's table and also takes a shared advisory lock (flock) on the
+// file, so another process of ours sees it through isHeld().
+//
+//   class Connection {
+//       vt::FileHold hold_;
+//   public:
+//       explicit Connection(const QString& cubPath) : hold_(cubPath) { ... }
+//   };
+//   if (vt::isHeld(cubPath)) msg("Another process has this cube open");
+
+#include <QString>
+
+namespace vt {
+
+class FileHold {
+public:
+    FileHold() = default;
+    // Holds the file named by `path` (found whatever its letter case). A file that does not exist
+    // yet is held in this process's table only.
+    explicit FileHold(const QString& path);
+    ~FileHold();
+    FileHold(FileHold&& other) noexcept;
+    FileHold& operator=(FileHold&& other) noexcept;
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+
+    bool isActive() const { return !key_.isEmpty(); }
+    const QString& path() const { return key_; }
+    void release();
+
+private:
+    QString key_;
+    int fd_ = -1;
+};
+
+// True while a hold of this process or a lock of another process is on the file. Raises nothing.
+bool isHeld(const QString& path);
+
+}  // namespace vt
