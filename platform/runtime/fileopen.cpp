@@ -1,8 +1,8 @@
 #include "runtime/fileopen.h"
 
 #include "runtime/error.h"
+#include "runtime/files.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -13,47 +13,6 @@
 namespace vt {
 
 namespace {
-
-bool refusedName(const QString& path) {
-    for (const QChar c : path) {
-        const char16_t u = c.unicode();
-        if (u < 32 || u == '<' || u == '>' || u == '"' || u == '|' || u == '?' || u == '*') return true;
-    }
-    return false;
-}
-
-// The existing entry whose name equals `name` without regard to case: an exact match wins, else
-// the first in sorted order; empty when none.
-QString matchInFolder(const QString& folder, const QString& name) {
-    if (QFileInfo::exists(folder + QLatin1Char('/') + name)) return name;
-    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::Name);
-    for (const QString& e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
-    return {};
-}
-
-// The path with every existing component spelled as on disk; the first missing component and
-// everything after it keep the spelling given.
-QString resolveCase(const QString& path) {
-    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    if (QFileInfo::exists(clean)) return clean;
-    const bool absolute = clean.startsWith(QLatin1Char('/'));
-    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString done = absolute ? QStringLiteral("/") : QStringLiteral(".");
-    QString result = absolute ? QStringLiteral("") : QString();
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString found = parts[i] == QLatin1String("..") ? parts[i] : matchInFolder(done, parts[i]);
-        if (found.isEmpty()) {
-            QStringList rest = parts.mid(i);
-            const QString tail = rest.join(QLatin1Char('/'));
-            return (absolute || !result.isEmpty()) ? result + QLatin1Char('/') + tail : tail;
-        }
-        result = (absolute || !result.isEmpty()) ? result + QLatin1Char('/') + found : found;
-        done = absolute ? result : QStringLiteral("./") + result;
-    }
-    return result.isEmpty() ? clean : result;
-}
 
 int flagsFor(FileOpenMode mode) {
     switch (mode) {
@@ -95,11 +54,9 @@ QIODevice::OpenMode qtModeFor(FileOpenMode mode) {
 }  // namespace
 
 void openFileForStatement(QFile& file, const QString& path, FileOpenMode mode) {
-    if (path.isEmpty() || refusedName(path)) {
-        setLastSystemError(EINVAL);
-        raiseError(err::BadFileName);
-    }
-    const QString resolved = resolveCase(path);
+    // The file layer finds the file whatever the case of its name and raises 52, 53, 68, 70, 75
+    // and 76; what it cannot foresee comes from the open call below.
+    const QString resolved = mode == FileOpenMode::Read ? existingFileForReading(path) : fileForWriting(path);
     const int fd = ::open(QFile::encodeName(resolved).constData(), flagsFor(mode) | O_CLOEXEC, 0666);
     if (fd < 0) raiseOpenError(errno, resolved, mode);
     struct stat st {};

@@ -1,7 +1,8 @@
 #pragma once
 // Opening files for the file statements (text and binary modes), with the old runtime's errors:
-// 52 for a name the file layer refuses, 76 for a missing folder, 53 for a missing file to read,
-// 75 for a folder opened as a file, 70 when access is refused. An existing file is found whatever
+// 52 for a name the file layer refuses, 68 for a drive that is not ready, 76 for a missing folder,
+// 53 for a missing file to read, 75 for a folder opened as a file, 70 when a file to write is
+// read-only or held (heldfiles.h) or access is refused. An existing file is found whatever
 // the letter case of its name; a new file takes the spelling given.
 
 #include <QFile>

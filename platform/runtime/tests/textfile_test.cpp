@@ -1,4 +1,5 @@
 #include "runtime/binaryfile.h"
+#include "runtime/heldfiles.h"
 #include "runtime/tempfiles.h"
 #include "runtime/textfile.h"
 
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace vt;
 using vt::testkit::errorNumberOf;
@@ -123,13 +122,16 @@ TEST(TextFile, OpenErrors) {
     EXPECT_FALSE(QFileInfo::exists(dir + "/nofolder"));
 }
 
-TEST(TextFile, WritingAReadOnlyFileIsError70) {
-    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+TEST(TextFile, WritingAReadOnlyOrHeldFileIsError70) {
     const QString path = folder() + "/ro.txt";
     putBytes(path, "keep");
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     EXPECT_EQ(errorNumberOf([&] { TextWriter out(path); }), err::PermissionDenied);
     EXPECT_EQ(errorNumberOf([&] { writeBinaryFile(path, "x"); }), err::PermissionDenied);
+    EXPECT_EQ(bytesOf(path), QByteArray("keep"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    vt::FileHold hold(path);  // a file another component keeps open
+    EXPECT_EQ(errorNumberOf([&] { appendTextLine(path, "x"); }), err::PermissionDenied);
     EXPECT_EQ(bytesOf(path), QByteArray("keep"));
 }
 
