@@ -1,0 +1,63 @@
+#include "dao/dao_testing.h"
+
+#include "dao/dao_errors.h"
+#include "dao/engine.h"
+
+#include <QHash>
+
+namespace vt::dao::testhooks {
+
+namespace {
+struct Pending {
+    int number = 0;
+    int times = 0;
+};
+QHash<QString, Pending>& pending() {
+    static QHash<QString, Pending> table;
+    return table;
+}
+}  // namespace
+
+void injectFailure(const QString& operation, int number, int times) { pending()[operation] = {number, times}; }
+
+void clearInjectedFailures() { pending().clear(); }
+
+void checkInjectedFailure(const QString& operation) {
+    auto& table = pending();
+    if (table.isEmpty()) return;
+    auto it = table.find(operation);
+    if (it == table.end() || it->times <= 0) return;
+    const int number = it->number;
+    if (--it->times == 0) table.erase(it);
+    raiseDao(number, QStringLiteral("DAO.") + operation, QStringLiteral("injected failure"));
+}
+
+TableDump dumpTable(const QString& databasePath, const QString& table) {
+    auto db = DBEngine::instance().Workspaces(0).OpenDatabase(databasePath);
+    TableDump dump;
+    auto def = db->TableDefs().Item(table);
+    for (int i = 0; i < def->Fields().Count(); ++i) {
+        auto f = def->Fields().Item(i);
+        dump.fields.push_back({f->Name(), f->Type(), f->Size(), f->AllowZeroLength()});
+    }
+    auto rs = db->OpenRecordset(table);
+    while (!rs->isEOF()) {
+        std::vector<Variant> row;
+        for (int i = 0; i < rs->Fields().Count(); ++i) row.push_back(rs->Fields().Item(i)->Value());
+        dump.rows.push_back(std::move(row));
+        rs->MoveNext();
+    }
+    rs->Close();
+    db->Close();
+    return dump;
+}
+
+std::vector<QString> tableNames(const QString& databasePath) {
+    auto db = DBEngine::instance().Workspaces(0).OpenDatabase(databasePath);
+    std::vector<QString> names;
+    for (int i = 0; i < db->TableDefs().Count(); ++i) names.push_back(db->TableDefs().Item(i)->Name());
+    db->Close();
+    return names;
+}
+
+}  // namespace vt::dao::testhooks

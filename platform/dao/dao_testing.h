@@ -1,0 +1,37 @@
+#pragma once
+// Test hooks of the database layer: failures injected by operation name, and a plain dump of a
+// table's schema and rows. The program never sets a failure; the check costs one lookup.
+
+#include "runtime/variant.h"
+
+#include <QString>
+#include <vector>
+
+namespace vt::dao::testhooks {
+
+// The next `times` calls of the operation fail with the error number. Operations:
+// "CreateDatabase", "OpenDatabase", "Update", "Delete" (a recordset's row), "TableDefs.Delete".
+void injectFailure(const QString& operation, int number, int times = 1);
+void clearInjectedFailures();
+// Raises the injected error when one is pending for the operation.
+void checkInjectedFailure(const QString& operation);
+
+struct FieldSchema {
+    QString name;
+    int type = 10;
+    int size = 0;
+    bool allowZeroLength = false;
+    bool operator==(const FieldSchema&) const = default;
+};
+
+struct TableDump {
+    std::vector<FieldSchema> fields;
+    std::vector<std::vector<Variant>> rows;  // in insertion order
+};
+
+// Reads a table through a connection of its own; 3024 / 3265 when the file or table is missing.
+TableDump dumpTable(const QString& databasePath, const QString& table);
+// The user tables of a database in creation order.
+std::vector<QString> tableNames(const QString& databasePath);
+
+}  // namespace vt::dao::testhooks
