@@ -95,20 +95,49 @@ double textToDouble(const QString& text) {
     return *v;
 }
 
-double roundHalfEven(double value, int decimals) {
-    if (!std::isfinite(value)) return value;
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    double r = std::nearbyint(scaled);  // default rounding mode: to nearest, ties to even
-    // Guard against representation error (2.675 * 100 = 267.49999...): treat values within a
-    // few ulps of a half as the half.
-    const double frac = scaled - std::floor(scaled);
-    if (std::fabs(frac - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled))) {
-        const double fl = std::floor(scaled);
-        r = std::fmod(fl, 2.0) == 0.0 ? fl : fl + 1.0;
-    }
-    return r / scale;
+namespace {
+
+// A number as the old runtime sees it when it rounds or prints: 15 significant decimal digits.
+struct Decimal15 {
+    bool negative = false;
+    QString digits;  // 15 digits, the first not 0 (for a value other than 0)
+    int exponent = 0;  // the value is 0.d1d2...d15 x 10^(exponent + 1)
+};
+
+Decimal15 toDecimal15(double value) {
+    Decimal15 d;
+    d.negative = std::signbit(value);
+    const QString t = QString::number(std::fabs(value), 'e', 14);  // d.dddddddddddddde+XX
+    const int e = t.indexOf(QLatin1Char('e'));
+    d.digits = t.left(e).remove(QLatin1Char('.'));
+    d.exponent = t.mid(e + 1).toInt();
+    return d;
 }
+
+// Rounds to `decimals` places the decimal form of the value, halves to even or away from zero.
+double roundDecimal(double value, int decimals, bool halfEven) {
+    if (!std::isfinite(value) || value == 0.0) return value;
+    const Decimal15 d = toDecimal15(value);
+    const int keep = d.exponent + 1 + decimals;  // digits that stay
+    if (keep >= 15) return value;
+    if (keep < 0) return d.negative ? -0.0 : 0.0;
+    const QString kept = d.digits.left(keep);
+    const QString rest = d.digits.mid(keep);
+    const QString half = QStringLiteral("5").leftJustified(rest.size(), QLatin1Char('0'));
+    const int cmp = rest.compare(half);
+    qint64 k = kept.isEmpty() ? 0 : kept.toLongLong();
+    bool up = cmp > 0;
+    if (cmp == 0) up = halfEven ? (k % 2 != 0) : true;
+    if (up) ++k;
+    const double r = QStringLiteral("%1e%2").arg(k).arg(-decimals).toDouble();
+    return d.negative ? -r : r;
+}
+
+}  // namespace
+
+double roundHalfEven(double value, int decimals) { return roundDecimal(value, decimals, true); }
+
+double roundHalfAway(double value, int decimals) { return roundDecimal(value, decimals, false); }
 
 int32_t roundToInt32(double value) {
     if (std::isnan(value)) raiseError(err::Overflow);
@@ -154,49 +183,27 @@ QString boolToText(bool value) { return value ? QStringLiteral("True") : QString
 
 namespace {
 
-// Up to 15 significant digits, plain (no exponent) when the magnitude allows, as the old runtime
-// prints numbers. Returns the text with "." as separator.
+// Up to 15 significant digits, plain when the magnitude is from 1E-4 up to below 1E+15, else in
+// exponent form ("1E+16", "1.5E-05"), as the old runtime prints numbers. "." as separator.
 QString fifteenDigits(double value, bool leadingZero) {
-    if (value == 0.0) return QStringLiteral("0");
-    const double mag = std::fabs(value);
+    if (value == 0.0 || !std::isfinite(value)) return value == 0.0 ? QStringLiteral("0") : QString::number(value);
+    const Decimal15 d = toDecimal15(value);
+    QString digits = d.digits;
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    const int exp10 = d.exponent;  // of the first digit
     QString out;
-    if (mag >= 1e15 || mag < 1e-4) {
-        // exponent form: mantissa with up to 15 digits, "E+16" / "E-05"
-        QString t = QString::number(value, 'E', 14);  // d.ddddddddddddddE+xx
-        const int e = t.indexOf(QLatin1Char('E'));
-        QString mant = t.left(e);
-        QString exp = t.mid(e + 1);
-        if (mant.contains(QLatin1Char('.'))) {
-            while (mant.endsWith(QLatin1Char('0'))) mant.chop(1);
-            if (mant.endsWith(QLatin1Char('.'))) mant.chop(1);
-        }
-        const QChar sign = exp[0];
-        QString digits = exp.mid(1);
-        while (digits.size() > 2 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-        while (digits.size() < 2) digits.prepend(QLatin1Char('0'));
-        out = mant + QLatin1Char('E') + sign + digits;
-        return out;
+    if (exp10 >= 15 || exp10 < -4) {
+        out = digits.left(1);
+        if (digits.size() > 1) out += QLatin1Char('.') + digits.mid(1);
+        out += QLatin1String(exp10 < 0 ? "E-" : "E+") + QString::number(std::abs(exp10)).rightJustified(2, QLatin1Char('0'));
+    } else if (exp10 < 0) {
+        out = (leadingZero ? QStringLiteral("0.") : QStringLiteral(".")) + QString(-exp10 - 1, QLatin1Char('0')) + digits;
+    } else {
+        const int whole = exp10 + 1;
+        if (digits.size() <= whole) out = digits + QString(whole - digits.size(), QLatin1Char('0'));
+        else out = digits.left(whole) + QLatin1Char('.') + digits.mid(whole);
     }
-    // 15 significant digits, then strip trailing zeros.
-    const int intDigits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
-    int decimals = 15 - intDigits;
-    if (mag < 1) {
-        // leading zeros after the point do not count as significant
-        const int zeros = static_cast<int>(std::floor(-std::log10(mag)));
-        decimals = 15 + zeros;
-    }
-    if (decimals < 0) decimals = 0;
-    out = QString::number(value, 'f', decimals);
-    if (out.contains(QLatin1Char('.'))) {
-        while (out.endsWith(QLatin1Char('0'))) out.chop(1);
-        if (out.endsWith(QLatin1Char('.'))) out.chop(1);
-    }
-    if (out == QLatin1String("-0")) out = QStringLiteral("0");
-    if (!leadingZero) {
-        if (out.startsWith(QLatin1String("0."))) out.remove(0, 1);
-        else if (out.startsWith(QLatin1String("-0."))) out.remove(1, 1);
-    }
-    return out;
+    return d.negative ? QLatin1Char('-') + out : out;
 }
 
 }  // namespace

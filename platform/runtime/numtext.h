@@ -22,8 +22,11 @@ double textToDouble(const QString& text);
 int32_t roundToInt32(double value);
 // Same, to 16 bits (error 6 beyond).
 int16_t roundToInt16(double value);
-// Round to d decimals, halves to even.
+// Round to d decimals, halves to even. The value is taken as it prints (15 significant digits), so
+// 2.675 is a half: roundHalfEven(2.675, 2) gives 2.68, roundHalfEven(2.665, 2) gives 2.66.
 double roundHalfEven(double value, int decimals);
+// Round to d decimals, halves away from zero (Format's rounding): 2.665 gives 2.67, -0.5 gives -1.
+double roundHalfAway(double value, int decimals);
 
 // Int(): the largest whole number not above the value.
 double vbInt(double value);

@@ -1,9 +1,34 @@
+#include "runtime/clock.h"
+#include "runtime/deliverable.h"
+#include "runtime/drives.h"
 #include "runtime/locale.h"
+#include "runtime/process.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace {
+
+// After every test: the real clock, fresh per-deliverable state, the starting working folder and
+// drives, and real process starts again.
+class RuntimeReset : public ::testing::EmptyTestEventListener {
+public:
+    explicit RuntimeReset(QString folder) : folder_(std::move(folder)) {}
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        vt::useRealClock();
+        vt::DeliverableContext::resetAllForTests();
+        QDir::setCurrent(folder_);
+        vt::resetDrives();
+        vt::setProcessLauncher(nullptr);
+    }
+
+private:
+    QString folder_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -21,5 +46,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vt::setCurrentLocale(vt::RtLocale::fixedEnglish());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RuntimeReset(QDir::currentPath()));
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "runtime/paths.h"
 
 #include "testkit/expect_error.h"
+#include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
 
 #include <QDir>

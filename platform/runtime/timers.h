@@ -1,0 +1,54 @@
+#pragma once
+// Timers. A timer has an interval in milliseconds and an enabled switch; interval 0 never fires.
+// Ticks come only from the event pump (the program's event loop, or doEvents()), never inside the
+// call that enables the timer. A handler that disables its own timer makes it one-shot. Enabling an
+// enabled timer again restarts nothing; changing the interval of an enabled timer starts its
+// count again. A tick is not delivered while the same timer's handler still runs.
+//
+// On the real clock a timer runs on a Qt timer. On the manual clock (clock.h) a due timer ticks at
+// the next doEvents(), once per pump, and counts its next interval from then.
+//
+//   vt::Timer autosave;
+//   autosave.onTick = [&] { checkAutosave(); };
+//   autosave.setInterval(1000);
+//   autosave.setEnabled(true);
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vt {
+
+class Timer {
+public:
+    Timer();
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    int interval() const { return interval_; }
+    void setInterval(int milliseconds);
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    std::function<void()> onTick;
+
+    // Runs the due ticks of every timer on the manual clock (doEvents() calls it).
+    static void fireDueManualTimers();
+    // Re-arms the enabled timers on the clock now in use (setClock() calls it).
+    static void clockChanged();
+
+private:
+    void start();
+    void stop();
+    void tick();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int interval_ = 0;
+    bool enabled_ = false;
+    bool inHandler_ = false;
+    int64_t dueMs_ = 0;  // manual clock only
+};
+
+}  // namespace vt
