@@ -210,12 +210,17 @@ int32_t deleteKey(const Key& key, const QString& subKey) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (refusesWrites(key.root())) return AccessDenied;
+    // An empty subkey names the open key itself.
     QStringList parts = keyParts(subKey);
-    if (parts.isEmpty()) return AccessDenied;  // a key does not delete itself
+    QStringList above = keyParts(key.path());
+    if (parts.isEmpty()) {
+        if (above.isEmpty()) return AccessDenied;  // a root is not deleted
+        parts << above.takeLast();
+    }
     const QString last = parts.takeLast();
     int64_t parent = KeyAccess::id(key);
-    if (!parts.isEmpty()) {
-        const int32_t status = KeyAccess::hive(key)->findKey(keyParts(key.path()) + parts, parent);
+    if (!parts.isEmpty() || keyParts(subKey).isEmpty()) {
+        const int32_t status = KeyAccess::hive(key)->findKey(above + parts, parent);
         if (status != Success) return status;
     }
     return KeyAccess::hive(key)->removeKey(parent, last);

@@ -105,7 +105,8 @@ int32_t queryValue(const Key& key, const QString& name, uint32_t* type, QByteArr
 int32_t setValue(const Key& key, const QString& name, uint32_t type, const QByteArray& data);
 // Deletes a value: 2 when missing.
 int32_t deleteValue(const Key& key, const QString& name);
-// Deletes a subkey that has no subkeys of its own (5 when it has some): 2 when missing.
+// Deletes a subkey (a path below the key; empty for the key itself) that has no subkeys of its
+// own (5 when it has some): 2 when missing.
 int32_t deleteKey(const Key& key, const QString& subKey);
 
 // The index-th subkey name (from 0) in name order: 259 past the last.

@@ -1,6 +1,6 @@
 #include "registry/registry.h"
 #include "registry/seed.h"
-#include "registry_fixture.h"
+#include "testkit/fresh_registry.h"
 
 #include <QDir>
 #include <QFile>

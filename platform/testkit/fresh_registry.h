@@ -1,5 +1,9 @@
 #pragma once
-// A fresh registry for each test: its own VANTREL_HOME, the OS logon name, HKLM writable.
+// A fresh registry for each test: its own VANTREL_HOME, the OS logon name, HKLM writable, the
+// default busy timeout. Tests that use it link platform_registry.
+//
+//   class MySettings : public vt::testkit::FreshRegistry {};
+//   TEST_F(MySettings, ...) { vt::reg::seedUserDefaults(appDir, installDir); ... }
 
 #include "registry/registry.h"
 #include "testkit/test_env.h"
