@@ -1,5 +1,9 @@
 #include "tools/VtCompress/zip_writer.h"
 
+#include "runtime/drives.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/paths.h"
 #include "tools/VtCompress/entry_names.h"
 #include "tools/VtCompress/zk_zip_files.h"
 
@@ -27,11 +31,20 @@ QString slashes(const QString& path) {
     return s;
 }
 
+// An existing path as spelled on disk (names are found whatever their letter case); the path as
+// given when it cannot be looked up.
+QString onDisk(const QString& path) {
+    try {
+        return lookupPath(path).path;
+    } catch (const VtError&) {
+        return path;
+    }
+}
+
 QString rootFolder(const QString& rootDirectory) {
-    QString root = slashes(rootDirectory.toUpper());
-    if (root.isEmpty()) return QDir::currentPath();
-    if (QFileInfo(root).isRelative()) root = QDir::current().absoluteFilePath(root);
-    return root;
+    const QString root = slashes(rootDirectory.toUpper());
+    if (root.isEmpty()) return currentFolder();
+    return onDisk(root);
 }
 
 class Collector {
@@ -44,7 +57,7 @@ public:
     void addName(const QString& listed) {
         const QString given = slashes(listed);
         const bool relative = QFileInfo(given).isRelative();
-        const QString path = relative ? QDir(root_).absoluteFilePath(given) : given;
+        const QString path = onDisk(relative ? joinPath(root_, given) : given);
         const QFileInfo info(path);
         if (!info.exists()) {
             print_(QStringLiteral("\tzip warning: name not matched: %1\n").arg(listed));

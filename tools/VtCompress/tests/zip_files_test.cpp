@@ -166,6 +166,19 @@ TEST(ZkZipFiles, UpdatingReplacesOnlyByNewerFiles) {
     EXPECT_EQ(archiveContents(zipPath).value(storedOf(file)), QByteArray("third"));
 }
 
+TEST(ZkZipFiles, RelativeNamesAreTakenFromTheRootDirectoryWhateverItsCase) {
+    const QString dir = testkit::freshFolder(QStringLiteral("zip"));
+    writeFile(dir + QStringLiteral("/app/Error Logs/VtError.log"), "log");
+    ZkZipFiles z;
+    z.setZipFileName(dir + QStringLiteral("/r.zip"));
+    z.setRootDirectory(dir + QStringLiteral("/app"));  // used upper-cased
+    z.AddFile(QStringLiteral("error logs\\vterror.LOG"));
+    EXPECT_EQ(z.MakeZipFile(), 0);
+    const auto contents = archiveContents(dir + QStringLiteral("/r.zip"));
+    EXPECT_EQ(contents.keys(), QStringList{QStringLiteral("error logs/vterror.LOG")});
+    EXPECT_EQ(contents.value(QStringLiteral("error logs/vterror.LOG")), QByteArray("log"));
+}
+
 TEST(ZkZipFiles, AnArchivePathThatIsNoZipIsReportedAndKept) {
     const QString dir = testkit::freshFolder(QStringLiteral("zip"));
     const QString zipPath = writeFile(dir + QStringLiteral("/not.zip"), "plain text, not an archive");
