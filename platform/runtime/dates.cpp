@@ -1,5 +1,6 @@
 #include "runtime/dates.h"
 
+#include "runtime/format.h"
 #include "runtime/locale.h"
 #include "runtime/numtext.h"
 
@@ -11,8 +12,6 @@ namespace vt {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 
-int64_t serialDays(DateValue d) { return static_cast<int64_t>(std::floor(d.serial)); }
-
 // Seconds of the day, rounded to the nearest second (the old platform keeps whole seconds).
 int secondsOfDay(DateValue d) {
     const double frac = std::fabs(d.serial - std::trunc(d.serial));
@@ -21,20 +20,6 @@ int secondsOfDay(DateValue d) {
 
 QDate dateOf(DateValue d) { return kEpoch.addDays(static_cast<qint64>(std::trunc(d.serial))); }
 
-QString applyDatePattern(const QString& pattern, const QDate& date) {
-    QString out;
-    for (int i = 0; i < pattern.size();) {
-        const QChar c = pattern[i].toLower();
-        int n = 1;
-        while (i + n < pattern.size() && pattern[i + n].toLower() == c) ++n;
-        if (c == QLatin1Char('d')) out += n >= 2 ? QString::asprintf("%02d", date.day()) : QString::number(date.day());
-        else if (c == QLatin1Char('m')) out += n >= 2 ? QString::asprintf("%02d", date.month()) : QString::number(date.month());
-        else if (c == QLatin1Char('y')) out += n >= 3 ? QString::asprintf("%04d", date.year()) : QString::asprintf("%02d", date.year() % 100);
-        else out += pattern.mid(i, n);
-        i += n;
-    }
-    return out;
-}
 }  // namespace
 
 DateValue dateSerial(int year, int month, int day) {
@@ -74,15 +59,7 @@ int hourOf(DateValue d) { return secondsOfDay(d) / 3600; }
 int minuteOf(DateValue d) { return secondsOfDay(d) / 60 % 60; }
 int secondOf(DateValue d) { return secondsOfDay(d) % 60; }
 
-QString formatGeneralDate(DateValue d) {
-    const RtLocale& loc = currentLocale();
-    const int secs = secondsOfDay(d);
-    const QString date = applyDatePattern(loc.shortDatePattern, dateOf(d));
-    if (secs == 0) return date;
-    const QString time = QString::asprintf("%02d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
-    if (serialDays(d) == 0 && d.serial >= 0) return time;
-    return date + QLatin1Char(' ') + time;
-}
+QString formatGeneralDate(DateValue d) { return formatDate(d, QString()); }
 
 std::optional<DateValue> parseDateText(const QString& text) {
     const RtLocale& loc = currentLocale();
