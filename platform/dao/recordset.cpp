@@ -73,9 +73,11 @@ void Recordset::loadColumns() {
     columns_ = conn_->columns(table_, kSource);
     columnsGeneration_ = conn_->schemaGeneration();
     columnIndex_.clear();
+    exactColumnIndex_.clear();
     std::vector<FieldPtr> fields;
     for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
         columnIndex_.insert(foldCase(columns_[i].name), i);
+        exactColumnIndex_.insert(columns_[i].name, i);
         FieldPtr f = Field::make(Field::Kind::RecordsetColumn, columns_[i]);
         f->recordset_ = weak_from_this();
         f->index_ = i;
@@ -94,6 +96,9 @@ void Recordset::refreshColumnsIfChanged() {
 }
 
 int Recordset::columnIndex(const QString& name) {
+    // Callers mostly spell names as stored: look that up before folding the case.
+    auto exact = exactColumnIndex_.constFind(name);
+    if (exact != exactColumnIndex_.constEnd()) return *exact;
     auto it = columnIndex_.constFind(foldCase(name));
     if (it == columnIndex_.constEnd()) raiseDao(daoerr::ItemNotFound, QStringLiteral("DAO.Fields"), name);
     return *it;

@@ -120,7 +120,8 @@ private:
 
     std::vector<detail::ColumnInfo> columns_;
     std::vector<FieldPtr> fields_;
-    QHash<QString, int> columnIndex_;
+    QHash<QString, int> columnIndex_;       // by folded name
+    QHash<QString, int> exactColumnIndex_;  // by the name as stored
     uint64_t columnsGeneration_ = 0;
 
     bool rowLoaded_ = false;
