@@ -1,0 +1,653 @@
+#include "olap/cube_builder.h"
+
+#include "olap/create_cube_parser.h"
+#include "olap/cube_file.h"
+#include "olap/fact_query.h"
+#include "olap/insert_into_parser.h"
+#include "olap/mdx.h"
+#include "olap/olap_error.h"
+#include "olap/sqlite_db.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+namespace vt::olap {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Calculations
+
+void checkCalculations(const CubeDef& def) {
+    for (const CalculatedMemberDef& c : def.calculatedMembers)
+        parseMdx(c.expression, QStringLiteral("The calculated member '%1'").arg(c.name));
+    for (const CellCalculationDef& c : def.cellCalculations) {
+        const QString what = QStringLiteral("The calculated cell '%1'").arg(c.name);
+        parseMdxSet(c.forSet, what);
+        parseMdx(c.formula, what);
+        if (!c.condition.trimmed().isEmpty()) parseMdx(c.condition, what);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column bindings: which query column feeds which part of each hierarchy.
+
+struct LevelColumns {
+    int key = -1, name = -1, order = -1;           // query column indexes
+    std::vector<std::pair<int, int>> properties;   // (property index in the level, query column)
+};
+
+struct HierarchyColumns {
+    QString table;                 // the hierarchy table all its columns come from
+    std::vector<LevelColumns> levels;  // regular hierarchies
+    int key = -1, name = -1, parent = -1, order = -1;  // parent-child
+    std::vector<std::pair<QString, int>> pcProperties;  // parent-child: (property name, query column)
+    int joinLevel = -1;            // the level whose key the query joins with the facts
+};
+
+struct Bindings {
+    std::vector<HierarchyColumns> hierarchies;  // flat, as CubeData::hierarchies
+    std::vector<int> measures;                  // query column per measure
+};
+
+QString columnLabel(const InsertColumn& c, int index) {
+    return QStringLiteral("%1 (column %2 of the INSERT INTO list)").arg(c.text).arg(index + 1);
+}
+
+Bindings bindColumns(const CubeData& cube, const InsertDef& ins, const FactQueryShape& shape) {
+    Bindings b;
+    b.hierarchies.resize(cube.hierarchies.size());
+    b.measures.assign(cube.def.measures.size(), -1);
+    for (size_t h = 0; h < cube.hierarchies.size(); ++h)
+        b.hierarchies[h].levels.resize(cube.hierarchyDef(static_cast<int>(h)).levels.size());
+
+    for (size_t i = 0; i < ins.columns.size(); ++i) {
+        const InsertColumn& c = ins.columns[i];
+        const int q = static_cast<int>(i);
+        if (c.kind == InsertColumn::Measure) {
+            if (b.measures[c.measure] >= 0)
+                raiseOlap(QStringLiteral("The INSERT INTO list names the measure %1 twice").arg(c.text));
+            b.measures[c.measure] = q;
+            continue;
+        }
+        const int flat = cube.hierarchyIndex(c.dimension, c.hierarchy);
+        HierarchyColumns& hc = b.hierarchies[flat];
+        const ColumnRef& ref = shape.select[i];
+        if (!ref.isColumn)
+            raiseOlap(QStringLiteral("The query column %1 for %2 is not a column of a table")
+                          .arg(ref.text, columnLabel(c, q)));
+        if (hc.table.isEmpty())
+            hc.table = ref.table;
+        else if (hc.table.compare(ref.table, Qt::CaseInsensitive) != 0)
+            raiseOlap(QStringLiteral("The query column %1 for %2 is not in the table [%3] of the other columns of its hierarchy")
+                          .arg(ref.text, columnLabel(c, q), hc.table));
+        auto setOnce = [&](int& slot) {
+            if (slot >= 0) raiseOlap(QStringLiteral("The INSERT INTO list names %1 twice").arg(c.text));
+            slot = q;
+        };
+        switch (c.kind) {
+        case InsertColumn::LevelKey: setOnce(hc.levels[c.level].key); break;
+        case InsertColumn::LevelName: setOnce(hc.levels[c.level].name); break;
+        case InsertColumn::LevelOrder: setOnce(hc.levels[c.level].order); break;
+        case InsertColumn::LevelProperty: {
+            const auto& props = cube.hierarchyDef(flat).levels[c.level].properties;
+            for (size_t p = 0; p < props.size(); ++p)
+                if (props[p].name.compare(c.property, Qt::CaseInsensitive) == 0)
+                    hc.levels[c.level].properties.emplace_back(static_cast<int>(p), q);
+            break;
+        }
+        case InsertColumn::ParentKey: setOnce(hc.key); break;
+        case InsertColumn::ParentName: setOnce(hc.name); break;
+        case InsertColumn::ParentParent: setOnce(hc.parent); break;
+        case InsertColumn::ParentOrder: setOnce(hc.order); break;
+        case InsertColumn::ParentProperty: hc.pcProperties.emplace_back(c.property, q); break;
+        case InsertColumn::Measure: break;
+        }
+    }
+
+    for (size_t m = 0; m < b.measures.size(); ++m)
+        if (b.measures[m] < 0)
+            raiseOlap(QStringLiteral("The INSERT INTO list has no column for the measure [Measures].[%1]")
+                          .arg(cube.def.measures[m].name));
+    for (size_t h = 0; h < b.hierarchies.size(); ++h) {
+        const DimensionDef& dim = cube.dimensionOf(static_cast<int>(h));
+        const HierarchyDef& hier = cube.hierarchyDef(static_cast<int>(h));
+        HierarchyColumns& hc = b.hierarchies[h];
+        if (dim.parentChild) {
+            if (hc.key < 0) raiseOlap(QStringLiteral("The INSERT INTO list has no column [%1].KEY").arg(dim.name));
+            continue;
+        }
+        for (size_t l = 0; l < hier.levels.size(); ++l)
+            if (hc.levels[l].key < 0) {
+                const QString prefix = dim.hierarchies.size() > 1 ? QStringLiteral("[%1].[%2]").arg(dim.name, hier.name)
+                                                                  : QStringLiteral("[%1]").arg(dim.name);
+                raiseOlap(QStringLiteral("The INSERT INTO list has no column %1.[%2].KEY").arg(prefix, hier.levels[l].name));
+            }
+        // The level the query joins on: the hierarchy table's column that the WHERE clause compares
+        // with a column of another table; the lowest level when the query does not say.
+        hc.joinLevel = static_cast<int>(hier.levels.size()) - 1;
+        for (const auto& [a, bref] : shape.joins) {
+            const ColumnRef* own = nullptr;
+            if (a.table.compare(hc.table, Qt::CaseInsensitive) == 0 && bref.table.compare(hc.table, Qt::CaseInsensitive) != 0)
+                own = &a;
+            else if (bref.table.compare(hc.table, Qt::CaseInsensitive) == 0 && a.table.compare(hc.table, Qt::CaseInsensitive) != 0)
+                own = &bref;
+            if (!own) continue;
+            for (size_t l = 0; l < hier.levels.size(); ++l)
+                if (shape.select[hc.levels[l].key].column.compare(own->column, Qt::CaseInsensitive) == 0)
+                    hc.joinLevel = static_cast<int>(l);
+        }
+    }
+    return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Members
+
+// A value members are sorted by: numbers before texts, texts without regard to case, missing last.
+struct SortKey {
+    enum Kind { Number, Text, Missing } kind = Missing;
+    double number = 0;
+    QString text;
+
+    static SortKey from(const SqliteStatement& s, int column) {
+        SortKey k;
+        if (column < 0 || s.isNull(column)) return k;
+        if (s.columnType(column) == SQLITE_INTEGER || s.columnType(column) == SQLITE_FLOAT) {
+            k.kind = Number;
+            k.number = s.number(column);
+            return k;
+        }
+        k.text = s.text(column);
+        bool ok = false;
+        const double d = k.text.trimmed().toDouble(&ok);
+        if (ok) {
+            k.kind = Number;
+            k.number = d;
+        } else {
+            k.kind = Text;
+        }
+        return k;
+    }
+    bool operator<(const SortKey& o) const {
+        if (kind != o.kind) return kind < o.kind;
+        if (kind == Number) return number < o.number;
+        if (kind == Text) return text.compare(o.text, Qt::CaseInsensitive) < 0;
+        return false;
+    }
+};
+
+struct Node {
+    QString key;
+    QString name;
+    SortKey order;   // the sort property's value
+    SortKey orderColumn;  // the smallest [Order] of the member's rows
+    QStringList properties;
+    QString orderText;
+    int parent = -1;
+    int depth = 0;
+    std::vector<int> children;
+    QHash<QString, int> childByKey;  // folded key -> node
+};
+
+QString fold(const QString& s) { return s.toCaseFolded(); }
+
+QString cellText(const SqliteStatement& s, int column) { return column < 0 ? QString() : s.text(column); }
+
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+
+[[noreturn]] void ambiguous(const QString& dimension, const QString& key) {
+    raiseOlap(QStringLiteral("Dimension %1: the member key '%2' occurs more than once, so the fact rows for it "
+                             "cannot be placed")
+                  .arg(dimension, key));
+}
+
+// Members of one hierarchy in the making: nodes, with the roots' children map.
+struct Tree {
+    std::vector<Node> nodes;
+    QHash<QString, int> rootByKey;
+    std::vector<int> roots;
+    QHash<QString, int> byJoinKey;  // folded key of the join level (or any key for parent-child) -> node
+};
+
+// Which property of a level gives the sort order: its sort property, else [Order].
+int sortPropertyIndex(const LevelDef& level) {
+    if (level.sortProperty.isEmpty()) return -1;
+    for (size_t p = 0; p < level.properties.size(); ++p)
+        if (level.properties[p].name.compare(level.sortProperty, Qt::CaseInsensitive) == 0) return static_cast<int>(p);
+    return -1;
+}
+
+bool sortsByOrder(const LevelDef& level) {
+    return level.sortProperty.isEmpty() || level.sortProperty.compare(QStringLiteral("Order"), Qt::CaseInsensitive) == 0;
+}
+
+void loadRegular(const SqliteDb& db, const CubeData& cube, int flat, const HierarchyColumns& hc,
+                 const FactQueryShape& shape, Tree& tree) {
+    const DimensionDef& dim = cube.dimensionOf(flat);
+    const HierarchyDef& hier = cube.hierarchyDef(flat);
+    // The table columns to read: every query column of this hierarchy, by name.
+    QStringList names;
+    QHash<int, int> pos;  // query column -> column of the member query
+    auto want = [&](int q) {
+        if (q < 0 || pos.contains(q)) return;
+        pos.insert(q, static_cast<int>(names.size()));
+        names << sqlName(shape.select[q].column);
+    };
+    for (const LevelColumns& lc : hc.levels) {
+        want(lc.key);
+        want(lc.name);
+        want(lc.order);
+        for (const auto& p : lc.properties) want(p.second);
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QStringLiteral(", ")), sqlName(hc.table));
+    SqliteStatement s;
+    s.prepare(db, sql.toUtf8(), QStringLiteral("The hierarchy table [%1] of dimension %2 cannot be read").arg(hc.table, dim.name));
+    const QString ctx = QStringLiteral("The hierarchy table [%1] cannot be read").arg(hc.table);
+    auto at = [&](int q) { return q < 0 ? -1 : pos.value(q); };
+
+    while (s.step(ctx)) {
+        int parent = -1;
+        for (size_t l = 0; l < hier.levels.size(); ++l) {
+            const LevelColumns& lc = hc.levels[l];
+            const QString key = cellText(s, at(lc.key));
+            if (blank(key)) break;  // a ragged leaf ends here
+            const QString folded = fold(key);
+            int node = (parent < 0 ? tree.rootByKey : tree.nodes[parent].childByKey).value(folded, -1);
+            const SortKey order = SortKey::from(s, at(lc.order));
+            if (node < 0) {
+                Node n;
+                n.key = key;
+                n.name = cellText(s, at(lc.name));
+                if (n.name.isEmpty()) n.name = key;
+                n.parent = parent;
+                n.depth = static_cast<int>(l);
+                n.orderColumn = order;
+                n.orderText = cellText(s, at(lc.order));
+                const LevelDef& ld = hier.levels[l];
+                for (size_t p = 0; p < ld.properties.size(); ++p) n.properties << QString();
+                for (const auto& [p, q] : lc.properties) n.properties[p] = s.isNull(at(q)) ? QString() : s.text(at(q));
+                for (size_t p = 0; p < ld.properties.size(); ++p)
+                    if (ld.properties[p].name.compare(QStringLiteral("Order"), Qt::CaseInsensitive) == 0 &&
+                        n.properties[p].isNull())
+                        n.properties[p] = n.orderText;
+                const int sp = sortPropertyIndex(ld);
+                if (sortsByOrder(ld)) {
+                    n.order = order;
+                } else if (sp >= 0) {
+                    SortKey k;
+                    const QString& v = n.properties[sp];
+                    bool ok = false;
+                    const double d = v.trimmed().toDouble(&ok);
+                    k.kind = v.isNull() ? SortKey::Missing : ok ? SortKey::Number : SortKey::Text;
+                    k.number = d;
+                    k.text = v;
+                    n.order = k;
+                }
+                node = static_cast<int>(tree.nodes.size());
+                tree.nodes.push_back(std::move(n));
+                // The node vector may have moved: find the siblings again.
+                (parent < 0 ? tree.rootByKey : tree.nodes[parent].childByKey).insert(folded, node);
+                if (parent < 0)
+                    tree.roots.push_back(node);
+                else
+                    tree.nodes[parent].children.push_back(node);
+            } else {
+                Node& n = tree.nodes[node];
+                if (order < n.orderColumn) {
+                    n.orderColumn = order;
+                    if (sortsByOrder(hier.levels[l])) n.order = order;
+                }
+            }
+            if (static_cast<int>(l) == hc.joinLevel) {
+                auto it = tree.byJoinKey.find(folded);
+                if (it == tree.byJoinKey.end())
+                    tree.byJoinKey.insert(folded, node);
+                else if (*it != node)
+                    ambiguous(dim.name, key);
+            }
+            parent = node;
+        }
+    }
+    if (hier.levels.front().isAll() && tree.roots.size() > 1)
+        raiseOlap(QStringLiteral("Dimension %1: the ALL level [%2] has %3 members in the table [%4]; it can have only one")
+                      .arg(dim.name, hier.levels.front().name)
+                      .arg(tree.roots.size())
+                      .arg(hc.table));
+}
+
+void loadParentChild(const SqliteDb& db, CubeData& cube, int flat, const HierarchyColumns& hc,
+                     const FactQueryShape& shape, Tree& tree) {
+    const DimensionDef& dim = cube.dimensionOf(flat);
+    HierarchyDef& hier = cube.def.dimensions[cube.hierarchies[flat].dimension].hierarchies[cube.hierarchies[flat].hierarchy];
+    QStringList names;
+    QHash<int, int> pos;
+    auto want = [&](int q) {
+        if (q < 0 || pos.contains(q)) return;
+        pos.insert(q, static_cast<int>(names.size()));
+        names << sqlName(shape.select[q].column);
+    };
+    want(hc.key);
+    want(hc.name);
+    want(hc.parent);
+    want(hc.order);
+    for (const auto& p : hc.pcProperties) want(p.second);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QStringLiteral(", ")), sqlName(hc.table));
+    SqliteStatement s;
+    s.prepare(db, sql.toUtf8(), QStringLiteral("The hierarchy table [%1] of dimension %2 cannot be read").arg(hc.table, dim.name));
+    const QString ctx = QStringLiteral("The hierarchy table [%1] cannot be read").arg(hc.table);
+    auto at = [&](int q) { return q < 0 ? -1 : pos.value(q); };
+
+    // Every level of a parent-child dimension carries the same properties.
+    std::vector<PropertyDef> properties;
+    for (const LevelDef& l : hier.levels)
+        properties.insert(properties.end(), l.properties.begin(), l.properties.end());
+    std::vector<QString> parentKeys;
+    while (s.step(ctx)) {
+        const QString key = cellText(s, at(hc.key));
+        if (blank(key)) raiseOlap(QStringLiteral("Dimension %1: a row of the table [%2] has no member key").arg(dim.name, hc.table));
+        const QString folded = fold(key);
+        if (tree.byJoinKey.contains(folded)) ambiguous(dim.name, key);
+        Node n;
+        n.key = key;
+        n.name = cellText(s, at(hc.name));
+        if (n.name.isEmpty()) n.name = key;
+        n.orderColumn = SortKey::from(s, at(hc.order));
+        n.order = n.orderColumn;
+        n.orderText = cellText(s, at(hc.order));
+        for (const PropertyDef& p : properties) {
+            QString v;
+            for (const auto& [name, q] : hc.pcProperties)
+                if (name.compare(p.name, Qt::CaseInsensitive) == 0 && !s.isNull(at(q))) v = s.text(at(q));
+            if (v.isNull() && p.name.compare(QStringLiteral("Order"), Qt::CaseInsensitive) == 0) v = n.orderText;
+            n.properties << v;
+        }
+        tree.byJoinKey.insert(folded, static_cast<int>(tree.nodes.size()));
+        tree.nodes.push_back(std::move(n));
+        parentKeys.push_back(cellText(s, at(hc.parent)));
+    }
+
+    int rule = hier.levels.front().rootRule;
+    if (rule == 0) rule = RootIfParentIsBlank;
+    for (size_t i = 0; i < tree.nodes.size(); ++i) {
+        Node& n = tree.nodes[i];
+        const QString& p = parentKeys[i];
+        int parent = -1;
+        bool root = false;
+        if (blank(p)) {
+            root = (rule & (RootIfParentIsBlank | RootIfParentIsMissing)) != 0;
+        } else if (fold(p) == fold(n.key)) {
+            root = (rule & RootIfParentIsSelf) != 0;
+            if (!root)
+                raiseOlap(QStringLiteral("Dimension %1: the member '%2' is its own parent").arg(dim.name, n.key));
+        } else {
+            parent = tree.byJoinKey.value(fold(p), -1);
+            root = parent < 0 && (rule & RootIfParentIsMissing) != 0;
+        }
+        if (!root && parent < 0)
+            raiseOlap(QStringLiteral("Dimension %1: the parent '%2' of the member '%3' is not a member").arg(dim.name, p, n.key));
+        n.parent = root ? -1 : parent;
+        if (root)
+            tree.roots.push_back(static_cast<int>(i));
+        else
+            tree.nodes[parent].children.push_back(static_cast<int>(i));
+    }
+
+    // Depths from the roots; a member never reached sits in a cycle of parents.
+    std::vector<int> stack(tree.roots.rbegin(), tree.roots.rend());
+    std::vector<bool> reached(tree.nodes.size(), false);
+    int maxDepth = 0;
+    while (!stack.empty()) {
+        const int m = stack.back();
+        stack.pop_back();
+        reached[m] = true;
+        Node& n = tree.nodes[m];
+        n.depth = n.parent < 0 ? 0 : tree.nodes[n.parent].depth + 1;
+        maxDepth = std::max(maxDepth, n.depth);
+        for (int c : n.children) stack.push_back(c);
+    }
+    for (size_t i = 0; i < tree.nodes.size(); ++i)
+        if (!reached[i])
+            raiseOlap(QStringLiteral("Dimension %1: the member '%2' is its own ancestor").arg(dim.name, tree.nodes[i].key));
+
+    // One level per depth; deeper members than the statement names go on "Level <depth>".
+    while (static_cast<int>(hier.levels.size()) <= maxDepth) {
+        LevelDef l;
+        l.name = QStringLiteral("Level %1").arg(hier.levels.size() + 1);
+        hier.levels.push_back(std::move(l));
+    }
+    for (LevelDef& l : hier.levels) l.properties = properties;
+}
+
+// Sorts siblings by their sort value (ties keep the first-seen order) and lays the tree out in
+// hierarchy order.
+void finishTree(Tree& tree, HierarchyData& out, std::vector<int>& nodeToMember) {
+    auto sortList = [&](std::vector<int>& list) {
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return tree.nodes[a].order < tree.nodes[b].order; });
+    };
+    sortList(tree.roots);
+    for (Node& n : tree.nodes) sortList(n.children);
+    nodeToMember.assign(tree.nodes.size(), -1);
+    std::vector<std::pair<int, int>> stack;  // (node, parent member)
+    for (auto it = tree.roots.rbegin(); it != tree.roots.rend(); ++it) stack.emplace_back(*it, -1);
+    while (!stack.empty()) {
+        const auto [node, parent] = stack.back();
+        stack.pop_back();
+        Node& n = tree.nodes[node];
+        const int index = static_cast<int>(out.members.size());
+        nodeToMember[node] = index;
+        MemberData m;
+        m.key = n.key;
+        m.name = n.name;
+        m.parent = parent;
+        m.depth = n.depth;
+        m.properties = n.properties;
+        out.members.push_back(std::move(m));
+        if (parent < 0)
+            out.roots.push_back(index);
+        else
+            out.members[parent].children.push_back(index);
+        for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.emplace_back(*c, index);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Facts
+
+struct FactReader {
+    const CubeData& cube;
+    const Bindings& bindings;
+    std::vector<Tree>& trees;
+    std::vector<std::vector<int>>& nodeToMember;
+    std::vector<std::unordered_map<std::string, int>> cache;  // raw key bytes -> member, per hierarchy
+
+    int leafOf(const SqliteStatement& s, int flat) {
+        const HierarchyColumns& hc = bindings.hierarchies[flat];
+        const DimensionDef& dim = cube.dimensionOf(flat);
+        std::string raw;
+        auto addRaw = [&](int q) {
+            int size = 0;
+            const char* p = s.rawText(q, &size);
+            raw.push_back(p ? '\1' : '\0');
+            if (p) raw.append(p, size);
+            raw.push_back('\x1f');
+        };
+        if (dim.parentChild) {
+            addRaw(hc.key);
+        } else {
+            for (const LevelColumns& lc : hc.levels) addRaw(lc.key);
+        }
+        auto& c = cache[flat];
+        auto it = c.find(raw);
+        if (it != c.end()) return it->second;
+
+        Tree& tree = trees[flat];
+        int node = -1;
+        if (dim.parentChild) {
+            const QString key = s.text(hc.key);
+            node = tree.byJoinKey.value(fold(key), -1);
+            if (node < 0)
+                raiseOlap(QStringLiteral("The query gives the key '%1', which is not a member of dimension %2").arg(key, dim.name));
+        } else {
+            const QHash<QString, int>* level = &tree.rootByKey;
+            for (const LevelColumns& lc : hc.levels) {
+                const QString key = s.text(lc.key);
+                if (blank(key)) break;
+                const int next = level->value(fold(key), -1);
+                if (next < 0)
+                    raiseOlap(QStringLiteral("The query gives the key '%1', which is not a member of dimension %2 at that place "
+                                             "in its hierarchy")
+                                  .arg(key, dim.name));
+                node = next;
+                level = &tree.nodes[node].childByKey;
+            }
+            if (node < 0) raiseOlap(QStringLiteral("The query gives a row without a member of dimension %1").arg(dim.name));
+        }
+        const int member = nodeToMember[flat][node];
+        c.emplace(std::move(raw), member);
+        return member;
+    }
+};
+
+double measureValue(const SqliteStatement& s, int column, const QString& measure, bool* present) {
+    *present = true;
+    switch (s.columnType(column)) {
+    case SQLITE_NULL: *present = false; return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return s.number(column);
+    default: {
+        const QString text = s.text(column);
+        if (blank(text)) {
+            *present = false;
+            return 0;
+        }
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        if (!ok)
+            raiseOlap(QStringLiteral("The query gives the value '%1' for the measure [Measures].[%2], which is not a number")
+                          .arg(text, measure));
+        return d;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+QString temporaryPathBeside(const QString& target) {
+    const QFileInfo info(target);
+    return info.dir().filePath(QStringLiteral(".%1.%2.building").arg(info.fileName(),
+                                                                     QUuid::createUuid().toString(QUuid::Id128).left(12)));
+}
+
+}  // namespace
+
+std::shared_ptr<const CubeData> buildCube(const BuildRequest& request) {
+    auto cube = std::make_shared<CubeData>();
+    cube->def = parseCreateCube(request.createCube);
+    const InsertDef ins = parseInsertInto(request.insertInto, cube->def);
+    checkCalculations(cube->def);
+    cube->info.createCube = request.createCube;
+    cube->info.insertInto = request.insertInto;
+    cube->info.created = QDateTime::currentDateTimeUtc();
+    cube->info.updated = cube->info.created;
+    cube->info.updatedBy = request.userName;
+
+    for (size_t d = 0; d < cube->def.dimensions.size(); ++d)
+        for (size_t h = 0; h < cube->def.dimensions[d].hierarchies.size(); ++h) {
+            HierarchyData hd;
+            hd.dimension = static_cast<int>(d);
+            hd.hierarchy = static_cast<int>(h);
+            cube->hierarchies.push_back(hd);
+        }
+
+    const FactQueryShape shape = readFactQuery(ins.query);
+    if (shape.select.size() != ins.columns.size())
+        raiseOlap(QStringLiteral("The INSERT INTO list names %1 columns but the query returns %2")
+                      .arg(ins.columns.size())
+                      .arg(shape.select.size()));
+    const Bindings bindings = bindColumns(*cube, ins, shape);
+
+    SqliteDb db;
+    if (request.factDatabase.isEmpty() || !QFileInfo(request.factDatabase).isFile() ||
+        !db.open(request.factDatabase, SqliteDb::Mode::ReadOnly))
+        raiseOlap(QStringLiteral("The fact database '%1' cannot be opened").arg(request.factDatabase));
+    db.exec("PRAGMA query_only = 1", QStringLiteral("The fact database '%1' cannot be opened").arg(request.factDatabase));
+
+    // The query, checked before the members are read: one read-only statement.
+    SqliteStatement query;
+    QByteArray tail;
+    QString message;
+    if (!query.tryPrepare(db, sqliteText(ins.query), &message, &tail))
+        raiseOlap(QStringLiteral("The query of the INSERT INTO statement cannot run: ") + message);
+    if (!tail.trimmed().isEmpty() && tail.trimmed() != ";")
+        raiseOlap(QStringLiteral("The query of the INSERT INTO statement holds more than one statement"));
+    if (!sqlite3_stmt_readonly(query.handle()))
+        raiseOlap(QStringLiteral("The query of the INSERT INTO statement is not a query"));
+    if (query.columnCount() != static_cast<int>(ins.columns.size()))
+        raiseOlap(QStringLiteral("The INSERT INTO list names %1 columns but the query returns %2")
+                      .arg(ins.columns.size())
+                      .arg(query.columnCount()));
+
+    // Members, hierarchy by hierarchy.
+    const int hierarchies = static_cast<int>(cube->hierarchies.size());
+    std::vector<Tree> trees(hierarchies);
+    std::vector<std::vector<int>> nodeToMember(hierarchies);
+    for (int h = 0; h < hierarchies; ++h) {
+        if (cube->dimensionOf(h).parentChild)
+            loadParentChild(db, *cube, h, bindings.hierarchies[h], shape, trees[h]);
+        else
+            loadRegular(db, *cube, h, bindings.hierarchies[h], shape, trees[h]);
+        finishTree(trees[h], cube->hierarchies[h], nodeToMember[h]);
+    }
+
+    // Facts.
+    const int measures = static_cast<int>(cube->def.measures.size());
+    cube->factMembers.assign(hierarchies, {});
+    cube->factValues.assign(measures, {});
+    cube->factPresent.assign(measures, {});
+    FactReader reader{*cube, bindings, trees, nodeToMember, std::vector<std::unordered_map<std::string, int>>(hierarchies)};
+    std::vector<int> members(hierarchies);
+    const QString ctx = QStringLiteral("The query of the INSERT INTO statement failed");
+    while (query.step(ctx)) {
+        bool keep = true;
+        for (int h = 0; h < hierarchies; ++h) {
+            members[h] = reader.leafOf(query, h);
+            // Fact rows of parent members do not count where only leaves carry data.
+            const DimensionDef& dim = cube->dimensionOf(h);
+            if (dim.parentChild && dim.membersWithData == LeafMembersOnly &&
+                !cube->hierarchies[h].members[members[h]].children.empty())
+                keep = false;
+        }
+        if (!keep) continue;
+        for (int h = 0; h < hierarchies; ++h) cube->factMembers[h].push_back(members[h]);
+        for (int m = 0; m < measures; ++m) {
+            bool present = false;
+            const double v = measureValue(query, bindings.measures[m], cube->def.measures[m].name, &present);
+            cube->factValues[m].push_back(present ? v : 0.0);
+            cube->factPresent[m].push_back(present ? 1 : 0);
+        }
+        ++cube->factCount;
+    }
+    query.finalize();
+    db.close();
+
+    // The file: written beside the target, then put in its place.
+    const QString temp = temporaryPathBeside(request.cubePath);
+    if (!QFileInfo(QFileInfo(request.cubePath).path()).isDir())
+        raiseOlap(QStringLiteral("The folder of the cube file %1 does not exist").arg(request.cubePath));
+    writeCubeFile(temp, *cube);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(request.cubePath).constData()) != 0) {
+        QFile::remove(temp);
+        raiseOlap(QStringLiteral("The cube file %1 cannot be replaced").arg(request.cubePath));
+    }
+    cube->prepare();
+    return cube;
+}
+
+}  // namespace vt::olap

@@ -1,0 +1,114 @@
+#pragma once
+// The in-memory cube: its definition, the members of every hierarchy and the fact rows, with the
+// values of stored measures for any coordinate.
+//
+// Hierarchies are numbered flat over the dimensions (`hierarchyIndex`). The members of a hierarchy
+// are kept in hierarchy order (depth first: each parent before its children, siblings in their
+// sorted order), so the members at or below a member are the index range [m, subtreeEnd). A fact
+// row carries one member per hierarchy (its leaf, or for parent-child data the member itself) and
+// one value per stored measure.
+//
+//   auto cube = CubeData::load("/apps/Sales.cub");
+//   const int product = cube->hierarchyIndex(0, 0);
+//   std::optional<double> v = cube->value({{product, cube->findMember(product, {"Fruit"})}}, 0);
+
+#include "olap/cube_schema.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vt::olap {
+
+struct MemberData {
+    QString key;
+    QString name;
+    int parent = -1;  // index in the hierarchy, -1 for a top member
+    int depth = 0;    // 0 for the top level
+    int subtreeEnd = 0;  // one past the last member at or below this one
+    std::vector<int> children;  // in order
+    QStringList properties;     // values of the level's properties, in their order (null: none)
+};
+
+struct HierarchyData {
+    int dimension = 0;  // index in CubeDef::dimensions
+    int hierarchy = 0;  // index in DimensionDef::hierarchies
+    std::vector<MemberData> members;  // hierarchy order
+    std::vector<int> roots;           // the top members, in order
+};
+
+struct CubeInfo {
+    QString createCube;   // the statements the cube was built from
+    QString insertInto;
+    QDateTime created;
+    QDateTime updated;
+    QString updatedBy;
+    QString description;
+    bool writeEnabled = false;
+};
+
+// One member of one hierarchy in a coordinate. `dataOnly` asks for a parent-child member's own
+// fact rows alone (its data member), not those of its descendants.
+struct CellMember {
+    int hierarchy = 0;
+    int member = 0;
+    bool dataOnly = false;
+};
+
+class CubeData {
+public:
+    CubeDef def;  // parent-child hierarchies list a level for every depth their members reach
+    CubeInfo info;
+    std::vector<HierarchyData> hierarchies;
+
+    // Facts, column by column: the member of each hierarchy and the value of each stored measure.
+    std::vector<std::vector<int32_t>> factMembers;  // [hierarchy][row]
+    std::vector<std::vector<double>> factValues;    // [measure][row]
+    std::vector<std::vector<uint8_t>> factPresent;  // [measure][row]: 1 when the value is not null
+
+    int factCount = 0;
+
+    // Opens a cube file and loads it whole. Raises "The file <path> is not a cube file" for any
+    // other file.
+    static std::shared_ptr<const CubeData> load(const QString& path);
+
+    // Flat index of hierarchy `h` of dimension `d`, -1 when none.
+    int hierarchyIndex(int d, int h) const;
+    const HierarchyDef& hierarchyDef(int flat) const;
+    const DimensionDef& dimensionOf(int flat) const;
+
+    // The member reached from the top by keys (without regard to case), -1 when none.
+    int findMember(int hierarchy, const QStringList& keyPath) const;
+
+    // The value of a stored measure at a coordinate: the measure's function over the fact rows that
+    // lie at or below every given member; hierarchies not given are not restricted. Empty when no
+    // row has a value (COUNT: when no row contributes).
+    std::optional<double> value(std::span<const CellMember> coordinate, int measure) const;
+
+    // Called after the members and facts are in place (load and build).
+    void prepare();
+
+private:
+    struct Aggregates;
+    struct Signature {
+        std::vector<int> hierarchy, depth;
+        std::vector<bool> dataOnly;
+        bool operator==(const Signature&) const = default;
+    };
+    std::shared_ptr<const Aggregates> aggregatesFor(const Signature& sig) const;
+    const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
+
+    std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
+    std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
+    mutable QHash<QString, std::vector<int>> rankCache_;
+    mutable std::list<std::pair<Signature, std::shared_ptr<const Aggregates>>> cache_;
+};
+
+}  // namespace vt::olap

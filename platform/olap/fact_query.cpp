@@ -1,0 +1,199 @@
+#include "olap/fact_query.h"
+
+#include "olap/olap_error.h"
+
+namespace vt::olap {
+
+namespace {
+
+struct SqlToken {
+    enum Kind { Name, Word, Literal, Punct } kind = Punct;
+    QString text;  // names unquoted; words as written
+    bool quoted = false;  // a text literal
+};
+
+// Splits a SELECT text into tokens. Quoted names ([x], "x", `x`) become Name, identifiers and
+// keywords Word, strings and numbers Literal; comments are dropped.
+std::vector<SqlToken> sqlTokens(const QString& s) {
+    std::vector<SqlToken> out;
+    const int n = static_cast<int>(s.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int end = static_cast<int>(s.indexOf(QStringLiteral("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'[' || c == u'"' || c == u'`' || c == u'\'') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            SqlToken t;
+            t.kind = c == u'\'' ? SqlToken::Literal : SqlToken::Name;
+            t.quoted = c == u'\'';
+            for (++i; i < n; ++i) {
+                if (s[i] == close) {
+                    if (i + 1 < n && s[i + 1] == close) {
+                        t.text += close;
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                t.text += s[i];
+            }
+            out.push_back(std::move(t));
+        } else if (c.isLetterOrNumber() || c == u'_') {
+            SqlToken t;
+            t.kind = c.isDigit() ? SqlToken::Literal : SqlToken::Word;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || (t.kind == SqlToken::Literal && s[i] == u'.')))
+                t.text += s[i++];
+            out.push_back(std::move(t));
+        } else {
+            SqlToken t;
+            t.text = c;
+            ++i;
+            if ((c == u'<' || c == u'>' || c == u'!') && i < n && (s[i] == u'=' || s[i] == u'>')) t.text += s[i++];
+            out.push_back(std::move(t));
+        }
+    }
+    return out;
+}
+
+bool isWord(const SqlToken& t, const char* w) {
+    return t.kind == SqlToken::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+bool isPunct(const SqlToken& t, const char* p) { return t.kind == SqlToken::Punct && t.text == QLatin1String(p); }
+
+QString tokenText(const SqlToken& t) {
+    switch (t.kind) {
+    case SqlToken::Name: return QLatin1Char('[') + QString(t.text).replace(QStringLiteral("]"), QStringLiteral("]]")) + QLatin1Char(']');
+    case SqlToken::Literal: return t.quoted ? QLatin1Char('\'') + QString(t.text).replace(QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'') : t.text;
+    default: return t.text;
+    }
+}
+
+// "T.c" with each part a name or a word.
+ColumnRef columnRef(const std::vector<SqlToken>& tokens, size_t from, size_t to) {
+    ColumnRef ref;
+    for (size_t i = from; i < to; ++i) ref.text += tokenText(tokens[i]);
+    auto isIdent = [](const SqlToken& t) { return t.kind == SqlToken::Name || t.kind == SqlToken::Word; };
+    if (to - from == 3 && isIdent(tokens[from]) && isPunct(tokens[from + 1], ".") && isIdent(tokens[from + 2])) {
+        ref.table = tokens[from].text;
+        ref.column = tokens[from + 2].text;
+        ref.isColumn = true;
+    }
+    return ref;
+}
+
+}  // namespace
+
+FactQueryShape readFactQuery(const QString& query) {
+    const std::vector<SqlToken> t = sqlTokens(query);
+    if (t.empty() || !isWord(t[0], "SELECT")) raiseOlap(QStringLiteral("The query of the INSERT INTO statement does not start with SELECT"));
+    FactQueryShape shape;
+    size_t i = 1;
+    if (i < t.size() && (isWord(t[i], "DISTINCT") || isWord(t[i], "ALL"))) ++i;
+    int depth = 0;
+    size_t itemStart = i;
+    bool sawFrom = false;
+    for (; i < t.size(); ++i) {
+        if (isPunct(t[i], "(")) ++depth;
+        else if (isPunct(t[i], ")")) --depth;
+        else if (depth == 0 && (isPunct(t[i], ",") || isWord(t[i], "FROM"))) {
+            size_t end = i;
+            // "expr AS alias" keeps the expression.
+            if (end - itemStart >= 2 && isWord(t[end - 2], "AS")) end -= 2;
+            shape.select.push_back(columnRef(t, itemStart, end));
+            itemStart = i + 1;
+            if (isWord(t[i], "FROM")) {
+                sawFrom = true;
+                ++i;
+                break;
+            }
+        }
+    }
+    if (!sawFrom) raiseOlap(QStringLiteral("The query of the INSERT INTO statement has no FROM clause"));
+    while (i < t.size() && !isWord(t[i], "WHERE")) ++i;
+    if (i < t.size()) {
+        ++i;
+        depth = 0;
+        size_t termStart = i;
+        for (; i <= t.size(); ++i) {
+            const bool end = i == t.size();
+            if (!end && isPunct(t[i], "(")) ++depth;
+            else if (!end && isPunct(t[i], ")")) --depth;
+            else if (end || (depth == 0 && (isWord(t[i], "AND") || isWord(t[i], "GROUP") || isWord(t[i], "ORDER")))) {
+                // A term "a.b = c.d".
+                if (i - termStart == 7 && isPunct(t[termStart + 3], "=")) {
+                    const ColumnRef left = columnRef(t, termStart, termStart + 3);
+                    const ColumnRef right = columnRef(t, termStart + 4, i);
+                    if (left.isColumn && right.isColumn) shape.joins.emplace_back(left, right);
+                }
+                if (end || !isWord(t[i], "AND")) break;
+                termStart = i + 1;
+            }
+        }
+    }
+    return shape;
+}
+
+QByteArray sqliteText(const QString& query) {
+    QString out;
+    out.reserve(query.size() + 16);
+    const int n = static_cast<int>(query.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = query[i];
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // Copy a quoted text or name as it is.
+            out += c;
+            for (++i; i < n; ++i) {
+                out += query[i];
+                if (query[i] == c) {
+                    if (i + 1 < n && query[i + 1] == c) {
+                        out += query[++i];
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == u'-' && i + 1 < n && query[i + 1] == u'-') {
+            while (i < n && query[i] != u'\n') out += query[i++];
+        } else if (c == u'[') {
+            QString name;
+            for (++i; i < n; ++i) {
+                if (query[i] == u']') {
+                    if (i + 1 < n && query[i + 1] == u']') {
+                        name += u']';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name += query[i];
+            }
+            out += sqlName(name);
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out.toUtf8();
+}
+
+QString sqlName(const QString& name) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : name) {
+        if (c == u'"') out += u'"';
+        out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+}  // namespace vt::olap

@@ -1,0 +1,9 @@
+#include "olap/olap_error.h"
+
+namespace vt::olap {
+
+QString olapErrorSource() { return QStringLiteral("OLAP provider"); }
+
+void raiseOlap(const QString& description) { raiseError(kErrFailure, description, olapErrorSource()); }
+
+}  // namespace vt::olap
