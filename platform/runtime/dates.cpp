@@ -70,7 +70,7 @@ std::optional<DateValue> parseDateText(const QString& text) {
     int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
     int day, month, year;
     const QString p = loc.shortDatePattern.toLower();
-    if (p.startsWith(QLatin1Char('y'))) {
+    if (p.startsWith(QLatin1Char('y')) || m.capturedLength(1) == 4) {
         year = a, month = b, day = c;
     } else if (p.startsWith(QLatin1Char('m'))) {
         month = a, day = b, year = c;

@@ -3,10 +3,17 @@
 #include "runtime/dates.h"
 #include "runtime/numtext.h"
 
+#include <limits>
+
 namespace vt {
 
 Variant::Variant(const VariantArray& a) : v_(std::make_shared<VariantArray>(a)) {}
 Variant::Variant(VariantArray&& a) : v_(std::make_shared<VariantArray>(std::move(a))) {}
+
+Variant::Variant(long long v) {
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) v_ = static_cast<int32_t>(v);
+    else v_ = static_cast<double>(v);
+}
 
 Variant Variant::null() {
     Variant v;

@@ -60,6 +60,10 @@ public:
     Variant(int16_t v) : v_(v) {}
     Variant(int32_t v) : v_(v) {}
     Variant(double v) : v_(v) {}
+    // Wider whole numbers (sizes and counts): a Long when they fit 32 bits, else a Double.
+    Variant(long v) : Variant(static_cast<long long>(v)) {}
+    Variant(long long v);
+    Variant(unsigned int v) : Variant(static_cast<long long>(v)) {}
     Variant(const QString& v) : v_(v) {}
     Variant(QString&& v) : v_(std::move(v)) {}
     Variant(const char* v) : v_(QString::fromUtf8(v)) {}

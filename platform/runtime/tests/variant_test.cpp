@@ -19,6 +19,13 @@ TEST(Variant, EmptyConvertsToZeroAndEmptyTextAndIsNumeric) {
     EXPECT_EQ(v.varType(), vbEmpty);
 }
 
+TEST(Variant, WideWholeNumbersBecomeLongOrDouble) {
+    EXPECT_TRUE(Variant(qsizetype(7)).isInt32());
+    EXPECT_TRUE(Variant(int64_t(-5)).isInt32());
+    EXPECT_TRUE(Variant(int64_t(1) << 40).isDouble());
+    EXPECT_EQ(Variant(int64_t(1) << 40).toDouble(), 1099511627776.0);
+}
+
 TEST(Variant, NullRefusesConversionWithError94) {
     Variant v = Variant::null();
     EXPECT_EQ(errorNumberOf([&] { v.toString(); }), err::InvalidUseOfNull);
@@ -100,5 +107,7 @@ TEST(Dates, SerialNormalisesDaysAndMonths) {
     DateValue d{dateSerial(2026, 12, 12).serial + timeSerial(13, 5, 9).serial};
     EXPECT_EQ(formatGeneralDate(d), "12/12/2026 13:05:09");
     EXPECT_EQ(formatGeneralDate(dateSerial(2026, 1, 2)), "02/01/2026");
+    EXPECT_EQ(parseDateText("2026-01-02").value(), dateSerial(2026, 1, 2));
+    EXPECT_FALSE(parseDateText("31/02/2026").has_value());
     EXPECT_EQ(parseDateText("02/01/2026 13:05:09").value(), DateValue{dateSerial(2026, 1, 2).serial + timeSerial(13, 5, 9).serial});
 }
