@@ -1,0 +1,81 @@
+#include "ui/screen.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace vt::ui {
+namespace {
+
+int g_screenW = 0, g_screenH = 0;  // pixels; 0: ask Qt
+int g_pointer = 0;
+int g_fixedMeasure = 0;
+QList<PointerChange> g_history;
+
+bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+QSize screenPixels() {
+    if (g_screenW > 0) return {g_screenW, g_screenH};
+    if (offscreen() || !QGuiApplication::primaryScreen()) return {1024, 768};
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+}  // namespace
+
+int Screen::width() { return toTwips(screenPixels().width()); }
+int Screen::height() { return toTwips(screenPixels().height()); }
+int Screen::mousePointer() { return g_pointer; }
+
+void Screen::setMousePointer(int pointer) {
+    if (pointer == g_pointer) return;
+    g_pointer = pointer;
+    recordPointer(QStringLiteral("Screen"), pointer);
+    if (!qApp) return;
+    QApplication::restoreOverrideCursor();
+    if (pointer != 0) QApplication::setOverrideCursor(cursorFor(pointer));
+}
+
+void Screen::setSizePixels(int width, int height) {
+    g_screenW = width;
+    g_screenH = height;
+}
+
+void recordPointer(const QString& target, int pointer) { g_history.append({target, pointer}); }
+const QList<PointerChange>& pointerHistory() { return g_history; }
+void clearPointerHistory() { g_history.clear(); }
+
+QCursor cursorFor(int pointer) {
+    switch (pointer) {
+    case 1: return Qt::ArrowCursor;
+    case 2: return Qt::CrossCursor;
+    case 3: return Qt::IBeamCursor;
+    case 5: return Qt::SizeAllCursor;
+    case 6: return Qt::SizeBDiagCursor;
+    case 7: return Qt::SizeVerCursor;
+    case 8: return Qt::SizeFDiagCursor;
+    case 9: return Qt::SizeHorCursor;
+    case 10: return Qt::UpArrowCursor;
+    case 11: return Qt::WaitCursor;
+    case 12: return Qt::ForbiddenCursor;
+    case 13: return Qt::BusyCursor;
+    case 14: return Qt::WhatsThisCursor;
+    case 15: return Qt::SizeAllCursor;
+    case 99: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+int textPixelWidth(const QFont& font, const QString& text) {
+    if (g_fixedMeasure > 0) return g_fixedMeasure * static_cast<int>(text.size());
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+int textPixelWidth(const QWidget* widget, const QString& text) {
+    return textPixelWidth(widget ? widget->font() : QApplication::font(), text);
+}
+
+void setFixedTextMeasure(int pixelsPerCharacter) { g_fixedMeasure = pixelsPerCharacter; }
+
+}  // namespace vt::ui

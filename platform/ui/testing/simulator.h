@@ -1,0 +1,87 @@
+#pragma once
+// The simulated user for tests: acts on a form's controls by name (and index for arrays), through
+// the same entry points as the real widgets, so the events come in the order a user causes them.
+// Acting on a control that is missing, hidden or disabled fails the test (a user could not).
+//
+//     Simulator sim(form);
+//     sim.type("edtWhatDoing", "Saving the cube");
+//     sim.click("butClose");
+//     sim.tick("chkEmailStore", false);
+//     sim.choose("optnKind", 1);
+//     sim.pick("cmbServer", "LOCAL");
+//     sim.close();                                   // the close box (UnloadMode 0)
+
+#include "ui/control.h"
+#include "ui/form.h"
+
+#include <QString>
+
+namespace vt::ui {
+class TreeView;
+class ListView;
+class Node;
+}  // namespace vt::ui
+
+namespace vt::ui::testing {
+
+class Simulator {
+public:
+    explicit Simulator(Form& form) : form_(form) {}
+
+    // The control, failing the test when it is missing.
+    ControlBase* find(const QString& name, int index = -1);
+    template <class T>
+    T* as(const QString& name, int index = -1) {
+        auto* c = qobject_cast<T*>(find(name, index));
+        if (!c) fail(name, "is not of the expected kind");
+        return c;
+    }
+
+    void click(const QString& name, int index = -1);
+    void dblClick(const QString& name, int index = -1);
+    void mouseDown(const QString& name, int16_t button, float x, float y, int index = -1);
+    void mouseUp(const QString& name, int16_t button, float x, float y, int index = -1);
+    void mouseMove(const QString& name, int16_t button, float x, float y, int index = -1);
+    void focus(const QString& name, int index = -1);
+    // Types text into a text box or an editable combo box, key by key.
+    void type(const QString& name, const QString& text, int index = -1);
+    void key(const QString& name, int16_t keyCode, int16_t shift = 0, int index = -1);
+    void pressEnter(const QString& name, int index = -1) { key(name, vbKeyReturn, 0, index); }
+    void pressEscape(const QString& name, int index = -1) { key(name, vbKeyEscape, 0, index); }
+    // Ticks or clears a check box (clicking it when its state differs).
+    void tick(const QString& name, bool on = true, int index = -1);
+    // Clicks an option button of an array (or a single one with index -1).
+    void choose(const QString& name, int index = -1);
+    // Picks an entry of a combo box or list box, by position or by text.
+    void pick(const QString& name, int listIndex, int index = -1);
+    void pick(const QString& name, const QString& text, int index = -1);
+    // Tree views: by node key.
+    void clickNode(const QString& tree, const QString& key, int16_t button = vbLeftButton);
+    void expandNode(const QString& tree, const QString& key, bool expand = true);
+    void tickNode(const QString& tree, const QString& key, bool on = true);
+    // List views: by item key (or "#n" for the item at position n).
+    void clickItem(const QString& list, const QString& key, int16_t button = vbLeftButton);
+    void dblClickItem(const QString& list, const QString& key);
+    void tickItem(const QString& list, const QString& key, bool on = true);
+    // Tabbed dialog, toolbar, up-down, scroll bar.
+    void switchTab(const QString& name, int tab);
+    void clickToolButton(const QString& toolbar, const QString& key);
+    void upDown(const QString& name, bool up);
+    void scroll(const QString& name, int lines);
+    // Manual drag from a control (or a tree node / list item key) to another control.
+    void drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey);
+    // The close box, a user resize (twips), activation.
+    void close();
+    void resize(int width, int height);
+    void activate();
+    static void activateSpreadsheet();
+    // Runs due timers and pending events (the runtime's pump).
+    static void pump();
+
+private:
+    Control* actionable(const QString& name, int index);
+    [[noreturn]] void fail(const QString& name, const char* what);
+    Form& form_;
+};
+
+}  // namespace vt::ui::testing

@@ -1,0 +1,225 @@
+// Forms: loading on touch, show and hide, unload with its events, deferred destruction, the
+// Activate rule and the 401 rule.
+
+#include "ui/controls/basic.h"
+#include "ui/form.h"
+#include "ui/msgbox.h"
+#include "ui/testing/simulator.h"
+#include "ui/testing/ui_test.h"
+#include "testkit/expect_error.h"
+
+#include <QStringList>
+
+using namespace vt::ui;
+using vt::testkit::errorNumberOf;
+
+namespace {
+
+QStringList g_log;
+
+class frmOne : public Form {
+public:
+    explicit frmOne(FormSet* set) : Form(set, "frmOne") {}
+    Ctl<TextBox> txtName{this, "txtName"};
+    Ctl<CommandButton> butOK{this, "butOK"};
+    Ctl<CheckBox> chkSkip{this, "chkSkip"};
+    CtlArray<OptionButton> optnKind{this, "optnKind"};
+    QString theAnswer;  // survives Unload
+    bool cancelQuery = false;
+    bool cancelUnload = false;
+    int16_t lastUnloadMode = -1;
+
+protected:
+    void build() override {
+        g_log << "build";
+        setCaption("One");
+        resizeClient(4800, 2400);
+        add(txtName, {120, 120, 3000, 315});
+        add(butOK, {3240, 120, 1215, 375})->setDefault(true);
+        add(chkSkip, {120, 600, 2000, 255});
+        add(optnKind, 0, {120, 900, 1500, 255});
+        add(optnKind, 1, {120, 1200, 1500, 255});
+        txtName->Change = [this] { g_log << "Change:" + txtName->text(); };
+        butOK->Click = [this] {
+            g_log << "butOK_Click";
+            theAnswer = txtName->text();
+            hide();
+        };
+        chkSkip->Click = [this] { g_log << QString("chkSkip_Click:%1").arg(chkSkip->value()); };
+        optnKind.wire([](OptionButton* o, int i) { o->Click = [i] { g_log << QString("optnKind_Click:%1").arg(i); }; });
+    }
+    void Form_Initialize() override { g_log << "Initialize"; }
+    void Form_Load() override { g_log << "Load"; }
+    void Form_Activate() override { g_log << "Activate:" + name(); }
+    void Form_Resize() override { g_log << "Resize"; }
+    void Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) override {
+        g_log << QString("QueryUnload:%1").arg(UnloadMode);
+        lastUnloadMode = UnloadMode;
+        if (cancelQuery) Cancel = 1;
+    }
+    void Form_Unload(int16_t& Cancel) override {
+        g_log << "Unload";
+        if (cancelUnload) Cancel = 1;
+    }
+};
+
+class frmTwo : public Form {
+public:
+    explicit frmTwo(FormSet* set) : Form(set, "frmTwo") {}
+    Ctl<CommandButton> butClose{this, "butClose"};
+
+protected:
+    void build() override {
+        add(butClose, {120, 120, 1215, 375})->setCancel(true);
+        butClose->Click = [this] { unload(); };
+    }
+    void Form_Activate() override { g_log << "Activate:" + name(); }
+};
+
+class FormsTest : public vt::ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        g_log.clear();
+    }
+    FormSet forms{"VtTest"};
+};
+
+TEST_F(FormsTest, TouchingAControlLoadsTheFormOnceAndInitializeRunsOnlyTheFirstTime) {
+    auto& f = forms.get<frmOne>();
+    EXPECT_FALSE(f.isLoaded());
+    f.txtName->setText("x");  // touching a control loads the form
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_EQ(g_log, QStringList({"Initialize", "build", "Load", "Change:x"}));
+    EXPECT_FALSE(f.visible());
+
+    g_log.clear();
+    f.theAnswer = "kept";
+    ASSERT_TRUE(f.unload());
+    pumpEvents();
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_EQ(f.txtName->text(), "");  // fresh controls at the next load
+    EXPECT_EQ(f.theAnswer, "kept");    // the form's variables survive
+    EXPECT_EQ(g_log, QStringList({"QueryUnload:1", "Unload", "build", "Load"}));
+    EXPECT_EQ(&forms.get<frmOne>(), &f);  // one instance per form
+}
+
+TEST_F(FormsTest, ShowRaisesResizeBeforeTheFirstActivateAndHideKeepsState) {
+    auto& f = forms.get<frmOne>();
+    f.show();
+    EXPECT_EQ(g_log, QStringList({"Initialize", "build", "Load", "Resize", "Activate:frmOne"}));
+    f.txtName->setText("abc");
+    f.hide();
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_FALSE(f.visible());
+    EXPECT_EQ(f.txtName->text(), "abc");
+}
+
+TEST_F(FormsTest, QueryUnloadOrUnloadCancelKeepsTheFormOpen) {
+    auto& f = forms.get<frmOne>();
+    f.show();
+    f.cancelQuery = true;
+    vt::ui::testing::Simulator(f).close();
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_EQ(f.lastUnloadMode, vbFormControlMenu);
+    f.cancelQuery = false;
+    f.cancelUnload = true;
+    EXPECT_FALSE(f.unload());
+    EXPECT_TRUE(f.visible());
+    f.cancelUnload = false;
+    EXPECT_TRUE(f.unload());
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_TRUE(f.unload());  // unloading a form that is not loaded does nothing
+}
+
+TEST_F(FormsTest, AnUnloadedFormsControlsStayValidAndSilentUntilTheDispatchEnds) {
+    auto& f = forms.get<frmOne>();
+    f.show();
+    TextBox* old = f.txtName;
+    QPointer<TextBox> watch(old);
+    // The trap's case: a handler unloads its form, then its caller carries on with the controls.
+    f.chkSkip->Click = [&] {
+        f.unload();
+        old->setText("after unload");  // no crash, no event
+        EXPECT_TRUE(f.isUnloadPending());
+        EXPECT_EQ(f.txtName.get(), old);  // touching does not load it again meanwhile
+    };
+    g_log.clear();
+    vt::ui::testing::Simulator(f).tick("chkSkip");
+    EXPECT_EQ(g_log, QStringList({"QueryUnload:1", "Unload"}));
+    EXPECT_FALSE(watch.isNull());
+    pumpEvents();
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(f.isLoaded());
+}
+
+TEST_F(FormsTest, ModelessShowWhileAModalFormIsUpFailsWith401) {
+    auto& one = forms.get<frmOne>();
+    auto& two = forms.get<frmTwo>();
+    int during = 0;
+    user().onModal("frmOne", [&](Form& f) {
+        during = errorNumberOf([&] { two.show(); });
+        two.show(vbModal);  // modal over modal is allowed
+        vt::ui::testing::Simulator(f).type("txtName", "Q1");
+        vt::ui::testing::Simulator(f).pressEnter("txtName");  // the default button hides the form
+    });
+    user().onModal("frmTwo", [](Form& f) { vt::ui::testing::Simulator(f).pressEscape("butClose"); });
+    one.show(vbModal);
+    EXPECT_EQ(during, vt::err::CantShowNonModal);
+    EXPECT_EQ(one.theAnswer, "Q1");
+    EXPECT_FALSE(two.isLoaded());
+    ASSERT_EQ(user().prompts(PromptKind::ModalForm).size(), 2);
+    EXPECT_EQ(user().prompts(PromptKind::ModalForm)[1].formName, "frmTwo");
+    EXPECT_EQ(modalDepth(), 0);
+}
+
+TEST_F(FormsTest, ActivateFollowsTheActiveWindowWithinTheDeliverableOnly) {
+    auto& one = forms.get<frmOne>();
+    auto& two = forms.get<frmTwo>();
+    FormSet other("VtOther");
+    auto& foreign = other.get<frmTwo>();
+    one.show();
+    two.show();
+    g_log.clear();
+    vt::ui::testing::Simulator(one).activate();  // from a form of the same deliverable
+    vt::ui::testing::Simulator::activateSpreadsheet();
+    vt::ui::testing::Simulator(two).activate();  // from the spreadsheet: no Activate
+    EXPECT_EQ(g_log, QStringList({"Activate:frmOne"}));
+    foreign.show();
+    g_log.clear();
+    vt::ui::testing::Simulator(one).activate();  // from another deliverable's form: no Activate
+    vt::ui::testing::Simulator(two).activate();  // from a form of the same deliverable again
+    EXPECT_EQ(g_log, QStringList({"Activate:frmTwo"}));
+    EXPECT_EQ(one.activateCount(), 2);
+}
+
+TEST_F(FormsTest, UnloadingTheActiveFormActivatesTheOneBelow) {
+    auto& one = forms.get<frmOne>();
+    auto& two = forms.get<frmTwo>();
+    one.show();
+    two.show();
+    g_log.clear();
+    user().answerMsgBox(vbOK);
+    MsgBox("no Activate when a message box closes");
+    EXPECT_TRUE(g_log.isEmpty());
+    two.unload();
+    EXPECT_EQ(g_log, QStringList({"Activate:frmOne"}));
+    EXPECT_EQ(Activation::current(), &one);
+}
+
+TEST_F(FormsTest, CodeWritesRaiseEventsOnlyOnAChange) {
+    auto& f = forms.get<frmOne>();
+    f.load();
+    g_log.clear();
+    f.chkSkip->setValue(1);
+    f.chkSkip->setValue(1);
+    f.txtName->setText("a");
+    f.txtName->setText("a");
+    f.optnKind(1)->setValue(true);
+    f.optnKind(1)->setValue(true);
+    f.optnKind(0)->setValue(true);
+    EXPECT_FALSE(f.optnKind(1)->value());  // exclusive within its container
+    EXPECT_EQ(g_log, QStringList({"chkSkip_Click:1", "Change:a", "optnKind_Click:1", "optnKind_Click:0"}));
+}
+
+}  // namespace

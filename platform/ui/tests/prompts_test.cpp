@@ -1,0 +1,54 @@
+// Message boxes and input boxes through the scripted user, with the record asserted.
+
+#include "ui/msgbox.h"
+#include "ui/testing/ui_test.h"
+#include "runtime/error.h"
+
+using namespace vt::ui;
+
+namespace {
+
+class PromptsTest : public vt::ui::testing::UiTest {};
+
+TEST_F(PromptsTest, MessageBoxesAnswerFromTheScriptAndRecordTextTitleAndStyle) {
+    struct Case {
+        int style;
+        int answer;
+    };
+    const Case cases[] = {{69636, vbYes}, {69636, vbNo}, {69665, vbCancelButton}, {69667, vbCancelButton}, {69696, vbOK}};
+    for (const auto& c : cases) user().answerMsgBox(c.answer);
+    for (const auto& c : cases) EXPECT_EQ(MsgBox("Really delete\rQ1\r\nnow\n", c.style, "Warning"), c.answer);
+    ASSERT_EQ(user().record().size(), 5);
+    const Prompt& p = user().record()[2];
+    EXPECT_EQ(p.kind, PromptKind::MessageBox);
+    EXPECT_EQ(p.text, "Really delete\rQ1\r\nnow\n");  // line ends kept exactly
+    EXPECT_EQ(p.title, "Warning");
+    EXPECT_EQ(p.style, 69665);
+    EXPECT_EQ(p.answer, "2");
+}
+
+TEST_F(PromptsTest, InputBoxGivesTheTextOrEmptyOnCancel) {
+    user().answerInputBox("Sales 2");
+    user().cancelDialog();
+    EXPECT_EQ(InputBox("Please enter a new name", "Duplicate ", "Sales"), "Sales 2");
+    const QString cancelled = InputBox("Comment:", "Edit Data Change Comment", "old");
+    EXPECT_TRUE(cancelled.isEmpty());
+    ASSERT_EQ(user().prompts(PromptKind::InputBox).size(), 2);
+    EXPECT_EQ(user().record()[0].defaultText, "Sales");
+    EXPECT_EQ(user().record()[1].title, "Edit Data Change Comment");
+    EXPECT_EQ(user().record()[1].answer, "cancel");
+}
+
+TEST_F(PromptsTest, AnUnscriptedOrMismatchedPromptIsAFailureWithItsText) {
+    QStringList failures;
+    user().setFailureHandler([&](const QString& m) { failures << m; });
+    EXPECT_EQ(MsgBox("Nobody answers", vbYesNo, "Error"), vbNo);  // the negative answer
+    user().answerInputBox("x");
+    EXPECT_EQ(MsgBox("Wrong kind", vbOKCancel), vbCancelButton);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures[0].contains("Nobody answers"));
+    EXPECT_TRUE(failures[1].contains("input box"));
+    user().reset();
+}
+
+}  // namespace
