@@ -38,6 +38,7 @@ public:
     void add(const T& item, const QString& key = QString(), std::optional<int> before = std::nullopt,
              std::optional<int> after = std::nullopt) {
         int at = count();  // 0-based insertion index
+        if (before && after) raiseError(err::InvalidProcedureCall);
         if (before) {
             if (*before < 1 || *before > count()) raiseError(err::SubscriptOutOfRange);
             at = *before - 1;
@@ -60,6 +61,17 @@ public:
     T& item(int position) { return nodes_[checked(position)]->value; }
     const T& item(const QString& key) const { return nodeByKey(key)->value; }
     T& item(const QString& key) { return nodeByKey(key)->value; }
+    // An index-or-key argument: text is a key, a number a position (rounded as the old runtime
+    // rounds); anything else is error 13.
+    const T& item(const Variant& indexOrKey) const {
+        return indexOrKey.isString() ? item(indexOrKey.toString()) : item(static_cast<int>(positionOf(indexOrKey)));
+    }
+    T& item(const Variant& indexOrKey) {
+        return indexOrKey.isString() ? item(indexOrKey.toString()) : item(static_cast<int>(positionOf(indexOrKey)));
+    }
+    // Overloads for literals, which would otherwise be ambiguous with the Variant form.
+    const T& item(const char* key) const { return item(QString::fromUtf8(key)); }
+    T& item(const char* key) { return item(QString::fromUtf8(key)); }
 
     // The item for a key, or nullptr: for callers that test before use.
     const T* find(const QString& key) const {
@@ -93,6 +105,11 @@ public:
         if (p == 0) raiseError(err::InvalidProcedureCall);
         remove(p);
     }
+    void remove(const Variant& indexOrKey) {
+        if (indexOrKey.isString()) remove(indexOrKey.toString());
+        else remove(static_cast<int>(positionOf(indexOrKey)));
+    }
+    void remove(const char* key) { remove(QString::fromUtf8(key)); }
     void clear() {
         index_.clear();
         nodes_.clear();
@@ -123,6 +140,10 @@ private:
         QString key;
         QString folded;
     };
+    static int32_t positionOf(const Variant& v) {
+        if (!v.isNumber() && !v.isBool()) raiseError(v.isNull() ? err::InvalidUseOfNull : err::TypeMismatch);
+        return v.toInt32();
+    }
     int checked(int position) const {
         if (position < 1 || position > count()) raiseError(err::SubscriptOutOfRange);
         return position - 1;

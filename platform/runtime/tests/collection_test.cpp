@@ -56,3 +56,20 @@ TEST(Collection, WalkByPositionSeesItemsAddedDuringIt) {
     }
     EXPECT_EQ(seen, 3);
 }
+
+TEST(Collection, IndexOrKeyArgumentsAndConflictingPositions) {
+    Collection c;
+    c.add(Variant("first"), "k1");
+    c.add(Variant("second"), "k2");
+    EXPECT_EQ(c.item(Variant("K2")), Variant("second"));
+    EXPECT_EQ(c.item(Variant(int16_t(1))), Variant("first"));
+    EXPECT_EQ(c.item(Variant(2.5)), Variant("second"));  // rounded to even
+    EXPECT_EQ(errorNumberOf([&] { c.item(Variant(3)); }), err::SubscriptOutOfRange);
+    EXPECT_EQ(errorNumberOf([&] { c.item(Variant("k3")); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { c.item(Variant()); }), err::TypeMismatch);
+    EXPECT_EQ(errorNumberOf([&] { c.item(Variant::null()); }), err::InvalidUseOfNull);
+    EXPECT_EQ(errorNumberOf([&] { c.add(Variant("x"), "k3", 1, 1); }), err::InvalidProcedureCall);
+    c.remove(Variant("K1"));
+    c.remove(Variant(1));
+    EXPECT_EQ(c.count(), 0);
+}
