@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QtEndian>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vt::olap {
 
@@ -67,7 +69,11 @@ bool readLittleEndian(const QByteArray& in, qsizetype at, T* out, int count) {
 
 void writeAll(SqliteDb& db, const CubeData& cube) {
     const QString ctx = QStringLiteral("The cube file cannot be written");
-    db.exec("PRAGMA journal_mode = DELETE", ctx);
+    // A new file that nobody reads before it is complete needs no journal; it is flushed to disk
+    // once, when it is written (the mode is not stored in the file: readers use the rollback
+    // journal as usual).
+    db.exec("PRAGMA journal_mode = OFF", ctx);
+    db.exec("PRAGMA synchronous = OFF", ctx);
     db.exec("BEGIN", ctx);
     db.exec(kSchema, ctx);
 
@@ -442,9 +448,15 @@ void writeCubeFile(const QString& path, const CubeData& cube) {
         } catch (...) {
             db.close();
             QFile::remove(path);
-            QFile::remove(path + QStringLiteral("-journal"));
             throw;
         }
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+        QFile::remove(path);
+        raiseOlap(QStringLiteral("The cube file %1 cannot be written to disk").arg(path));
     }
 }
 

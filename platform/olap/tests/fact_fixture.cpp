@@ -60,7 +60,7 @@ FactFixture FactFixture::create(const QString& name) {
     for (const FactRow& r : f.facts)
         sql += QStringLiteral("INSERT INTO \"Fact\" VALUES(%1,%2,%3,%4,%5);\n")
                    .arg(q(r.product), q(r.region), q(r.account), num(r.amount), num(r.units));
-    f.exec(sql);
+    f.exec(QStringLiteral("BEGIN;\n") + sql + QStringLiteral("COMMIT;"));
     EXPECT_EQ(reg::seedKey(reg::Root::LocalMachine, QStringLiteral("Software\\ODBC\\ODBC.INI\\Vantrel"),
                            {reg::SeedValue::text(QStringLiteral("DBQ"), f.database)}),
               0);
