@@ -1,0 +1,378 @@
+#include "sheet/application.h"
+
+#include "sheet/commandbars.h"
+#include "sheet/hostsettings.h"
+#include "sheet/range.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace vt::sheet {
+
+void refuse(const QString& text) {
+    if (text.isEmpty()) raiseError(errRefused);
+    raiseError(errRefused, text);
+}
+
+void raiseStale() { raiseError(errObjectRequired); }
+
+QString saveChangesPrompt(const QString& workbookName) {
+    return QStringLiteral("Do you want to save the changes you made to '%1'?").arg(workbookName);
+}
+QString deleteSheetPrompt() {
+    return QStringLiteral("The selected sheet will be permanently deleted. To delete it, click OK.");
+}
+QString protectedCellMessage() {
+    return QStringLiteral("The cell or chart you are trying to change is protected and therefore read-only.");
+}
+
+QString LoggedEvent::text() const {
+    QString s = source + QLatin1Char('.') + name + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (cancel) s += QStringLiteral(" Cancel");
+    return s;
+}
+
+QStringList EventLog::lines(const QString& source) const {
+    QStringList out;
+    for (const LoggedEvent& e : events_)
+        if (source.isNull() || e.source == source) out << e.text();
+    return out;
+}
+
+// ---------------------------------------------------------------- creation and settings
+
+ApplicationRef Application::create(ApplicationOptions options) {
+    ApplicationRef app(new Application());
+    app->options_ = options;
+    app->version_ = options.version;
+    app->visible_ = options.visible;
+    app->caption_ = options.caption;
+    app->path_ = options.path.isEmpty() ? QCoreApplication::applicationDirPath() : options.path;
+    app->templatesPath_ = options.templatesPath.isEmpty() ? vantrelHome() + QStringLiteral("/Templates")
+                                                          : options.templatesPath;
+    QString user = options.userName;
+    if (user.isEmpty()) user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+    app->userName_ = user;
+    app->settingsFile_ = options.settingsFile.isEmpty() ? vantrelHome() + QStringLiteral("/sheethost.json")
+                                                        : options.settingsFile;
+    app->startup_ = std::make_shared<SettingsStartupEntries>(app->settingsFile_);
+    app->workbooksObject_ = std::make_shared<class Workbooks>(app.get());
+    app->addIns_ = std::make_shared<class AddIns>(app.get());
+    app->commandBars_ = std::make_shared<class CommandBars>(app.get());
+    app->commandBars_->buildBuiltIns();
+    app->loadHostState();
+    return app;
+}
+
+Application::~Application() {
+    for (const WorkbookRef& wb : workbooks_) wb->markClosed();
+}
+
+void Application::loadHostState() {
+    const QJsonObject s = readHostSettings(settingsFile_);
+    for (const auto& v : s.value(QStringLiteral("addins")).toArray()) addIns_->restore(v.toString());
+    commandBars_->loadState(s.value(QStringLiteral("commandbars")).toObject());
+}
+
+void Application::shutdown() {
+    commandBars_->dropTemporary();
+    QJsonObject s = readHostSettings(settingsFile_);
+    QJsonArray addins;
+    for (const AddInRef& a : addIns_->items()) addins.append(a->FullName());
+    s.insert(QStringLiteral("addins"), addins);
+    s.insert(QStringLiteral("commandbars"), commandBars_->saveState());
+    writeHostSettings(settingsFile_, s);
+}
+
+QString Application::Caption() const {
+    return caption_.isEmpty() ? QStringLiteral("Vantrel Sheets") : caption_;
+}
+
+void Application::setCaption(const QString& text) { caption_ = text; }
+
+QString Application::TemplatesPath() const {
+    QString p = QDir::toNativeSeparators(templatesPath_);
+    if (!p.endsWith(QDir::separator())) p += QDir::separator();
+    return p;
+}
+
+void Application::setScreenUpdating(bool v) {
+    screenUpdating_ = v;
+    record(QStringLiteral("ScreenUpdating"), v ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void Application::setDisplayAlerts(bool v) {
+    displayAlerts_ = v;
+    record(QStringLiteral("DisplayAlerts"), v ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void Application::setCursor(int v) {
+    cursor_ = v;
+    record(QStringLiteral("Cursor"), QString::number(v));
+}
+
+Variant Application::StatusBar() const {
+    if (statusBarOwn_) return false;
+    return statusBar_;
+}
+
+void Application::setStatusBar(const Variant& v) {
+    if ((v.isBool() && !v.toBool()) || v.isEmpty() || (v.isString() && v.toString().isEmpty())) {
+        statusBarOwn_ = true;
+        statusBar_.clear();
+        record(QStringLiteral("StatusBar"), QStringLiteral("False"));
+        return;
+    }
+    statusBarOwn_ = false;
+    statusBar_ = v.toString();
+    record(QStringLiteral("StatusBar"), statusBar_);
+}
+
+QString Application::statusText() const { return statusBarOwn_ ? hostStatusText() : statusBar_; }
+
+void Application::setCalculation(int mode) {
+    if (mode != xlCalculationAutomatic && mode != xlCalculationManual && mode != xlCalculationSemiautomatic)
+        refuse(QStringLiteral("Unable to set the Calculation property."));
+    calculation_ = mode;
+    record(QStringLiteral("Calculation"), QString::number(mode));
+    if (mode != xlCalculationManual && calcDue_) recalculate(true);
+}
+
+void Application::setReferenceStyle(int style) {
+    if (style != xlA1 && style != xlR1C1) refuse(QStringLiteral("Unable to set the ReferenceStyle property."));
+    referenceStyle_ = style;
+}
+
+void Application::setCutCopyMode(bool v) {
+    if (!v) copySource_.reset();
+}
+
+// ---------------------------------------------------------------- workbooks, active objects
+
+std::shared_ptr<class Workbooks> Application::Workbooks() { return workbooksObject_; }
+
+WorkbookRef Application::ActiveWorkbook() const {
+    auto wb = active_.lock();
+    return wb && wb->alive() ? wb : nullptr;
+}
+
+SheetRef Application::ActiveSheet() const {
+    auto wb = ActiveWorkbook();
+    return wb ? wb->ActiveSheet() : nullptr;
+}
+
+ChartSheetRef Application::ActiveChart() const { return std::dynamic_pointer_cast<ChartSheet>(ActiveSheet()); }
+
+Variant Application::Selection() const {
+    auto sh = ActiveSheet();
+    if (!sh) return Variant::nothing();
+    if (auto ws = std::dynamic_pointer_cast<Worksheet>(sh)) return Variant(vt::sheet::Range::make(ws, ws->selectionAreas()));
+    return Variant(std::static_pointer_cast<Object>(sh));
+}
+
+namespace {
+WorksheetRef activeWorksheet(const Application& app) {
+    auto ws = std::dynamic_pointer_cast<Worksheet>(app.ActiveSheet());
+    if (!ws) refuse(QStringLiteral("There is no active worksheet."));
+    return ws;
+}
+}  // namespace
+
+RangeRef Application::Cells(int row, int column) const { return activeWorksheet(*this)->Cells(row, column); }
+
+RangeRef Application::Range(const QString& reference) const {
+    const ParsedReference p = parseReference(reference);
+    if (p.sheetName.isEmpty()) return activeWorksheet(*this)->Range(reference);
+    auto wb = ActiveWorkbook();
+    if (!wb) refuse(QStringLiteral("There is no active workbook."));
+    auto ws = std::dynamic_pointer_cast<Worksheet>(wb->findSheet(p.sheetName));
+    if (!ws) refuse(QStringLiteral("Reference is not valid: %1").arg(reference));
+    return vt::sheet::Range::make(ws, p.areas);
+}
+
+RangeRef Application::Rows(int row) const { return activeWorksheet(*this)->Rows(row); }
+RangeRef Application::Columns(int column) const { return activeWorksheet(*this)->Columns(column); }
+
+std::shared_ptr<class Sheets> Application::Charts() const {
+    auto wb = ActiveWorkbook();
+    if (!wb) refuse(QStringLiteral("There is no active workbook."));
+    return wb->Charts();
+}
+
+void Application::activateWorkbook(const WorkbookRef& wb) {
+    auto old = ActiveWorkbook();
+    if (old == wb) return;
+    active_ = wb;
+    if (old) raiseWorkbookDeactivate(old);
+    if (wb && wb->alive()) raiseWorkbookActivate(wb);
+}
+
+void Application::workbookAdded(const WorkbookRef& wb) { workbooks_.append(wb); }
+
+void Application::workbookRemoved(const WorkbookRef& wb) {
+    workbooks_.removeAll(wb);
+    if (active_.lock() == wb) active_.reset();
+    if (copySource_ && copySource_->sheet()->workbook() == wb.get()) copySource_.reset();
+}
+
+// ---------------------------------------------------------------- area algebra
+
+WorksheetRef Application::sheetForAlgebra(const std::vector<RangeRef>& ranges) const {
+    if (ranges.size() < 2) raiseError(err::InvalidProcedureCall);
+    for (const RangeRef& r : ranges)
+        if (!r) raiseError(err::InvalidProcedureCall);
+    for (const RangeRef& r : ranges) r->check();
+    const WorksheetRef& ws = ranges.front()->sheet();
+    for (const RangeRef& r : ranges)
+        if (r->sheet() != ws) refuse(QStringLiteral("The ranges are on different sheets."));
+    return ws;
+}
+
+RangeRef Application::Intersect(std::initializer_list<RangeRef> ranges) const {
+    return Intersect(std::vector<RangeRef>(ranges));
+}
+
+RangeRef Application::Intersect(const std::vector<RangeRef>& ranges) const {
+    auto ws = sheetForAlgebra(ranges);
+    AreaList acc = ranges.front()->areas();
+    for (size_t i = 1; i < ranges.size() && !acc.empty(); ++i) acc = intersectAreas(acc, ranges[i]->areas());
+    if (acc.empty()) return nullptr;
+    return vt::sheet::Range::make(ws, acc);
+}
+
+RangeRef Application::Union(std::initializer_list<RangeRef> ranges) const {
+    return Union(std::vector<RangeRef>(ranges));
+}
+
+RangeRef Application::Union(const std::vector<RangeRef>& ranges) const {
+    auto ws = sheetForAlgebra(ranges);
+    AreaList acc = ranges.front()->areas();
+    for (size_t i = 1; i < ranges.size(); ++i)
+        for (const Rect& r : ranges[i]->areas()) addDistinct(acc, r);
+    return vt::sheet::Range::make(ws, acc);
+}
+
+// ---------------------------------------------------------------- calculation and undo
+
+void Application::contentsChanged() {
+    if (calculation_ == xlCalculationManual) {
+        calcDue_ = true;
+        return;
+    }
+    recalculate(false);
+}
+
+void Application::recalculate(bool) {
+    ++calcStamp_;
+    calcDue_ = false;
+    const auto books = workbooks_;
+    for (const WorkbookRef& wb : books)
+        for (const SheetRef& sh : wb->sheetList())
+            if (auto ws = std::dynamic_pointer_cast<Worksheet>(sh)) ws->recalculate();
+}
+
+void Application::Calculate() { recalculate(false); }
+void Application::CalculateFull() { recalculate(true); }
+
+void Application::recordUndo(const WorksheetRef& sheet, const AreaList& target, std::vector<UndoCell> cells) {
+    undo_.sheet = sheet;
+    undo_.target = target;
+    undo_.cells = std::move(cells);
+}
+
+void Application::Undo() {
+    auto ws = undo_.sheet.lock();
+    if (!ws || !ws->alive()) refuse(QStringLiteral("Can't undo."));
+    UndoRecord rec = std::move(undo_);
+    undo_ = {};
+    ws->writeContents(
+        rec.target,
+        [&]() {
+            std::vector<std::pair<int, int>> stored;
+            for (const Rect& r : rec.target)
+                ws->cells().forEach(r, [&](int row, int column, const Cell&) { stored.emplace_back(row, column); });
+            for (const auto& [row, column] : stored) ws->clearContentsAt(row, column);
+            for (const UndoCell& u : rec.cells) {
+                if (!u.before) continue;
+                ws->cells().at(u.row, u.column) = *u.before;
+                ws->noteFormula(u.row, u.column, u.before->formula != nullptr);
+            }
+        },
+        false);
+}
+
+// ---------------------------------------------------------------- macros, add-ins, bars
+
+Variant Application::Run(const QString& macro, const std::vector<Variant>& args) {
+    QString file, name = macro;
+    const qsizetype bang = macro.lastIndexOf(QLatin1Char('!'));
+    if (bang >= 0) {
+        file = macro.left(bang).remove(QLatin1Char('\''));
+        name = macro.mid(bang + 1);
+    }
+    for (const AddInRef& a : addIns_->items()) {
+        if (!a->loaded()) continue;
+        if (!file.isEmpty() && a->Name().compare(QFileInfo(file).fileName(), Qt::CaseInsensitive) != 0) continue;
+        if (a->implementation()->hasMacro(name)) return a->implementation()->runMacro(name, args);
+    }
+    refuse(QStringLiteral("The macro '%1' cannot be found.").arg(macro));
+}
+
+std::shared_ptr<class AddIns> Application::AddIns() { return addIns_; }
+std::shared_ptr<class CommandBars> Application::CommandBars() { return commandBars_; }
+
+std::shared_ptr<Dialog> Application::Dialogs(int which) {
+    if (which != xlDialogSaveAs) raiseError(err::NotSupported);
+    return std::make_shared<Dialog>(this, which);
+}
+
+StartupEntries& Application::startupEntries() { return *startup_; }
+
+void Application::registerAddInImplementation(const QString& fileName, std::shared_ptr<AddInImplementation> impl) {
+    implementations_.insert(QFileInfo(fileName).fileName().toCaseFolded(), std::move(impl));
+}
+
+std::shared_ptr<AddInImplementation> Application::addInImplementation(const QString& fileName) const {
+    return implementations_.value(QFileInfo(fileName).fileName().toCaseFolded());
+}
+
+void Application::holdFile(const QString& path, bool held) {
+    const QString p = QFileInfo(path).absoluteFilePath();
+    if (held) heldFiles_.insert(p);
+    else heldFiles_.remove(p);
+}
+
+bool Application::isFileHeld(const QString& path) const { return heldFiles_.contains(QFileInfo(path).absoluteFilePath()); }
+
+void Application::loadStartupAddIns() {
+    for (const QString& name : startup_->names(version_)) {
+        if (!name.startsWith(QLatin1String("OPEN"))) continue;
+        QString v = startup_->value(version_, name);
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) v = v.mid(1, v.size() - 2);
+        if (v.trimmed().isEmpty()) continue;
+        try {
+            auto a = addIns_->Add(v);
+            a->loadAtStart();
+        } catch (const VtError& e) {
+            containFailure(QStringLiteral("start-up add-in ") + v, e.description());
+        }
+    }
+}
+
+bool Dialog::Show() {
+    auto wb = app_->ActiveWorkbook();
+    if (!wb) return false;
+    if (app_->raiseWorkbookBeforeSave(wb, true)) return false;
+    if (!app_->prompts()) refuse(QStringLiteral("No one can answer the Save As dialog."));
+    const QString path = app_->prompts()->saveAsFileName(wb->Name(), QStringLiteral("Save As"));
+    if (path.isEmpty()) return false;
+    wb->write(path, true);
+    return true;
+}
+
+}  // namespace vt::sheet

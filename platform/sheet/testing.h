@@ -1,0 +1,129 @@
+#pragma once
+// Test hooks of the spreadsheet layer, for this layer's tests and for every subsystem that drives
+// it: scripted answers to the host's questions, a simulated person, workbooks built from compact
+// text, sheet dumps for golden comparison, an add-in double and a file format that writes dumps.
+
+#include "runtime/variant.h"
+#include "sheet/addins.h"
+#include "sheet/files.h"
+#include "sheet/fwd.h"
+#include "sheet/prompts.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace vt::sheet {
+
+// Answers the host's questions from a script. A question with no scripted answer is recorded in
+// unscripted() and refused (1004), so the test sees it.
+class ScriptedPrompts : public Prompts {
+public:
+    struct Asked {
+        QString kind;  // "message", "save as", "open"
+        QString text;
+        QString title;
+        int buttons = 0;
+    };
+    void answer(int button) { buttons_.push_back(button); }
+    void answerFileName(const QString& path) { files_.push_back(path); }  // "" cancels
+    const std::vector<Asked>& asked() const { return asked_; }
+    const QStringList& unscripted() const { return unscripted_; }
+    int pending() const { return static_cast<int>(buttons_.size() + files_.size()); }
+
+    int messageBox(const QString& prompt, int buttons, const QString& title) override;
+    QString saveAsFileName(const QString& initialName, const QString& title) override;
+    QString openFileName(const QString& title) override;
+
+private:
+    std::deque<int> buttons_;
+    std::deque<QString> files_;
+    std::vector<Asked> asked_;
+    QStringList unscripted_;
+};
+
+// A person at the host window. Every action runs as the person's (protection applies even where
+// code may write, Undo records it) and raises the same events as the host window does. An action
+// the host refuses shows its message (through the prompts when there are any) and is recorded in
+// refusals(); it does not throw.
+class Person {
+public:
+    explicit Person(ApplicationRef app) : app_(std::move(app)) {}
+    // References are on the active sheet of the active workbook.
+    void select(const QString& ref);
+    bool type(const QString& ref, const QString& text);
+    bool paste(const QString& topLeft, const std::vector<QStringList>& block);
+    bool clear(const QString& ref);
+    bool deleteRows(const QString& ref);
+    bool insertRows(const QString& ref);
+    // True when the cell entered edit mode (no handler cancelled).
+    bool doubleClick(const QString& ref);
+    bool enteredEditMode() const { return editMode_; }
+    bool switchSheet(const QString& name);
+    bool switchWorkbook(const QString& name);
+    bool closeWorkbook(const QString& name = QString());
+    // Clicks a control of bar 1 by its captions, e.g. {"&File", "&Save"}; ampersands and case ignored.
+    bool clickMenu(const QStringList& captions);
+    bool click(const ControlRef& control);
+    // File > New with a template file: opens it as Workbooks.Open does.
+    bool fileNewFromTemplate(const QString& path);
+    bool undo();
+    const QStringList& refusals() const { return refusals_; }
+
+private:
+    bool act(const std::function<void()>& f);
+    ApplicationRef app_;
+    bool editMode_ = false;
+    QStringList refusals_;
+};
+
+// Builds a workbook from compact text and makes it active (no events are raised). Lines:
+//   sheet Name [hidden|veryhidden] [protect[:password]]   a worksheet (names with blanks in '')
+//   chart Name                                            a chart sheet
+//   A1 <typed text> [| option ...]                        a cell, taken as typed
+//   options: cached=<value>  fmt=<format>  fill=<index>  pattern=<n>  font=<index>  bold  italic
+//            align=right|left|center  unlocked  comment="text with \n"  note-visible
+//   width <column letters> <characters>      height <row> <points>
+//   active <sheet>      workbook protect[:password]      name <workbook name>
+// Blank lines and lines starting with # are skipped.
+WorkbookRef buildWorkbook(Application& app, const QString& text);
+
+// A sheet as text for golden comparison: one line per cell with contents or a format of its own
+// (value and its type, text, formula, formats), then comments, shapes, widths and heights.
+QString dumpSheet(Worksheet& sheet);
+QString dumpWorkbook(Workbook& wb);
+
+// An add-in double: a title, macros that record their calls and can be made missing or failing,
+// and optional menu changes on load.
+class RecordingAddIn : public AddInImplementation {
+public:
+    RecordingAddIn(QString title, QStringList macros) : title_(std::move(title)), macros_(std::move(macros)) {}
+    QString title() const override { return title_; }
+    bool hasMacro(const QString& name) const override;
+    Variant runMacro(const QString& name, const std::vector<Variant>& args) override;
+    void load(Application& app) override;
+    void unload(Application& app) override;
+
+    const QStringList& calls() const { return calls_; }
+    void setMissing(const QString& macro, bool missing = true);
+    void setFailing(const QString& macro, bool failing = true);
+    std::function<void(Application&)> onLoad, onUnload;
+    int loads = 0, unloads = 0;
+
+private:
+    QString title_;
+    QStringList macros_, missing_, failing_, calls_;
+};
+
+// A file format for tests: writes the workbook's dump as text and reads nothing (1004), so
+// Save and SaveAs can be observed without the workbook file layer.
+class DumpFileFormat : public WorkbookFileFormat {
+public:
+    void read(Workbook& workbook, const QString& path) override;
+    void write(Workbook& workbook, const QString& path) override;
+    QStringList written;  // paths, in order
+};
+
+}  // namespace vt::sheet
