@@ -1,0 +1,132 @@
+#include "ui/controls/containers.h"
+
+#include "ui/form.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+
+namespace vt::ui {
+
+Frame::Frame(Form* form, const QString& name, int index) : Control(form, name, index) {
+    box_ = new QGroupBox;
+    setWidget(box_);
+}
+
+void Frame::setCaption(const QString& c) {
+    caption_ = c;
+    box_->setTitle(c);
+}
+
+void Frame::setBorderStyle(int s) { box_->setFlat(s == 0), box_->setStyleSheet(s == 0 ? QStringLiteral("QGroupBox{border:0px}") : QString()); }
+
+void Frame::setBackColor(OleColor c) {
+    QPalette p = box_->palette();
+    p.setColor(QPalette::Window, toQColor(c));
+    box_->setAutoFillBackground(true);
+    box_->setPalette(p);
+}
+
+PictureBox::PictureBox(Form* form, const QString& name, int index) : Control(form, name, index) {
+    label_ = new QLabel;
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setFrameShape(QFrame::Box);
+    setWidget(label_);
+}
+
+void PictureBox::setPicture(const QImage& p) {
+    picture_ = p;
+    label_->setPixmap(QPixmap::fromImage(p));
+}
+
+void PictureBox::setBorderStyle(int s) { label_->setFrameShape(s ? QFrame::Box : QFrame::NoFrame); }
+
+void PictureBox::setBackColor(OleColor c) {
+    QPalette p = label_->palette();
+    p.setColor(QPalette::Window, toQColor(c));
+    label_->setAutoFillBackground(true);
+    label_->setPalette(p);
+}
+
+Image::Image(Form* form, const QString& name, int index) : Control(form, name, index) {
+    label_ = new QLabel;
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWidget(label_);
+}
+
+void Image::setPicture(const QImage& p) {
+    picture_ = p;
+    label_->setPixmap(QPixmap::fromImage(p));
+}
+
+void Image::setStretch(bool s) {
+    stretch_ = s;
+    label_->setScaledContents(s);
+}
+
+// ----- Line -----
+
+namespace {
+class LineCanvas : public QWidget {
+public:
+    explicit LineCanvas(Line* l) : line_(l) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    QPoint a, b;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(toQColor(line_->borderColor()));
+        p.drawLine(a, b);
+    }
+
+private:
+    Line* line_;
+};
+}  // namespace
+
+Line::Line(Form* form, const QString& name, int index) : ControlBase(form, name, index) { canvas_ = new LineCanvas(this); }
+
+Line::~Line() { delete canvas_; }
+
+void Line::attach(ControlBase* container) {
+    ControlBase::attach(container);
+    QWidget* parent = container ? container->childArea() : nullptr;
+    if (!parent && form()) parent = form()->clientArea();
+    if (parent) canvas_->setParent(parent);
+    place();
+}
+
+void Line::place() {
+    auto* c = static_cast<LineCanvas*>(canvas_);
+    const int l = std::min(x1_, x2_), t = std::min(y1_, y2_);
+    c->setGeometry(toPixels(l), toPixels(t), toPixels(std::abs(x2_ - x1_)) + 1, toPixels(std::abs(y2_ - y1_)) + 1);
+    c->a = QPoint(toPixels(x1_ - l), toPixels(y1_ - t));
+    c->b = QPoint(toPixels(x2_ - l), toPixels(y2_ - t));
+    c->setVisible(visible_);
+    c->update();
+}
+
+void Line::setX1(int v) { setPoints(v, y1_, x2_, y2_); }
+void Line::setY1(int v) { setPoints(x1_, v, x2_, y2_); }
+void Line::setX2(int v) { setPoints(x1_, y1_, v, y2_); }
+void Line::setY2(int v) { setPoints(x1_, y1_, x2_, v); }
+
+void Line::setPoints(int x1, int y1, int x2, int y2) {
+    x1_ = x1;
+    y1_ = y1;
+    x2_ = x2;
+    y2_ = y2;
+    place();
+}
+
+void Line::setVisible(bool v) {
+    visible_ = v;
+    canvas_->setVisible(v);
+}
+
+void Line::setBorderColor(OleColor c) {
+    color_ = c;
+    canvas_->update();
+}
+
+}  // namespace vt::ui
