@@ -31,7 +31,11 @@ QString localise(const QString& invariant) {
 }
 
 QString fixedText(double v, int decimals, bool grouping) {
-    QString s = QString::number(std::fabs(v), 'f', decimals);
+    // Halves round away from zero, as the display does (a nudge keeps 2.675 from reading 2.67499...).
+    const double p = std::pow(10.0, decimals);
+    const double x = std::fabs(v) * p;
+    const double rounded = std::round(x + x * 1e-14) / p;
+    QString s = QString::number(rounded, 'f', decimals);
     if (grouping) {
         qsizetype point = s.indexOf(QLatin1Char('.'));
         if (point < 0) point = s.size();

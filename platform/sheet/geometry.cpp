@@ -194,9 +194,11 @@ ParsedReference parseReference(const QString& text) {
 
 namespace {
 
+// b continues a: directly below it with the same columns, or directly right of it with the same
+// rows. The merged area keeps a's top left cell, so the range's first cell never changes.
 bool canMerge(const Rect& a, const Rect& b) {
-    if (a.c1 == b.c1 && a.c2 == b.c2 && (a.r2 + 1 == b.r1 || b.r2 + 1 == a.r1)) return true;
-    if (a.r1 == b.r1 && a.r2 == b.r2 && (a.c2 + 1 == b.c1 || b.c2 + 1 == a.c1)) return true;
+    if (a.c1 == b.c1 && a.c2 == b.c2 && a.r2 + 1 == b.r1) return true;
+    if (a.r1 == b.r1 && a.r2 == b.r2 && a.c2 + 1 == b.c1) return true;
     return false;
 }
 
@@ -291,12 +293,8 @@ AreaList cellsToAreas(const std::vector<std::pair<int, int>>& cells) {
 
 void addDistinct(AreaList& areas, const Rect& r) {
     for (const Rect& piece : subtractAreas(r, areas)) {
-        areas.push_back(piece);
-        while (areas.size() >= 2 && canMerge(areas[areas.size() - 2], areas.back())) {
-            Rect m = merged(areas[areas.size() - 2], areas.back());
-            areas.pop_back();
-            areas.back() = m;
-        }
+        if (!areas.empty() && canMerge(areas.back(), piece)) areas.back() = merged(areas.back(), piece);
+        else areas.push_back(piece);
     }
 }
 

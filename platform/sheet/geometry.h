@@ -49,7 +49,8 @@ struct ParsedReference {
 ParsedReference parseReference(const QString& text);
 
 // Area algebra. addDistinct appends the cells of r not covered by the areas already there, as
-// rectangles in row order, each merged into the last area when the two form one rectangle.
+// rectangles in row order, each merged into the last area when it continues it (directly below
+// with the same columns, or directly right with the same rows), so the first cell stays first.
 void addDistinct(AreaList& areas, const Rect& r);
 AreaList unionAreas(const AreaList& first, const AreaList& later);
 // Pairwise intersections (every area of a with every area of b), made free of overlaps.

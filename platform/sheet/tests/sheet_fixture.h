@@ -1,0 +1,49 @@
+#pragma once
+// A headless application per test, with scripted prompts, a dump file format and its own
+// settings file.
+
+#include "sheet/sheet.h"
+#include "sheet/testing.h"
+#include "testkit/expect_error.h"
+#include "testkit/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace vt::sheet::testing {
+
+using vt::testkit::errorNumberOf;
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = vt::testkit::freshFolder(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        options.settingsFile = folder + QStringLiteral("/sheethost.json");
+        app = Application::create(options);
+        app->setPrompts(&prompts);
+        files = std::make_shared<DumpFileFormat>();
+        app->setFileFormat(files);
+    }
+    void TearDown() override { EXPECT_TRUE(prompts.unscripted().isEmpty()) << prompts.unscripted().join("; ").toStdString(); }
+
+    WorksheetRef sheet(const WorkbookRef& wb, const QString& name) {
+        return std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(name));
+    }
+    WorksheetRef active() { return std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet()); }
+    // The application-level events logged since the last call.
+    QStringList appEvents() {
+        QStringList out = app->eventLog().lines(QStringLiteral("Application"));
+        app->eventLog().clear();
+        return out;
+    }
+
+    QString folder;
+    ApplicationOptions options;
+    ApplicationRef app;
+    ScriptedPrompts prompts;
+    std::shared_ptr<DumpFileFormat> files;
+};
+
+inline std::string str(const QString& s) { return s.toStdString(); }
+inline std::string str(const Variant& v) { return v.isNull() ? std::string("<Null>") : v.toString().toStdString(); }
+
+}  // namespace vt::sheet::testing
