@@ -1,0 +1,201 @@
+#include "ui/controls/filelists.h"
+
+#include "runtime/drives.h"
+#include "runtime/error.h"
+#include "runtime/files.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+namespace vt::ui {
+
+namespace {
+QString joined(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+}  // namespace
+
+// ----- DriveListBox -----
+
+DriveListBox::DriveListBox(Form* form, const QString& name, int index) : Control(form, name, index) {
+    box_ = new QComboBox;
+    setWidget(box_);
+    drive_ = currentDrive();
+    refreshList();
+    QObject::connect(box_, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        if (updating_) return;
+        try {
+            setListIndex(i);
+        } catch (const VtError&) {
+            refreshList();  // the user picked a drive that is not ready: the box shows the old one
+        }
+    });
+}
+
+QStringList DriveListBox::list() const { return driveRoots(); }
+
+int DriveListBox::listIndex() const { return static_cast<int>(list().indexOf(drive_)); }
+
+void DriveListBox::setListIndex(int i) {
+    const QStringList l = list();
+    if (i < 0 || i >= l.size()) raiseError(err::InvalidPropertyValue);
+    setDrive(l[i]);
+}
+
+void DriveListBox::setDrive(const QString& d) {
+    QString root = d;
+    if (!list().contains(root)) root = driveOf(QDir(d).absolutePath());
+    checkDriveReady(root);
+    if (root == drive_) return;
+    drive_ = root;
+    refreshList();
+    Change();
+}
+
+void DriveListBox::refreshList() {
+    updating_ = true;
+    QSignalBlocker b(box_);
+    box_->clear();
+    box_->addItems(list());
+    box_->setCurrentIndex(listIndex());
+    updating_ = false;
+}
+
+// ----- DirListBox -----
+
+DirListBox::DirListBox(Form* form, const QString& name, int index) : Control(form, name, index) {
+    list_ = new QListWidget;
+    setWidget(list_);
+    path_ = currentFolder();
+    refreshList();
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+        const int i = list_->row(it) - 1;
+        try {
+            if (i >= 0) userOpen(i);
+        } catch (const VtError&) {
+        }
+    });
+}
+
+void DirListBox::setPath(const QString& p) {
+    QString next;
+    if (driveRoots().contains(p))
+        next = currentFolderOf(p);
+    else {
+        checkPathCharacters(p);
+        const QString abs = QDir(currentFolder()).absoluteFilePath(p);
+        checkDriveReady(abs);
+        next = resolvePath(abs);
+        if (!folderExists(next)) raiseError(err::PathNotFound);
+    }
+    next = QDir::cleanPath(next);
+    if (next == path_) return;
+    path_ = next;
+    listIndex_ = -1;
+    refreshList();
+    Change();
+}
+
+QString DirListBox::list(int i) const {
+    if (i == -1) return path_;
+    if (i < -1 || i >= folders_.size()) return QString();
+    return folders_[i];
+}
+
+void DirListBox::setListIndex(int i) {
+    if (i < -1 || i >= folders_.size()) raiseError(err::InvalidPropertyValue);
+    listIndex_ = i;
+}
+
+void DirListBox::refreshList() {
+    folders_.clear();
+    for (const QString& n : dirList(joined(path_, QStringLiteral("*")), dirFolders)) {
+        if (n == QLatin1String(".") || n == QLatin1String("..")) continue;
+        const QString full = joined(path_, n);
+        if (folderExists(full)) folders_.append(full);
+    }
+    QSignalBlocker b(list_);
+    list_->clear();
+    list_->addItem(path_);
+    for (const QString& f : folders_) list_->addItem(QStringLiteral("  ") + QDir(f).dirName());
+}
+
+void DirListBox::userOpen(int i) {
+    if (i < 0 || i >= folders_.size()) return;
+    setPath(folders_[i]);
+}
+
+// ----- FileListBox -----
+
+FileListBox::FileListBox(Form* form, const QString& name, int index) : Control(form, name, index) {
+    list_ = new QListWidget;
+    setWidget(list_);
+    path_ = currentFolder();
+    refreshList();
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (!updating_ && r != listIndex_) userClickItem(r);
+    });
+}
+
+void FileListBox::setPath(const QString& p) {
+    checkPathCharacters(p);
+    const QString abs = QDir(currentFolder()).absoluteFilePath(p);
+    checkDriveReady(abs);
+    const QString next = QDir::cleanPath(resolvePath(abs));
+    if (!folderExists(next)) raiseError(err::PathNotFound);
+    if (next == path_) return;
+    path_ = next;
+    refreshList();
+    PathChange();
+}
+
+void FileListBox::setPattern(const QString& p) {
+    if (p == pattern_) return;
+    pattern_ = p;
+    refreshList();
+    PatternChange();
+}
+
+QString FileListBox::fileName() const { return listIndex_ >= 0 ? files_[listIndex_] : QString(); }
+
+void FileListBox::setFileName(const QString& f) {
+    const int i = static_cast<int>(files_.indexOf(f));
+    if (i >= 0) setListIndex(i);
+}
+
+QString FileListBox::list(int i) const { return i >= 0 && i < files_.size() ? files_[i] : QString(); }
+
+void FileListBox::setListIndex(int i) {
+    if (i < -1 || i >= files_.size()) raiseError(err::InvalidPropertyValue);
+    if (i == listIndex_) return;
+    listIndex_ = i;
+    {
+        updating_ = true;
+        list_->setCurrentRow(i);
+        updating_ = false;
+    }
+    Click();
+}
+
+void FileListBox::refreshList() {
+    files_ = dirList(joined(path_, pattern_), dirNormal);
+    listIndex_ = -1;
+    updating_ = true;
+    list_->clear();
+    list_->addItems(files_);
+    updating_ = false;
+}
+
+void FileListBox::userClickItem(int i) {
+    if (i < 0 || i >= files_.size()) return;
+    userMouseDown(vbLeftButton, 0, 0, 0);
+    if (i == listIndex_)
+        Click();
+    else
+        setListIndex(i);
+    userMouseUp(vbLeftButton, 0, 0, 0);
+}
+
+}  // namespace vt::ui

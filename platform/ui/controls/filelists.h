@@ -1,0 +1,94 @@
+#pragma once
+// Drive, folder and file lists over the runtime's drives and file layer.
+//
+// Drive list: Drive (a change raises Change; a drive that cannot be read fails with 68).
+// Folder list: Path (a change raises Change; a missing folder fails with 76; a drive root alone
+// gives that drive's current folder); List(i) from 0 are the subfolders of Path, ListIndex -1 is
+// Path itself. File list: Path and Pattern ("*.txt;*.csv", matched without regard to case) raise
+// PathChange and PatternChange; ListIndex raises Click; FileName is the selected name.
+
+#include "ui/controls/lists.h"
+
+namespace vt::ui {
+
+class DriveListBox : public Control {
+    Q_OBJECT
+    Q_PROPERTY(QString Drive READ drive WRITE setDrive)
+public:
+    DriveListBox(Form* form, const QString& name, int index = -1);
+    QString drive() const { return drive_; }
+    void setDrive(const QString& d);
+    QStringList list() const;
+    int listCount() const { return static_cast<int>(list().size()); }
+    int listIndex() const;
+    void setListIndex(int i);
+    void refreshList();
+
+    Event<> Change{this};
+
+private:
+    QComboBox* box_;
+    QString drive_;
+    bool updating_ = false;
+};
+
+class DirListBox : public Control {
+    Q_OBJECT
+    Q_PROPERTY(QString Path READ path WRITE setPath)
+public:
+    DirListBox(Form* form, const QString& name, int index = -1);
+    QString path() const { return path_; }
+    void setPath(const QString& p);
+    QString list(int i) const;  // i >= 0: subfolders of Path; -1: Path itself
+    int listCount() const { return static_cast<int>(folders_.size()); }
+    int listIndex() const { return listIndex_; }
+    void setListIndex(int i);
+    void refreshList();
+
+    Event<> Change{this};
+
+    // The user opens a subfolder (a double click).
+    void userOpen(int i);
+
+private:
+    QListWidget* list_;
+    QString path_;
+    QStringList folders_;
+    int listIndex_ = -1;
+};
+
+class FileListBox : public Control {
+    Q_OBJECT
+    Q_PROPERTY(QString Path READ path WRITE setPath)
+    Q_PROPERTY(QString Pattern READ pattern WRITE setPattern)
+    Q_PROPERTY(QString FileName READ fileName WRITE setFileName)
+    Q_PROPERTY(int ListIndex READ listIndex WRITE setListIndex)
+public:
+    FileListBox(Form* form, const QString& name, int index = -1);
+    QString path() const { return path_; }
+    void setPath(const QString& p);
+    QString pattern() const { return pattern_; }
+    void setPattern(const QString& p);
+    QString fileName() const;
+    void setFileName(const QString& f);
+    QString list(int i) const;
+    int listCount() const { return static_cast<int>(files_.size()); }
+    int listIndex() const { return listIndex_; }
+    void setListIndex(int i);
+    void refreshList();
+
+    Event<> PathChange{this};
+    Event<> PatternChange{this};
+
+    void userClickItem(int i);
+
+private:
+    QListWidget* list_;
+    QString path_;
+    QString pattern_ = QStringLiteral("*.*");
+    QStringList files_;
+    int listIndex_ = -1;
+    bool updating_ = false;
+};
+
+}  // namespace vt::ui
