@@ -95,6 +95,21 @@ public:
     // The key an item was added with (null for an unkeyed item).
     QString keyAt(int position) const { return nodes_[checked(position)]->key; }
 
+    // Files the item held under oldKey under newKey; it keeps its position. Missing oldKey: error 5;
+    // newKey held by another item: error 457, and nothing changes.
+    void rekey(const QString& oldKey, const QString& newKey) {
+        auto it = index_.find(oldKey.toCaseFolded());
+        if (it == index_.end()) raiseError(err::InvalidProcedureCall);
+        Node* node = *it;
+        QString folded = newKey.toCaseFolded();
+        auto other = index_.constFind(folded);
+        if (other != index_.constEnd() && *other != node) raiseError(err::DuplicateKey);
+        index_.erase(it);
+        node->key = newKey;
+        node->folded = folded;
+        index_.insert(folded, node);
+    }
+
     void remove(int position) {
         const int i = checked(position);
         if (!nodes_[i]->key.isNull()) index_.remove(nodes_[i]->folded);

@@ -73,3 +73,20 @@ TEST(Collection, IndexOrKeyArgumentsAndConflictingPositions) {
     c.remove(Variant(1));
     EXPECT_EQ(c.count(), 0);
 }
+
+TEST(Collection, RekeyKeepsThePositionAndRefusesATakenKey) {
+    Collection c;
+    c.add(Variant("a"), "Ka");
+    c.add(Variant("b"), "Kb");
+    c.add(Variant("c"), "Kc");
+    c.rekey("kB", "Kbee");
+    EXPECT_EQ(c.keyAt(2), "Kbee");
+    EXPECT_EQ(c.item("KBEE"), Variant("b"));
+    EXPECT_EQ(errorNumberOf([&] { c.item("Kb"); }), err::InvalidProcedureCall);
+    c.rekey("Kbee", "KBEE");  // a change of letter case only
+    EXPECT_EQ(c.keyAt(2), "KBEE");
+    EXPECT_EQ(errorNumberOf([&] { c.rekey("Ka", "Kc"); }), err::DuplicateKey);
+    EXPECT_EQ(c.item("Ka"), Variant("a"));
+    EXPECT_EQ(c.item("Kc"), Variant("c"));
+    EXPECT_EQ(errorNumberOf([&] { c.rekey("Kz", "Ky"); }), err::InvalidProcedureCall);
+}

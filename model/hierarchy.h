@@ -1,0 +1,99 @@
+#pragma once
+// Hierarchy: one hierarchy of a dimension. It owns the chain of levels (top level first, keyed
+// "K" + name) and the index of all its members, keyed "K" + the member's full path, beside the
+// per-level member lists and the members' child lists. Members are found by full path here,
+// deleted with their descendants, and re-keyed when names change.
+//
+// Create with std::make_shared<vt::Hierarchy>(); Dimension::addHierarchy links it.
+
+#include "model/model_types.h"
+#include "runtime/variant.h"
+
+#include <optional>
+#include <vector>
+
+namespace vt {
+
+class Hierarchy : public Object, public std::enable_shared_from_this<Hierarchy> {
+public:
+    Hierarchy();
+    ~Hierarchy() override;
+
+    const QString& guideLine() const { return guideLine_; }
+    void setGuideLine(const QString& v);
+    void deleteAttachment(const QString& attachmentName);
+    QString attachmentAt(int Index);
+    int attachmentCount() const { return attachments_.count(); }
+    void addAttachment(const QString& FileName);
+    const QString& description() const { return description_; }
+    void setDescription(const QString& v);
+    const QString& logo() const { return logo_; }
+    void setLogo(const QString& v);
+    MemberRef memberBySmallName(const QString& memberName) const;
+    LevelRef orphanLevelAt(int Index);
+    int orphanLevelCount();
+    QString oType() const { return QStringLiteral("HIERARCHY"); }
+    bool hidden() const { return hidden_; }
+    void setHidden(bool v);
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool v);
+    MemberRef memberByName(const QString& memberName) const;
+    void clearAllMembers();
+    void deleteMember(const MemberRef& aMem);
+    void getDescendants(const MemberRef& theMem, MemberCollection& dlist);
+    MemberRef memberAt(int Index);
+    int memberCount() const { return members_.count(); }
+    MemberCollection& members() { return members_; }
+    void deleteLevel(const LevelRef& aLevel);
+    DimensionRef Dimension() const { return dimension_.lock(); }
+    void setDimension(const DimensionRef& v);
+    bool addLevel(const LevelRef& aLevel);
+    LevelRef levelAt(int Index);
+    LevelRef levelByName(const QString& levelName) const;
+    int levelCount() const { return levels_.count(); }
+    LevelCollection& levels() { return levels_; }
+    const QString& name() const { return name_; }
+    void setName(const QString& v);
+    const QString& defaultLevelDescription() const { return defaultLevelDescription_; }
+    void setDefaultLevelDescription(const QString& v);
+    const QString& defaultLevelLogo() const { return defaultLevelLogo_; }
+    void setDefaultLevelLogo(const QString& v);
+    MemberCollection membersByCaption(const QString& memberCaption) const;
+
+    TextCollection& attachments() { return attachments_; }
+
+    // Inside the model library.
+    // Files a member under its full path; false when that path is taken.
+    bool addMember(const MemberRef& aMember);
+    // Files the member held under oldPath under newPath at the same position (a member's name
+    // setter calls it for the member and every member below it).
+    void renameMember(const QString& oldPath, const QString& newPath);
+    // Re-keys a level before it stores its new name; refuses (error 457, nothing changed) a name
+    // another level has.
+    void renameLevel(const QString& oldName, const QString& newName);
+    // Takes a member out of the member index only.
+    void removeMemberOnly(const MemberRef& aMember);
+
+private:
+    friend class Member;
+    friend class vt::level;
+    // Deletes aMem and every member below it from their levels, their parents' child lists and
+    // this hierarchy, and the cube's calculated cells that belong to any of them.
+    void doDeleteMember(const MemberRef& aMem);
+
+    MemberCollection members_;
+    QString name_;
+    LevelCollection levels_;
+    std::weak_ptr<vt::Dimension> dimension_;
+    bool readOnly_ = false;
+    bool hidden_ = false;
+    QString description_;
+    QString logo_;
+    TextCollection attachments_;
+    QString defaultLevelLogo_;
+    QString defaultLevelDescription_;
+    QString guideLine_;
+    std::optional<std::vector<LevelRef>> orphans_;
+};
+
+}  // namespace vt

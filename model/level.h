@@ -1,0 +1,124 @@
+#pragma once
+// level: one level of a hierarchy (Year, Quarter, Month, ...). The levels of a hierarchy form a
+// chain from the top down (parent, childLevel). A level holds the members that sit on it (keyed
+// "K" + full path), the member property definitions of its members (keyed "K" + name) and its
+// attachments, and the settings that become the level's options in the built cube.
+//
+// Create with std::make_shared<vt::level>(); Hierarchy::addLevel links it.
+
+#include "model/model_types.h"
+#include "runtime/variant.h"
+
+namespace vt {
+
+class level : public Object, public std::enable_shared_from_this<level> {
+public:
+    level();
+    ~level() override;
+
+    const QString& guideLine() const { return guideLine_; }
+    void setGuideLine(const QString& v);
+    void deleteAttachment(const QString& attachmentName);
+    QString attachmentAt(int Index);
+    int attachmentCount() const { return attachments_.count(); }
+    void addAttachment(const QString& FileName);
+    const QString& description() const { return description_; }
+    void setDescription(const QString& v);
+    const QString& logo() const { return logo_; }
+    void setLogo(const QString& v);
+    QString oType() const { return QStringLiteral("LEVEL"); }
+    PropertyRef propertyAt(int Index);
+    PropertyRef propertyByName(const QString& propertyName) const;
+    PropertyRef propertyByCaption(const QString& propertyCaption) const;
+    void addProperty(const PropertyRef& theProperty);
+    const QString& customRollup() const { return customRollup_; }
+    void setCustomRollup(const QString& v);
+    void deleteProperty(const PropertyRef& theProperty);
+    int32_t holeDefinition() const { return holeDefinition_; }
+    void setHoleDefinition(int32_t v);
+    int32_t levelType() const { return levelType_; }
+    void setLevelType(int32_t v);
+    bool hidden() const { return hidden_; }
+    void setHidden(bool v);
+    int propertyCount() const { return properties_.count(); }
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool v);
+    bool isNew() const { return isNew_; }
+    void setIsNew(bool v);
+    const QString& originalName() const { return originalName_; }
+    void setOriginalName(const QString& v);
+    void removeSingleMember(const MemberRef& theMember);
+    void deleteAllMembers();
+    void deleteMember(const MemberRef& aMem);
+    HierarchyRef Hierarchy() const { return hierarchy_.lock(); }
+    void setHierarchy(const HierarchyRef& v);
+    bool addMember(const MemberRef& aMember);
+    void addSingleMember(const MemberRef& aMember);
+    void deleteChild(const MemberRef& whatChild);
+    LevelRef childLevel() const { return childLevel_.lock(); }
+    void setChildLevel(const LevelRef& child);
+    int depth() const;
+    int memberCount() const { return members_.count(); }
+    MemberRef memberAt(int Index);
+    MemberRef memberByName(const QString& memberName) const;
+    MemberCollection membersByCaption(const QString& memberCaption) const;
+    MemberCollection& members() { return members_; }
+    void setMembers(MemberCollection v);
+    const QString& name() const { return name_; }
+    void setName(const QString& v);
+    LevelRef parent() const { return parent_.lock(); }
+    void setParent(const LevelRef& aParent);
+    void getSortOption(int32_t sortOption, QString& sortProperty) const;
+    void setSortOption(int32_t sortOption, const QString& sortProperty = QString());
+    int32_t sortOption() const { return sortOption_; }
+    int32_t levelOptions() const { return levelOptions_; }
+    void setLevelOptions(int32_t v);
+    int32_t rootValue() const { return rootValue_; }
+    void setRootValue(int32_t v);
+    const QString& defaultMemberDescription() const { return defaultMemberDescription_; }
+    void setDefaultMemberDescription(const QString& v);
+    const QString& defaultMemberLogo() const { return defaultMemberLogo_; }
+    void setDefaultMemberLogo(const QString& v);
+
+    // Fields kept with the level that have no property of their own.
+    const QString& sortProperty() const { return sortProperty_; }
+    PropertyCollection& properties() { return properties_; }
+    TextCollection& attachments() { return attachments_; }
+
+    // Inside the model library.
+    // Stores the level above without touching any other level (the childLevel setter of that level).
+    void forceParent(const LevelRef& aParent);
+    // Clears the level above without touching any other level.
+    void clearParent();
+    // Files the member held under oldPath under newPath at the same position.
+    void renameMember(const QString& oldPath, const QString& newPath);
+    // Appends every descendant of theMem to dlist, each child followed by its own descendants.
+    void getDescendants(const MemberRef& theMem, MemberCollection& dlist);
+
+private:
+    std::weak_ptr<level> parent_;
+    QString name_;
+    std::weak_ptr<level> childLevel_;
+    MemberCollection members_;
+    std::weak_ptr<vt::Hierarchy> hierarchy_;
+    bool isNew_ = false;
+    QString originalName_;
+    bool readOnly_ = false;
+    bool hidden_ = false;
+    int32_t levelType_ = LEVEL_TYPE_NONE;
+    int32_t levelOptions_ = 0;
+    int32_t sortOption_ = SORTBYNONE;
+    QString sortProperty_;
+    int32_t holeDefinition_ = PARENT_NAME;
+    int32_t rootValue_ = ROOT_IF_PARENT_IS_BLANK;
+    PropertyCollection properties_;
+    QString customRollup_;
+    QString description_;
+    QString logo_;
+    TextCollection attachments_;
+    QString defaultMemberLogo_;
+    QString defaultMemberDescription_;
+    QString guideLine_;
+};
+
+}  // namespace vt

@@ -1,0 +1,42 @@
+#include "model/model_library.h"
+
+#include "model/model_private.h"
+#include "runtime/trap.h"
+#include "ui/msgbox.h"
+
+#include <cstring>
+
+namespace vt::model {
+
+namespace {
+
+struct LibraryState {
+    bool changesMade = false;
+};
+
+}  // namespace
+
+bool changesMade() { return deliverable().singleton<LibraryState>().changesMade; }
+void setChangesMade(bool value) { deliverable().singleton<LibraryState>().changesMade = value; }
+
+void reportTrapped(const char* module, const char* procedure) {
+    const VtError failure = errorFromCurrentException();
+    const char* slash = std::strrchr(module, '/');
+    deliverable().runTrap(failure, slash ? slash + 1 : module, procedure, nullptr);
+}
+
+void notifyUser(const QString& text, const QString& title) {
+    ui::MsgBox(text, ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground, title);
+}
+
+bool removeFirstText(TextCollection& list, const QString& text) {
+    for (int i = 1; i <= list.count(); ++i) {
+        if (list.item(i) == text) {
+            list.remove(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vt::model
