@@ -75,6 +75,7 @@ TEST(GetATempFileName, NewEmptyFilesAndTheTrapWhenNoneCanBeMade) {
         EXPECT_TRUE(p.endsWith(".tmp"));
         QFile::remove(p);
     }
+    EXPECT_EQ(vt::testkit::leftoverTempFiles(), QStringList());
     EXPECT_FALSE(deliverable.errorShown());
 
     const QByteArray saved = qgetenv("TMPDIR");

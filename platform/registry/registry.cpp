@@ -64,6 +64,12 @@ int32_t begin() {
     return Success;
 }
 
+// A failing call leaves its status as the last system error (the end of a listing is no failure).
+int32_t finish(int32_t status) {
+    if (status != Success && status != NoMoreItems) setLastSystemError(status);
+    return status;
+}
+
 }  // namespace
 
 struct KeyAccess {
@@ -139,7 +145,7 @@ QString rootName(Root root) {
 
 void Key::close() { hive_.reset(); }
 
-int32_t openKey(Root root, const QString& subKey, uint32_t access, Key& key) {
+static int32_t openKeyImpl(Root root, const QString& subKey, uint32_t access, Key& key) {
     begin();
     key.close();
     if ((access & KeyWrite) && refusesWrites(root)) return AccessDenied;
@@ -151,7 +157,7 @@ int32_t openKey(Root root, const QString& subKey, uint32_t access, Key& key) {
     return Success;
 }
 
-int32_t createKey(Root root, const QString& subKey, uint32_t access, Key& key, bool* created) {
+static int32_t createKeyImpl(Root root, const QString& subKey, uint32_t access, Key& key, bool* created) {
     begin();
     key.close();
     if (created) *created = false;
@@ -171,7 +177,7 @@ int32_t closeKey(Key& key) {
     return Success;
 }
 
-int32_t queryValue(const Key& key, const QString& name, uint32_t* type, QByteArray* data, uint32_t* size) {
+static int32_t queryValueImpl(const Key& key, const QString& name, uint32_t* type, QByteArray* data, uint32_t* size) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (!(KeyAccess::access(key) & QueryValue)) return AccessDenied;
@@ -192,21 +198,21 @@ int32_t queryValue(const Key& key, const QString& name, uint32_t* type, QByteArr
     return Success;
 }
 
-int32_t setValue(const Key& key, const QString& name, uint32_t type, const QByteArray& data) {
+static int32_t setValueImpl(const Key& key, const QString& name, uint32_t type, const QByteArray& data) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (!(KeyAccess::access(key) & SetValue) || refusesWrites(key.root())) return AccessDenied;
     return KeyAccess::hive(key)->putValue(KeyAccess::id(key), name, type, data);
 }
 
-int32_t deleteValue(const Key& key, const QString& name) {
+static int32_t deleteValueImpl(const Key& key, const QString& name) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (!(KeyAccess::access(key) & SetValue) || refusesWrites(key.root())) return AccessDenied;
     return KeyAccess::hive(key)->removeValue(KeyAccess::id(key), name);
 }
 
-int32_t deleteKey(const Key& key, const QString& subKey) {
+static int32_t deleteKeyImpl(const Key& key, const QString& subKey) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (refusesWrites(key.root())) return AccessDenied;
@@ -226,14 +232,14 @@ int32_t deleteKey(const Key& key, const QString& subKey) {
     return KeyAccess::hive(key)->removeKey(parent, last);
 }
 
-int32_t enumKey(const Key& key, uint32_t index, QString& name) {
+static int32_t enumKeyImpl(const Key& key, uint32_t index, QString& name) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (!(KeyAccess::access(key) & EnumerateSubKeys)) return AccessDenied;
     return KeyAccess::hive(key)->subkeyAt(KeyAccess::id(key), index, name);
 }
 
-int32_t enumValue(const Key& key, uint32_t index, QString& name, uint32_t* type, QByteArray* data) {
+static int32_t enumValueImpl(const Key& key, uint32_t index, QString& name, uint32_t* type, QByteArray* data) {
     begin();
     if (!key.isOpen()) return InvalidHandle;
     if (!(KeyAccess::access(key) & QueryValue)) return AccessDenied;
@@ -241,6 +247,38 @@ int32_t enumValue(const Key& key, uint32_t index, QString& name, uint32_t* type,
     const int32_t status = KeyAccess::hive(key)->valueAt(KeyAccess::id(key), index, name, storedType, data);
     if (status == Success && type) *type = storedType;
     return status;
+}
+
+int32_t openKey(Root root, const QString& subKey, uint32_t access, Key& key) {
+    return finish(openKeyImpl(root, subKey, access, key));
+}
+
+int32_t createKey(Root root, const QString& subKey, uint32_t access, Key& key, bool* created) {
+    return finish(createKeyImpl(root, subKey, access, key, created));
+}
+
+int32_t queryValue(const Key& key, const QString& name, uint32_t* type, QByteArray* data, uint32_t* size) {
+    return finish(queryValueImpl(key, name, type, data, size));
+}
+
+int32_t setValue(const Key& key, const QString& name, uint32_t type, const QByteArray& data) {
+    return finish(setValueImpl(key, name, type, data));
+}
+
+int32_t deleteValue(const Key& key, const QString& name) {
+    return finish(deleteValueImpl(key, name));
+}
+
+int32_t deleteKey(const Key& key, const QString& subKey) {
+    return finish(deleteKeyImpl(key, subKey));
+}
+
+int32_t enumKey(const Key& key, uint32_t index, QString& name) {
+    return finish(enumKeyImpl(key, index, name));
+}
+
+int32_t enumValue(const Key& key, uint32_t index, QString& name, uint32_t* type, QByteArray* data) {
+    return finish(enumValueImpl(key, index, name, type, data));
 }
 
 QByteArray textData(const QString& text) { return text.toUtf8() + '\0'; }

@@ -1,5 +1,7 @@
 #include "testkit/test_env.h"
 
+#include "runtime/tempfiles.h"
+
 #include <QDir>
 #include <QUuid>
 
@@ -12,6 +14,10 @@ QString freshFolder(const QString& name) {
         name + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8));
     QDir().mkpath(path);
     return path;
+}
+
+QStringList leftoverTempFiles() {
+    return QDir(tempFolder()).entryList({QStringLiteral("vtt*.tmp")}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 }  // namespace vt::testkit

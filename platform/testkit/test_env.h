@@ -2,6 +2,7 @@
 // The private folders a test process runs in.
 
 #include <QString>
+#include <QStringList>
 
 namespace vt::testkit {
 
@@ -9,5 +10,8 @@ namespace vt::testkit {
 QString testRoot();
 // A fresh, empty folder under the test root, for one test's files.
 QString freshFolder(const QString& name);
+// The temporary files ("vtt*.tmp") in the temporary folder, for tests that check that nothing is
+// left behind.
+QStringList leftoverTempFiles();
 
 }  // namespace vt::testkit

@@ -1,5 +1,6 @@
 #include "registry/registry.h"
 #include "registry/seed.h"
+#include "runtime/error.h"
 #include "testkit/fresh_registry.h"
 
 #include <QDir>
@@ -184,6 +185,28 @@ TEST_F(Registry, DeletingKeys) {
     EXPECT_EQ(setValue(sub, "y", Sz, textData("y")), KeyDeleted);
     // Creating it again starts empty.
     EXPECT_EQ(readValue(Root::CurrentUser, "Software\\Vantrel\\Menu\\Sub", "x").status, NotFound);
+    // An empty subkey deletes the open key itself; a root is never deleted.
+    ASSERT_EQ(seedKey(Root::CurrentUser, "Software\\Gone"), Success);
+    Key gone, root;
+    ASSERT_EQ(openKey(Root::CurrentUser, "Software\\Gone", KeyAllAccess, gone), Success);
+    EXPECT_EQ(deleteKey(gone, ""), Success);
+    EXPECT_EQ(subkeysOf(Root::CurrentUser, "Software"), QStringList({"Vantrel"}));
+    ASSERT_EQ(openKey(Root::CurrentUser, "", KeyAllAccess, root), Success);
+    EXPECT_EQ(deleteKey(root, ""), AccessDenied);
+}
+
+TEST_F(Registry, FailingCallLeavesItsStatusAsTheLastSystemError) {
+    vt::setLastSystemError(0);
+    EXPECT_EQ(readValue(Root::CurrentUser, kDefaults, "x").status, NotFound);
+    EXPECT_EQ(vt::lastSystemError(), NotFound);
+}
+
+TEST_F(Registry, SeededDocumentOpenerIsFoundThroughALeadingBackslash) {
+    ASSERT_EQ(seedPdfOpener(), Success);
+    const QString docClass = textOf(readValue(Root::ClassesRoot, "\\.pdf", "").data);
+    ASSERT_FALSE(docClass.isEmpty());
+    EXPECT_EQ(textOf(readValue(Root::ClassesRoot, "\\" + docClass + "\\shell\\Open\\command", "").data),
+              "xdg-open \"%1\"");
 }
 
 TEST_F(Registry, DamagedFileGivesAClearErrorAndIsLeftAsItWas) {
