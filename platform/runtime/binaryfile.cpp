@@ -35,17 +35,7 @@ void BinaryFile::write(const QByteArray& bytes) {
     if (file_.write(bytes) != bytes.size()) raiseFileIoError(file_);
 }
 
-void BinaryFile::close() {
-    if (!file_.isOpen()) return;
-    errno = 0;
-    if (!file_.flush()) {
-        const int code = errno;
-        file_.close();
-        errno = code;
-        raiseFileIoError(file_);
-    }
-    file_.close();
-}
+void BinaryFile::close() { closeFileForStatement(file_); }
 
 QByteArray readBinaryFile(const QString& path) {
     BinaryFile in(path, BinaryFile::Read);

@@ -71,6 +71,18 @@ void openFileForStatement(QFile& file, const QString& path, FileOpenMode mode) {
     }
 }
 
+void closeFileForStatement(QFile& file) {
+    if (!file.isOpen()) return;
+    errno = 0;
+    if (!file.flush()) {
+        const int code = errno;
+        file.close();
+        errno = code;
+        raiseFileIoError(file);
+    }
+    file.close();
+}
+
 void raiseFileIoError(const QFile& file) {
     const int code = errno != 0 ? errno : EIO;
     setLastSystemError(code);

@@ -20,6 +20,10 @@ enum class FileOpenMode {
 // Opens `file` on `path` in `mode`; raises the errors above.
 void openFileForStatement(QFile& file, const QString& path, FileOpenMode mode);
 
+// Writes what is buffered and closes the file (nothing when it is not open); raises as
+// raiseFileIoError() when the data cannot be written.
+void closeFileForStatement(QFile& file);
+
 // Raises the error that matches a failed read or write on an open file, from errno right after the
 // failing call: 61 "Disk full", else 57 "Device I/O error".
 [[noreturn]] void raiseFileIoError(const QFile& file);

@@ -121,17 +121,7 @@ void TextWriter::writeLine(const QString& text) {
     write(text + QStringLiteral("\r\n"));
 }
 
-void TextWriter::close() {
-    if (!file_.isOpen()) return;
-    errno = 0;
-    if (!file_.flush()) {
-        const int code = errno;
-        file_.close();
-        errno = code;
-        raiseFileIoError(file_);
-    }
-    file_.close();
-}
+void TextWriter::close() { closeFileForStatement(file_); }
 
 QStringList readTextLines(const QString& path) {
     TextReader in(path);
