@@ -276,7 +276,8 @@ QByteArray ask(int32_t handle, const QByteArray& request, int timeoutMs) {
 }
 }  // namespace
 
-QString HostLink::socketName(int32_t handle) { return QStringLiteral("vantrel-host-%1").arg(handle); }
+// A fixed place, not the temporary folder: the requester (the restarter) may run with another one.
+QString HostLink::socketName(int32_t handle) { return QStringLiteral("/tmp/vantrel-host-%1-%2").arg(getuid()).arg(handle); }
 
 bool HostLink::listen(int32_t handle, std::function<void()> closeRequested, const QString& path) {
     stop();

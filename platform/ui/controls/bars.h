@@ -2,6 +2,7 @@
 // Toolbar (buttons by key or index) and status bar (panels).
 
 #include "ui/control.h"
+#include "ui/controls/imagelist.h"
 
 #include <memory>
 #include <vector>

@@ -86,18 +86,19 @@ private:
 
 Line::Line(Form* form, const QString& name, int index) : ControlBase(form, name, index) { canvas_ = new LineCanvas(this); }
 
-Line::~Line() { delete canvas_; }
+Line::~Line() { delete canvas_.data(); }
 
 void Line::attach(ControlBase* container) {
     ControlBase::attach(container);
     QWidget* parent = container ? container->childArea() : nullptr;
     if (!parent && form()) parent = form()->clientArea();
-    if (parent) canvas_->setParent(parent);
+    if (parent && canvas_) canvas_->setParent(parent);
     place();
 }
 
 void Line::place() {
-    auto* c = static_cast<LineCanvas*>(canvas_);
+    auto* c = static_cast<LineCanvas*>(canvas_.data());
+    if (!c) return;
     const int l = std::min(x1_, x2_), t = std::min(y1_, y2_);
     c->setGeometry(toPixels(l), toPixels(t), toPixels(std::abs(x2_ - x1_)) + 1, toPixels(std::abs(y2_ - y1_)) + 1);
     c->a = QPoint(toPixels(x1_ - l), toPixels(y1_ - t));
@@ -121,12 +122,12 @@ void Line::setPoints(int x1, int y1, int x2, int y2) {
 
 void Line::setVisible(bool v) {
     visible_ = v;
-    canvas_->setVisible(v);
+    if (canvas_) canvas_->setVisible(v);
 }
 
 void Line::setBorderColor(OleColor c) {
     color_ = c;
-    canvas_->update();
+    if (canvas_) canvas_->update();
 }
 
 }  // namespace vt::ui

@@ -96,7 +96,7 @@ public:
 
 private:
     void place();
-    QWidget* canvas_;
+    QPointer<QWidget> canvas_;
     int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     bool visible_ = true;
     OleColor color_ = 0;

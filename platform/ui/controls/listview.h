@@ -7,6 +7,7 @@
 // first click, then DblClick.
 
 #include "ui/control.h"
+#include "ui/controls/imagelist.h"
 
 #include <QStringList>
 #include <memory>

@@ -404,6 +404,7 @@ void TreeView::setLineStyle(int s) { tree_->setRootIsDecorated(s == 1 || true); 
 int TreeView::topRow() const { return tree_->verticalScrollBar()->value(); }
 
 void TreeView::scrollRows(int delta) {
+    tree_->doItemsLayout();  // the range is computed lazily
     QScrollBar* sb = tree_->verticalScrollBar();
     sb->setValue(std::clamp(sb->value() + delta, sb->minimum(), sb->maximum()));
 }

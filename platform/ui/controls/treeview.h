@@ -10,6 +10,7 @@
 // Collapse, then Click; a tick NodeCheck only.
 
 #include "ui/control.h"
+#include "ui/controls/imagelist.h"
 
 #include <memory>
 #include <vector>

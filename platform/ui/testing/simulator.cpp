@@ -131,3 +131,125 @@ void Simulator::pump() {
 }
 
 }  // namespace vt::ui::testing
+
+// ----- the richer controls -----
+
+#include "ui/controls/bars.h"
+#include "ui/controls/listview.h"
+#include "ui/controls/ranges.h"
+#include "ui/controls/tabbed.h"
+#include "ui/controls/treeview.h"
+
+namespace vt::ui::testing {
+
+void Simulator::clickNode(const QString& tree, const QString& key, int16_t button) {
+    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
+    if (!t) fail(tree, "is not a tree view");
+    Node* n = key.isEmpty() ? nullptr : t->nodes().find(key);
+    if (!key.isEmpty() && !n) fail(tree, "has no such node");
+    if (n)
+        t->userPressNode(n, button);
+    else
+        t->userPressEmpty(button);
+}
+
+void Simulator::expandNode(const QString& tree, const QString& key, bool expand) {
+    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
+    if (!t) fail(tree, "is not a tree view");
+    Node* n = t->nodes().find(key);
+    if (!n) fail(tree, "has no such node");
+    if (n->expanded() != expand) t->userToggleNode(n);
+}
+
+void Simulator::tickNode(const QString& tree, const QString& key, bool on) {
+    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
+    if (!t || !t->checkboxes()) fail(tree, "shows no check boxes");
+    Node* n = t->nodes().find(key);
+    if (!n) fail(tree, "has no such node");
+    if (n->checked() != on) t->userTickNode(n);
+}
+
+namespace {
+ListItem* listItem(ListView* l, const QString& key) {
+    if (key.startsWith(QLatin1Char('#'))) {
+        const int i = key.mid(1).toInt();
+        return i >= 1 && i <= l->listItems().count() ? l->listItems().item(i) : nullptr;
+    }
+    return l->listItems().find(key);
+}
+}  // namespace
+
+void Simulator::clickItem(const QString& list, const QString& key, int16_t button) {
+    auto* l = qobject_cast<ListView*>(actionable(list, -1));
+    if (!l) fail(list, "is not a list view");
+    ListItem* i = listItem(l, key);
+    if (!i) fail(list, "has no such item");
+    l->userClickItem(i, button);
+}
+
+void Simulator::dblClickItem(const QString& list, const QString& key) {
+    auto* l = qobject_cast<ListView*>(actionable(list, -1));
+    if (!l) fail(list, "is not a list view");
+    ListItem* i = listItem(l, key);
+    if (!i) fail(list, "has no such item");
+    l->userDblClickItem(i);
+}
+
+void Simulator::tickItem(const QString& list, const QString& key, bool on) {
+    auto* l = qobject_cast<ListView*>(actionable(list, -1));
+    if (!l || !l->checkboxes()) fail(list, "shows no check boxes");
+    ListItem* i = listItem(l, key);
+    if (!i) fail(list, "has no such item");
+    if (i->checked() != on) l->userTickItem(i);
+}
+
+void Simulator::switchTab(const QString& name, int tab) {
+    auto* t = qobject_cast<TabbedDialog*>(actionable(name, -1));
+    if (!t) fail(name, "is not a tabbed dialog");
+    if (!t->tabEnabled(tab) || !t->tabVisible(tab)) fail(name, "has that tab hidden or disabled");
+    t->userSwitchTab(tab);
+}
+
+void Simulator::clickToolButton(const QString& toolbar, const QString& key) {
+    auto* t = qobject_cast<Toolbar*>(actionable(toolbar, -1));
+    if (!t) fail(toolbar, "is not a toolbar");
+    ToolButton* b = t->button(key);
+    if (!b->visible() || !b->enabled()) fail(toolbar, "has that button hidden or disabled");
+    t->userClickButton(b);
+}
+
+void Simulator::upDown(const QString& name, bool up) {
+    auto* u = qobject_cast<UpDown*>(actionable(name, -1));
+    if (!u) fail(name, "is not an up-down");
+    if (up)
+        u->userUp();
+    else
+        u->userDown();
+}
+
+void Simulator::scroll(const QString& name, int lines) {
+    auto* s = qobject_cast<ScrollBar*>(actionable(name, -1));
+    if (!s) fail(name, "is not a scroll bar");
+    s->userLines(lines);
+}
+
+void Simulator::drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey) {
+    Control* src = actionable(from, -1);
+    Control* dst = actionable(to, -1);
+    // The pointer goes down on the source (its node or item), moves, and is released on the target.
+    QPointF a(0, 0), b(0, 0);
+    if (auto* t = qobject_cast<TreeView*>(src); t && !fromKey.isEmpty()) a = t->pointOf(t->nodes().item(fromKey));
+    if (auto* l = qobject_cast<ListView*>(src); l && !fromKey.isEmpty()) a = l->pointOf(listItem(l, fromKey));
+    if (auto* t = qobject_cast<TreeView*>(dst); t && !toKey.isEmpty()) b = t->pointOf(t->nodes().item(toKey));
+    if (auto* l = qobject_cast<ListView*>(dst); l && !toKey.isEmpty()) b = l->pointOf(listItem(l, toKey));
+    src->userMouseDown(vbLeftButton, 0, static_cast<float>(a.x()), static_cast<float>(a.y()));
+    src->userMouseMove(vbLeftButton, 0, static_cast<float>(a.x()) + 200, static_cast<float>(a.y()) + 200);
+    if (DragManager::active()) {
+        DragManager::over(dst, static_cast<float>(b.x()), static_cast<float>(b.y()));
+        DragManager::over(dst, static_cast<float>(b.x()), static_cast<float>(b.y()));
+        DragManager::drop(dst, static_cast<float>(b.x()), static_cast<float>(b.y()));
+    }
+    src->userMouseUp(vbLeftButton, 0, static_cast<float>(a.x()), static_cast<float>(a.y()));
+}
+
+}  // namespace vt::ui::testing

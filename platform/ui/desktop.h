@@ -1,0 +1,88 @@
+#pragma once
+// Desktop services: screen capture, help launch, opening an address, and mail. Each is recorded
+// for tests, and capture and mail can be made to fail.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vt::ui {
+
+// ----- screen capture -----
+// The whole virtual screen; where none can be grabbed (offscreen), a blank picture of the screen
+// size (Screen::width() / 15 by Screen::height() / 15). Raises error 481 ("Invalid picture") when
+// a test made the grab fail.
+QImage captureScreen();
+// Saves a picture as a BMP file; raises 75 when it cannot be written.
+void savePictureBmp(const QImage& picture, const QString& path);
+void setScreenCaptureFailsForTests(bool fails);
+
+// ----- help -----
+constexpr int32_t HH_DISPLAY_TOPIC = 0;
+constexpr int32_t HH_HELP_CONTEXT = 15;
+// HtmlHelpA(owner, path, command, data): "file>window" paths are cut at ">" (blanks trimmed around
+// both parts). The help ships as an HTML folder beside the ".chm" name ("VtHelp.chm" -> folder
+// "VtHelp" holding "index.html" and "context.map" lines "number=page.html"); the page opens in the
+// desktop's browser. A missing file or topic does nothing. Always returns 0.
+int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t data);
+
+// ----- open address -----
+// ShellExecuteA(owner, "open", file, ...): opens the document or address with the desktop's handler.
+int32_t ShellExecuteA(int32_t owner, const QString& operation, const QString& file, const QString& parameters,
+                      const QString& folder, int32_t showCommand);
+
+struct DesktopCall {
+    QString call;  // "HtmlHelpA", "ShellExecuteA"
+    QString path;  // the help file or the address
+    int32_t command = 0;
+    int32_t data = 0;
+};
+const QList<DesktopCall>& desktopCallLog();
+void clearDesktopCallLog();
+// Tests: record only, open nothing (on by default on the offscreen platform).
+void setDesktopOpensNothing(bool on);
+
+// ----- mail -----
+struct MailMessage {
+    QString to;
+    QString subject;
+    QString body;
+    QString attachmentPath;
+    QByteArray attachmentBytes;  // read when sent (before the caller deletes the file)
+};
+
+// The mail service the report form uses: sign on (may fail or be cancelled), send, sign off.
+class MailService {
+public:
+    virtual ~MailService() = default;
+    // User name as the old session took it; false when no mail session can be opened.
+    virtual bool signOn(const QString& userName) = 0;
+    // False when the message could not be sent.
+    virtual bool send(const MailMessage& message) = 0;
+    virtual void signOff() = 0;
+};
+
+// The service in use: by default a sendmail-compatible program (found on the path, or named by
+// VANTREL_SENDMAIL), which receives a MIME message with the attachment.
+MailService& mailService();
+void setMailService(std::shared_ptr<MailService> service);  // nullptr: back to the default
+
+// A fake for tests: records messages (with the attachment's bytes) and fails on request.
+class FakeMailService : public MailService {
+public:
+    bool signOnFails = false;
+    bool sendFails = false;
+    int signOns = 0;
+    int signOffs = 0;
+    QString lastUserName;
+    QList<MailMessage> sent;
+    bool signOn(const QString& userName) override;
+    bool send(const MailMessage& message) override;
+    void signOff() override { ++signOffs; }
+};
+
+}  // namespace vt::ui
