@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("\", \"").toStdString() << ']'; }
+
 namespace vt::sheet::testing {
 
 using vt::testkit::errorNumberOf;
