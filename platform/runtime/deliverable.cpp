@@ -112,13 +112,24 @@ void DeliverableContext::runTrap(const VtError& error, const char* moduleName, c
 
 void DeliverableContext::resetForTests() {
     errorShown_ = false;
+    // Moved out first: a singleton's destructor may still reach this context.
+    std::map<std::type_index, std::any> old = std::move(singletons_);
     singletons_.clear();
+    old.clear();
     trapCount_ = 0;
     lastTrap_.reset();
 }
 
 void DeliverableContext::resetAllForTests() {
     for (DeliverableContext* c : contexts()) c->resetForTests();
+}
+
+void DeliverableContext::releaseAllSingletons() {
+    for (DeliverableContext* c : contexts()) {
+        std::map<std::type_index, std::any> old = std::move(c->singletons_);
+        c->singletons_.clear();
+        old.clear();
+    }
 }
 
 ProjectScope::ProjectScope(const DeliverableContext& context) : previous_(currentProjectName()) {

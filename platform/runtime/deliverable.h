@@ -126,6 +126,9 @@ public:
     // cleared. The reporter provider stays. resetAllForTests() does it for every context.
     void resetForTests();
     static void resetAllForTests();
+    // Drops the singletons of every context; the program calls it before its application object
+    // goes away, so that singletons holding windows are gone while the toolkit still runs.
+    static void releaseAllSingletons();
 
 private:
     DeliverableInfo info_;

@@ -47,5 +47,7 @@ int main(int argc, char** argv) {
     vt::setCurrentLocale(vt::RtLocale::fixedEnglish());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new RuntimeReset(QDir::currentPath()));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    vt::DeliverableContext::releaseAllSingletons();  // windows kept by libraries go while Qt still runs
+    return result;
 }
