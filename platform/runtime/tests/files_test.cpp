@@ -10,11 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace vt;
 using vt::testkit::errorNumberOf;
@@ -178,23 +176,25 @@ TEST_F(Files, HeldFilesRefuseDeleteRenameAndOverwrite) {
     EXPECT_TRUE(fileExists(root + "/Apps/temp.!!!"));
 }
 
-TEST_F(Files, AHoldOfAnotherProcessIsSeenThroughItsLock) {
-    // Another process's hold is a shared lock on the file; an open file description of our own
-    // that is not in the hold table stands for it.
+TEST_F(Files, HoldsAreSeenAcrossProcesses) {
     const QString cube = root + "/Apps/Sales.CUB";
-    const int fd = ::open(QFile::encodeName(cube).constData(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    // Another process holds the file with a shared lock, as a FileHold does.
+    QProcess other;
+    other.start("flock", {"-s", "-o", cube, "sh", "-c", "echo locked; read line"});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
     EXPECT_TRUE(isHeld(cube));
     EXPECT_EQ(errorNumberOf([&] { deleteFile(cube); }), err::PathFileAccessError);
-    ::close(fd);
+    other.closeWriteChannel();  // the other process ends and lets go
+    ASSERT_TRUE(other.waitForFinished(10000));
     EXPECT_FALSE(isHeld(cube));
+
+    // Our hold is seen by another process that asks for the file exclusively.
+    auto othersCanLock = [&] { return QProcess::execute("flock", {"-n", "-x", cube, "true"}) == 0; };
     {
-        FileHold hold(cube);  // and our own hold locks the file for the others
-        const int probe = ::open(QFile::encodeName(cube).constData(), O_RDONLY);
-        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
-        ::close(probe);
+        FileHold hold(cube);
+        EXPECT_FALSE(othersCanLock());
     }
+    EXPECT_TRUE(othersCanLock());
 }
 
 TEST_F(Files, ReadOnlyFilesRefuseWritingAndDeleting) {
