@@ -5,7 +5,9 @@
 // open. The file layer then refuses: delete and rename with 75, copy onto it and writing with 70.
 //
 // A hold is kept in this process's table and also takes a shared advisory lock (flock) on the
-// file, so another process of ours sees it through isHeld().
+// file, so another process of ours sees it through isHeld(). The holder itself writes its file
+// through its own handle (the database or cube engine), not through the file layer, which refuses
+// held files to everyone; to delete or rename it, it releases the hold first.
 //
 //   class Connection {
 //       vt::FileHold hold_;
