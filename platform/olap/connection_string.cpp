@@ -1,6 +1,7 @@
 #include "olap/connection_string.h"
 
 #include "olap/olap_error.h"
+#include "olap/quoted_scan.h"
 
 namespace vt::olap {
 
@@ -47,22 +48,7 @@ ConnectionString ConnectionString::parse(const QString& text) {
         skipBlanks();
         QString value;
         if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar quote = text[i++];
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += text[i++];
-            }
-            if (!closed) raiseBad(QStringLiteral("the value of %1 has no closing quote").arg(key));
+            if (!scanQuoted(text, i, text[i], value)) raiseBad(QStringLiteral("the value of %1 has no closing quote").arg(key));
             skipBlanks();
             if (i < n && text[i] != u';')
                 raiseBad(QStringLiteral("the quoted value of %1 is followed by other text").arg(key));

@@ -227,31 +227,52 @@ bool sortsByOrder(const LevelDef& level) {
     return level.sortProperty.isEmpty() || level.sortProperty.compare(QStringLiteral("Order"), Qt::CaseInsensitive) == 0;
 }
 
+// The columns of a hierarchy table that the query names, read row by row in table order.
+class TableRows {
+public:
+    explicit TableRows(const FactQueryShape& shape) : shape_(shape) {}
+
+    // Asks for query column q (nothing for -1 or a column asked already).
+    void want(int q) {
+        if (q < 0 || pos_.contains(q)) return;
+        pos_.insert(q, static_cast<int>(names_.size()));
+        names_ << sqlName(shape_.select[q].column);
+    }
+    void open(const SqliteDb& db, const QString& table, const QString& dimension) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names_.join(QStringLiteral(", ")), sqlName(table));
+        s_.prepare(db, sql.toUtf8(), QStringLiteral("The hierarchy table [%1] of dimension %2 cannot be read").arg(table, dimension));
+        context_ = QStringLiteral("The hierarchy table [%1] cannot be read").arg(table);
+    }
+    bool next() { return s_.step(context_); }
+    // The column of the row that holds query column q (-1 for -1).
+    int at(int q) const { return q < 0 ? -1 : pos_.value(q); }
+    const SqliteStatement& row() const { return s_; }
+
+private:
+    const FactQueryShape& shape_;
+    QStringList names_;
+    QHash<int, int> pos_;
+    SqliteStatement s_;
+    QString context_;
+};
+
 void loadRegular(const SqliteDb& db, const CubeData& cube, int flat, const HierarchyColumns& hc,
                  const FactQueryShape& shape, Tree& tree) {
     const DimensionDef& dim = cube.dimensionOf(flat);
     const HierarchyDef& hier = cube.hierarchyDef(flat);
     // The table columns to read: every query column of this hierarchy, by name.
-    QStringList names;
-    QHash<int, int> pos;  // query column -> column of the member query
-    auto want = [&](int q) {
-        if (q < 0 || pos.contains(q)) return;
-        pos.insert(q, static_cast<int>(names.size()));
-        names << sqlName(shape.select[q].column);
-    };
+    TableRows rows(shape);
     for (const LevelColumns& lc : hc.levels) {
-        want(lc.key);
-        want(lc.name);
-        want(lc.order);
-        for (const auto& p : lc.properties) want(p.second);
+        rows.want(lc.key);
+        rows.want(lc.name);
+        rows.want(lc.order);
+        for (const auto& p : lc.properties) rows.want(p.second);
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QStringLiteral(", ")), sqlName(hc.table));
-    SqliteStatement s;
-    s.prepare(db, sql.toUtf8(), QStringLiteral("The hierarchy table [%1] of dimension %2 cannot be read").arg(hc.table, dim.name));
-    const QString ctx = QStringLiteral("The hierarchy table [%1] cannot be read").arg(hc.table);
-    auto at = [&](int q) { return q < 0 ? -1 : pos.value(q); };
+    rows.open(db, hc.table, dim.name);
+    const SqliteStatement& s = rows.row();
+    auto at = [&](int q) { return rows.at(q); };
 
-    while (s.step(ctx)) {
+    while (rows.next()) {
         int parent = -1;
         for (size_t l = 0; l < hier.levels.size(); ++l) {
             const LevelColumns& lc = hc.levels[l];
@@ -325,30 +346,19 @@ void loadParentChild(const SqliteDb& db, CubeData& cube, int flat, const Hierarc
                      const FactQueryShape& shape, Tree& tree) {
     const DimensionDef& dim = cube.dimensionOf(flat);
     HierarchyDef& hier = cube.def.dimensions[cube.hierarchies[flat].dimension].hierarchies[cube.hierarchies[flat].hierarchy];
-    QStringList names;
-    QHash<int, int> pos;
-    auto want = [&](int q) {
-        if (q < 0 || pos.contains(q)) return;
-        pos.insert(q, static_cast<int>(names.size()));
-        names << sqlName(shape.select[q].column);
-    };
-    want(hc.key);
-    want(hc.name);
-    want(hc.parent);
-    want(hc.order);
-    for (const auto& p : hc.pcProperties) want(p.second);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QStringLiteral(", ")), sqlName(hc.table));
-    SqliteStatement s;
-    s.prepare(db, sql.toUtf8(), QStringLiteral("The hierarchy table [%1] of dimension %2 cannot be read").arg(hc.table, dim.name));
-    const QString ctx = QStringLiteral("The hierarchy table [%1] cannot be read").arg(hc.table);
-    auto at = [&](int q) { return q < 0 ? -1 : pos.value(q); };
+    TableRows rows(shape);
+    for (int q : {hc.key, hc.name, hc.parent, hc.order}) rows.want(q);
+    for (const auto& p : hc.pcProperties) rows.want(p.second);
+    rows.open(db, hc.table, dim.name);
+    const SqliteStatement& s = rows.row();
+    auto at = [&](int q) { return rows.at(q); };
 
     // Every level of a parent-child dimension carries the same properties.
     std::vector<PropertyDef> properties;
     for (const LevelDef& l : hier.levels)
         properties.insert(properties.end(), l.properties.begin(), l.properties.end());
     std::vector<QString> parentKeys;
-    while (s.step(ctx)) {
+    while (rows.next()) {
         const QString key = cellText(s, at(hc.key));
         if (blank(key)) raiseOlap(QStringLiteral("Dimension %1: a row of the table [%2] has no member key").arg(dim.name, hc.table));
         const QString folded = fold(key);

@@ -1,6 +1,7 @@
 #include "olap/ddl_lexer.h"
 
 #include "olap/olap_error.h"
+#include "olap/quoted_scan.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -42,43 +43,13 @@ DdlTokens::DdlTokens(const QString& text, const QString& statement) : text_(text
         t.offset = i;
         t.line = line;
         if (c == u'[') {
+            // Names do not span lines.
             t.kind = DdlToken::Bracket;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == u']') {
-                    if (i + 1 < n && text[i + 1] == u']') {
-                        t.text += u']';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (text[i] == u'\r' || text[i] == u'\n') break;  // names do not span lines
-                t.text += text[i++];
-            }
-            if (!closed) unclosed(t.offset, t.line, QStringLiteral("name in brackets"));
+            if (!scanQuoted(text, i, u']', t.text, true)) unclosed(t.offset, t.line, QStringLiteral("name in brackets"));
         } else if (c == u'\'' || c == u'"') {
             t.kind = c == u'\'' ? DdlToken::SingleQuoted : DdlToken::DoubleQuoted;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == c) {
-                    if (i + 1 < n && text[i + 1] == c) {
-                        t.text += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (text[i] == u'\n') ++line;
-                t.text += text[i++];
-            }
-            if (!closed) unclosed(t.offset, t.line, QStringLiteral("quoted text"));
+            if (!scanQuoted(text, i, c, t.text)) unclosed(t.offset, t.line, QStringLiteral("quoted text"));
+            line += static_cast<int>(t.text.count(u'\n'));
         } else if (isWordChar(c)) {
             t.kind = DdlToken::Word;
             while (i < n && isWordChar(text[i])) t.text += text[i++];

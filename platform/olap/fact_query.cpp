@@ -1,6 +1,7 @@
 #include "olap/fact_query.h"
 
 #include "olap/olap_error.h"
+#include "olap/quoted_scan.h"
 
 namespace vt::olap {
 
@@ -28,22 +29,10 @@ std::vector<SqlToken> sqlTokens(const QString& s) {
             const int end = static_cast<int>(s.indexOf(QStringLiteral("*/"), i + 2));
             i = end < 0 ? n : end + 2;
         } else if (c == u'[' || c == u'"' || c == u'`' || c == u'\'') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
             SqlToken t;
             t.kind = c == u'\'' ? SqlToken::Literal : SqlToken::Name;
             t.quoted = c == u'\'';
-            for (++i; i < n; ++i) {
-                if (s[i] == close) {
-                    if (i + 1 < n && s[i + 1] == close) {
-                        t.text += close;
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                t.text += s[i];
-            }
+            scanQuoted(s, i, c == u'[' ? QChar(u']') : c, t.text);
             out.push_back(std::move(t));
         } else if (c.isLetterOrNumber() || c == u'_') {
             SqlToken t;
@@ -166,18 +155,7 @@ QByteArray sqliteText(const QString& query) {
             while (i < n && query[i] != u'\n') out += query[i++];
         } else if (c == u'[') {
             QString name;
-            for (++i; i < n; ++i) {
-                if (query[i] == u']') {
-                    if (i + 1 < n && query[i + 1] == u']') {
-                        name += u']';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                name += query[i];
-            }
+            scanQuoted(query, i, u']', name);
             out += sqlName(name);
         } else {
             out += c;

@@ -2,6 +2,7 @@
 
 #include "olap/ddl_lexer.h"
 #include "olap/olap_error.h"
+#include "olap/quoted_scan.h"
 
 namespace vt::olap {
 
@@ -17,16 +18,9 @@ int columnListEnd(const QString& text) {
     for (int i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == u'[' || c == u'\'' || c == u'"') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            for (++i; i < n; ++i) {
-                if (text[i] == close) {
-                    if (i + 1 < n && text[i + 1] == close) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
+            QString skipped;
+            scanQuoted(text, i, c == u'[' ? QChar(u']') : c, skipped);
+            --i;  // the loop steps past the closer
         } else if (c == u'(') {
             ++depth;
         } else if (c == u')') {

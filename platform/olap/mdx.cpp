@@ -1,6 +1,7 @@
 #include "olap/mdx.h"
 
 #include "olap/olap_error.h"
+#include "olap/quoted_scan.h"
 
 namespace vt::olap {
 
@@ -80,40 +81,9 @@ private:
             }
             Tok t;
             t.offset = i;
-            if (c == u'[') {
-                t.kind = Tok::Bracket;
-                bool closed = false;
-                for (++i; i < n; ++i) {
-                    if (text_[i] == u']') {
-                        if (i + 1 < n && text_[i + 1] == u']') {
-                            t.text += u']';
-                            ++i;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    t.text += text_[i];
-                }
-                if (!closed) syntaxAt(t.offset);
-            } else if (c == u'"') {
-                t.kind = Tok::String;
-                bool closed = false;
-                for (++i; i < n; ++i) {
-                    if (text_[i] == u'"') {
-                        if (i + 1 < n && text_[i + 1] == u'"') {
-                            t.text += u'"';
-                            ++i;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    t.text += text_[i];
-                }
-                if (!closed) syntaxAt(t.offset);
+            if (c == u'[' || c == u'"') {
+                t.kind = c == u'[' ? Tok::Bracket : Tok::String;
+                if (!scanQuoted(text_, i, c == u'[' ? QChar(u']') : c, t.text)) syntaxAt(t.offset);
             } else if (c.isDigit() || (c == u'.' && i + 1 < n && text_[i + 1].isDigit())) {
                 t.kind = Tok::Number;
                 const int start = i;

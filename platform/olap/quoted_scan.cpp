@@ -1,0 +1,24 @@
+#include "olap/quoted_scan.h"
+
+namespace vt::olap {
+
+bool scanQuoted(const QString& text, int& i, QChar close, QString& out, bool stopAtLineBreak) {
+    const int n = static_cast<int>(text.size());
+    for (++i; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == close) {
+            if (i + 1 < n && text[i + 1] == close) {
+                out += close;
+                ++i;
+                continue;
+            }
+            ++i;
+            return true;
+        }
+        if (stopAtLineBreak && (c == u'\r' || c == u'\n')) return false;
+        out += c;
+    }
+    return false;
+}
+
+}  // namespace vt::olap
