@@ -10,6 +10,8 @@
 #include "ui/controls/imagelist.h"
 
 #include <QStringList>
+#include <QHash>
+#include <QPointF>
 #include <memory>
 #include <vector>
 

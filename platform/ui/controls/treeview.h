@@ -12,6 +12,8 @@
 #include "ui/control.h"
 #include "ui/controls/imagelist.h"
 
+#include <QHash>
+#include <QPointF>
 #include <memory>
 #include <vector>
 
