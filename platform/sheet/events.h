@@ -155,10 +155,19 @@ struct LoggedEvent {
     QString text() const;  // "Application.SheetChange(Sheet1, $A$1)", with " Cancel" when set
 };
 
+// Recording events is off until enabled (tests enable it); failures are always kept, the most
+// recent 1000.
 class EventLog {
 public:
-    void add(LoggedEvent e) { events_.push_back(std::move(e)); }
-    void addFailure(const QString& where, const QString& what) { failures_ << where + QStringLiteral(": ") + what; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on) { enabled_ = on; }
+    void add(LoggedEvent e) {
+        if (enabled_) events_.push_back(std::move(e));
+    }
+    void addFailure(const QString& where, const QString& what) {
+        if (failures_.size() >= 1000) failures_.removeFirst();
+        failures_ << where + QStringLiteral(": ") + what;
+    }
     const std::vector<LoggedEvent>& events() const { return events_; }
     // The texts of the logged events, optionally only those of one source.
     QStringList lines(const QString& source = QString()) const;
@@ -172,6 +181,7 @@ public:
 private:
     std::vector<LoggedEvent> events_;
     QStringList failures_;
+    bool enabled_ = false;
 };
 
 }  // namespace vt::sheet

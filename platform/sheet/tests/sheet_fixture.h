@@ -23,6 +23,7 @@ protected:
         folder = vt::testkit::freshFolder(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         options.settingsFile = folder + QStringLiteral("/sheethost.json");
         app = Application::create(options);
+        app->eventLog().setEnabled(true);
         app->setPrompts(&prompts);
         files = std::make_shared<DumpFileFormat>();
         app->setFileFormat(files);
