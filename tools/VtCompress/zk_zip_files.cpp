@@ -1,5 +1,6 @@
 #include "tools/VtCompress/zk_zip_files.h"
 
+#include "runtime/clock.h"
 #include "runtime/error.h"
 #include "tools/VtCompress/zip_messages.h"
 #include "tools/VtCompress/zip_writer.h"
@@ -37,6 +38,7 @@ int32_t ZkZipFiles::MakeZipFile() {
         options.rootDirectory = rootDirectory_;
         return zip::writeArchive(zipFileName_, names, options, [](const QString& text) {
             zip::appendMessageText(text.left(4096));
+            doEvents();
         });
     } catch (const VtError& e) {
         throw VtError(e.number(), e.description(), QStringLiteral("ZkZipFiles::MakeZipFile"), e.lastDllError());

@@ -1,6 +1,7 @@
 #include "tools/VtCompress/zip_reader.h"
 #include "tools/VtCompress/zk_zip_files.h"
 
+#include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
 
@@ -205,6 +206,109 @@ TEST(Unzip, DamagedOrMissingArchivesAreReported) {
     const Outcome run = extract(zipPath, target);
     EXPECT_EQ(run.status, zip::PkErr);
     EXPECT_EQ(filesUnder(target), QStringList{QStringLiteral("ok.txt")});
+}
+
+}  // namespace
+}  // namespace vt
+
+// ----- the class, with the scripted user answering its questions -----
+
+#include "tools/VtCompress/zk_unzip_files.h"
+#include "ui/msgbox.h"
+#include "ui/testing/ui_test.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace vt {
+namespace {
+
+using namespace ziptest;
+using ZkUnzipTest = ui::testing::UiTest;
+
+TEST_F(ZkUnzipTest, EmptyArgumentsKeepTheNamedArchiveAndFolder) {
+    const QString dir = testkit::freshFolder(QStringLiteral("unzip"));
+    craftArchive(dir + QStringLiteral("/a.zip"), {{QStringLiteral("f/a.txt"), "a"}});
+    craftArchive(dir + QStringLiteral("/b.zip"), {{QStringLiteral("f/b.txt"), "b"}});
+
+    ZkUnzipFiles u;
+    EXPECT_TRUE(u.HonorDirectories());
+    EXPECT_TRUE(u.OverWriteFiles());
+    EXPECT_FALSE(u.PromptOverwrite());
+    EXPECT_EQ(u.MessageLevel(), ZMessageLevel::NoMessages);
+    EXPECT_EQ(u.ExtractList(), ZExtractType::Extract);
+    u.setZipFileName(dir + QStringLiteral("/a.zip"));
+    u.setExtractDir(dir + QStringLiteral("/one"));
+    u.setHonorDirectories(false);
+    EXPECT_EQ(u.Unzip(), 0);
+    EXPECT_EQ(readFile(dir + QStringLiteral("/one/a.txt")), QByteArray("a"));
+
+    EXPECT_EQ(u.Unzip(dir + QStringLiteral("/b.zip"), QString()), 0);
+    EXPECT_EQ(u.ZipFileName(), dir + QStringLiteral("/b.zip"));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/one/b.txt")), QByteArray("b"));
+    EXPECT_TRUE(u.GetLastMessage().isEmpty());  // no messages by default
+
+    u.setMessageLevel(ZMessageLevel::All);
+    EXPECT_EQ(u.Unzip(QString(), dir + QStringLiteral("/two")), 0);
+    EXPECT_TRUE(u.GetLastMessage().contains(QStringLiteral("inflating: ") + dir + QStringLiteral("/two/b.txt")));
+}
+
+TEST_F(ZkUnzipTest, AsksBeforeReplacingWhenPromptingAndCancelKeepsTheRest) {
+    const QString dir = testkit::freshFolder(QStringLiteral("unzip"));
+    craftArchive(dir + QStringLiteral("/p.zip"), {{QStringLiteral("1.txt"), "new"},
+                                                  {QStringLiteral("2.txt"), "new"},
+                                                  {QStringLiteral("3.txt"), "new"},
+                                                  {QStringLiteral("4.txt"), "new"}});
+    const QString target = dir + QStringLiteral("/t");
+    for (const char* n : {"1.txt", "2.txt", "3.txt", "4.txt"})
+        writeFile(target + QLatin1Char('/') + QLatin1String(n), "old");
+
+    ZkUnzipFiles u;
+    u.setOverWriteFiles(false);
+    u.setPromptOverwrite(true);
+    user().answerMsgBox(ui::vbYes);
+    user().answerMsgBox(ui::vbNo);
+    user().answerMsgBox(ui::vbCancelButton);
+    EXPECT_EQ(u.Unzip(dir + QStringLiteral("/p.zip"), target), 0);
+
+    ASSERT_EQ(user().record().size(), 3);
+    EXPECT_EQ(user().record()[0].text, QStringLiteral("Overwrite ") + target + QStringLiteral("/1.txt?"));
+    EXPECT_EQ(user().record()[0].title, QStringLiteral("VBUnZip32 - File Already Exists!"));
+    EXPECT_EQ(user().record()[0].style, 51);
+    EXPECT_EQ(readFile(target + QStringLiteral("/1.txt")), QByteArray("new"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/2.txt")), QByteArray("old"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/3.txt")), QByteArray("old"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/4.txt")), QByteArray("old"));  // not asked after Cancel
+}
+
+TEST_F(ZkUnzipTest, EncryptedEntriesTakeThePasswordTheUserGives) {
+    const QString zipTool = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    if (zipTool.isEmpty()) GTEST_SKIP() << "the zip program makes the encrypted archive";
+    const QString dir = testkit::freshFolder(QStringLiteral("unzip"));
+    writeFile(dir + QStringLiteral("/src/a.txt"), "secret a");
+    writeFile(dir + QStringLiteral("/src/b.txt"), "secret b");
+    QProcess p;
+    p.setWorkingDirectory(dir + QStringLiteral("/src"));
+    p.start(zipTool, {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw1"), QStringLiteral("../e.zip"),
+                      QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0);
+
+    ZkUnzipFiles u;
+    user().answerInputBox(QStringLiteral("pw1"));  // asked once, then kept for the next entry
+    EXPECT_EQ(u.Unzip(dir + QStringLiteral("/e.zip"), dir + QStringLiteral("/ok")), 0);
+    EXPECT_EQ(readFile(dir + QStringLiteral("/ok/a.txt")), QByteArray("secret a"));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/ok/b.txt")), QByteArray("secret b"));
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].kind, ui::PromptKind::InputBox);
+    EXPECT_EQ(user().record()[0].text, QStringLiteral("Please Enter The Password!"));
+
+    user().clearRecord();
+    user().cancelDialog();  // no password: every encrypted entry is skipped, asked only once
+    EXPECT_EQ(u.Unzip(dir + QStringLiteral("/e.zip"), dir + QStringLiteral("/none")), 1);
+    EXPECT_EQ(user().record().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none/a.txt")));
+    EXPECT_TRUE(u.GetLastMessage().contains(QStringLiteral("skipping: b.txt  incorrect password")));
 }
 
 }  // namespace

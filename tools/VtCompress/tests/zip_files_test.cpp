@@ -1,6 +1,7 @@
 #include "tools/VtCompress/zk_zip_files.h"
 
 #include "testkit/expect_error.h"
+#include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
 
