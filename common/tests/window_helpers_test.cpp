@@ -1,0 +1,104 @@
+#include "common/excel_app.h"
+#include "common/list_columns.h"
+#include "common/wait_cursor.h"
+#include "testkit/qt_printers.h"
+#include "ui/controls/listview.h"
+#include "ui/form.h"
+#include "ui/screen.h"
+#include "ui/testing/ui_test.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace vt::common {
+namespace {
+
+DeliverableContext& d() {
+    static DeliverableContext ctx(DeliverableInfo{QStringLiteral("VtHelpersTest"), QString(), QString(), 1, 0, 0,
+                                                  QStringLiteral("01/01/2026 00:00:00")});
+    return ctx;
+}
+
+// An application object as the wait cursor sees it.
+struct FakeApp : Object {
+    std::vector<int> cursors;
+    void setCursor(int c) { cursors.push_back(c); }
+};
+
+class WindowHelpersTest : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        d().resetForTests();
+    }
+    void TearDown() override {
+        ui::Screen::setMousePointer(ui::vbDefault);
+        d().resetForTests();
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(WindowHelpersTest, TheWaitCursorReachesTheHeldApplicationAndTheForms) {
+    mouseWait(d());  // no application object: the forms only
+    EXPECT_EQ(ui::Screen::mousePointer(), ui::vbHourglass);
+    mouseNormal(d());
+    EXPECT_EQ(ui::Screen::mousePointer(), ui::vbDefault);
+
+    auto app = std::make_shared<FakeApp>();
+    setExcelApp(d(), app);
+    EXPECT_EQ(excelApp(d()), app);
+    mouseWait(d());
+    EXPECT_EQ(ui::Screen::mousePointer(), ui::vbHourglass);
+    mouseNormal(d());
+    EXPECT_EQ(app->cursors, (std::vector<int>{xlWait, xlDefault}));
+
+    releaseExcelApp(d());
+    mouseWait(d());
+    EXPECT_EQ(app->cursors.size(), 2u);
+    EXPECT_FALSE(d().errorShown());
+}
+
+class frmList : public ui::Form {
+public:
+    explicit frmList(ui::FormSet* set) : Form(set, QStringLiteral("frmList")) {}
+    ui::Ctl<ui::ListView> lvwItems{this, "lvwItems"};
+
+protected:
+    void build() override { add(lvwItems, {0, 0, 6000, 3000})->setView(ui::lvwReport); }
+};
+
+TEST_F(WindowHelpersTest, ColumnsTakeTheWidthOfTheirWidestText) {
+    auto& f = ui::forms(d()).get<frmList>();
+    ui::ListView* list = f.lvwItems;
+    list->columnHeaders().add(-1, QString(), QStringLiteral("Name"));
+    list->columnHeaders().add(-1, QString(), QStringLiteral("Caption"));
+    list->columnHeaders().add(-1, QString(), QString());
+
+    // Headers only: each column as wide as its header; an empty one 10 pixels.
+    autosizeColumns(d(), list);
+    EXPECT_EQ(list->columnHeaders().item(1)->width, 4 * 7 * 15);
+    EXPECT_EQ(list->columnHeaders().item(2)->width, 7 * 7 * 15);
+    EXPECT_EQ(list->columnHeaders().item(3)->width, 150);
+
+    ui::ListItem* a = list->listItems().add(-1, QStringLiteral("a"), QStringLiteral("Sales Region"));
+    a->setSubItem(1, QStringLiteral("x"));
+    a->setSubItem(2, QStringLiteral("abc"));
+    ui::ListItem* b = list->listItems().add(-1, QStringLiteral("b"), QStringLiteral("Q1"));
+    b->setSubItem(1, QStringLiteral("Quarter one"));
+    autosizeColumns(d(), list);
+    EXPECT_EQ(list->columnHeaders().item(1)->width, 12 * 7 * 15);
+    EXPECT_EQ(list->columnHeaders().item(2)->width, 11 * 7 * 15);
+    EXPECT_EQ(list->columnHeaders().item(3)->width, 3 * 7 * 15);
+    f.unload();
+}
+
+TEST_F(WindowHelpersTest, NoListViewTakesTheErrorPath) {
+    autosizeColumns(d(), nullptr);
+    EXPECT_TRUE(d().errorShown());
+    ASSERT_TRUE(d().lastTrap().has_value());
+    EXPECT_EQ(d().lastTrap()->number, err::ObjectNotSet);
+    EXPECT_EQ(d().lastTrap()->procedure, QStringLiteral("Public Sub autosizeColumns(theListView As ListView)"));
+}
+
+}  // namespace
+}  // namespace vt::common
