@@ -66,7 +66,8 @@ WorkbookRef Workbooks::Open(const QString& fileName) {
             refuse(QStringLiteral("A workbook named '%1' is already open.").arg(info.fileName()));
     if (!info.exists() || !info.isFile())
         refuse(QStringLiteral("'%1' could not be found.").arg(fileName));
-    if (app_->isFileHeld(full)) refuse(QStringLiteral("'%1' is in use and cannot be opened.").arg(info.fileName()));
+    if (app_->isFileHeld(full) || isHeld(full))
+        refuse(QStringLiteral("'%1' is in use and cannot be opened.").arg(info.fileName()));
     auto wb = std::make_shared<Workbook>(app_, info.fileName());
     wb->setFile(full);
     if (info.size() == 0) {
@@ -84,6 +85,7 @@ WorkbookRef Workbooks::Open(const QString& fileName) {
             }
     }
     wb->setSaved(true);
+    wb->holdFile();
     app_->workbookAdded(wb);
     auto old = app_->ActiveWorkbook();
     // The new workbook is active while WorkbookOpen runs; its handlers may close it.
@@ -209,17 +211,38 @@ void Workbook::requireStructureUnprotected() const {
 
 void Workbook::markClosed() {
     alive_ = false;
+    hold_.release();
     for (const SheetRef& s : sheets_) s->markDeleted();
 }
 
 void Workbook::write(const QString& path, bool saveAsUI) {
     const QString full = QFileInfo(path).absoluteFilePath();
-    if (app_->isFileHeld(full)) refuse(QStringLiteral("'%1' is in use and cannot be written.").arg(full));
     if (!app_->fileFormat()) refuse(QStringLiteral("No workbook file format is installed; '%1' was not saved.").arg(full));
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    app_->fileFormat()->write(*this, full);
+    // Our own hold is let go while we write; anyone else's refuses the write.
+    const QString held = hold_.path();
+    hold_.release();
+    auto rehold = [&]() {
+        if (!held.isEmpty()) hold_ = FileHold(held);
+    };
+    if (app_->isFileHeld(full) || isHeld(full)) {
+        rehold();
+        refuse(QStringLiteral("'%1' is in use and cannot be written.").arg(full));
+    }
+    for (const WorkbookRef& other : app_->workbookList())
+        if (other.get() != this && other->FullName() == full) {
+            rehold();
+            refuse(QStringLiteral("'%1' is open in another workbook.").arg(full));
+        }
+    try {
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        app_->fileFormat()->write(*this, full);
+    } catch (...) {
+        rehold();
+        throw;
+    }
     setFile(full);
     saved_ = true;
+    holdFile();
 }
 
 void Workbook::Save() {

@@ -1,6 +1,7 @@
 #pragma once
 // Workbooks: the collection, one workbook with its sheets, saving, closing and protection.
 
+#include "runtime/heldfiles.h"
 #include "runtime/variant.h"
 #include "sheet/events.h"
 #include "sheet/fwd.h"
@@ -72,6 +73,7 @@ public:
     QString copyName(const QString& name) const;
     void requireStructureUnprotected() const;
     void setFile(const QString& fullName);  // Name, Path and FullName from a path
+    void holdFile() { hold_ = FileHold(FullName()); }
     void markClosed();
     // Sheet activation inside this workbook (the workbook is made active first).
     void activateSheet(const SheetRef& sheet);
@@ -89,6 +91,7 @@ private:
     bool protectStructure_ = false, protectWindows_ = false;
     uint16_t passwordHash_ = 0;
     EventSource<WorkbookEvents> events_;
+    FileHold hold_;  // the workbook's file, held while it is open
 };
 
 // Worksheets, Sheets or Charts of a workbook, in tab order.

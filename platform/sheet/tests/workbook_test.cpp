@@ -215,8 +215,18 @@ TEST_F(WorkbookTest, OpeningFiles) {
     f.close();
     EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(folder + "/data.xls"); }), 1004);
     const QString held = emptyFile("held.xls");
-    app->holdFile(held);
+    {
+        FileHold other(held);  // another component has it open
+        EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(held); }), 1004);
+    }
+    app->holdFile(held);  // the test hook: held by another program
     EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(held); }), 1004);
+    app->holdFile(held, false);
+    // An open workbook holds its file: it cannot be deleted until the workbook closes.
+    auto opened = app->Workbooks()->Open(held);
+    EXPECT_TRUE(isHeld(held));
+    opened->Close();
+    EXPECT_FALSE(isHeld(held));
 }
 
 TEST_F(WorkbookTest, SavingAndClosing) {
