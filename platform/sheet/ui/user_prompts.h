@@ -1,0 +1,20 @@
+#pragma once
+// The spreadsheet's questions put to the person through the scripted-user service of the ui
+// layer: real dialogs in the program, the test's script in tests. Install it with
+// Application::setPrompts(&vt::sheet::userPrompts()).
+
+#include "sheet/prompts.h"
+
+namespace vt::sheet {
+
+class UserPrompts : public Prompts {
+public:
+    int messageBox(const QString& prompt, int buttons, const QString& title) override;
+    QString saveAsFileName(const QString& initialName, const QString& title) override;
+    QString openFileName(const QString& title) override;
+};
+
+// The one instance, for Application::setPrompts.
+UserPrompts& userPrompts();
+
+}  // namespace vt::sheet
