@@ -57,6 +57,19 @@ TEST_F(DaoTest, AnOpenDatabaseHoldsItsFile) {
     EXPECT_FALSE(fileExists(path));
 }
 
+TEST_F(DaoTest, ADatabaseOpenInAnotherProcessCannotBeDeleted) {
+    createFactDatabase()->Close();
+    QProcess holder;
+    holder.start(QStringLiteral(VT_DAO_HOLDER_CHILD), {path});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    EXPECT_TRUE(isHeld(path));
+    EXPECT_EQ(errorNumberOf([&] { deleteFile(path); }), err::PathFileAccessError);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    EXPECT_FALSE(isHeld(path));
+}
+
 TEST_F(DaoTest, TransactionsCommitOrRollBackEveryOpenDatabase) {
     auto db = createFactDatabase();
     auto rs = db->OpenRecordset(QStringLiteral("Fact"));
