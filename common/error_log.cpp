@@ -12,13 +12,13 @@ QString line(const char* label, const QString& value) {
     return QString::fromLatin1(label).leftJustified(15) + QStringLiteral(": ") + value + QStringLiteral("\r\n");
 }
 
+}  // namespace
+
 QString withCrLf(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QString out = text;
     return out.replace(breaks, QStringLiteral("\r\n"));
 }
-
-}  // namespace
 
 QString errorReportLines(const DeliverableInfo& info, const ErrorFacts& facts, DateValue when) {
     return line("Date & Time", formatGeneralDate(when)) + line("Date Compiled", info.buildDate) +

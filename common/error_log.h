@@ -39,6 +39,8 @@ QString errorReportLines(const DeliverableInfo& info, const ErrorFacts& facts, D
 // of 48 hyphens.
 QString errorLogBlock(const DeliverableInfo& info, const ErrorFacts& facts, const QString& whatDoing,
                       DateValue when);
+// The text with every line break (CR LF, CR or LF) made CR LF.
+QString withCrLf(const QString& text);
 // Appends the block and one more CR LF to the log, creating the file when it does not exist.
 void appendToErrorLog(const QString& logPath, const QString& block);
 

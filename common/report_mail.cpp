@@ -9,17 +9,8 @@
 #include "ui/desktop.h"
 #include "ui/msgbox.h"
 
-#include <QRegularExpression>
 
 namespace vt::common {
-
-namespace {
-QString withCrLf(const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QString out = text;
-    return out.replace(breaks, QStringLiteral("\r\n"));
-}
-}  // namespace
 
 void frmErrorHand::butEMail_Click() {
     if (descriptionMissing()) return;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -163,8 +164,9 @@ private:
         return file;
     }
 
-    // Reads an entry whole. False when its data are bad.
-    bool readAll(zip_file_t* file, const QString& name, QByteArray& out) {
+    // Reads an entry to its end, handing each piece to `sink`. False when its data are bad or
+    // the sink refused a piece.
+    bool readEntry(zip_file_t* file, const QString& name, const std::function<bool(const char*, qint64)>& sink) {
         char buffer[65536];
         for (;;) {
             const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -173,25 +175,23 @@ private:
                 return false;
             }
             if (n == 0) return true;
-            out.append(buffer, static_cast<qsizetype>(n));
+            if (!sink(buffer, n)) return false;
         }
     }
 
-    // Streams an entry into `target`. False when its data are bad.
+    bool readAll(zip_file_t* file, const QString& name, QByteArray& out) {
+        return readEntry(file, name, [&out](const char* data, qint64 n) {
+            out.append(data, n);
+            return true;
+        });
+    }
+
     bool copyTo(zip_file_t* file, const QString& name, QFile& target) {
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                fail(QStringLiteral("  error:  %1: %2\n").arg(name, QString::fromLocal8Bit(zip_file_strerror(file))));
-                return false;
-            }
-            if (n == 0) return true;
-            if (target.write(buffer, n) != n) {
-                fail(QStringLiteral("  error:  cannot write %1: %2\n").arg(target.fileName(), target.errorString()));
-                return false;
-            }
-        }
+        return readEntry(file, name, [&](const char* data, qint64 n) {
+            if (target.write(data, n) == n) return true;
+            fail(QStringLiteral("  error:  cannot write %1: %2\n").arg(target.fileName(), target.errorString()));
+            return false;
+        });
     }
 
     // Creates the folders of an entry one by one below the extraction folder. A folder that is

@@ -1,0 +1,83 @@
+#include "tools/VtQuillfold/vt_quillfold_d.h"
+
+#include "runtime/clock.h"
+#include "tools/VtQuillfold/form1.h"
+#include "ui/latebound.h"
+#include "ui/testing/ui_test.h"
+
+#include <QDateTime>
+#include <QMetaClassInfo>
+#include <gtest/gtest.h>
+
+namespace vt::quillfold {
+namespace {
+
+class QuillfoldTest : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        clock = &useManualClock(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+    }
+    // Lets a millisecond pass and the event loop run once.
+    void tick() {
+        clock->advance(1);
+        doEvents();
+    }
+    static Form1& form() { return ui::forms(deliverable()).get<Form1>(); }
+    ManualClock* clock = nullptr;
+};
+
+TEST_F(QuillfoldTest, TimeUpComesFromTheLoopOncePerStart) {
+    auto timer = createVtQuillfoldD();
+    EXPECT_TRUE(form().isLoaded());
+    EXPECT_FALSE(form().visible());
+    int raised = 0;
+    QObject::connect(timer.get(), &VtQuillfoldD::timeUp, [&] { ++raised; });
+
+    timer->start();
+    timer->start();  // again before the tick: still one timeUp
+    EXPECT_EQ(raised, 0);
+    tick();
+    EXPECT_EQ(raised, 1);
+    tick();
+    EXPECT_EQ(raised, 1);
+
+    timer->ok();  // at once, without the loop
+    EXPECT_EQ(raised, 2);
+}
+
+TEST_F(QuillfoldTest, TheTickCallsBackTheLastStarterAndAnyReleaseUnloadsTheForm) {
+    auto a = createVtQuillfoldD();
+    auto b = createVtQuillfoldD();
+    int raisedA = 0, raisedB = 0;
+    QObject::connect(a.get(), &VtQuillfoldD::timeUp, [&] { ++raisedA; });
+    QObject::connect(b.get(), &VtQuillfoldD::timeUp, [&] { ++raisedB; });
+    a->start();
+    b->start();
+    tick();
+    EXPECT_EQ(raisedA, 0);
+    EXPECT_EQ(raisedB, 1);
+
+    a.reset();
+    EXPECT_FALSE(form().isLoaded());
+    b->start();  // touching the form loads it again
+    tick();
+    EXPECT_EQ(raisedB, 2);
+}
+
+TEST_F(QuillfoldTest, TheReportAddInReachesItLateBound) {
+    auto timer = createVtQuillfoldD();
+    EXPECT_EQ(QString::fromLatin1(timer->metaObject()->classInfo(timer->metaObject()->indexOfClassInfo("ProgID")).value()),
+              kProgId);
+    int raised = 0;
+    ASSERT_TRUE(ui::lateConnectId(timer.get(), 1, [&](QList<Variant>&) { ++raised; }));
+    ui::lateCall(timer.get(), QStringLiteral("start"));
+    EXPECT_EQ(raised, 0);
+    tick();
+    EXPECT_EQ(raised, 1);
+    ui::lateCall(timer.get(), QStringLiteral("ok"));
+    EXPECT_EQ(raised, 2);
+}
+
+}  // namespace
+}  // namespace vt::quillfold
