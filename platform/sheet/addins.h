@@ -24,8 +24,8 @@ public:
 };
 
 // The host's start-up entries: values "OPEN", "OPEN1", ... holding a quoted add-in path, kept
-// per host version. The registry layer provides the real store; the default keeps them in the
-// host settings file.
+// per host version. The application keeps them in the registry (startup_registry.h); tests may
+// put another store in with Application::setStartupEntries.
 class StartupEntries {
 public:
     virtual ~StartupEntries() = default;

@@ -3,6 +3,7 @@
 #include "sheet/commandbars.h"
 #include "sheet/hostsettings.h"
 #include "sheet/range.h"
+#include "sheet/startup_registry.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 
@@ -60,7 +61,7 @@ ApplicationRef Application::create(ApplicationOptions options) {
     app->userName_ = user;
     app->settingsFile_ = options.settingsFile.isEmpty() ? vantrelHome() + QStringLiteral("/sheethost.json")
                                                         : options.settingsFile;
-    app->startup_ = std::make_shared<SettingsStartupEntries>(app->settingsFile_);
+    app->startup_ = std::make_shared<RegistryStartupEntries>();
     app->workbooksObject_ = std::make_shared<class Workbooks>(app.get());
     app->addIns_ = std::make_shared<class AddIns>(app.get());
     app->commandBars_ = std::make_shared<class CommandBars>(app.get());

@@ -32,8 +32,8 @@ struct ApplicationOptions {
     QString templatesPath;  // empty: "Templates" under VANTREL_HOME
     QString userName;       // empty: the logon name
     int sheetsInNewWorkbook = 3;
-    // The host settings file (persistent command bar controls, the add-in list, default start-up
-    // entries); empty: "sheethost.json" under VANTREL_HOME.
+    // The host settings file (persistent command bar controls, the add-in list); empty:
+    // "sheethost.json" under VANTREL_HOME. Start-up entries are in the registry.
     QString settingsFile;
     // Captions of the built-in menu items replaced, for a host "in another language"
     // (standard caption -> shown caption, e.g. "&File" -> "&Datei").

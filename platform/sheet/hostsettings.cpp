@@ -30,38 +30,4 @@ void writeHostSettings(const QString& file, const QJsonObject& settings) {
         refuse(QStringLiteral("The host settings could not be written to %1.").arg(file));
 }
 
-QStringList SettingsStartupEntries::names(const QString& version) {
-    return readHostSettings(file_).value(QStringLiteral("startup")).toObject().value(version).toObject().keys();
-}
-
-QString SettingsStartupEntries::value(const QString& version, const QString& name) {
-    return readHostSettings(file_)
-        .value(QStringLiteral("startup"))
-        .toObject()
-        .value(version)
-        .toObject()
-        .value(name)
-        .toString();
-}
-
-void SettingsStartupEntries::setValue(const QString& version, const QString& name, const QString& value) {
-    QJsonObject all = readHostSettings(file_);
-    QJsonObject startup = all.value(QStringLiteral("startup")).toObject();
-    QJsonObject entries = startup.value(version).toObject();
-    entries.insert(name, value);
-    startup.insert(version, entries);
-    all.insert(QStringLiteral("startup"), startup);
-    writeHostSettings(file_, all);
-}
-
-void SettingsStartupEntries::remove(const QString& version, const QString& name) {
-    QJsonObject all = readHostSettings(file_);
-    QJsonObject startup = all.value(QStringLiteral("startup")).toObject();
-    QJsonObject entries = startup.value(version).toObject();
-    entries.remove(name);
-    startup.insert(version, entries);
-    all.insert(QStringLiteral("startup"), startup);
-    writeHostSettings(file_, all);
-}
-
 }  // namespace vt::sheet

@@ -2,6 +2,8 @@
 
 #include "sheet_fixture.h"
 
+#include "registry/registry.h"
+
 #include <QFile>
 
 namespace vt::sheet::testing {
@@ -22,6 +24,9 @@ protected:
         };
         app->registerAddInImplementation("VtQuillfold.xla", report);
         path = file("VtQuillfold.xla");
+        // The registry is shared by the tests of this process: start from no entries.
+        for (const QString& version : {"9.0", "10.0"})
+            for (const QString& name : app->startupEntries().names(version)) app->startupEntries().remove(version, name);
     }
     QString file(const QString& name) {
         const QString p = folder + "/" + name;
@@ -50,6 +55,9 @@ TEST_F(AddInsTest, AddingInstallingAndStartUpEntries) {
     EXPECT_EQ(str(app->CommandBars()->Item(1)->Controls()->Item("Report")->Caption()), "&Report");
     auto& entries = app->startupEntries();
     EXPECT_EQ(entries.names("9.0"), QStringList({"OPEN"}));
+    reg::Key key;  // where the add-in's own code reads them
+    ASSERT_EQ(reg::openKey(reg::Root::CurrentUser, "Software\\Microsoft\\Office\\9.0\\Excel\\Options", reg::KeyRead, key),
+              reg::Success);
     EXPECT_EQ(str(entries.value("9.0", "OPEN")), "\"" + str(path) + "\"");
     app->Run("setSelectedApp", {Variant("Sales")});
     EXPECT_EQ(report->calls(), QStringList({"setSelectedApp(Sales)"}));
