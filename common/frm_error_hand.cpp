@@ -45,31 +45,32 @@ void frmErrorHand::build() {
     setCaption(QStringLiteral("Unexpected Error"));
     setBorderStyle(ui::vbFixedDialog);
     setStartUpPosition(ui::vbStartUpScreen);
-    resizeClient(6600, 5100);
+    resizeClient(6600, 5220);
 
     add(Image2, {120, 120, 480, 480})->setPicture(icon(QStyle::SP_MessageBoxCritical));
     add(Label1, {780, 120, 5700, 660})
         ->setCaption(QStringLiteral("An unexpected application error has occurred. In order to correct the error, "
                                     "we need to restart Excel."));
     Label1->setWordWrap(true);
-    add(lblWhatDoing, {120, 900, 6360, 255})
+    add(lblWhatDoing, {120, 900, 6360, 450})
         ->setCaption(QStringLiteral("Please enter a description of what you where doing at the time of the error."));
-    add(edtWhatDoing, {120, 1200, 6360, 1215});
+    lblWhatDoing->setWordWrap(true);
+    add(edtWhatDoing, {120, 1380, 6360, 1095});
     edtWhatDoing->setMultiLine(true);
     edtWhatDoing->setScrollBars(2);
-    add(chkEmailStore, {120, 2520, 3600, 255})->setCaption(QStringLiteral("Attach supporting files"));
+    add(chkEmailStore, {120, 2580, 3600, 255})->setCaption(QStringLiteral("Attach supporting files"));
     chkEmailStore->setValue(1);
-    add(chkAttachScreen, {120, 2820, 3600, 255})->setCaption(QStringLiteral("Attach screen image"));
+    add(chkAttachScreen, {120, 2880, 3600, 255})->setCaption(QStringLiteral("Attach screen image"));
     chkAttachScreen->setValue(1);
-    add(Image3, {120, 3180, 480, 480})->setPicture(icon(QStyle::SP_MessageBoxInformation));
-    add(lblInfo, {780, 3180, 5700, 660})
+    add(Image3, {120, 3240, 480, 480})->setPicture(icon(QStyle::SP_MessageBoxInformation));
+    add(lblInfo, {780, 3240, 5700, 660})
         ->setCaption(QStringLiteral("Attaching supporting files will enable us to more easily reproduce and correct "
                                     "this error. These files do not contain any of the data you have stored in your "
                                     "cubes."));
     lblInfo->setWordWrap(true);
-    add(butEMail, {120, 3960, 3120, 375})->setCaption(QStringLiteral("E-Mail Error Report to Vantrel"));
-    add(butClose, {3360, 3960, 3120, 375})->setCaption(QStringLiteral("Close Excel"));
-    add(Label2, {120, 4500, 6360, 450})
+    add(butEMail, {120, 4020, 3120, 375})->setCaption(QStringLiteral("E-Mail Error Report to Vantrel"));
+    add(butClose, {3360, 4020, 3120, 375})->setCaption(QStringLiteral("Close Excel"));
+    add(Label2, {120, 4560, 6360, 450})
         ->setCaption(QStringLiteral("You will be given the opportunity to save any open workbooks before the restart."));
     Label2->setWordWrap(true);
     add(Image1, {0, 0, 0, 0})->setVisible(false);
