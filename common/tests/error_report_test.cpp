@@ -343,6 +343,15 @@ TEST_F(ErrorReportTest, WithBothBoxesClearedTheZipHoldsOnlyTheLog) {
     EXPECT_EQ(contents.keys(), QStringList{storedOf(logPath())});
 }
 
+TEST_F(ErrorReportTest, AMissingLogFolderIsMadeSoTheFailureIsStillLogged) {
+    QDir(installDir + QStringLiteral("/Error Logs")).removeRecursively();
+    memberCount();
+    user().answerMsgBox(ui::vbOK);
+    press(QStringLiteral("butClose"), QStringLiteral("Opening a cube"));
+    EXPECT_TRUE(readFile(logPath()).contains("Description    : Opening a cube\r\n"));
+    EXPECT_EQ(reportZips().size(), 1);
+}
+
 TEST_F(ErrorReportTest, TheMailCarriesTheReportAndAMailedReportIsNotZippedAgain) {
     memberCount();
     user().answerMsgBox(ui::vbOK);
