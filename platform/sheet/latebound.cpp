@@ -1,6 +1,7 @@
 #include "sheet/latebound.h"
 
 #include "sheet/application.h"
+#include "sheet/commandbars.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
@@ -11,6 +12,24 @@ namespace {
 bool is(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 [[noreturn]] void missing() { raiseError(err::NotSupported); }
 }  // namespace
+
+QString typeName(const Variant& value) {
+    if (!value.isObject() || value.isNothing()) return value.typeName();
+    const ObjectRef o = value.toObject();
+    if (std::dynamic_pointer_cast<Range>(o)) return QStringLiteral("Range");
+    if (auto s = std::dynamic_pointer_cast<Sheet>(o)) return s->typeName();
+    if (std::dynamic_pointer_cast<Workbook>(o)) return QStringLiteral("Workbook");
+    if (std::dynamic_pointer_cast<Application>(o)) return QStringLiteral("Application");
+    if (std::dynamic_pointer_cast<Comment>(o)) return QStringLiteral("Comment");
+    if (std::dynamic_pointer_cast<Shape>(o)) return QStringLiteral("Shape");
+    if (std::dynamic_pointer_cast<Interior>(o)) return QStringLiteral("Interior");
+    if (std::dynamic_pointer_cast<Font>(o)) return QStringLiteral("Font");
+    if (std::dynamic_pointer_cast<CommandBar>(o)) return QStringLiteral("CommandBar");
+    if (auto c = std::dynamic_pointer_cast<CommandBarControl>(o))
+        return c->Type() == msoControlPopup ? QStringLiteral("CommandBarPopup") : QStringLiteral("CommandBarButton");
+    if (std::dynamic_pointer_cast<AddIn>(o)) return QStringLiteral("AddIn");
+    return value.typeName();
+}
 
 Variant getMember(const ObjectRef& object, const QString& name) {
     if (!object) raiseError(err::ObjectNotSet);

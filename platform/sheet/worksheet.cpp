@@ -132,12 +132,14 @@ void Sheet::Delete() {
     if (!alive_) return;
     const QString oldName = name_;
     wb->removeSheet(self);
-    // Formulas that point into the sheet show #REF! from now on.
-    for (const WorkbookRef& book : a->workbookList())
-        for (const SheetRef& s : book->sheetList())
-            if (auto ws = std::dynamic_pointer_cast<Worksheet>(s))
-                for (const auto& [r, c] : ws->formulaCells())
-                    if (Cell* cell = ws->cells().find(r, c)) markSheetDeleted(*cell->formula, ws.get(), static_cast<const Worksheet*>(static_cast<const Sheet*>(this)), oldName);
+    // Formulas that point into the sheet show #REF! from now on (no formula points at a chart).
+    if (auto self = std::dynamic_pointer_cast<Worksheet>(shared_from_this()))
+        for (const WorkbookRef& book : a->workbookList())
+            for (const SheetRef& s : book->sheetList())
+                if (auto ws = std::dynamic_pointer_cast<Worksheet>(s))
+                    for (const auto& [r, c] : ws->formulaCells())
+                        if (Cell* cell = ws->cells().find(r, c))
+                            markSheetDeleted(*cell->formula, ws.get(), self.get(), oldName);
     markDeleted();
     wb->setSaved(false);
     if (wasActive) {
