@@ -73,7 +73,7 @@ void runCheckSchema(const CubeRef& cube, const QString& mdb) {
                 const QString caption = first->memberAt(k)->caption();
                 auto fact = db->TableDefs().Item(kFact);
                 if (cubFile::fieldExists(*fact, caption)) continue;
-                appendField(fact, caption, dao::dbDouble);
+                appendFactField(fact, caption, dao::dbDouble);
                 fillColumn(*db, kFact, caption, 0.0);
             }
             continue;
@@ -81,7 +81,7 @@ void runCheckSchema(const CubeRef& cube, const QString& mdb) {
         for (int k = 1; k <= d->hierarchyCount(); ++k) {
             auto fact = db->TableDefs().Item(kFact);
             if (cubFile::fieldExists(*fact, d->name())) continue;
-            appendField(fact, d->name(), dao::dbText);
+            appendFactField(fact, d->name(), dao::dbText);
             const MemberRef leaf = firstLeaf(d->hierarchyAt(k));
             if (!leaf) continue;
             fillColumn(*db, kFact, d->name(), leaf->name());
@@ -92,6 +92,15 @@ void runCheckSchema(const CubeRef& cube, const QString& mdb) {
             }
         }
     }
+}
+
+// Whether the fact database exists and has its table "Fact".
+bool hasFactTable(const QString& mdb) {
+    if (!common::fileExists(mdb)) return false;
+    dao::DatabasePtr db = workspace().OpenDatabase(mdb);
+    const bool found = cubFile::tableExists(*db, kFact);
+    db->Close();
+    return found;
 }
 
 bool isWrittenDimension(const DimensionRef& d) {
@@ -133,8 +142,10 @@ std::optional<QString> checkSchema(const CubeRef& theCube, const QString& theMDB
 eCubFileErrors cubFile::makeCub() {
     eCubFileErrors result = cuberrorsuccess;
     const auto failure = makecub::trapStep("Private Function makeCub() As eCubFileErrors", [&] {
-        // A failed step of "Fact" upkeep ends the build with its description (lastError).
-        if (retainData_ && !checkFactForRenamedMembers()) {
+        // A failed step of "Fact" upkeep ends the build with its description (lastError). Without
+        // a fact database, or before the schema check has made a missing "Fact", there is nothing
+        // to keep in line.
+        if (retainData_ && makecub::hasFactTable(theMDB_) && !checkFactForRenamedMembers()) {
             result = cubErrorFailMakeCube;
             return;
         }
@@ -143,7 +154,7 @@ eCubFileErrors cubFile::makeCub() {
             result = cubErrorFailMakeCube;
             return;
         }
-        if (!fixFact()) {
+        if (makecub::hasFactTable(theMDB_) && !fixFact()) {
             result = cubErrorFailMakeCube;
             return;
         }

@@ -180,6 +180,14 @@ void buildChangeTable(dao::Database& db, const CubeRef& cube) {
 
 }  // namespace
 
+namespace makecub {
+
+void appendFactField(const dao::TableDefPtr& table, const QString& name, int type) { vt::appendField(table, name, type); }
+
+void appendFactTable(dao::Database& db, const CubeRef& cube) { vt::buildFactTable(db, cube); }
+
+}  // namespace makecub
+
 bool cubFile::tableExists(dao::Database& theDB, const QString& tableName) {
     const QString wanted = tableName.toUpper();
     auto& tables = theDB.TableDefs();

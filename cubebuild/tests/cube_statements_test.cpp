@@ -74,7 +74,7 @@ protected:
 }  // namespace
 
 TEST_F(CubeStatementsTest, WorkedExampleTextsAreExact) {
-    EXPECT_EQ(createCubeStatement(cube), withCrLf(R"(CREATECUBE = "CREATE CUBE [Sales] (⏎
+    EXPECT_EQ(createCubeStatement(cube), withCrLf(R"T(CREATECUBE = "CREATE CUBE [Sales] (⏎
 ⏎
 DIMENSION [Product] OPTIONS (ALLOWSIBLINGSWITHSAMENAME), ⏎
       LEVEL [Category] OPTIONS (SORTBYPROPERTY [Order]) HIDE_MEMBER_IF PARENT_NAME ROOT_MEMBER_IF ROOT_IF_PARENT_IS_BLANK, ⏎
@@ -82,7 +82,7 @@ DIMENSION [Product] OPTIONS (ALLOWSIBLINGSWITHSAMENAME), ⏎
       LEVEL [Item] OPTIONS (SORTBYPROPERTY [Order]) HIDE_MEMBER_IF PARENT_NAME ROOT_MEMBER_IF ROOT_IF_PARENT_IS_BLANK, ⏎
          PROPERTY [Order] CAPTION [Order],⏎
 ⏎
-MEASURE [Amount] FUNCTION SUM FORMAT '#.#' TYPE DBTYPE_R8)")"));
+MEASURE [Amount] FUNCTION SUM FORMAT '#.#' TYPE DBTYPE_R8)")T"));
     for (const LevelRef& l : {category, item}) {
         QString sortProperty;
         l->getSortOption(SORTBYPROPERTY, sortProperty);
@@ -90,7 +90,7 @@ MEASURE [Amount] FUNCTION SUM FORMAT '#.#' TYPE DBTYPE_R8)")"));
         EXPECT_EQ(sortProperty, "Order");
     }
 
-    EXPECT_EQ(createInsertStatement(cube), withCrLf(R"(INSERTINTO = INSERT INTO [Sales] (⏎
+    EXPECT_EQ(createInsertStatement(cube), withCrLf(R"T(INSERTINTO = INSERT INTO [Sales] (⏎
    [Product].[Category].KEY, ⏎
    [Product].[Category].NAME, ⏎
    [Product].[Category].[Order],⏎
@@ -98,11 +98,11 @@ MEASURE [Amount] FUNCTION SUM FORMAT '#.#' TYPE DBTYPE_R8)")"));
    [Product].[Item].NAME, ⏎
    [Product].[Item].[Order],⏎
 ⏎
-   [Measures].[Amount]))"));
+   [Measures].[Amount]))T"));
 
     QString from = "stale", sel = "stale", where = "stale";
     createSQL(cube, from, sel, where);
-    EXPECT_EQ(sel, withCrLf(R"(SELECT ⏎
+    EXPECT_EQ(sel, withCrLf(R"T(SELECT ⏎
    [ProductCatalog].[Category_Code],⏎
    [ProductCatalog].[Category_Name],⏎
    [ProductCatalog].[Order],⏎
@@ -110,15 +110,15 @@ MEASURE [Amount] FUNCTION SUM FORMAT '#.#' TYPE DBTYPE_R8)")"));
    [ProductCatalog].[Item_Name],⏎
    [ProductCatalog].[Order],⏎
 ⏎
-   [Fact].[Amount])"));
-    EXPECT_EQ(from, withCrLf(R"(FROM ⏎
-   [ProductCatalog],[Fact])"));
-    EXPECT_EQ(where, withCrLf(R"(WHERE ⏎
-   [ProductCatalog].[Item_Code]=[Fact].[Product])"));
+   [Fact].[Amount])T"));
+    EXPECT_EQ(from, withCrLf(R"T(FROM ⏎
+   [ProductCatalog],[Fact])T"));
+    EXPECT_EQ(where, withCrLf(R"T(WHERE ⏎
+   [ProductCatalog].[Item_Code]=[Fact].[Product])T"));
 
     const QString connection = makecub::providerConnectionString("MSOLAP.2", "P", createCubeStatement(cube),
                                                                  createInsertStatement(cube), sel, from, where);
-    EXPECT_EQ(connection, withCrLf(R"(PROVIDER=MSOLAP.2;DATA SOURCE=P;SOURCE_DSN=Vantrel;⏎
+    EXPECT_EQ(connection, withCrLf(R"T(PROVIDER=MSOLAP.2;DATA SOURCE=P;SOURCE_DSN=Vantrel;⏎
 ⏎
 CREATECUBE = "CREATE CUBE [Sales] (⏎
 ⏎
@@ -154,7 +154,7 @@ FROM ⏎
    [ProductCatalog],[Fact]⏎
 ⏎
 WHERE ⏎
-   [ProductCatalog].[Item_Code]=[Fact].[Product];)"));
+   [ProductCatalog].[Item_Code]=[Fact].[Product];)T"));
 }
 
 TEST_F(CubeStatementsTest, DimensionAndLevelClauses) {
@@ -182,26 +182,26 @@ TEST_F(CubeStatementsTest, DimensionAndLevelClauses) {
     DimensionRef accounts = addAccounts();
 
     const QString s = createCubeStatement(cube);
-    EXPECT_TRUE(s.contains("DIMENSION [Product] OPTIONS (UNIQUE_KEY, UNIQUE_NAME), \r\n")) << s;
+    EXPECT_TRUE(s.contains("DIMENSION [Product] OPTIONS (UNIQUE_KEY, UNIQUE_NAME), \r\n")) << s.toStdString();
     EXPECT_TRUE(s.contains("      LEVEL [Item] OPTIONS (NOTRELATEDTOFACTTABLE, SORTBYPROPERTY [Order]) HIDE_MEMBER_IF "
                            "ROOT_MEMBER_IF ROOT_IF_PARENT_IS_BLANK_OR_SELF_OR_MISSING, \r\n"
                            "         PROPERTY [Order] CAPTION [Order],\r\n"
                            "         PROPERTY [Colour] CAPTION [Colour shown],\r\n"))
-        << s;
+        << s.toStdString();
     EXPECT_TRUE(s.contains("\r\nDIMENSION [Time] TYPE TIME, \r\n"
                            "      LEVEL [All] TYPE ALL, \r\n"
                            "      LEVEL [Year] TYPE YEAR OPTIONS (SORTBYPROPERTY [Order]) HIDE_MEMBER_IF PARENT_NAME "
                            "ROOT_MEMBER_IF ROOT_IF_PARENT_IS_BLANK, \r\n"
                            "         PROPERTY [Order] CAPTION [Order],\r\n"
                            "      LEVEL [Quarter] TYPE QUARTER OPTIONS"))
-        << s;
-    EXPECT_TRUE(s.contains("      LEVEL [Month] TYPE MONTH OPTIONS")) << s;
+        << s.toStdString();
+    EXPECT_TRUE(s.contains("      LEVEL [Month] TYPE MONTH OPTIONS")) << s.toStdString();
     EXPECT_TRUE(s.contains("\r\nDIMENSION [Accounts] DIMENSION_STRUCTURE PARENT_CHILD MEMBERS_WITH_DATA_IF  "
                            "NON_LEAF_MEMBERS_HIDDEN DATA_MEMBER_CAPTION_TEMPLATE \"\"(* data)\"\", \r\n"
                            "      LEVEL [Group;Account] OPTIONS (SORTBYPROPERTY [Order]) HIDE_MEMBER_IF PARENT_NAME "
                            "ROOT_MEMBER_IF ROOT_IF_PARENT_IS_BLANK, \r\n"
                            "         PROPERTY [Order] CAPTION [Order],\r\n\r\nMEASURE"))
-        << s;
+        << s.toStdString();
     for (int l = 1; l <= 2; ++l) {
         QString sortProperty;
         accounts->hierarchyAt(1)->levelAt(l)->getSortOption(SORTBYPROPERTY, sortProperty);
@@ -225,13 +225,13 @@ TEST_F(CubeStatementsTest, TwoHierarchiesAndTimeDimensionsMarkedParentChild) {
     const QString s = createCubeStatement(cube);
     EXPECT_TRUE(s.contains("DIMENSION [Product] OPTIONS (ALLOWSIBLINGSWITHSAMENAME), \r\n   HIERARCHY [Catalog],\r\n"
                            "      LEVEL [Category] "))
-        << s;
-    EXPECT_TRUE(s.contains("   HIERARCHY [Brand],\r\n      LEVEL [Maker] ")) << s;
+        << s.toStdString();
+    EXPECT_TRUE(s.contains("   HIERARCHY [Brand],\r\n      LEVEL [Maker] ")) << s.toStdString();
     EXPECT_FALSE(time->isParentChild());
 
     const QString ins = insertColumns();
-    EXPECT_TRUE(ins.contains("   [Product].[Catalog].[Item].KEY, \r\n")) << ins;
-    EXPECT_TRUE(ins.contains("   [Product].[Brand].[Maker].KEY, \r\n")) << ins;
+    EXPECT_TRUE(ins.contains("   [Product].[Catalog].[Item].KEY, \r\n")) << ins.toStdString();
+    EXPECT_TRUE(ins.contains("   [Product].[Brand].[Maker].KEY, \r\n")) << ins.toStdString();
     QString from, sel, where;
     createSQL(cube, from, sel, where);
     EXPECT_EQ(from, "FROM \r\n   [ProductCatalog],[ProductBrand],[TimeTime],[Fact]");
@@ -264,18 +264,18 @@ TEST_F(CubeStatementsTest, MeasuresAndCalculations) {
     addCell("Off", "3")->setEnabled(false);
 
     const QString s = createCubeStatement(cube);
-    EXPECT_TRUE(s.endsWith(withCrLf(R"(⏎
+    EXPECT_TRUE(s.endsWith(withCrLf(R"T(⏎
 MEASURE [Amount] FUNCTION SUM FORMAT '#.#' TYPE DBTYPE_R8 HIDDEN , ⏎
 ⏎
 MEASURE [Units] FUNCTION COUNT FORMAT '#' TYPE DBTYPE_I4, ⏎
 COMMAND (CREATE MEMBER [Sales].[Measures].[Margin] AS '[Measures].[Amount]*0.1'), ⏎
 COMMAND (CREATE CELL CALCULATION [Sales].[Plan] FOR '({[Product].[Item A]})' AS '[Measures].[Amount]*2'), ⏎
 COMMAND (CREATE CELL CALCULATION [Sales].[Guarded] FOR '([Product].[Item].MEMBERS)' AS 'IIF(1, ""x"", ""y"")', CONDITION = '[Measures].[Amount]>0'), ⏎
-COMMAND (CREATE CELL CALCULATION [Sales].[Below] FOR '(DESCENDANTS([Product].[Fruit], [Product].[Item]),{[Measures].[Amount]})' AS '1'))")")))
-        << s;
+COMMAND (CREATE CELL CALCULATION [Sales].[Below] FOR '(DESCENDANTS([Product].[Fruit], [Product].[Item]),{[Measures].[Amount]})' AS '1'))")T")))
+        << s.toStdString();
 
     const QString ins = insertColumns();
-    EXPECT_TRUE(ins.endsWith("   [Measures].[Amount], \r\n   [Measures].[Units])")) << ins;
+    EXPECT_TRUE(ins.endsWith("   [Measures].[Amount], \r\n   [Measures].[Units])"))  << ins.toStdString();
     EXPECT_TRUE(select().endsWith("   [Fact].[Amount],\r\n   [Fact].[Units]"));
 }
 
@@ -295,7 +295,7 @@ TEST_F(CubeStatementsTest, ParentChildAndPropertyColumns) {
     DimensionRef empty = addDimension("Empty");
     addLevel(addHierarchy(empty, "Empty"), "Nothing");
 
-    EXPECT_EQ(insertColumns(), withCrLf(R"(INSERTINTO = INSERT INTO [Sales] (⏎
+    EXPECT_EQ(insertColumns(), withCrLf(R"T(INSERTINTO = INSERT INTO [Sales] (⏎
    [Product].[Category].KEY, ⏎
    [Product].[Category].NAME, ⏎
    [Product].[Category].[Order],⏎
@@ -310,10 +310,10 @@ TEST_F(CubeStatementsTest, ParentChildAndPropertyColumns) {
    [Accounts].[Order],⏎
    [Accounts].[Note],⏎
 ⏎
-   [Measures].[Amount]))"));
+   [Measures].[Amount]))T"));
     QString from, sel, where;
     createSQL(cube, from, sel, where);
-    EXPECT_EQ(sel, withCrLf(R"(SELECT ⏎
+    EXPECT_EQ(sel, withCrLf(R"T(SELECT ⏎
    [ProductCatalog].[Category_Code],⏎
    [ProductCatalog].[Category_Name],⏎
    [ProductCatalog].[Order],⏎
@@ -328,7 +328,7 @@ TEST_F(CubeStatementsTest, ParentChildAndPropertyColumns) {
    [AccountsChart].[Order],⏎
    [AccountsChart].[Note],⏎
 ⏎
-   [Fact].[Amount])"));
+   [Fact].[Amount])T"));
     EXPECT_EQ(from, "FROM \r\n   [ProductCatalog],[AccountsChart],[Fact]");
     EXPECT_EQ(where, "WHERE \r\n   [ProductCatalog].[Item_Code]=[Fact].[Product] AND \r\n   [AccountsChart].[Code]=[Fact].[Accounts]");
 }

@@ -50,7 +50,9 @@ TEST_F(ExecuteTest, AnotherDimensionNamedMeasuresStopsTheRunWithAMessage) {
 // whatever the result.
 TEST_F(ExecuteTest, ParentChildMarksClearedForTheRunComeBack) {
     addHierarchy(region, QStringLiteral("Sales areas"));
-    addTop(addLevel(region->hierarchyAt(2), QStringLiteral("Zone")), QStringLiteral("Z1"));
+    const LevelRef zone = addLevel(region->hierarchyAt(2), QStringLiteral("Zone"));
+    addTop(zone, QStringLiteral("Hills"));  // the same base members as the first hierarchy
+    addTop(zone, QStringLiteral("Coast"));
     const DimensionRef single = addDimension(QStringLiteral("Channel"), DIMENSION_TYPE_CATEGORY, true);
     addTop(addLevel(addHierarchy(single, QStringLiteral("Channel")), QStringLiteral("Kind")), QStringLiteral("Shop"));
 
@@ -80,13 +82,13 @@ TEST_F(ExecuteTest, ParentChildDimensionsWithoutHierarchyOrLevelsStopTheRun) {
     EXPECT_FALSE(fileExists(mdb));
 }
 
-TEST_F(ExecuteTest, TheCubeFileStepReportsThatItIsNotAvailableYet) {
-    EXPECT_EQ(builder.execute(INITIALIZE_FACT | CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE), cubErrorFailMakeCube);
-    EXPECT_TRUE(builder.lastError().contains(QStringLiteral("not available")));
+TEST_F(ExecuteTest, TheCubeFileStepRunsAfterTheDatabaseSteps) {
+    EXPECT_EQ(builder.execute(INITIALIZE_FACT | CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE), cuberrorsuccess);
+    EXPECT_EQ(builder.lastError(), QString());
     EXPECT_EQ(tables(), QStringList({"ProductCatalog", "TimeCalendar", "RegionRegion", "Fact", "deFact"}));
-    EXPECT_FALSE(fileExists(builder.theCub()));
+    EXPECT_TRUE(fileExists(builder.theCub()));
     // Options 60: the cube file step only.
-    EXPECT_EQ(builder.execute(MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA | UPDATE_CUBE), cubErrorFailMakeCube);
+    EXPECT_EQ(builder.execute(MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA | UPDATE_CUBE), cuberrorsuccess);
     EXPECT_TRUE(builder.retainData());
     EXPECT_TRUE(builder.buildDataEntryTable());
 }
