@@ -7,6 +7,7 @@
 #include "olap/mdx.h"
 #include "olap/olap_error.h"
 #include "olap/sqlite_db.h"
+#include "runtime/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -564,7 +565,7 @@ std::shared_ptr<const CubeData> buildCube(const BuildRequest& request) {
     checkCalculations(cube->def);
     cube->info.createCube = request.createCube;
     cube->info.insertInto = request.insertInto;
-    cube->info.created = QDateTime::currentDateTimeUtc();
+    cube->info.created = vt::clock().localNow();
     cube->info.updated = cube->info.created;
     cube->info.updatedBy = request.userName;
 

@@ -7,6 +7,7 @@
 #include "olap/olap_error.h"
 #include "olap/sqlite_db.h"
 #include "registry/seed.h"
+#include "runtime/clock.h"
 #include "runtime/heldfiles.h"
 #include "testkit/test_env.h"
 
@@ -123,8 +124,11 @@ TEST(CubeBuildTest, ValuesAreRightAtEveryLevel) {
 
 TEST(CubeBuildTest, MembersComeFromTheTablesInTheirOrder) {
     const FactFixture f = FactFixture::create("members");
+    const QDateTime buildTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+    useManualClock(buildTime);
     Connection cn;
     cn.Open(f.connectionString(), "", "", -1);
+    EXPECT_EQ(CubeData::load(f.cubePath)->info.created, buildTime.toUTC());
     const auto cube = cn.cube();
     const auto& P = cube->hierarchies[0];
     QStringList names;

@@ -1,0 +1,53 @@
+#pragma once
+// The ADO MD cell set: a query text (query_text.h) run on an open ADO connection of the provider.
+// Its positions are those a KCommand with the same axes gives, in the same order; cells are read
+// column position first. A cell set closes with its connection.
+//
+//   auto cs = std::make_shared<Cellset>();
+//   cs->Open(command->queryText(), connection);
+//   Variant v = cs->Item(col, row)->Value();              // a Double, Null when empty, "#..." on error
+//   QString u = cs->Axes(1).positions().item(row)->members()->item(0)->uniqueName();
+
+#include "olap/k_command.h"
+#include "olap/k_metadata.h"
+
+namespace vt::olap {
+
+class Connection;
+class KCubeCore;
+
+class Cell : public Object {
+public:
+    Cell(Variant value, QString formatted) : value_(std::move(value)), formatted_(std::move(formatted)) {}
+    const Variant& Value() const { return value_; }
+    // The value in the measure's format ("" for an empty cell, the text of an error).
+    const QString& FormattedValue() const { return formatted_; }
+
+private:
+    Variant value_;
+    QString formatted_;
+};
+
+class Cellset : public Object {
+public:
+    // Parses `source` against the connection's cube; on failure raises and stays closed.
+    void Open(const QString& source, const std::shared_ptr<Connection>& activeConnection);
+    // 1 while open (and its connection still on the same cube), else 0.
+    int State() const;
+    void Close();
+    // The cell at a column and a row position; raises out of range or when closed.
+    std::shared_ptr<Cell> Item(int columnPosition, int rowPosition) const;
+    // Axes(0) the columns, Axes(1) the rows.
+    const KResultAxis& Axes(int index) const;
+    // One position holding the WHERE members in order (none without a WHERE).
+    const KResultAxis& FilterAxis() const;
+
+private:
+    void requireOpen() const;
+    std::shared_ptr<Connection> connection_;
+    std::shared_ptr<KCubeCore> core_;
+    std::shared_ptr<KResultAxis> columns_, rows_, filter_;
+    std::vector<MemberId> where_;
+};
+
+}  // namespace vt::olap

@@ -1,0 +1,187 @@
+#include "olap/k_connection.h"
+
+#include "olap/ado_connection.h"
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
+#include "olap/olap_servers.h"
+#include "runtime/files.h"
+
+#include <QDir>
+#include <QHash>
+#include <algorithm>
+
+namespace vt::olap {
+
+// What a connection has open: its catalogs and the cubes opened through it.
+struct KConnectionState {
+    QString serverName;
+    QString catalogName;  // of the cube whose session was taken last
+    KList<KCatalog> catalogs;
+    std::vector<std::shared_ptr<KCubeCore>> cores;
+};
+
+namespace {
+
+struct InjectedFailure {
+    int32_t number;
+    QString description;
+};
+
+QHash<QString, InjectedFailure>& injected() {
+    static QHash<QString, InjectedFailure> failures;
+    return failures;
+}
+
+void raiseInjected(const QString& operation) {
+    auto it = injected().find(operation);
+    if (it == injected().end()) return;
+    const InjectedFailure f = *it;
+    injected().erase(it);
+    raiseError(f.number, f.description, olapErrorSource());
+}
+
+bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+KCube::Info infoOf(const CubeFileInfo& file, const QString& catalog, const QString& path, bool server) {
+    KCube::Info info;
+    info.name = file.cubeName;
+    info.catalogName = catalog;
+    info.description = file.description;
+    info.created = file.created;
+    info.updated = file.updated;
+    info.updatedBy = file.updatedBy;
+    info.path = path;
+    info.server = server;
+    return info;
+}
+
+// The catalogs of a server folder: its sub-folders, each with its cube files, in name order.
+KList<KCatalog> readServer(const QString& folder, const std::shared_ptr<KConnectionState>& state) {
+    std::vector<KCatalogRef> catalogs;
+    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(), lessText);
+    for (const QString& catalog : names) {
+        const QDir dir(QDir(folder).filePath(catalog));
+        std::vector<KCubeRef> cubes;
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            if (!file.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) continue;
+            const QString path = dir.filePath(file);
+            try {
+                cubes.push_back(std::make_shared<KCube>(infoOf(readCubeFileInfo(path), catalog, path, true), state));
+            } catch (const VtError&) {
+                // A file that is not a cube is no cube of the catalog.
+            }
+        }
+        std::sort(cubes.begin(), cubes.end(), [](const KCubeRef& a, const KCubeRef& b) { return lessText(a->name(), b->name()); });
+        catalogs.push_back(std::make_shared<KCatalog>(catalog, std::move(cubes)));
+    }
+    return KList<KCatalog>(std::move(catalogs));
+}
+
+}  // namespace
+
+// ----- KCube -----
+
+KCube::KCube(Info info, std::shared_ptr<KConnectionState> connection) : info_(std::move(info)), connection_(connection) {}
+
+DateValue KCube::dateCreated() const { return info_.created.isValid() ? fromQDateTime(info_.created.toLocalTime()) : DateValue{}; }
+DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDateTime(info_.updated.toLocalTime()) : DateValue{}; }
+
+KSessionRef KCube::session() {
+    std::shared_ptr<KCubeCore> core = core_.lock();
+    const std::shared_ptr<KConnectionState> state = connection_.lock();
+    if (!core) {
+        core = KCubeCore::open(info_.path);
+        core->setCubeEntry(shared_from_this());
+        core_ = core;
+        if (state) state->cores.push_back(core);
+    }
+    if (state) state->catalogName = info_.catalogName;
+    return core->share(core->session());
+}
+
+// ----- KConnection -----
+
+KConnection::KConnection() {
+    providers_ = KList<KProvider>({std::make_shared<KProvider>(QStringLiteral("MSOLAP.1"), QStringLiteral("OLAP Provider 7.0")),
+                                   std::make_shared<KProvider>(QStringLiteral("MSOLAP.2"), QStringLiteral("OLAP Provider 8.0"))});
+}
+
+KProviderRef KConnection::checkProvider(const QString& provider) const {
+    for (const KProviderRef& p : providers_)
+        if (p->name().compare(provider.trimmed(), Qt::CaseInsensitive) == 0) return p;
+    if (isOurProvider(provider)) return providers_.item(1);
+    raiseOlap(QStringLiteral("Provider %1 is not installed").arg(provider));
+}
+
+void KConnection::reset() {
+    state_.reset();
+    provider_.reset();
+}
+
+void KConnection::connect(const QString& provider, const QString& server, const QString& user, const QString& password) {
+    reset();
+    raiseInjected(QStringLiteral("connect"));
+    const KProviderRef p = checkProvider(provider);
+    if (server.trimmed().isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
+    if (fileExists(server)) {
+        openLocalCube(provider, server);
+        return;
+    }
+    const QString folder = serverFolder(server.trimmed());
+    if (folder.isEmpty()) raiseOlap(QStringLiteral("The OLAP server '%1' cannot be found").arg(server));
+    auto state = std::make_shared<KConnectionState>();
+    state->serverName = server;
+    state->catalogs = readServer(folder, state);
+    state_ = state;
+    provider_ = p;
+}
+
+void KConnection::openLocalCube(const QString& provider, const QString& path) {
+    reset();
+    raiseInjected(QStringLiteral("openLocalCube"));
+    const KProviderRef p = checkProvider(provider);
+    if (path.trimmed().isEmpty()) raiseOlap(QStringLiteral("No cube file was named"));
+    std::shared_ptr<KCubeCore> core = KCubeCore::open(path);
+    auto state = std::make_shared<KConnectionState>();
+    const CubeData& data = core->data();
+    CubeFileInfo file;
+    file.cubeName = data.def.name;
+    file.description = data.info.description;
+    file.created = data.info.created;
+    file.updated = data.info.updated;
+    file.updatedBy = data.info.updatedBy;
+    auto entry = std::make_shared<KCube>(infoOf(file, data.def.name, core->path(), false), state);
+    entry->adoptCore(core);
+    core->setCubeEntry(entry);
+    state->cores.push_back(core);
+    state->serverName = path;
+    state->catalogs = KList<KCatalog>({std::make_shared<KCatalog>(data.def.name, std::vector<KCubeRef>{entry})});
+    state_ = state;
+    provider_ = p;
+}
+
+const KList<KCatalog>& KConnection::catalogs() const {
+    static const KList<KCatalog> none;
+    raiseInjected(QStringLiteral("catalogs"));
+    return state_ ? state_->catalogs : none;
+}
+
+const QString& KConnection::serverName() const {
+    static const QString none;
+    return state_ ? state_->serverName : none;
+}
+
+QString KConnection::catalogName() const {
+    if (!state_) return QString();
+    if (!state_->catalogName.isEmpty()) return state_->catalogName;
+    return state_->catalogs.count() ? state_->catalogs.item(0)->name() : QString();
+}
+
+void KConnection::injectFailure(const QString& operation, int32_t number, const QString& description) {
+    injected().insert(operation, InjectedFailure{number, description});
+}
+
+void KConnection::clearInjectedFailures() { injected().clear(); }
+
+}  // namespace vt::olap
