@@ -65,7 +65,7 @@ bool found(const KSession& session, const MDStoreObject& o) {
     case mdHierarchy:
     case mdLevel: {
         for (const KDimensionRef& d : dims)
-            for (const KHierarchyRef& h : d->hierarchies().items()) {
+            for (const KHierarchyRef& h : d->hierarchies()) {
                 if (o.type == mdHierarchy) {
                     if (h->uniqueName().compare(o.name, Qt::CaseInsensitive) == 0) return true;
                 } else if (h->levels().findUnique(o.name)) {

@@ -46,8 +46,10 @@ protected:
         cmd->moveDimension("[Measures]", 1, 0, measures);
         cmd->moveDimension("[Product]", 1, 1, s->dimensions().item("Product")->defaultHierarchy()->levels().item(0)->members());
         auto regions = s->newMemberSet();
-        for (const KLevelRef& l : s->dimensions().item("Region")->defaultHierarchy()->levels())
-            for (const KMemberRef& m : l->members()->members()) regions->add(m);
+        for (const KLevelRef& l : s->dimensions().item("Region")->defaultHierarchy()->levels()) {
+            const KMemberSetRef members = l->members();
+            for (const KMemberRef& m : members->members()) regions->add(m);
+        }
         cmd->moveDimension("[Region]", 2, 0, regions);
         auto assets = s->newMemberSet();
         assets->add(s->memberByName("[Accounts].[Assets]"));
@@ -175,11 +177,12 @@ TEST_F(CommandTest, MetadataStoreReportsWhatAChangedCubeNoLongerHas) {
     KSessionRef s = openSession();
     KMDStore saved;
     KMDContext* ctx = saved.contextObject();
-    const KDimensionRef product = s->dimensions().item("Product");
+    KDimensionRef product = s->dimensions().item("Product");
     ctx->registerObject(product);
     ctx->registerObject(product->defaultHierarchy());
     ctx->registerObject(product->defaultHierarchy()->levels().item(1));
-    for (const KMemberRef& m : product->defaultHierarchy()->levels().item(1)->members()->members()) ctx->registerObject(m);
+    KMemberSetRef items = product->defaultHierarchy()->levels().item(1)->members();
+    for (const KMemberRef& m : items->members()) ctx->registerObject(m);
     EXPECT_FALSE(errorText([&] { ctx->registerObject(std::make_shared<KMemberSet>()); }).isEmpty());
 
     QDomDocument doc;
@@ -190,8 +193,10 @@ TEST_F(CommandTest, MetadataStoreReportsWhatAChangedCubeNoLongerHas) {
     EXPECT_EQ(root.firstChildElement().tagName(), "Cube");
     EXPECT_EQ(root.lastChildElement().tagName(), "MDStore");
 
-    // Kale leaves the product table; the cube is rebuilt.
+    // Kale leaves the product table; the cube is rebuilt once nothing holds it open.
     s.reset();
+    product.reset();
+    items.reset();
     fx.exec("DELETE FROM \"ProductCatalog\" WHERE \"Item_Code\" = 'Kale'");
     build();
     s = openSession();
