@@ -7,15 +7,19 @@
 // builds a definition covering every member of every dimension), narrow the items, then add it
 // with Cube::addCalculatedCell.
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
 
 namespace vt {
 
-class CalculatedCell : public Object, public std::enable_shared_from_this<CalculatedCell> {
+class CalculatedCell : public Object, public ISerialize, public std::enable_shared_from_this<CalculatedCell> {
 public:
     CalculatedCell();
     ~CalculatedCell() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     const QString& subCubeCondition() const { return subCubeCondition_; }
     void setSubCubeCondition(const QString& v) { subCubeCondition_ = v; }
@@ -79,8 +83,10 @@ private:
 };
 
 // One dimension's rule in a calculated cell's subcube. Fields only.
-class SubCubeDefinitionItem : public Object {
+class SubCubeDefinitionItem : public Object, public ISerialize {
 public:
+    void Serialize(CArchive& ar) override;
+
     DimensionRef subCubeDimension() const { return subCubeDimension_; }
     void setSubCubeDimension(DimensionRef v) { subCubeDimension_ = std::move(v); }
     int32_t subCubeMemberSet() const { return subCubeMemberSet_; }

@@ -13,6 +13,7 @@
 //     int id = cube->onCubFileCreateFinished([](const vt::CubeRef& c) { ... });
 //     cube->removeHandler(id);
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "model/records.h"
 #include "runtime/variant.h"
@@ -22,10 +23,13 @@
 
 namespace vt {
 
-class Cube : public Object, public std::enable_shared_from_this<Cube> {
+class Cube : public Object, public ISerialize, public std::enable_shared_from_this<Cube> {
 public:
     Cube();
     ~Cube() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     const QString& fileVersion() const { return fileVersion_; }
     void setFileVersion(const QString& v) { fileVersion_ = v; }

@@ -5,16 +5,20 @@
 //
 // Create with std::make_shared<vt::Dimension>(); Cube::addDimension links it to its cube.
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "model/records.h"
 #include "runtime/variant.h"
 
 namespace vt {
 
-class Dimension : public Object, public std::enable_shared_from_this<Dimension> {
+class Dimension : public Object, public ISerialize, public std::enable_shared_from_this<Dimension> {
 public:
     Dimension();
     ~Dimension() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     bool multipleSheets() const { return multipleSheets_; }
     void setMultipleSheets(bool v) { multipleSheets_ = v; }

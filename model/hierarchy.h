@@ -6,6 +6,7 @@
 //
 // Create with std::make_shared<vt::Hierarchy>(); Dimension::addHierarchy links it.
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
 
@@ -14,10 +15,13 @@
 
 namespace vt {
 
-class Hierarchy : public Object, public std::enable_shared_from_this<Hierarchy> {
+class Hierarchy : public Object, public ISerialize, public std::enable_shared_from_this<Hierarchy> {
 public:
     Hierarchy();
     ~Hierarchy() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     const QString& guideLine() const { return guideLine_; }
     void setGuideLine(const QString& v);

@@ -6,15 +6,19 @@
 //
 // Create with std::make_shared<vt::level>(); Hierarchy::addLevel links it.
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
 
 namespace vt {
 
-class level : public Object, public std::enable_shared_from_this<level> {
+class level : public Object, public ISerialize, public std::enable_shared_from_this<level> {
 public:
     level();
     ~level() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     const QString& guideLine() const { return guideLine_; }
     void setGuideLine(const QString& v);

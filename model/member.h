@@ -11,6 +11,7 @@
 // Create with std::make_shared<vt::Member>(); a member is placed with level::addMember or by
 // giving it a parent (setParent), which puts it on the level below the parent's.
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "model/records.h"
 #include "runtime/variant.h"
@@ -19,10 +20,13 @@
 
 namespace vt {
 
-class Member : public Object, public std::enable_shared_from_this<Member> {
+class Member : public Object, public ISerialize, public std::enable_shared_from_this<Member> {
 public:
     Member();
     ~Member() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     bool inExcelReport() const { return inExcelReport_; }
     void setInExcelReport(bool v) { inExcelReport_ = v; }

@@ -4,15 +4,19 @@
 //
 // Create with std::make_shared<vt::Property>(); level::addProperty links it to its level.
 
+#include "model/iserialize.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
 
 namespace vt {
 
-class Property : public Object, public std::enable_shared_from_this<Property> {
+class Property : public Object, public ISerialize, public std::enable_shared_from_this<Property> {
 public:
     Property();
     ~Property() override;
+
+    // The class's record in the cube archive, written or read as the archive is saving or restoring.
+    void Serialize(CArchive& ar) override;
 
     const QString& guideLine() const { return guideLine_; }
     void setGuideLine(const QString& v);

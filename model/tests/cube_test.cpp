@@ -235,11 +235,8 @@ TEST_F(CubeTest, CreateFinishedEventReachesEveryHandler) {
     EXPECT_EQ(heard, QStringList({"first:Sales", "second:Sales", "second:Sales"}));
 }
 
-TEST_F(CubeTest, ArchiveOperationsRefuseUntilTheArchiveIsBuilt) {
+TEST_F(CubeTest, BuildingFromAServerRefusesUntilItIsBuilt) {
     addDimension("Region");
-    EXPECT_EQ(testkit::errorNumberOf([&] { cube->Save("/nowhere/sales.vtc", false); }), err::NotSupported);
-    EXPECT_EQ(testkit::errorNumberOf([&] { cube->load("/nowhere/sales.vtc", false); }), err::NotSupported);
-    EXPECT_EQ(testkit::errorNumberOf([&] { cube->quickLoad("/nowhere/sales.vtc", false); }), err::NotSupported);
     EXPECT_EQ(testkit::errorNumberOf([&] { cube->loadFromCube(false); }), err::NotSupported);
     EXPECT_EQ(cube->dimensionCount(), 1);
 }

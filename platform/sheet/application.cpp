@@ -5,6 +5,7 @@
 #include "sheet/range.h"
 #include "sheet/startup_registry.h"
 #include "sheet/workbook.h"
+#include "sheet/workbookfile.h"
 #include "sheet/worksheet.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ ApplicationRef Application::create(ApplicationOptions options) {
     app->commandBars_ = std::make_shared<class CommandBars>(app.get());
     app->commandBars_->buildBuiltIns();
     app->loadHostState();
+    app->fileFormat_ = std::make_shared<OoxmlFileFormat>();  // workbook files (workbookfile.h)
     return app;
 }
 

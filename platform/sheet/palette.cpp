@@ -6,7 +6,7 @@
 namespace vt::sheet {
 
 namespace {
-constexpr std::array<QRgb, kPaletteSize> kPalette = {
+constexpr std::array<uint32_t, kPaletteSize> kPalette = {
     0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,  // 1-8
     0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,  // 9-16
     0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,  // 17-24
@@ -17,17 +17,20 @@ constexpr std::array<QRgb, kPaletteSize> kPalette = {
 };
 }  // namespace
 
-std::optional<QRgb> paletteColor(int colorIndex) {
+std::optional<uint32_t> paletteColor(int colorIndex) {
     if (colorIndex < 1 || colorIndex > kPaletteSize) return std::nullopt;
-    return qRgb(qRed(kPalette[colorIndex - 1]), qGreen(kPalette[colorIndex - 1]), qBlue(kPalette[colorIndex - 1]));
+    return kPalette[colorIndex - 1];
 }
 
-int nearestColorIndex(QRgb rgb) {
+int nearestColorIndex(uint32_t rgb) {
+    auto red = [](uint32_t c) { return static_cast<long long>((c >> 16) & 0xFF); };
+    auto green = [](uint32_t c) { return static_cast<long long>((c >> 8) & 0xFF); };
+    auto blue = [](uint32_t c) { return static_cast<long long>(c & 0xFF); };
     int best = 1;
     long long bestDistance = std::numeric_limits<long long>::max();
     for (int i = 0; i < kPaletteSize; ++i) {
-        const QRgb p = kPalette[i];
-        const long long dr = qRed(p) - qRed(rgb), dg = qGreen(p) - qGreen(rgb), db = qBlue(p) - qBlue(rgb);
+        const uint32_t p = kPalette[i];
+        const long long dr = red(p) - red(rgb), dg = green(p) - green(rgb), db = blue(p) - blue(rgb);
         const long long d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) {
             bestDistance = d;

@@ -176,6 +176,13 @@ public:
     void setColumnWidthDirect(int column, double width);
     double rowHeight(int row) const;
     void setRowHeightDirect(int row, double height);
+    // What workbook files keep: set widths and heights, and the formats of whole rows and columns.
+    const std::map<int, double>& columnWidthMap() const { return columnWidths_; }
+    const std::map<int, double>& rowHeightMap() const { return rowHeights_; }
+    const std::map<int, uint32_t>& rowStyleMap() const { return rowStyles_; }
+    const std::map<int, uint32_t>& columnStyleMap() const { return columnStyles_; }
+    void setRowStyleDirect(int row, uint32_t style) { rowStyles_[row] = style; }
+    void setColumnStyleDirect(int column, uint32_t style) { columnStyles_[column] = style; }
     // Applies a change to the format of every cell of the areas (rows and columns get their own format).
     void changeStyle(const AreaList& areas, const std::function<void(Style&)>& change);
     // Value and display.

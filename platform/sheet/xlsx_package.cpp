@@ -125,11 +125,13 @@ QString resolveTarget(const QString& sourcePart, const QString& target) {
 }
 
 QList<Relationship> readRelationships(const PackageReader& package, const QString& sourcePart) {
+    return parseRelationships(package.read(relsPartOf(sourcePart)), sourcePart);
+}
+
+QList<Relationship> parseRelationships(const QByteArray& data, const QString& sourcePart) {
     QList<Relationship> out;
-    const QString relsPart = relsPartOf(sourcePart);
-    const QByteArray data = package.read(relsPart);
     if (data.isEmpty()) return out;
-    const QDomDocument doc = parseXml(data, relsPart);
+    const QDomDocument doc = parseXml(data, relsPartOf(sourcePart));
     for (const QDomElement& r : children(doc.documentElement(), QStringLiteral("Relationship"))) {
         Relationship rel;
         rel.id = r.attribute(QStringLiteral("Id"));
@@ -144,25 +146,36 @@ QList<Relationship> readRelationships(const PackageReader& package, const QStrin
 
 // ---------------------------------------------------------------- XML
 
-QDomDocument parseXml(const QByteArray& data, const QString& part) {
+QDomDocument parseXml(const QByteArray& data, const QString& part, bool namespaces) {
     QDomDocument doc;
     QString message;
     int line = 0;
-    if (!doc.setContent(data, true, &message, &line))
+    if (!doc.setContent(data, namespaces, &message, &line))
         refuse(QStringLiteral("The workbook part %1 is damaged (line %2: %3).").arg(part).arg(line).arg(message));
     return doc;
 }
 
+namespace {
+// The local name of a node, also in a document parsed without namespaces.
+QString localNameOf(const QDomNode& n) {
+    const QString local = n.localName();
+    if (!local.isEmpty()) return local;
+    const QString name = n.nodeName();
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+}  // namespace
+
 QDomElement child(const QDomElement& parent, const QString& localName) {
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.localName() == localName) return e;
+        if (localNameOf(e) == localName) return e;
     return {};
 }
 
 QList<QDomElement> children(const QDomElement& parent, const QString& localName) {
     QList<QDomElement> out;
     for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.localName() == localName) out << e;
+        if (localNameOf(e) == localName) out << e;
     return out;
 }
 
@@ -170,7 +183,9 @@ QString relId(const QDomElement& e) {
     const QDomNamedNodeMap attrs = e.attributes();
     for (int i = 0; i < attrs.count(); ++i) {
         const QDomAttr a = attrs.item(i).toAttr();
-        if (a.localName() == QLatin1String("id") && !a.namespaceURI().isEmpty()) return a.value();
+        const QString name = a.nodeName();
+        if (localNameOf(a) == QLatin1String("id") && (!a.namespaceURI().isEmpty() || name.contains(QLatin1Char(':'))))
+            return a.value();
     }
     return {};
 }

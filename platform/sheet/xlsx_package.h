@@ -68,14 +68,18 @@ struct Relationship {
 QString relsPartOf(const QString& part);
 // A relationship target resolved against the folder of its source part.
 QString resolveTarget(const QString& sourcePart, const QString& target);
+QList<Relationship> parseRelationships(const QByteArray& xml, const QString& sourcePart);
 QList<Relationship> readRelationships(const PackageReader& package, const QString& sourcePart);
 
-// Parses XML with namespaces; raises 1004 naming the part when it is not well-formed.
-QDomDocument parseXml(const QByteArray& data, const QString& part);
-// The first child element with this local name (any namespace); a null element when none.
+// Parses XML, with namespaces when reading; raises 1004 naming the part when it is not
+// well-formed. A document parsed without namespaces is written back with its declarations as
+// they were, so parts that are only completed keep their form.
+QDomDocument parseXml(const QByteArray& data, const QString& part, bool namespaces = true);
+// The first child element with this local name (any namespace, or any prefix in a document
+// parsed without namespaces); a null element when none.
 QDomElement child(const QDomElement& parent, const QString& localName);
 QList<QDomElement> children(const QDomElement& parent, const QString& localName);
-// An attribute by local name, in no namespace or the relationships namespace of either dialect.
+// The relationship id of an element (r:id, whatever the prefix).
 QString relId(const QDomElement& e);
 // Serialises a document without reformatting its text.
 QByteArray toBytes(const QDomDocument& doc);

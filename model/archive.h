@@ -1,0 +1,139 @@
+#pragma once
+// CArchive: the binary object-graph archive of the cube model. One object writes or reads one
+// file of typed value records; an object is stored once, at its first reference, and every later
+// reference to it is the file position of its fields.
+//
+// File: VersionID as four raw little-endian bytes, then the records of the values passed to
+// Serialize, in call order, back to back. A value record is a 16-bit type code and the value:
+//   2  16-bit integer      02 00 vv vv
+//   3  32-bit integer      03 00 vv vv vv vv
+//   8  text                08 00 nn nn, then nn bytes of code page 1252 text
+//   11 Boolean             0B 00 FF FF (True) or 0B 00 00 00 (False)
+// An object reference is a 32-bit record: 0 for no object, else the 1-based file position of the
+// object's fields. At the first storing that position is the byte right after the record, and the
+// object's ISerialize::Serialize follows at once; a later reference repeats the position alone.
+//
+// Writing:                                  Reading:
+//     CArchive ar;                              CArchive ar;
+//     ar.setVersionID(1);                       ar.OpenArchive(path, false);
+//     ar.OpenArchive(path, true);               ar.Serialize(total);     // fills total
+//     ar.Serialize(total);                      auto cube = std::make_shared<Cube>();
+//     ar.Serialize(cubeRef);                    ar.Serialize(cube);      // reads the Cube record
+//     ar.CloseArchive();                        ar.CloseArchive();
+//
+// Errors (source "CArchive"): 21701 opening for writing without a VersionID, 21702 opening an
+// open archive, the file errors of opening, reading and writing (53, 62, 70, ...), and for a file
+// that does not hold what the reader asks for: 13 (a record of the wrong kind), 5 (a reference to
+// a position where no object was stored), 6 (a number too large for its slot). They pass to the
+// caller, so a damaged file stops the reading at its first fault. Serialize on a closed archive
+// (21703) and a refused VersionID (21704) are reported through the library's error trap instead,
+// and the call then does nothing.
+
+#include "model/iserialize.h"
+#include "runtime/variant.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+
+namespace vt {
+
+class BinaryFile;
+
+enum ARCHIVE_ERRORS : int32_t {
+    ERROR_NO_VERSIONID = 21701,
+    ERROR_ARCHIVE_OPEN = 21702,
+    ERROR_UNDEFINED_STATUS = 21703,
+    ERROR_INVALID_VERSIONID = 21704,
+};
+
+class CArchive {
+public:
+    CArchive();
+    ~CArchive();  // closes an open file; failures are not reported
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    int32_t VersionID() const { return versionID_; }
+    void setVersionID(int32_t vID);
+    bool IsSaving() const { return state_ == State::Saving; }
+    bool IsRestoring() const { return state_ == State::Restoring; }
+    // Writes what is still buffered, closes the file and forgets the objects met; VersionID stays.
+    void CloseArchive();
+    // Opens `file` for writing (bStore true: created when missing, written from its first byte
+    // and not truncated) or for reading (bStore false: VersionID is read from its first bytes).
+    void OpenArchive(const QString& file, bool bStore);
+
+    // Writes the slot while saving, fills it while restoring. A record of another kind than the
+    // slot is converted by the old runtime's rules (a 32-bit record into a 16-bit slot, ...).
+    void Serialize(bool& vData);
+    void Serialize(int16_t& vData);
+    void Serialize(int32_t& vData);
+    void Serialize(QString& vData);
+    // A slot of any kind: a value, an object reference, or an array whose elements are stored one
+    // by one from its lower to its upper bound (the reader must size the array first).
+    void Serialize(Variant& vData);
+    // An object slot. Reading a first storing needs a new object of the right class in the slot;
+    // a later reference replaces the slot's object by the one read at that position.
+    template <class T>
+    void Serialize(std::shared_ptr<T>& vData);
+
+    // The 1-based file position of the next record, and the bytes left to read.
+    qint64 position() const;
+    qint64 bytesLeft() const { return IsRestoring() ? in_.size() - readAt_ : 0; }
+    const QString& fileName() const { return fileName_; }
+
+private:
+    enum class State { Closed, Saving, Restoring };
+    struct Record {
+        int16_t type = 0;
+        int32_t number = 0;  // types 2, 3 and 11 (True is -1)
+        QString text;        // type 8
+        Variant asVariant() const;
+    };
+    using ClassTest = bool (*)(const Object*);
+
+    // Reports 21703 through the trap and answers false when the archive is closed.
+    bool checkOpen();
+    void serializeObject(ObjectRef& slot, ClassTest isRightClass);
+    void saveValue(const Variant& v);
+    template <class F>
+    void restoreInto(F&& fill);
+    void writeInt16(int16_t v);
+    void writeInt32(int32_t v);
+    void writeText(const QString& v);
+    void writeBool(bool v);
+    void put(const char* bytes, qsizetype n);
+    void flush();
+    Record readRecord();
+    const char* take(qsizetype n);
+    [[noreturn]] void fail(int32_t number, const QString& description) const;
+
+    int32_t versionID_ = 0;
+    State state_ = State::Closed;
+    QString fileName_;
+    std::unique_ptr<BinaryFile> file_;
+    // Saving: what is not yet written, and how much was.
+    QByteArray out_;
+    qint64 written_ = 0;
+    // Restoring: the whole file and the offset of the next byte.
+    QByteArray in_;
+    qint64 readAt_ = 0;
+    // knownObjects: saving, object → position of its fields; restoring, position → object.
+    std::unordered_map<const Object*, int32_t> storedAt_;
+    std::unordered_map<int32_t, ObjectRef> readObjects_;
+};
+
+template <class T>
+void CArchive::Serialize(std::shared_ptr<T>& vData) {
+    static_assert(std::is_base_of_v<Object, T>, "archived objects derive from vt::Object");
+    if (!checkOpen()) return;
+    ObjectRef slot = vData;
+    serializeObject(slot, [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; });
+    if (IsRestoring()) vData = std::dynamic_pointer_cast<T>(slot);
+}
+
+}  // namespace vt

@@ -1,0 +1,431 @@
+// Workbook files: what the layer writes comes back as it was, saves never damage the file that
+// was there, files of other programs are read as far as they map, and a real spreadsheet
+// program reads what the layer writes.
+
+#include "runtime/dates.h"
+#include "sheet/sheet.h"
+#include "sheet/testing.h"
+#include "sheet/workbookfile.h"
+#include "sheet/worksheet.h"
+#include "testkit/expect_error.h"
+#include "testkit/qt_printers.h"
+#include "testkit/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <list>
+#include <unistd.h>
+#include <zip.h>
+
+namespace vt::sheet {
+namespace {
+
+using vt::testkit::errorNumberOf;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = vt::testkit::freshFolder(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        app = newApp();
+    }
+    ApplicationRef newApp() {
+        ApplicationOptions options;
+        options.settingsFile = folder + QStringLiteral("/sheethost.json");
+        auto a = Application::create(options);
+        a->setPrompts(&prompts);
+        return a;
+    }
+    WorksheetRef sheet(const WorkbookRef& wb, const QString& name) {
+        return std::dynamic_pointer_cast<Worksheet>(wb->Sheets()->Item(name));
+    }
+    // The dump without its first line (the workbook's name differs after a save).
+    static QString body(Workbook& wb) { return dumpWorkbook(wb).section(QLatin1Char('\n'), 1); }
+    // Opens a file in an application of its own, as another run of the host would (the file's
+    // workbook is closed first: an open workbook holds its file).
+    WorkbookRef reopen(const QString& path) {
+        for (const ApplicationRef& a : {app, other})
+            if (a)
+                for (const WorkbookRef& wb : a->workbookList())
+                    if (wb->FullName() == QFileInfo(path).absoluteFilePath()) {
+                        wb->Close(false);
+                        break;
+                    }
+        other = newApp();
+        return other->Workbooks()->Open(path);
+    }
+    QStringList leftovers() const {
+        return QDir(folder).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
+    }
+    void writeFile(const QString& path, const QByteArray& data) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    QString folder;
+    ApplicationRef app, other;
+    ScriptedPrompts prompts;
+};
+
+// Everything the system writes into a workbook.
+const char* kRichWorkbook = R"(
+sheet 'Data Entry' protect:secret
+A1 12.5 | fmt=0.00 fill=15 bold font=3
+A2 '0012 | unlocked
+A3 =A1*2 | cached=25 fmt=#,##0.00
+A4 ="a"&"b" | cached=ab
+A5 =A1>1 | cached=TRUE
+A6 =1/0 | cached=#DIV/0!
+A7 =FOO(1) | cached=7
+A8 #REF! | italic
+A9 TRUE | align=right
+A10 text with _x0041_ inside | comment="two\nlines" note-visible
+A11 '=not a formula
+B1 -1234567.875 | fmt=0% fill=0 font=0
+B2 | fill=36 pattern=17
+B3 Straße ünd 東京 | align=center comment="plain"
+B4 0
+width B 20.5
+width C 3
+height 3 30.75
+sheet 'Other Sheet'
+B2 0 | fmt=@
+C3 the end
+sheet Hidden hidden
+A1 h
+sheet 'Very Hidden' veryhidden
+A1 vh
+chart Chart1
+active 'Other Sheet'
+workbook protect:book
+)";
+
+TEST_F(FilesTest, EverythingWrittenComesBack) {
+    auto wb = buildWorkbook(*app, QString::fromUtf8(kRichWorkbook));
+    auto de = sheet(wb, "Data Entry");
+    auto otherSheet = sheet(wb, "Other Sheet");
+    de->Unprotect("secret");
+    de->Range("C1")->setValue(QStringLiteral("='Data Entry'!$A$1+'Other Sheet'!B2"));  // a sheet further on
+    de->Range("D1")->setValue(DateValue{45000.25});
+    de->Range("D2")->setValue(0.1 + 0.2);
+    de->Range("D3")->setValue(QStringLiteral("  spaced\ttext\nnext line  "));
+    de->Rows(7)->Interior()->setColorIndex(36);
+    de->Columns(5)->Font()->setBold(true);
+    de->Range("B3")->Comment()->Shape()->setWidth(150.25);
+    de->Range("B3")->Comment()->Shape()->setHeight(40);
+    de->Protect("secret");
+    const QString before = body(*wb);
+    const QString path = folder + "/Rich.xls";
+    wb->SaveAs(path);
+    EXPECT_TRUE(wb->Saved());
+
+    auto back = reopen(path);
+    EXPECT_EQ(body(*back), before);
+    EXPECT_EQ(back->Name().toStdString(), "Rich.xls");
+    // Sheet order, kinds, visibility and the active sheet.
+    QStringList names;
+    for (const SheetRef& s : back->sheetList()) names << QStringLiteral("%1:%2:%3").arg(s->Name(), s->typeName()).arg(s->Visible());
+    EXPECT_EQ(names, QStringList({"Data Entry:Worksheet:-1", "Other Sheet:Worksheet:-1", "Hidden:Worksheet:0",
+                                  "Very Hidden:Worksheet:2", "Chart1:Chart:-1"}));
+    EXPECT_EQ(back->ActiveSheet()->Name().toStdString(), "Other Sheet");
+    auto de2 = sheet(back, "Data Entry");
+    // Values of every type, exactly.
+    EXPECT_TRUE(de2->Range("D1")->Value().isDate());
+    EXPECT_EQ(de2->Range("D1")->Value().toDate().serial, 45000.25);
+    EXPECT_EQ(de2->Range("D2")->Value().toDouble(), 0.1 + 0.2);
+    EXPECT_EQ(de2->Range("D3")->Value().toString(), QStringLiteral("  spaced\ttext\nnext line  "));
+    EXPECT_EQ(de2->Range("A10")->Value().toString(), QStringLiteral("text with _x0041_ inside"));
+    EXPECT_EQ(de2->Range("A8")->Value().toErrorValue().code, xlErrRef);
+    EXPECT_EQ(de2->Range("A7")->Value().toDouble(), 7.0);  // a function the evaluator lacks keeps its result
+    EXPECT_EQ(de2->Range("A11")->Formula().toString(), QStringLiteral("=not a formula"));
+    EXPECT_EQ(de2->Range("C1")->Value().toDouble(), 12.5);
+    // Sizes and the formats of whole rows and columns.
+    EXPECT_EQ(de2->rowHeight(3), 30.75);
+    EXPECT_EQ(de2->rowHeightMap().size(), 1u);  // rows of the standard height are not set one by one
+    EXPECT_EQ(de2->Range("Z7")->Interior()->ColorIndex().toInt32(), 36);
+    EXPECT_TRUE(de2->Range("E300")->Font()->Bold().toBool());
+    EXPECT_EQ(de2->Range("B2")->Interior()->Pattern().toInt32(), 17);
+    // Protection keeps its passwords.
+    EXPECT_TRUE(de2->ProtectContents());
+    EXPECT_EQ(errorNumberOf([&] { de2->Range("A1")->setValue(1); }), 1004);
+    de2->Range("A2")->setValue(QStringLiteral("unlocked cells take writes"));
+    EXPECT_EQ(errorNumberOf([&] { de2->Unprotect("wrong"); }), 1004);
+    de2->Unprotect("secret");
+    EXPECT_TRUE(back->ProtectStructure());
+    EXPECT_EQ(errorNumberOf([&] { back->Worksheets()->Add(); }), 1004);
+    EXPECT_EQ(errorNumberOf([&] { back->Unprotect("Book"); }), 1004);
+    back->Unprotect("book");
+    // Live formulas after the open.
+    sheet(back, "Other Sheet")->Range("B2")->setValue(2.5);
+    EXPECT_EQ(de2->Range("C1")->Value().toDouble(), 15.0);
+}
+
+TEST_F(FilesTest, AReopenedWorkbookSavedAgainIsTheSame) {
+    auto wb = buildWorkbook(*app, QString::fromUtf8(kRichWorkbook));
+    const QString first = folder + "/first.xls", second = folder + "/second.xls";
+    wb->SaveAs(first);
+    auto back = reopen(first);
+    const QString once = body(*back);
+    back->SaveAs(second);
+    auto again = reopen(second);
+    EXPECT_EQ(body(*again), once);
+}
+
+TEST_F(FilesTest, SaveAndOpenThroughTheModel) {
+    auto wb = app->Workbooks()->Add();
+    auto ws = sheet(wb, "Sheet1");
+    ws->Range("A1")->setValue(QStringLiteral("'007"));
+    ws->Range("A2")->setValue(QStringLiteral("=A1&\"!\""));
+    const QString path = folder + "/Report.XLS";
+    wb->SaveAs(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(4), QByteArray("PK\x03\x04"));  // a package whatever the extension
+    f.close();
+    wb->Close();
+    auto back = app->Workbooks()->Open(path);
+    EXPECT_EQ(back->FullName(), QFileInfo(path).absoluteFilePath());
+    EXPECT_TRUE(back->Saved());
+    auto s = sheet(back, "Sheet1");
+    EXPECT_EQ(s->Range("A1")->Value().toString(), QStringLiteral("007"));
+    EXPECT_EQ(s->Range("A1")->Formula().toString(), QStringLiteral("007"));
+    EXPECT_EQ(s->Range("A2")->Value().toString(), QStringLiteral("007!"));
+    // Saved over itself while open.
+    s->Range("B1")->setValue(3);
+    back->Save();
+    back->Close();
+    EXPECT_EQ(sheet(app->Workbooks()->Open(path), "Sheet1")->Range("B1")->Value().toDouble(), 3.0);
+}
+
+TEST_F(FilesTest, AFailedSaveLeavesTheFileThatWasThere) {
+    auto wb = buildWorkbook(*app, "sheet S\nA1 original");
+    const QString path = folder + "/kept.xls";
+    wb->SaveAs(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+
+    auto ws = sheet(wb, "S");
+    ws->Range("A1")->setValue(QString(40000, QLatin1Char('x')));  // more than a file's cell can hold
+    try {
+        wb->Save();
+        FAIL() << "the save should have been refused";
+    } catch (const VtError& e) {
+        EXPECT_EQ(e.number(), 1004);
+        EXPECT_TRUE(e.description().contains("32767")) << e.description().toStdString();
+    }
+    EXPECT_FALSE(wb->Saved());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), saved);
+    f.close();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+
+    // A file that may not be written is refused, not replaced (the superuser may write anything).
+    if (::geteuid() != 0) {
+        ws->Range("A1")->setValue(QStringLiteral("changed"));
+        QFile::setPermissions(path, QFile::ReadOwner);
+        EXPECT_EQ(errorNumberOf([&] { wb->Save(); }), 1004);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    EXPECT_EQ(sheet(reopen(path), "S")->Range("A1")->Value().toString(), QStringLiteral("original"));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(FilesTest, WhatIsNotAWorkbookIsRefused) {
+    auto wb = buildWorkbook(*app, "sheet S\nA1 1");
+    const QString good = folder + "/good.xls";
+    wb->SaveAs(good);
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"legacy.xls", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(512, '\0'), "older binary format"},
+        {"text.xls", "Name,Value\nA,1\n", "not a workbook"},
+        {"cut.xls", bytes.left(bytes.size() / 2), "not a workbook"},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder + "/" + c.name, c.data);
+        try {
+            app->Workbooks()->Open(folder + "/" + c.name);
+            ADD_FAILURE() << c.name << " was opened";
+        } catch (const VtError& e) {
+            EXPECT_EQ(e.number(), 1004) << c.name;
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.says))) << c.name << ": " << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(app->Workbooks()->Count(), 1);  // only the fixture
+}
+
+// A package as another program writes it: shared formulas, inline texts, colours by RGB and by
+// theme, cells without references, error and date cells, a formula the evaluator cannot read,
+// and a comment with its box in the legacy drawing.
+QByteArray foreignPackage(const QString& path) {
+    const std::vector<std::pair<const char*, QByteArray>> parts = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/xl/Book.xml"/></Relationships>)"},
+        {"xl/Book.xml",
+         R"(<?xml version="1.0"?><x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><x:bookViews><x:workbookView activeTab="1"/></x:bookViews><x:sheets><x:sheet name="Figures" sheetId="1" r:id="s1"/><x:sheet name="Notes" sheetId="2" r:id="s2"/></x:sheets><x:definedNames><x:definedName name="Total">Figures!$B$4</x:definedName></x:definedNames></x:workbook>)"},
+        {"xl/_rels/Book.xml.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="s1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/one.xml"/><Relationship Id="s2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="sheets/two.xml"/><Relationship Id="st" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/><Relationship Id="ss" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/></Relationships>)"},
+        {"xl/strings.xml",
+         R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>Units</t></si><si><r><t>Rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh><t>yomi</t></rPh></si></sst>)"},
+        {"xl/styles.xml",
+         R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts><numFmt numFmtId="170" formatCode="0.000"/></numFmts><fonts><font><sz val="11"/><color theme="1"/></font><font><b/><color rgb="FFFF0000"/></font></fonts><fills><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF99"/></patternFill></fill></fills><cellXfs><xf numFmtId="0" fontId="0" fillId="0"/><xf numFmtId="170" fontId="1" fillId="2" applyFont="1"><alignment horizontal="right"/></xf><xf numFmtId="4" fontId="0" fillId="0" quotePrefix="1"><protection locked="0"/></xf></cellXfs></styleSheet>)"},
+        {"xl/sheets/one.xml",
+         R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><cols><col min="2" max="3" width="20.7109375" customWidth="1"/></cols><sheetData>
+<row r="1"><c r="A1" t="s"><v>0</v></c><c t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t>inline</t></is></c></row>
+<row r="2" ht="25" customHeight="1"><c r="A2" s="1"><v>1.5</v></c><c r="B2"><f t="shared" ref="B2:B4" si="0">A2*2</f><v>3</v></c></row>
+<row r="3"><c r="A3"><v>2</v></c><c r="B3"><f t="shared" si="0"/><v>4</v></c><c r="C3" t="e"><v>#N/A</v></c></row>
+<row r="4"><c r="A4" t="b"><v>1</v></c><c r="B4"><f t="shared" si="0"/><v>2</v></c><c r="C4" t="d"><v>2024-02-29T12:00:00</v></c></row>
+<row r="5"><c r="A5"><f>_xlfn.CONCAT("a","b")</f><v>9</v></c><c r="B5" t="str"><f>Table1[Units]</f><v>kept</v></c><c r="C5" s="2" t="s"><v>0</v></c></row>
+</sheetData><sheetProtection sheet="1" password="HASH"/><legacyDrawing r:id="d1"/></worksheet>)"},
+        {"xl/sheets/_rels/one.xml.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="c1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="../notes.xml"/><Relationship Id="d1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing" Target="../drawing.vml"/></Relationships>)"},
+        {"xl/notes.xml",
+         R"(<?xml version="1.0"?><comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><authors><author>Ann</author></authors><commentList><comment ref="B2" authorId="0"><text><r><t>Doubled</t></r></text></comment></commentList></comments>)"},
+        {"xl/drawing.vml",
+         R"(<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:x="urn:schemas-microsoft-com:office:excel"><v:shape id="s1" style="position:absolute;width:120pt;height:60pt;visibility:visible"><x:ClientData ObjectType="Note"><br><x:Row>1</x:Row><x:Column>1</x:Column><x:Visible/></x:ClientData></v:shape></xml>)"},
+        {"xl/sheets/two.xml",
+         R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1"><f>Figures!B4+1</f><v>3</v></c></row></sheetData></worksheet>)"},
+    };
+    const QByteArray hash = QByteArray::number(passwordHash("secret"), 16).toUpper();
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    std::list<QByteArray> kept;
+    for (const auto& [name, data] : parts) {
+        kept.push_back(QByteArray(data).replace("HASH", hash));
+        zip_source_t* s = zip_source_buffer(z, kept.back().constData(), kept.back().size(), 0);
+        zip_file_add(z, name, s, 0);
+    }
+    zip_close(z);
+    return {};
+}
+
+TEST_F(FilesTest, FilesOfOtherProgramsAreReadAsFarAsTheyMap) {
+    const QString path = folder + "/foreign.xlsx";
+    foreignPackage(path);
+    auto wb = app->Workbooks()->Open(path);
+    EXPECT_EQ(wb->ActiveSheet()->Name().toStdString(), "Notes");
+    auto ws = sheet(wb, "Figures");
+    EXPECT_EQ(ws->Range("A1")->Value().toString(), QStringLiteral("Units"));
+    EXPECT_EQ(ws->Range("B1")->Value().toString(), QStringLiteral("Rich text"));  // a cell without its reference
+    EXPECT_EQ(ws->Range("C1")->Value().toString(), QStringLiteral("inline"));
+    // Protection with its password.
+    EXPECT_TRUE(ws->ProtectContents());
+    EXPECT_EQ(errorNumberOf([&] { ws->Unprotect("Secret"); }), 1004);
+    ws->Unprotect("secret");
+    // Shared formulas are expanded and live.
+    EXPECT_EQ(ws->Range("B3")->Formula().toString(), QStringLiteral("=A3*2"));
+    EXPECT_EQ(ws->Range("B4")->Formula().toString(), QStringLiteral("=A4*2"));
+    ws->Range("A3")->setValue(10);
+    EXPECT_EQ(ws->Range("B3")->Value().toDouble(), 20.0);
+    EXPECT_EQ(ws->Range("C3")->Value().toErrorValue().code, xlErrNA);
+    EXPECT_TRUE(ws->Range("A4")->Value().toBool());
+    EXPECT_TRUE(ws->Range("C4")->Value().isDate());
+    EXPECT_EQ(ws->Range("C4")->Value().toDate().serial, dateSerial(2024, 2, 29).serial + 0.5);
+    EXPECT_EQ(ws->Range("A5")->Value().toDouble(), 9.0);          // function the evaluator lacks: cached
+    EXPECT_EQ(ws->Range("B5")->Value().toString(), QStringLiteral("kept"));  // formula it cannot read: the value
+    EXPECT_EQ(sheet(wb, "Notes")->Range("A1")->Value().toDouble(), 3.0);
+    // Styles as far as they map: RGB to the palette, number formats, alignment, prefix, lock.
+    EXPECT_EQ(ws->Range("A2")->NumberFormat().toString(), QStringLiteral("0.000"));
+    EXPECT_EQ(ws->Range("A2")->Font()->ColorIndex().toInt32(), 3);
+    EXPECT_TRUE(ws->Range("A2")->Font()->Bold().toBool());
+    EXPECT_EQ(ws->Range("A2")->Interior()->ColorIndex().toInt32(), 36);
+    EXPECT_EQ(ws->Range("A2")->HorizontalAlignment().toInt32(), xlRight);
+    EXPECT_EQ(ws->Range("A1")->Font()->ColorIndex().toInt32(), xlAutomatic);
+    EXPECT_EQ(ws->Range("C5")->NumberFormat().toString(), QStringLiteral("#,##0.00"));
+    EXPECT_FALSE(ws->Range("C5")->Locked().toBool());
+    EXPECT_EQ(ws->formulaTextAt(5, 3), QStringLiteral("Units"));
+    EXPECT_TRUE(ws->cells().find(5, 3)->prefix);
+    // Sizes, the comment with its box.
+    EXPECT_EQ(ws->Range("B1")->ColumnWidth().toDouble(), 20.0);
+    EXPECT_EQ(ws->rowHeight(2), 25.0);
+    ASSERT_TRUE(ws->Range("B2")->Comment());
+    EXPECT_EQ(ws->Range("B2")->Comment()->Text(), QStringLiteral("Doubled"));
+    EXPECT_EQ(ws->Range("B2")->Comment()->Shape()->Width(), 120.0);
+    EXPECT_TRUE(ws->Range("B2")->Comment()->Visible());
+}
+
+// ---------------------------------------------------------------- a real spreadsheet program
+
+QString sofficeProgram() {
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty()) return p;
+    }
+    return {};
+}
+
+// Converts a file with the office suite in a profile of its own; the converted file's path.
+QString convert(const QString& program, const QString& file, const QString& filter, const QString& outDir) {
+    QProcess p;
+    p.start(program, {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/profile"),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                      outDir, file});
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        return {};
+    }
+    const QString ext = filter.section(QLatin1Char(':'), 0, 0);
+    const QString out = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext;
+    return QFile::exists(out) ? out : QString();
+}
+
+TEST_F(FilesTest, ASpreadsheetProgramReadsWhatIsWritten) {
+    const QString program = sofficeProgram();
+    if (program.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    auto wb = buildWorkbook(*app, R"(
+sheet Values
+A1 Region
+B1 Units
+A2 North
+B2 1234.5
+A3 '0042
+B3 =B2*2 | cached=2469
+A4 TRUE
+B4 #DIV/0!
+A5 ="x"&"y" | cached=xy
+B5 -0.125 | fmt=0.00 fill=36 bold
+)");
+    const QString path = folder + "/values.xlsx";
+    wb->SaveAs(path);
+    const QString csv = convert(program, path, QStringLiteral("csv"), folder);
+    ASSERT_FALSE(csv.isEmpty()) << "the conversion failed";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"Region,Units", "North,1234.5", "0042,2469", "TRUE,#DIV/0!", "xy,-0.125"}));
+
+    // And the layer reads what the program writes.
+    const QString xlsxDir = folder + "/resaved";
+    QDir().mkpath(xlsxDir);
+    const QString resaved = convert(program, path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), xlsxDir);
+    ASSERT_FALSE(resaved.isEmpty());
+    other = newApp();
+    auto back = other->Workbooks()->Open(resaved);
+    auto ws = sheet(back, "Values");
+    EXPECT_EQ(ws->Range("B2")->Value().toDouble(), 1234.5);
+    EXPECT_EQ(ws->Range("A3")->Value().toString(), QStringLiteral("0042"));
+    EXPECT_EQ(ws->Range("B3")->Formula().toString(), QStringLiteral("=B2*2"));
+    EXPECT_EQ(ws->Range("B3")->Value().toDouble(), 2469.0);
+    EXPECT_TRUE(ws->Range("A4")->Value().toBool());
+    EXPECT_EQ(ws->Range("B4")->Value().toErrorValue().code, xlErrDiv0);
+    EXPECT_EQ(ws->Range("B5")->Interior()->ColorIndex().toInt32(), 36);
+    EXPECT_TRUE(ws->Range("B5")->Font()->Bold().toBool());
+}
+
+}  // namespace
+}  // namespace vt::sheet
