@@ -21,6 +21,10 @@ std::optional<QString> trapStep(const char* procedure, const std::function<void(
     return failure;
 }
 
+StepDatabase::~StepDatabase() {
+    if (!db_->isClosed()) ignoreErrors([&] { db_->Close(); });
+}
+
 dao::Workspace& workspace() { return dao::DBEngine::instance().Workspaces(0); }
 
 TransactionScope::TransactionScope() { workspace().BeginTrans(); }

@@ -44,4 +44,18 @@ private:
 
 dao::Workspace& workspace();
 
+// A fact database opened for one step and closed when the step ends, however it ends.
+class StepDatabase {
+public:
+    explicit StepDatabase(const QString& path) : db_(workspace().OpenDatabase(path)) {}
+    ~StepDatabase();
+    StepDatabase(const StepDatabase&) = delete;
+    StepDatabase& operator=(const StepDatabase&) = delete;
+    dao::Database& operator*() const { return *db_; }
+    dao::Database* operator->() const { return db_.get(); }
+
+private:
+    dao::DatabasePtr db_;
+};
+
 }  // namespace vt::makecub

@@ -19,12 +19,10 @@
 #include "runtime/numtext.h"
 #include "runtime/trap.h"
 
-#include <QScopeGuard>
 #include <QSet>
 
 namespace vt {
 
-using dao::DatabasePtr;
 using dao::TableDefPtr;
 using makecub::BuildRefusal;
 using makecub::TransactionScope;
@@ -234,10 +232,7 @@ eCubFileErrors cubFile::buildFactDatabase() {
             return cubErrorInvalidMDB;
         }
     }
-    DatabasePtr db = ws.OpenDatabase(theMDB_);
-    auto closeDb = qScopeGuard([&] {
-        if (!db->isClosed()) db->Close();
-    });
+    makecub::StepDatabase db(theMDB_);
 
     QSet<QString> made;  // hierarchy tables of this run, by upper-cased name
     for (int i = 1; i <= cube->dimensionCount(); ++i) {
@@ -281,10 +276,7 @@ eCubFileErrors cubFile::initializeFACT() {
             result = cubErrorInvalidMDB;
             return;
         }
-        DatabasePtr db = makecub::workspace().OpenDatabase(theMDB_);
-        auto closeDb = qScopeGuard([&] {
-            if (!db->isClosed()) db->Close();
-        });
+        makecub::StepDatabase db(theMDB_);
         if (!tableExists(*db, QStringLiteral("Fact"))) {
             lastError_ = QStringLiteral("The fact database %1 has no table Fact.").arg(theMDB_);
             result = cubErrorNoFactTable;

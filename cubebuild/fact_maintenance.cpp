@@ -13,21 +13,15 @@
 #include "runtime/numtext.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 
 namespace vt {
 
-using dao::DatabasePtr;
 using makecub::TransactionScope;
 
 namespace {
 
 const QString kFact = QStringLiteral("Fact");
-
-DatabasePtr openFactDatabase(const QString& path) {
-    return makecub::workspace().OpenDatabase(path);
-}
 
 // The texts that stand for members of one hierarchy in "Fact": captions (letter case ignored, as
 // the model compares captions) and names (exact).
@@ -72,6 +66,18 @@ private:
     QHash<QString, bool> seen_;
 };
 
+// The text columns of "Fact" that hold the members of a dimension of the cube, with their lookups.
+std::vector<std::pair<int, DimensionValues>> dimensionColumns(dao::FieldCollection& fields, const CubeRef& cube,
+                                                              bool leavesOnly) {
+    std::vector<std::pair<int, DimensionValues>> columns;
+    for (int f = 0; f < fields.Count(); ++f) {
+        const auto field = fields.Item(f);
+        if (field->Type() != dao::dbText) continue;
+        if (const DimensionRef d = cube->dimensionByName(field->Name())) columns.emplace_back(f, DimensionValues(d, leavesOnly));
+    }
+    return columns;
+}
+
 }  // namespace
 
 QString cubFile::nameToCaption(const HierarchyRef& aHier, const QString& aName) {
@@ -82,10 +88,7 @@ QString cubFile::nameToCaption(const HierarchyRef& aHier, const QString& aName) 
 bool cubFile::checkFactForRenamedMembers() {
     const auto failure = makecub::trapStep("Private Sub checkFactForRenamedMembers()", [&] {
         if (!theCube_) raiseError(err::ObjectNotSet);
-        DatabasePtr db = openFactDatabase(theMDB_);
-        auto closeDb = qScopeGuard([&] {
-            if (!db->isClosed()) db->Close();
-        });
+        makecub::StepDatabase db(theMDB_);
         auto fact = db->TableDefs().Item(kFact);
 
         // Measures: the column of a measure's former name takes the measure's caption; a measure
@@ -150,10 +153,7 @@ bool cubFile::checkFactForRenamedMembers() {
 bool cubFile::fixFact() {
     const auto failure = makecub::trapStep("Private Sub fixFact()", [&] {
         if (!theCube_) raiseError(err::ObjectNotSet);
-        DatabasePtr db = openFactDatabase(theMDB_);
-        auto closeDb = qScopeGuard([&] {
-            if (!db->isClosed()) db->Close();
-        });
+        makecub::StepDatabase db(theMDB_);
         auto fact = db->TableDefs().Item(kFact);
 
         // Columns of measures that are gone.
@@ -177,13 +177,7 @@ bool cubFile::fixFact() {
         // Rows whose members are gone. An empty (Null) value names no member; the row stays.
         auto rs = db->OpenRecordset(kFact);
         auto& fields = rs->Fields();
-        std::vector<std::pair<int, DimensionValues>> checks;
-        for (int f = 0; f < fields.Count(); ++f) {
-            const auto field = fields.Item(f);
-            if (field->Type() != dao::dbText) continue;
-            if (const DimensionRef d = theCube_->dimensionByName(field->Name()))
-                checks.emplace_back(f, DimensionValues(d, false));
-        }
+        auto checks = dimensionColumns(fields, theCube_, false);
         TransactionScope transaction;
         while (!rs->isEOF()) {
             bool keep = true;
@@ -208,10 +202,7 @@ bool cubFile::checkForRecordInFactTable() {
     bool result = false;
     const auto failure = makecub::trapStep("Private Function checkForRecordInFactTable() As Boolean", [&] {
         if (!common::fileExists(theMDB_)) return;
-        DatabasePtr db = openFactDatabase(theMDB_);
-        auto closeDb = qScopeGuard([&] {
-            if (!db->isClosed()) db->Close();
-        });
+        makecub::StepDatabase db(theMDB_);
         if (!tableExists(*db, kFact)) return;
         if (!theCube_) raiseError(err::ObjectNotSet);
 
@@ -219,13 +210,7 @@ bool cubFile::checkForRecordInFactTable() {
         auto& fields = rs->Fields();
         // A row qualifies when each of its dimension values is the name or the caption of a leaf
         // in every hierarchy of its dimension.
-        std::vector<std::pair<int, DimensionValues>> checks;
-        for (int f = 0; f < fields.Count(); ++f) {
-            const auto field = fields.Item(f);
-            if (field->Type() != dao::dbText) continue;
-            if (const DimensionRef d = theCube_->dimensionByName(field->Name()))
-                checks.emplace_back(f, DimensionValues(d, true));
-        }
+        auto checks = dimensionColumns(fields, theCube_, true);
         while (!rs->isEOF()) {
             bool qualifies = true;
             for (auto& [column, values] : checks) {

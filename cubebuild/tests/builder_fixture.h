@@ -1,5 +1,5 @@
 #pragma once
-// The fixture of the builder's tests: a small cube (Measures with Amount, Units and the
+// The fixture of the builder's tests (on the model's own test fixture): a small cube (Measures with Amount, Units and the
 // calculated Margin; Product by Category and Item with the property Colour; Time by Year, Quarter
 // and Month; the parent-child Region), a fact database path in a fresh folder, and readers of the
 // database's tables.
@@ -7,28 +7,23 @@
 #include "cubebuild/cub_file.h"
 #include "dao/dao.h"
 #include "dao/dao_testing.h"
-#include "model/dimension.h"
-#include "model/hierarchy.h"
-#include "model/level.h"
-#include "model/member.h"
-#include "model/property.h"
+#include "model/tests/model_fixture.h"
 #include "testkit/test_env.h"
-#include "ui/testing/ui_test.h"
 
 #include <QDir>
 #include <QStringList>
 
 namespace vt::makecubtest {
 
-class BuilderTest : public vt::ui::testing::UiTest {
+class BuilderTest : public vt::modeltest::ModelTest {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        ModelTest::SetUp();
         freshCube();
     }
     void TearDown() override {
         dao::testhooks::clearInjectedFailures();
-        UiTest::TearDown();
+        ModelTest::TearDown();
     }
 
     // A new cube, a new builder and a new folder for the fact database.
@@ -45,38 +40,9 @@ protected:
     }
 
     DimensionRef addDimension(const QString& name, int32_t type = DIMENSION_TYPE_CATEGORY, bool parentChild = false) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
+        DimensionRef d = ModelTest::addDimension(name, type);
         d->setIsParentChild(parentChild);
-        cube->addDimension(d);
         return d;
-    }
-    static HierarchyRef addHierarchy(const DimensionRef& d, const QString& name) {
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
-        return h;
-    }
-    static LevelRef addLevel(const HierarchyRef& h, const QString& name) {
-        auto l = std::make_shared<level>();
-        l->setName(name);
-        h->addLevel(l);
-        return l;
-    }
-    static MemberRef addTop(const LevelRef& l, const QString& name, const QString& caption = QString()) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        if (!caption.isEmpty()) m->setCaption(caption);
-        l->addMember(m);
-        return m;
-    }
-    static MemberRef addChild(const MemberRef& parent, const QString& name, const QString& caption = QString()) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        if (!caption.isEmpty()) m->setCaption(caption);
-        m->setParent(parent);
-        return m;
     }
 
     void buildCube() {
@@ -122,8 +88,8 @@ protected:
         addLevel(regions, QStringLiteral("Area"));
         addLevel(regions, QStringLiteral("District"));
         north = addTop(regions->levelAt(1), QStringLiteral("North"), QStringLiteral("Northern region"));
-        addChild(north, QStringLiteral("Hills"));
-        addChild(north, QStringLiteral("Coast"));
+        hills = addChild(north, QStringLiteral("Hills"));
+        coast = addChild(north, QStringLiteral("Coast"));
         south = addTop(regions->levelAt(1), QStringLiteral("South"));
     }
 
@@ -166,11 +132,10 @@ protected:
         db->Close();
     }
 
-    CubeRef cube = std::make_shared<Cube>();
     DimensionRef measures, product, time, region;
     HierarchyRef catalog, calendar, regions;
     LevelRef measureLevel;
-    MemberRef amount, units, margin, fruit, apples, pears, carrots, north, south;
+    MemberRef amount, units, margin, fruit, apples, pears, carrots, north, hills, coast, south;
     cubFile builder;
     QString folder;
     QString mdb;

@@ -14,13 +14,12 @@ protected:
         BuilderTest::SetUp();
         ASSERT_EQ(builder.execute(CREATE_MDB), cuberrorsuccess);
     }
-    MemberRef hills() { return regions->memberByName(QStringLiteral("[Region].[North].[Hills]")); }
 };
 
 TEST_F(FactMaintenanceTest, RenamedMembersAreCarriedIntoFact) {
     addFactRows({"Apples|M1 2000|Hills|1|1", "Pears|M1 2000|South|2|1", "Apples|M2 2000|Coast|3|1"});
     apples->setName(QStringLiteral("Red apples"));
-    hills()->setName(QStringLiteral("Highlands"));
+    hills->setName(QStringLiteral("Highlands"));
     ASSERT_TRUE(builder.checkFactForRenamedMembers());
     EXPECT_EQ(factRows(), QStringList({"Red apples|M1 2000|Highlands|1|1", "Pears|M1 2000|South|2|1",
                                        "Red apples|M2 2000|Coast|3|1"}));
@@ -62,7 +61,7 @@ TEST_F(FactMaintenanceTest, FixFactDropsWhatTheModelNoLongerHas) {
                  "Carrots|M3 2000|Hills|4|4", "-|M4 2000|Hills|5|5", "Fruit|M5 2000|Northern region|6|6"});
     measureLevel->deleteMember(units);
     catalog->deleteMember(carrots);
-    regions->deleteMember(regions->memberByName(QStringLiteral("[Region].[North].[Coast]")));
+    regions->deleteMember(coast);
     cube->deleteDimension(time);
     ASSERT_TRUE(builder.fixFact());
     EXPECT_EQ(fieldsOf(QStringLiteral("Fact")), QStringList({"Product", "Region", "Amount"}));

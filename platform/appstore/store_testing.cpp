@@ -1,22 +1,13 @@
 #include "appstore/store_testing.h"
 
+#include "dao/dao_testing.h"
 #include "runtime/error.h"
-
-#include <QHash>
 
 namespace vt::storehooks {
 
 namespace {
 StoreRecorder* g_recorder = nullptr;
-
-struct Pending {
-    int number = 0;
-    int times = 0;
-};
-QHash<QString, Pending>& pending() {
-    static QHash<QString, Pending> table;
-    return table;
-}
+const QString kPrefix = QStringLiteral("applicationStore.");
 }  // namespace
 
 StoreRecorder::StoreRecorder() { g_recorder = this; }
@@ -27,18 +18,15 @@ StoreRecorder::~StoreRecorder() {
 
 StoreRecorder* currentRecorder() { return g_recorder; }
 
-void injectStoreFailure(const QString& operation, int number, int times) { pending()[operation] = {number, times}; }
+void injectStoreFailure(const QString& operation, int number, int times) {
+    dao::testhooks::injectFailure(kPrefix + operation, number, times);
+}
 
-void clearStoreFailures() { pending().clear(); }
+void clearStoreFailures() { dao::testhooks::clearInjectedFailures(); }
 
 void checkStoreFailure(const QString& operation) {
-    auto& table = pending();
-    if (table.isEmpty()) return;
-    auto it = table.find(operation);
-    if (it == table.end() || it->times <= 0) return;
-    const int number = it->number;
-    if (--it->times == 0) table.erase(it);
-    raiseError(number, runtimeErrorText(number) + QStringLiteral(" (injected)"), QStringLiteral("applicationStore"));
+    if (const auto number = dao::testhooks::takeInjectedFailure(kPrefix + operation))
+        raiseError(*number, runtimeErrorText(*number) + QStringLiteral(" (injected)"), QStringLiteral("applicationStore"));
 }
 
 }  // namespace vt::storehooks

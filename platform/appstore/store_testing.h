@@ -36,7 +36,8 @@ private:
 // The recorder in force, or none.
 StoreRecorder* currentRecorder();
 
-// The next `times` calls of the operation raise the error number before touching anything.
+// The next `times` calls of the operation raise the error number before touching anything (kept
+// with the database layer's injected failures).
 void injectStoreFailure(const QString& operation, int number, int times = 1);
 void clearStoreFailures();
 void checkStoreFailure(const QString& operation);

@@ -22,14 +22,19 @@ void injectFailure(const QString& operation, int number, int times) { pending()[
 
 void clearInjectedFailures() { pending().clear(); }
 
-void checkInjectedFailure(const QString& operation) {
+std::optional<int> takeInjectedFailure(const QString& operation) {
     auto& table = pending();
-    if (table.isEmpty()) return;
+    if (table.isEmpty()) return std::nullopt;
     auto it = table.find(operation);
-    if (it == table.end() || it->times <= 0) return;
+    if (it == table.end() || it->times <= 0) return std::nullopt;
     const int number = it->number;
     if (--it->times == 0) table.erase(it);
-    raiseDao(number, QStringLiteral("DAO.") + operation, QStringLiteral("injected failure"));
+    return number;
+}
+
+void checkInjectedFailure(const QString& operation) {
+    if (const auto number = takeInjectedFailure(operation))
+        raiseDao(*number, QStringLiteral("DAO.") + operation, QStringLiteral("injected failure"));
 }
 
 TableDump dumpTable(const QString& databasePath, const QString& table) {

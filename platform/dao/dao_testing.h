@@ -5,6 +5,7 @@
 #include "runtime/variant.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace vt::dao::testhooks {
@@ -15,6 +16,9 @@ void injectFailure(const QString& operation, int number, int times = 1);
 void clearInjectedFailures();
 // Raises the injected error when one is pending for the operation.
 void checkInjectedFailure(const QString& operation);
+// The number of the failure pending for the operation, taken off the list; for layers that raise
+// their own errors (the application store names its operations "applicationStore.<operation>").
+std::optional<int> takeInjectedFailure(const QString& operation);
 
 struct FieldSchema {
     QString name;
