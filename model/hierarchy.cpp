@@ -264,7 +264,10 @@ MemberCollection Hierarchy::membersByCaption(const QString& memberCaption) const
 
 bool Hierarchy::addMember(const MemberRef& aMember) {
     requireObject(aMember);
-    const QString key = keyOf(aMember->fullPathI());
+    return fileMember(aMember, keyOf(aMember->fullPathI()));
+}
+
+bool Hierarchy::fileMember(const MemberRef& aMember, const QString& key) {
     if (members_.contains(key)) {
         markChanged();
         return false;

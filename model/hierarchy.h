@@ -84,6 +84,8 @@ private:
     // Deletes aMem and every member below it from their levels, their parents' child lists and
     // this hierarchy, and the cube's calculated cells that belong to any of them.
     void doDeleteMember(const MemberRef& aMem);
+    // addMember with the member's key already known.
+    bool fileMember(const MemberRef& aMember, const QString& key);
 
     MemberCollection members_;
     QString name_;

@@ -175,16 +175,16 @@ bool level::addMember(const MemberRef& aMember) {
     requireObject(h);
     aMember->setDimension(h->Dimension());
     // The key is the path the member has once it sits on this level.
-    const QString key = keyOf(aMember->buildPathIn(h->name()));
+    const QString path = aMember->buildPathIn(h->name());
+    const QString key = keyOf(path);
     if (const MemberRef* present = members_.find(key)) {
         if (*present != aMember)
             raiseError(err::DuplicateKey,
-                       QStringLiteral("A member with the path %1 is already on the level %2")
-                           .arg(aMember->buildPathIn(h->name()), name_));
+                       QStringLiteral("A member with the path %1 is already on the level %2").arg(path, name_));
     } else {
         aMember->setLevel(shared_from_this());
         members_.add(aMember, key);
-        h->addMember(aMember);
+        h->fileMember(aMember, key);
     }
     markChanged();
     return true;

@@ -57,18 +57,26 @@ void Member::deletePropertyValue(const QString& propertyName) {
 }
 
 QString Member::composePath(bool withHierarchy, const QString& hierarchyName, bool captions) const {
-    std::vector<QString> parts;
-    parts.push_back(captions ? caption() : name_);
-    int guard = 0;
-    for (MemberRef p = parent(); p; p = p->parent()) {
-        if (++guard > 1000000) raiseError(err::InvalidProcedureCall);  // a parent chain that loops
-        parts.push_back(captions ? p->caption() : p->name_);
+    // The members from this one up to the top; the text is sized once and filled top down.
+    std::vector<const Member*> chain;
+    chain.reserve(8);
+    qsizetype length = withHierarchy ? hierarchyName.size() + 3 : 0;
+    for (const Member* m = this; m; m = m->parent_.lock().get()) {
+        if (chain.size() > 1000000) raiseError(err::InvalidProcedureCall);  // a parent chain that loops
+        chain.push_back(m);
+        length += (captions && !m->caption_.isEmpty() ? m->caption_ : m->name_).size() + 3;
     }
     QString text;
-    if (withHierarchy) text = QLatin1Char('[') + hierarchyName + QLatin1String("].");
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    text.reserve(length);
+    if (withHierarchy) {
         text += QLatin1Char('[');
-        text += *it;
+        text += hierarchyName;
+        text += QLatin1String("].");
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Member* m = *it;
+        text += QLatin1Char('[');
+        text += captions && !m->caption_.isEmpty() ? m->caption_ : m->name_;
         text += QLatin1String("].");
     }
     text.chop(1);
@@ -268,13 +276,14 @@ std::vector<MemberRef> Member::subtree() {
     return list;
 }
 
-void Member::AddChild(const MemberRef& child) {
+void Member::AddChild(const MemberRef& child) { addChildBelow(child, fullPathI()); }
+
+void Member::addChildBelow(const MemberRef& child, const QString& ownPath) {
     requireObject(child);
-    const QString key = keyOf(fullPathI() + QLatin1String(".[") + child->name() + QLatin1Char(']'));
+    const QString key = keyOf(ownPath + QLatin1String(".[") + child->name() + QLatin1Char(']'));
     if (const MemberRef* present = childList_.find(key)) {
         if (*present != child)
-            raiseError(err::DuplicateKey,
-                       QStringLiteral("%1 already has a member named %2").arg(fullPathI(), child->name()));
+            raiseError(err::DuplicateKey, QStringLiteral("%1 already has a member named %2").arg(ownPath, child->name()));
     } else {
         childList_.add(child, key);
     }

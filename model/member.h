@@ -124,6 +124,8 @@ private:
     std::vector<MemberRef> subtree();
     void doSetName(const QString& v);
     void doSetParent(const MemberRef& aParent);
+    // AddChild with this member's full path already known.
+    void addChildBelow(const MemberRef& child, const QString& ownPath);
 
     bool inExcelReport_ = false;
     bool selected_ = false;

@@ -144,7 +144,8 @@ void Member::doSetParent(const MemberRef& aParent) {
 
     // Check the new place before anything moves: the new paths must be free, and every level the
     // move needs must exist or be addable.
-    const QString newTop = aParent ? aParent->fullPathI() + QLatin1String(".[") + name_ + QLatin1Char(']')
+    const QString parentPath = aParent ? aParent->fullPathI() : QString();
+    const QString newTop = aParent ? parentPath + QLatin1String(".[") + name_ + QLatin1Char(']')
                                    : QLatin1Char('[') + target->name() + QLatin1String("].[") + name_ + QLatin1Char(']');
     const int topDepth = !aParent ? 1 : oldParent ? aParent->realDepth() + 1 : parentLevel->depth() + 1;
     QHash<const Member*, int> below;  // steps from the moved member down to each member of the subtree
@@ -179,7 +180,7 @@ void Member::doSetParent(const MemberRef& aParent) {
                 m->setLevel(nullptr);
             }
         }
-        aParent->AddChild(self);
+        aParent->addChildBelow(self, parentPath);
         parent_ = aParent;
         for (size_t i = 0; i < moving.size(); ++i) {
             const MemberRef& m = moving[i];
@@ -212,7 +213,7 @@ void Member::doSetParent(const MemberRef& aParent) {
     }
     oldParent->deleteChild(self);
     if (aParent) {
-        aParent->AddChild(self);
+        aParent->addChildBelow(self, parentPath);
         parent_ = aParent;
     } else {
         parent_.reset();

@@ -17,6 +17,31 @@
 
 namespace vt {
 
+// A key as the hash index holds it: the text as given, hashed and compared without regard to case
+// code point by code point, so that no case-folded copy is made for a look-up.
+struct CollectionKey {
+    QString text;
+    bool operator==(const CollectionKey& other) const {
+        return text.compare(other.text, Qt::CaseInsensitive) == 0;
+    }
+};
+inline size_t qHash(const CollectionKey& key, size_t seed = 0) noexcept {
+    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
+    const QChar* p = key.text.constData();
+    const QChar* const end = p + key.text.size();
+    while (p < end) {
+        char32_t c = p->unicode();
+        if (p->isHighSurrogate() && p + 1 < end && (p + 1)->isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(*p, *(p + 1));
+            ++p;
+        }
+        ++p;
+        c = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
+        h = (h ^ c) * 0x100000001b3ULL;
+    }
+    return h;
+}
+
 template <class T>
 class BasicCollection {
 public:
@@ -46,9 +71,9 @@ public:
             if (*after < 1 || *after > count()) raiseError(err::SubscriptOutOfRange);
             at = *after;
         }
-        QString folded;
+        CollectionKey folded;
         if (!key.isNull()) {
-            folded = key.toCaseFolded();
+            folded = CollectionKey{key};
             if (index_.contains(folded)) raiseError(err::DuplicateKey);
         }
         auto node = std::make_unique<Node>(Node{item, key, folded});
@@ -75,18 +100,18 @@ public:
 
     // The item for a key, or nullptr: for callers that test before use.
     const T* find(const QString& key) const {
-        auto it = index_.constFind(key.toCaseFolded());
+        auto it = index_.constFind(CollectionKey{key});
         return it == index_.constEnd() ? nullptr : &(*it)->value;
     }
     T* find(const QString& key) {
-        auto it = index_.find(key.toCaseFolded());
+        auto it = index_.find(CollectionKey{key});
         return it == index_.end() ? nullptr : &(*it)->value;
     }
-    bool contains(const QString& key) const { return index_.contains(key.toCaseFolded()); }
+    bool contains(const QString& key) const { return index_.contains(CollectionKey{key}); }
 
     // The 1-based position of a key, or 0 when missing. Linear in the position.
     int indexOf(const QString& key) const {
-        auto it = index_.constFind(key.toCaseFolded());
+        auto it = index_.constFind(CollectionKey{key});
         if (it == index_.constEnd()) return 0;
         for (size_t i = 0; i < nodes_.size(); ++i)
             if (nodes_[i].get() == *it) return static_cast<int>(i) + 1;
@@ -98,10 +123,10 @@ public:
     // Files the item held under oldKey under newKey; it keeps its position. Missing oldKey: error 5;
     // newKey held by another item: error 457, and nothing changes.
     void rekey(const QString& oldKey, const QString& newKey) {
-        auto it = index_.find(oldKey.toCaseFolded());
+        auto it = index_.find(CollectionKey{oldKey});
         if (it == index_.end()) raiseError(err::InvalidProcedureCall);
         Node* node = *it;
-        QString folded = newKey.toCaseFolded();
+        CollectionKey folded{newKey};
         auto other = index_.constFind(folded);
         if (other != index_.constEnd() && *other != node) raiseError(err::DuplicateKey);
         index_.erase(it);
@@ -153,7 +178,7 @@ private:
     struct Node {
         T value;
         QString key;
-        QString folded;
+        CollectionKey folded;
     };
     static int32_t positionOf(const Variant& v) {
         if (!v.isNumber() && !v.isBool()) raiseError(v.isNull() ? err::InvalidUseOfNull : err::TypeMismatch);
@@ -164,13 +189,13 @@ private:
         return position - 1;
     }
     Node* nodeByKey(const QString& key) const {
-        auto it = index_.constFind(key.toCaseFolded());
+        auto it = index_.constFind(CollectionKey{key});
         if (it == index_.constEnd()) raiseError(err::InvalidProcedureCall);
         return *it;
     }
 
     std::vector<std::unique_ptr<Node>> nodes_;
-    QHash<QString, Node*> index_;
+    QHash<CollectionKey, Node*> index_;
 };
 
 using Collection = BasicCollection<Variant>;
