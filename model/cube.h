@@ -79,7 +79,7 @@ public:
     void setGuideLine(const QString& v);
     bool isAffectedByCalcCells(const MemberCollection& aMemberSet);
     QString keyword(const QString& aKeyword) const;
-    // Building a model from an OLAP server or local cube file; not available in this build yet.
+    // Building a model from an OLAP server or local cube file (cube_import.h).
     void loadFromCube(bool useDialog, const QString& serverName = QString(), const QString& provider = QString(),
                       const QString& catalogName = QString(), const QString& cubeName = QString());
     void load(const QString& FileName, bool showProgress);

@@ -235,12 +235,6 @@ TEST_F(CubeTest, CreateFinishedEventReachesEveryHandler) {
     EXPECT_EQ(heard, QStringList({"first:Sales", "second:Sales", "second:Sales"}));
 }
 
-TEST_F(CubeTest, BuildingFromAServerRefusesUntilItIsBuilt) {
-    addDimension("Region");
-    EXPECT_EQ(testkit::errorNumberOf([&] { cube->loadFromCube(false); }), err::NotSupported);
-    EXPECT_EQ(cube->dimensionCount(), 1);
-}
-
 TEST_F(CubeTest, CubeIsFreedWhenItsLastHolderDropsIt) {
     Geo g = buildGeography();
     std::weak_ptr<Cube> weakCube = cube;
