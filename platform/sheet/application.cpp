@@ -9,6 +9,8 @@
 #include "sheet/worksheet.h"
 
 #include <QCoreApplication>
+#include <set>
+#include <tuple>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -273,10 +275,60 @@ void Application::contentsChanged() {
 void Application::recalculate(bool) {
     ++calcStamp_;
     calcDue_ = false;
+    putOffSeen_.clear();
+    putOffWaiting_.clear();
+    recalculating_ = true;
     const auto books = workbooks_;
-    for (const WorkbookRef& wb : books)
-        for (const SheetRef& sh : wb->sheetList())
-            if (auto ws = std::dynamic_pointer_cast<Worksheet>(sh)) ws->recalculate();
+    try {
+        for (const WorkbookRef& wb : books)
+            for (const SheetRef& sh : wb->sheetList())
+                if (auto ws = std::dynamic_pointer_cast<Worksheet>(sh)) ws->recalculate();
+    } catch (...) {
+        recalculating_ = false;
+        throw;
+    }
+    recalculating_ = false;
+}
+
+void Application::putOff(const WorksheetRef& sheet, int row, int column) {
+    const auto key = std::make_tuple(static_cast<const Worksheet*>(sheet.get()), row, column);
+    if (putOffSeen_.insert(key).second) {
+        ++deferrals_;
+        putOff_.push_back({sheet, row, column});
+        putOffWaiting_.insert(key);
+    } else if (putOffWaiting_.count(key)) {
+        ++deferrals_;  // still waiting its turn: whoever needs it is calculated again after it
+    }
+    // Otherwise it was put off and calculated already in this calculation and is needed again
+    // before it is done: it lies on a circle, and its value stands.
+}
+
+void Application::calculateCell(const WorksheetRef& sheet, int row, int column) {
+    std::vector<PutOff> pending{{sheet, row, column}};
+    if (!recalculating_) {  // each cell is put off once per calculation
+        putOffSeen_.clear();
+        putOffWaiting_.clear();
+    }
+    const size_t base = putOff_.size();
+    while (!pending.empty()) {
+        const PutOff p = pending.back();
+        auto ws = p.sheet.lock();
+        Cell* cell = ws && ws->alive() ? ws->cells().find(p.row, p.column) : nullptr;
+        if (!cell || !cell->formula) {
+            putOffWaiting_.erase({ws.get(), p.row, p.column});
+            pending.pop_back();
+            continue;
+        }
+        ws->evaluateCell(p.row, p.column, *cell);
+        // Deeper cells first, then this one again.
+        if (putOff_.size() > base) {
+            pending.insert(pending.end(), putOff_.begin() + static_cast<std::ptrdiff_t>(base), putOff_.end());
+            putOff_.resize(base);
+            continue;
+        }
+        putOffWaiting_.erase({ws.get(), p.row, p.column});
+        pending.pop_back();
+    }
 }
 
 void Application::Calculate() { recalculate(false); }

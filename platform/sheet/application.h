@@ -20,6 +20,8 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace vt::sheet {
@@ -160,6 +162,15 @@ public:
     void contentsChanged();
     uint64_t calcStamp() const { return calcStamp_; }
     void recalculate(bool all);
+    // Formulas calculate their precedents first, on the stack. Past kMaxCalcDepth a precedent is
+    // put off instead (a long chain of formulas must not exhaust the stack): calculateCell works
+    // through the put-off cells, deepest first, and then calculates the cell again. A formula that
+    // used a put-off value does not count as calculated until then.
+    static constexpr int kMaxCalcDepth = 300;
+    int& calcDepth() { return calcDepth_; }
+    uint64_t& deferrals() { return deferrals_; }
+    void putOff(const WorksheetRef& sheet, int row, int column);
+    void calculateCell(const WorksheetRef& sheet, int row, int column);
     // Undo: the person's last change of cell contents.
     struct UndoCell {
         int row, column;
@@ -191,6 +202,15 @@ private:
     int referenceStyle_ = xlA1;
     bool calcDue_ = false;
     uint64_t calcStamp_ = 1;
+    int calcDepth_ = 0;
+    uint64_t deferrals_ = 0;
+    struct PutOff {
+        std::weak_ptr<Worksheet> sheet;
+        int row, column;
+    };
+    std::vector<PutOff> putOff_;
+    std::set<std::tuple<const Worksheet*, int, int>> putOffSeen_, putOffWaiting_;
+    bool recalculating_ = false;
     int bookCounter_ = 0;
     int personActing_ = 0;
     QList<WorkbookRef> workbooks_;

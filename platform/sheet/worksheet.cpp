@@ -697,7 +697,7 @@ void Worksheet::putFormula(int row, int column, const QString& text, const Varia
         cell.value = Variant();
     }
     noteFormula(row, column, true);
-    if (!cached && app()->Calculation() == xlCalculationManual) evaluateCell(row, column, *cells_.find(row, column));
+    if (!cached && app()->Calculation() == xlCalculationManual) app()->calculateCell(self(), row, column);
 }
 
 // ---- formulas
@@ -722,19 +722,34 @@ void Worksheet::evaluateCell(int row, int column, Cell& cell) {
         f.stamp = stamp;
         return;
     }
+    Application* a = app();
+    if (a->calcDepth() >= Application::kMaxCalcDepth) {
+        a->putOff(self(), row, column);
+        return;
+    }
+    const uint64_t deferredBefore = a->deferrals();
     f.busy = true;
-    auto keep = cell.formula;  // the cell may be rewritten by nothing here, but keep the formula alive
-    Variant v = evaluateFormula(f, this, formulaEnv());
+    ++a->calcDepth();
+    auto keep = cell.formula;
+    Variant v;
+    try {
+        v = evaluateFormula(f, this, formulaEnv());
+    } catch (...) {
+        --a->calcDepth();
+        f.busy = false;
+        throw;
+    }
+    --a->calcDepth();
     f.busy = false;
-    f.stamp = stamp;
+    if (a->deferrals() == deferredBefore) f.stamp = stamp;  // else it used a value still to come
     if (Cell* c = cells_.find(row, column); c && c->formula == keep) c->value = v;
 }
 
 void Worksheet::recalculate() {
     if (!alive_) return;
     const auto positions = formulaCells_;
-    for (const auto& [r, c] : positions)
-        if (Cell* cell = cells_.find(r, c); cell && cell->formula) evaluateCell(r, c, *cell);
+    const WorksheetRef me = self();
+    for (const auto& [r, c] : positions) app()->calculateCell(me, r, c);
 }
 
 void Worksheet::applyStructuralEdit(const StructuralEdit& edit) {

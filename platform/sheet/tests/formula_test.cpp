@@ -156,6 +156,49 @@ TEST_F(FormulaTest, CopiesToAnotherWorkbookKeepPointingAtTheSource) {
     EXPECT_EQ(copied->Range("A1")->Value(), Variant(2.0));  // then the cached result stays
 }
 
+TEST_F(FormulaTest, LongChainsOfFormulasCalculateWithoutExhaustingTheStack) {
+    // Each cell adds one to the cell below it, so the last cell is calculated first.
+    const int n = 3000;
+    app->setCalculation(xlCalculationManual);
+    for (int r = 1; r < n; ++r) hidden->Cells(r, 1)->setFormula(QStringLiteral("=A%1+1").arg(r + 1));
+    hidden->Cells(n, 1)->setValue(1);
+    app->setCalculation(xlCalculationAutomatic);
+    EXPECT_EQ(hidden->Cells(1, 1)->Value(), Variant(double(n)));
+    hidden->Cells(n, 1)->setValue(10);
+    EXPECT_EQ(hidden->Cells(1, 1)->Value(), Variant(double(n + 9)));
+    // Circles, short and longer than the stack allows, give up instead of looping.
+    hidden->Range("C1")->setFormula("=C2+1");
+    hidden->Range("C2")->setFormula("=C1+1");
+    EXPECT_TRUE(hidden->Range("C1")->Value().isNumber());
+    app->setCalculation(xlCalculationManual);
+    for (int r = 1; r <= 700; ++r) hidden->Cells(r, 5)->setFormula(QStringLiteral("=E%1+1").arg(r % 700 + 1));
+    app->setCalculation(xlCalculationAutomatic);
+    EXPECT_TRUE(hidden->Range("E1")->Value().isNumber());
+    hidden->Cells(n, 1)->setValue(20);
+    EXPECT_EQ(hidden->Cells(1, 1)->Value(), Variant(double(n + 19)));
+}
+
+TEST_F(FormulaTest, LongChainsThatMergeCalculateExactly) {
+    // Column E: E(r) = E(r+1) + 1 down to E1000 = 1. Ten chains of different lengths run into it
+    // at different rows, and B1 adds up their tops, so it is calculated first and deepest.
+    app->setCalculation(xlCalculationManual);
+    for (int r = 1; r < 1000; ++r) hidden->Cells(r, 5)->setFormula(QStringLiteral("=E%1+1").arg(r + 1));
+    hidden->Cells(1000, 5)->setValue(1);
+    double expected = 0;
+    for (int c = 0; c < 10; ++c) {
+        const int column = 6 + c, length = 280 + c, start = 5 + c;  // all reach E23 at one depth
+        for (int r = 1; r < length; ++r)
+            hidden->Cells(r, column)->setFormula(QStringLiteral("=%1%2+1").arg(columnLetters(column)).arg(r + 1));
+        hidden->Cells(length, column)->setFormula(QStringLiteral("=E%1+1").arg(start));
+        expected += 1001 - start + length;
+    }
+    hidden->Range("B1")->setFormula("=SUM(F1:O1)");
+    app->setCalculation(xlCalculationAutomatic);
+    EXPECT_EQ(hidden->Range("B1")->Value(), Variant(expected));
+    hidden->Cells(1000, 5)->setValue(2);
+    EXPECT_EQ(hidden->Range("B1")->Value(), Variant(expected + 10));
+}
+
 TEST_F(FormulaTest, UnknownFunctionsKeepTheResultTheyWereReadWith) {
     hidden->Range("A1")->setFormulaWithResult("=VLOOKUP(1,B1:C3,2)", Variant(42.0));
     app->CalculateFull();

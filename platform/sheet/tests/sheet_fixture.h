@@ -13,6 +13,16 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("\", \"").toStdString() << ']'; }
 
+namespace vt {
+inline void PrintTo(const Variant& v, std::ostream* os) {
+    if (v.isArray()) *os << "<array>";
+    else if (v.isObject()) *os << (v.isNothing() ? "<Nothing>" : "<object>");
+    else if (v.isNull()) *os << "<Null>";
+    else if (v.isError()) *os << "<error " << v.toErrorValue().code << ">";
+    else *os << v.typeName().toStdString() << " " << v.toString().toStdString();
+}
+}  // namespace vt
+
 namespace vt::sheet::testing {
 
 using vt::testkit::errorNumberOf;
