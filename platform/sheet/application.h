@@ -121,8 +121,8 @@ public:
     void holdFile(const QString& path, bool held = true);
     bool isFileHeld(const QString& path) const;
     EventLog& eventLog() { return log_; }
-    // Every value set, in order: "ScreenUpdating", "StatusBar", "Cursor", "DisplayAlerts",
-    // "Calculation".
+    // Every value set while the event log records, in order: "ScreenUpdating", "StatusBar",
+    // "Cursor", "DisplayAlerts", "Calculation".
     QStringList history(const QString& setting) const { return history_.value(setting); }
     // Loads the add-ins of the start-up entries (the host does this when it starts).
     void loadStartupAddIns();
@@ -186,7 +186,9 @@ public:
 
 private:
     Application() = default;
-    void record(const QString& setting, const QString& value) { history_[setting] << value; }
+    void record(const QString& setting, const QString& value) {
+        if (log_.enabled()) history_[setting] << value;
+    }
     void loadHostState();
     WorksheetRef sheetForAlgebra(const std::vector<RangeRef>& ranges) const;
 
