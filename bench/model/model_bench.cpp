@@ -2,7 +2,8 @@
 // members, ten children each down to the fourth level, the rest spread over the fifth), for
 // N = 100,000 and 200,000, and reports member adds per second, look-ups per second and how the
 // times grow from the first size to the second. Times are the processor time of this thread (the
-// machine may be busy with other work), the best of three runs after one run to warm up.
+// machine may be busy with other work), the best of five runs
+// after one run to warm up.
 
 #include "model/cube.h"
 #include "model/dimension.h"
@@ -104,18 +105,18 @@ Figures run(int total) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    auto best = [](int total) {
-        Figures f = run(total);
-        for (int i = 0; i < 2; ++i) {
-            const Figures again = run(total);
-            f.addSeconds = std::min(f.addSeconds, again.addSeconds);
-            f.lookupSeconds = std::min(f.lookupSeconds, again.lookupSeconds);
-        }
-        return f;
-    };
+    // The two sizes take turns, so that both meet the machine in the same state; each keeps its
+    // best time.
     run(100000);  // warms up the heap
-    const Figures small = best(100000);
-    const Figures large = best(200000);
+    Figures small = run(100000);
+    Figures large = run(200000);
+    for (int round = 0; round < 4; ++round) {
+        for (Figures* f : {&small, &large}) {
+            const Figures again = run(f->members);
+            f->addSeconds = std::min(f->addSeconds, again.addSeconds);
+            f->lookupSeconds = std::min(f->lookupSeconds, again.lookupSeconds);
+        }
+    }
     for (const Figures& f : {small, large}) {
         std::printf("%7d members: %8.0f adds/s (%.2f s), %9.0f look-ups/s (%.2f s)\n", f.members,
                     f.members / f.addSeconds, f.addSeconds, f.lookups / f.lookupSeconds, f.lookupSeconds);

@@ -17,30 +17,35 @@
 
 namespace vt {
 
-// A key as the hash index holds it: the text as given, hashed and compared without regard to case
-// code point by code point, so that no case-folded copy is made for a look-up.
+// A key as the hash index holds it: the text as given and its hash, both without regard to case
+// (code point by code point), so that a look-up makes no case-folded copy and the index never
+// hashes a key twice.
 struct CollectionKey {
+    CollectionKey() = default;
+    explicit CollectionKey(const QString& t) : text(t), hash(foldedHash(t)) {}
     QString text;
+    size_t hash = 0;
     bool operator==(const CollectionKey& other) const {
-        return text.compare(other.text, Qt::CaseInsensitive) == 0;
+        return hash == other.hash && text.compare(other.text, Qt::CaseInsensitive) == 0;
+    }
+    static size_t foldedHash(const QString& text) noexcept {
+        size_t h = 0x9e3779b97f4a7c15ULL;
+        const QChar* p = text.constData();
+        const QChar* const end = p + text.size();
+        while (p < end) {
+            char32_t c = p->unicode();
+            if (p->isHighSurrogate() && p + 1 < end && (p + 1)->isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(*p, *(p + 1));
+                ++p;
+            }
+            ++p;
+            c = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
+            h = (h ^ c) * 0x100000001b3ULL;
+        }
+        return h;
     }
 };
-inline size_t qHash(const CollectionKey& key, size_t seed = 0) noexcept {
-    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
-    const QChar* p = key.text.constData();
-    const QChar* const end = p + key.text.size();
-    while (p < end) {
-        char32_t c = p->unicode();
-        if (p->isHighSurrogate() && p + 1 < end && (p + 1)->isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(*p, *(p + 1));
-            ++p;
-        }
-        ++p;
-        c = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
-        h = (h ^ c) * 0x100000001b3ULL;
-    }
-    return h;
-}
+inline size_t qHash(const CollectionKey& key, size_t seed = 0) noexcept { return key.hash ^ seed; }
 
 template <class T>
 class BasicCollection {
