@@ -1,6 +1,8 @@
 // Writing and reading one million cells of one sheet (4,000 rows by 250 columns): cell by cell
 // through Cells(r, c).Value as code does it (one Change event per write), as one block through
-// Range.Value with an array, and reading back cell by cell. Prints each rate.
+// Range.Value with an array, and reading back cell by cell. Then a data entry layout: 10,000
+// link formulas written one by one onto a second sheet, and the 10,000 grid cells they read
+// rewritten one by one (each write recalculates what depends on it). Prints each rate.
 
 #include "sheet/sheet.h"
 
@@ -68,6 +70,27 @@ int main(int argc, char** argv) {
         const vt::Variant back = ws->Range(QStringLiteral("A1"))->Resize(kRows, kColumns)->Value();
         report("read one block", t.nsecsElapsed());
         if (back.array().size() != kRows * kColumns) return 1;
+    }
+    {
+        auto wb = app->Workbooks()->Add();
+        auto grid = std::static_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
+        auto hidden = std::static_pointer_cast<Worksheet>(wb->Worksheets()->Item(2));
+        grid->setName(QStringLiteral("Data Entry"));
+        constexpr int kLinks = 10000;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kLinks; ++i)
+            hidden->Cells(1 + i / 100, 1 + i % 100)
+                ->setFormula(QStringLiteral("='Data Entry'!%1").arg(cellText(1 + i / 100, 1 + i % 100, true, true)));
+        const qint64 formulas = t.nsecsElapsed();
+        t.restart();
+        for (int i = 0; i < kLinks; ++i) grid->Cells(1 + i / 100, 1 + i % 100)->setValue(double(i));
+        const qint64 writes = t.nsecsElapsed();
+        std::printf("%-44s %8.3f s  %12.0f formulas/s\n", "write 10,000 link formulas one by one", formulas / 1e9,
+                    kLinks / (formulas / 1e9));
+        std::printf("%-44s %8.3f s  %12.0f cells/s\n", "rewrite the 10,000 cells they read", writes / 1e9,
+                    kLinks / (writes / 1e9));
+        if (hidden->Cells(100, 100)->Value().toDouble() != kLinks - 1) return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "sheet/application.h"
 
 #include "sheet/commandbars.h"
+#include "sheet/formula.h"
 #include "sheet/hostsettings.h"
 #include "sheet/range.h"
 #include "sheet/startup_registry.h"
@@ -217,7 +218,10 @@ void Application::activateWorkbook(const WorkbookRef& wb) {
     if (wb && wb->alive()) raiseWorkbookActivate(wb);
 }
 
-void Application::workbookAdded(const WorkbookRef& wb) { workbooks_.append(wb); }
+void Application::workbookAdded(const WorkbookRef& wb) {
+    workbooks_.append(wb);
+    invalidateDependencies();
+}
 
 void Application::workbookRemoved(const WorkbookRef& wb) {
     workbooks_.removeAll(wb);
@@ -270,6 +274,97 @@ void Application::contentsChanged() {
         return;
     }
     recalculate(false);
+}
+
+void Application::indexFormula(const WorksheetRef& host, int row, int column, const std::shared_ptr<Formula>& f) {
+    for (const FormulaRef& ref : f->refs) {
+        if (ref.sheetGone || ref.cellsGone) continue;
+        const Worksheet* target = ref.qualified ? ref.sheet.lock().get() : host.get();
+        if (!target) continue;
+        SheetDependents& d = deps_[target];
+        const Dependent dep{ref.rect, f, host, row, column};
+        if (ref.rect.rows() > 64) {
+            d.wide.push_back(dep);
+        } else {
+            for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) d.byRow[r].push_back(dep);
+        }
+    }
+}
+
+void Application::noteFormula(const WorksheetRef& host, int row, int column, const std::shared_ptr<Formula>& f) {
+    if (!depsStale_) indexFormula(host, row, column, f);
+}
+
+void Application::rebuildDependencies() {
+    deps_.clear();
+    for (const WorkbookRef& wb : workbooks_)
+        for (const SheetRef& sh : wb->sheetList())
+            if (auto ws = std::dynamic_pointer_cast<Worksheet>(sh))
+                for (const auto& [r, c] : ws->formulaCells())
+                    if (Cell* cell = ws->cells().find(r, c); cell && cell->formula) indexFormula(ws, r, c, cell->formula);
+    depsStale_ = false;
+}
+
+void Application::contentsChanged(const WorksheetRef& sheet, const AreaList& changed) {
+    if (calculation_ == xlCalculationManual) {
+        calcDue_ = true;
+        return;
+    }
+    if (depsStale_) rebuildDependencies();
+    struct Dirty {
+        WorksheetRef ws;
+        int row, column;
+    };
+    std::vector<Dirty> dirty;
+    std::set<const Formula*> marked;
+    std::vector<std::pair<const Worksheet*, Rect>> work;
+    // The formulas written now, then every formula that reads a changed cell, transitively.
+    for (const Rect& r : changed) {
+        work.emplace_back(sheet.get(), r);
+        sheet->cells().forEach(r, [&](int row, int column, const Cell& cell) {
+            if (cell.formula && marked.insert(cell.formula.get()).second) dirty.push_back({sheet, row, column});
+        });
+    }
+    auto visit = [&](const Dependent& d, const Rect& rect) {
+        if (!d.rect.overlaps(rect)) return;
+        auto f = d.formula.lock();
+        auto host = d.host.lock();
+        if (!f || !host || !host->alive() || marked.count(f.get())) return;
+        const Cell* cell = host->cells().find(d.row, d.column);
+        if (!cell || cell->formula != f) return;  // replaced since it was indexed
+        marked.insert(f.get());
+        dirty.push_back({host, d.row, d.column});
+        work.emplace_back(host.get(), Rect::cell(d.row, d.column));
+    };
+    while (!work.empty()) {
+        const auto [target, rect] = work.back();
+        work.pop_back();
+        auto it = deps_.find(target);
+        if (it == deps_.end()) continue;
+        SheetDependents& d = it->second;
+        for (const Dependent& dep : d.wide) visit(dep, rect);
+        if (rect.rows() <= 64) {
+            for (int r = rect.r1; r <= rect.r2; ++r)
+                if (auto b = d.byRow.find(r); b != d.byRow.end())
+                    for (const Dependent& dep : b->second) visit(dep, rect);
+        } else {
+            for (auto& [row, list] : d.byRow)
+                if (row >= rect.r1 && row <= rect.r2)
+                    for (const Dependent& dep : list) visit(dep, rect);
+        }
+    }
+    if (dirty.empty()) return;
+    for (const Dirty& d : dirty) d.ws->cells().find(d.row, d.column)->formula->stamp = 0;
+    putOffSeen_.clear();
+    putOffWaiting_.clear();
+    recalculating_ = true;
+    try {
+        for (const Dirty& d : dirty) calculateCell(d.ws, d.row, d.column);
+    } catch (...) {
+        recalculating_ = false;
+        throw;
+    }
+    recalculating_ = false;
 }
 
 void Application::recalculate(bool) {
@@ -352,6 +447,7 @@ void Application::Undo() {
             for (const Rect& r : rec.target)
                 ws->cells().forEach(r, [&](int row, int column, const Cell&) { stored.emplace_back(row, column); });
             for (const auto& [row, column] : stored) ws->clearContentsAt(row, column);
+            invalidateDependencies();
             for (const UndoCell& u : rec.cells) {
                 if (!u.before) continue;
                 ws->cells().at(u.row, u.column) = *u.before;

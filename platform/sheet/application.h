@@ -22,9 +22,12 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace vt::sheet {
+
+struct Formula;
 
 struct ApplicationOptions {
     QString version = QStringLiteral("9.0");
@@ -159,7 +162,14 @@ public:
     bool raiseWorkbookBeforeSave(const WorkbookRef& wb, bool saveAsUI);
     void containFailure(const QString& where, const QString& what) { log_.addFailure(where, what); }
     // Recalculation after a change of contents (automatic mode), or marking it due (manual).
+    // With the changed cells given, only the formulas that depend on them are calculated again.
     void contentsChanged();
+    void contentsChanged(const WorksheetRef& sheet, const AreaList& changed);
+    // The index of which formulas read which cells: formulas are added as they are written; any
+    // other change of formulas (structural edits, deleted sheets, closed workbooks, copies, undo)
+    // marks it for rebuilding.
+    void noteFormula(const WorksheetRef& host, int row, int column, const std::shared_ptr<Formula>& f);
+    void invalidateDependencies() { depsStale_ = true; }
     uint64_t calcStamp() const { return calcStamp_; }
     void recalculate(bool all);
     // Formulas calculate their precedents first, on the stack. Past kMaxCalcDepth a precedent is
@@ -212,6 +222,20 @@ private:
     };
     std::vector<PutOff> putOff_;
     std::set<std::tuple<const Worksheet*, int, int>> putOffSeen_, putOffWaiting_;
+    struct Dependent {
+        Rect rect;  // the cells read
+        std::weak_ptr<Formula> formula;
+        std::weak_ptr<Worksheet> host;
+        int row, column;
+    };
+    struct SheetDependents {
+        std::unordered_map<int, std::vector<Dependent>> byRow;  // references of up to 64 rows
+        std::vector<Dependent> wide;                            // taller references
+    };
+    std::unordered_map<const Worksheet*, SheetDependents> deps_;
+    bool depsStale_ = true;
+    void rebuildDependencies();
+    void indexFormula(const WorksheetRef& host, int row, int column, const std::shared_ptr<Formula>& f);
     bool recalculating_ = false;
     int bookCounter_ = 0;
     int personActing_ = 0;

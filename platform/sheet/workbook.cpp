@@ -290,6 +290,7 @@ void Workbook::Close(std::optional<bool> SaveChanges) {
     if (wasActive) app_->raiseWorkbookDeactivate(self);
     app_->workbookRemoved(self);
     markClosed();
+    app_->invalidateDependencies();
     if (wasActive && !app_->workbookList().isEmpty() && !app_->ActiveWorkbook()) {
         auto next = app_->workbookList().back();
         app_->activateWorkbookSilently(next);

@@ -141,6 +141,7 @@ void Sheet::Delete() {
                         if (Cell* cell = ws->cells().find(r, c))
                             markSheetDeleted(*cell->formula, ws.get(), self.get(), oldName);
     markDeleted();
+    a->invalidateDependencies();
     wb->setSaved(false);
     if (wasActive) {
         wb->setActiveSheetDirect(takeOver);
@@ -387,6 +388,7 @@ void Worksheet::Copy(const SheetRef& Before, const SheetRef& After) {
     const QString name = target->findSheet(name_) ? target->copyName(name_) : name_;
     auto copy = std::make_shared<Worksheet>(target, name);
     copy->copyContentsFrom(*this);
+    a->invalidateDependencies();
     target->insertSheet(copy, position);
     target->setSaved(false);
     if (newBook) {
@@ -616,7 +618,7 @@ void Worksheet::writeContents(const AreaList& target, const std::function<void()
     workbook()->setSaved(false);
     if (person) a->recordUndo(self(), target, std::move(before));
     else a->clearUndo();
-    a->contentsChanged();
+    a->contentsChanged(self(), target);
     a->raiseSheetChange(self(), vt::sheet::Range::make(self(), target));
 }
 
@@ -697,6 +699,7 @@ void Worksheet::putFormula(int row, int column, const QString& text, const Varia
         cell.value = Variant();
     }
     noteFormula(row, column, true);
+    app()->noteFormula(self(), row, column, f);
     if (!cached && app()->Calculation() == xlCalculationManual) app()->calculateCell(self(), row, column);
 }
 
@@ -753,6 +756,7 @@ void Worksheet::recalculate() {
 }
 
 void Worksheet::applyStructuralEdit(const StructuralEdit& edit) {
+    app()->invalidateDependencies();
     cells_.apply(edit);
     std::map<std::pair<int, int>, CommentRef> moved;
     for (auto& [pos, comment] : comments_) {

@@ -199,6 +199,25 @@ TEST_F(FormulaTest, LongChainsThatMergeCalculateExactly) {
     EXPECT_EQ(hidden->Range("B1")->Value(), Variant(expected + 10));
 }
 
+TEST_F(FormulaTest, OnlyDependentsAreCalculatedAgainAndTheyAllAre) {
+    auto s = hidden;
+    s->Range("B1")->setFormula("=A1*2");
+    s->Range("C1")->setFormula("=SUM(A:A)");
+    s->Range("D1")->setFormula("=B1+C1");
+    ifSheet->Range("A1")->setFormula("=Hidden!D1");
+    s->Range("A500")->setValue(3);
+    EXPECT_EQ(ifSheet->Range("A1")->Value(), Variant(3.0));
+    s->Range("A1")->setValue(1);
+    EXPECT_EQ(ifSheet->Range("A1")->Value(), Variant(6.0));
+    s->Range("B1")->setValue(5);  // a formula replaced by a constant no longer follows A1
+    s->Range("A1")->setValue(2);
+    EXPECT_EQ(s->Range("B1")->Value(), Variant(5.0));
+    EXPECT_EQ(ifSheet->Range("A1")->Value(), Variant(10.0));
+    s->Rows(2)->Delete();  // after a structural edit the dependencies are found again
+    s->Range("A499")->setValue(4);
+    EXPECT_EQ(ifSheet->Range("A1")->Value(), Variant(11.0));
+}
+
 TEST_F(FormulaTest, UnknownFunctionsKeepTheResultTheyWereReadWith) {
     hidden->Range("A1")->setFormulaWithResult("=VLOOKUP(1,B1:C3,2)", Variant(42.0));
     app->CalculateFull();
