@@ -36,6 +36,21 @@ void saveDocument(const QDomDocument& doc, const QString& filename) {
                    QStringLiteral("VtCubeChecker"));
 }
 
+// A details file: "TheStore" with the child element named `child` (filled by `fill`, which also
+// registers objects with the store's context), then the store's content.
+template <class Fill>
+void saveDetails(const QString& filename, const char* child, Fill&& fill) {
+    WaitCursor wait;
+    QDomDocument doc;
+    olap::KMDStore store;
+    QDomElement root = newStore(doc);
+    QDomElement element = doc.createElement(QLatin1String(child));
+    root.appendChild(element);
+    fill(element, store.contextObject());
+    store.saveToXml(root);
+    saveDocument(doc, filename);
+}
+
 void appendLine(QString& text, const char* heading, const TextList& list) {
     if (list.count() == 0) return;
     QStringList entries;
@@ -71,42 +86,27 @@ bool cubeChecker::checkDetails(const olap::KSessionRef& aSession, const QString&
 
 void cubeChecker::saveCommandDetails(const olap::KCommandRef& aCommand, const QString& filename) {
     trap(site(), "Public Sub saveCommandDetails(aCommand As KCommand, filename As String)", [&] {
-        WaitCursor wait;
-        QDomDocument doc;
-        olap::KMDStore store;
-        olap::KMDContext* ctx = store.contextObject();
-        QDomElement root = newStore(doc);
-        QDomElement command = doc.createElement(QStringLiteral("Command"));
-        root.appendChild(command);
         if (!aCommand) raiseError(err::ObjectNotSet);
-        aCommand->writeDetails(command, ctx);
-        store.saveToXml(root);
-        saveDocument(doc, filename);
+        saveDetails(filename, "Command", [&](QDomElement& command, olap::KMDContext* ctx) { aCommand->writeDetails(command, ctx); });
     });
 }
 
 void cubeChecker::saveSessionDetails(const olap::KSessionRef& aSession, const QString& filename) {
     trap(site(), "Public Sub saveSessionDetails(aSession As KSession, filename As String)", [&] {
-        WaitCursor wait;
-        QDomDocument doc;
-        olap::KMDStore store;
-        olap::KMDContext* ctx = store.contextObject();
-        QDomElement root = newStore(doc);
-        root.appendChild(doc.createElement(QStringLiteral("Cube")));
         if (!aSession) raiseError(err::ObjectNotSet);
-        for (const olap::KDimensionRef& d : aSession->dimensions()) {
-            ctx->registerObject(d);
-            for (const olap::KHierarchyRef& h : d->hierarchies()) {
-                ctx->registerObject(h);
-                for (const olap::KLevelRef& l : h->levels()) {
-                    ctx->registerObject(l);
-                    const olap::KMemberSetRef members = l->members();
-                    for (int i = 0; i < members->count(); ++i) ctx->registerObject(members->item(i));
+        saveDetails(filename, "Cube", [&](QDomElement&, olap::KMDContext* ctx) {
+            for (const olap::KDimensionRef& d : aSession->dimensions()) {
+                ctx->registerObject(d);
+                for (const olap::KHierarchyRef& h : d->hierarchies()) {
+                    ctx->registerObject(h);
+                    for (const olap::KLevelRef& l : h->levels()) {
+                        ctx->registerObject(l);
+                        const olap::KMemberSetRef members = l->members();
+                        for (int i = 0; i < members->count(); ++i) ctx->registerObject(members->item(i));
+                    }
                 }
             }
-        }
-        store.saveToXml(root);
-        saveDocument(doc, filename);
+        });
     });
 }
 
