@@ -116,6 +116,14 @@ bool Person::insertRows(const QString& ref) {
     return act([&]() { activeWorksheet(*app_)->Range(ref)->EntireRow()->Insert(); });
 }
 
+bool Person::deleteColumns(const QString& ref) {
+    return act([&]() { activeWorksheet(*app_)->Range(ref)->EntireColumn()->Delete(); });
+}
+
+bool Person::insertColumns(const QString& ref) {
+    return act([&]() { activeWorksheet(*app_)->Range(ref)->EntireColumn()->Insert(); });
+}
+
 bool Person::doubleClick(const QString& ref) {
     editMode_ = false;
     return act([&]() {

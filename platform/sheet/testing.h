@@ -58,6 +58,8 @@ public:
     bool clear(const QString& ref);
     bool deleteRows(const QString& ref);
     bool insertRows(const QString& ref);
+    bool deleteColumns(const QString& ref);
+    bool insertColumns(const QString& ref);
     // True when the cell entered edit mode (no handler cancelled).
     bool doubleClick(const QString& ref);
     bool enteredEditMode() const { return editMode_; }
@@ -70,6 +72,8 @@ public:
     // File > New with a template file: opens it as Workbooks.Open does.
     bool fileNewFromTemplate(const QString& path);
     bool undo();
+    // Any other action of the person (a host's dialogs), run by the same rules.
+    bool perform(const std::function<void()>& action) { return act(action); }
     const QStringList& refusals() const { return refusals_; }
 
 private:

@@ -1,0 +1,325 @@
+#include "host/sheetview.h"
+
+#include "sheet/application.h"
+#include "sheet/constants.h"
+#include "sheet/geometry.h"
+#include "sheet/palette.h"
+#include "sheet/testing.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace vt::host {
+
+using namespace vt::sheet;
+
+namespace {
+
+QColor colorOf(int index) {
+    const auto rgb = paletteColor(index);
+    return rgb ? QColor::fromRgb(*rgb) : QColor();
+}
+
+// Paints each cell with its own fill, the selection as a light shade over it, a frame round the
+// active cell and the comment mark in the corner of cells that have a comment.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(QTableView* view) : QStyledItemDelegate(view), view_(view) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem plain(option);
+        const bool selected = plain.state & QStyle::State_Selected;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        QStyledItemDelegate::paint(painter, plain, index);
+        const QRect r = option.rect;
+        painter->save();
+        if (selected && view_->currentIndex() != index) painter->fillRect(r, QColor(0, 0, 128, 40));
+        if (view_->currentIndex() == index) {
+            painter->setPen(QPen(Qt::black, 2));
+            painter->drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        if (!index.data(SheetModel::CommentRole).toString().isNull()) {
+            const QPolygon mark({QPoint(r.right() - 5, r.top()), QPoint(r.right(), r.top()), QPoint(r.right(), r.top() + 5)});
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(Qt::red));
+            painter->drawPolygon(mark);
+        }
+        painter->restore();
+    }
+
+private:
+    QTableView* view_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- SheetModel
+
+void SheetModel::setSheet(WorksheetRef sheet) {
+    beginResetModel();
+    sheet_ = std::move(sheet);
+    endResetModel();
+}
+
+bool SheetModel::live() const { return sheet_ && sheet_->alive() && sheet_->workbook() && sheet_->workbook()->alive(); }
+
+int SheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() || !sheet_ ? 0 : kMaxRows; }
+int SheetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() || !sheet_ ? 0 : kMaxColumns; }
+
+QVariant SheetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !live()) return {};
+    const int row = index.row() + 1, column = index.column() + 1;
+    Worksheet& ws = *sheet_;
+    switch (role) {
+    case Qt::DisplayRole:
+        return ws.textAt(row, column);
+    case Qt::EditRole: {
+        const Cell* cell = ws.cells().find(row, column);
+        const QString text = ws.formulaTextAt(row, column);
+        return cell && cell->prefix ? QStringLiteral("'") + text : text;
+    }
+    case Qt::TextAlignmentRole: {
+        const Style& s = ws.styleAt(row, column);
+        int horizontal = Qt::AlignLeft;
+        if (s.horizontalAlignment == xlRight) horizontal = Qt::AlignRight;
+        else if (s.horizontalAlignment == xlCenter) horizontal = Qt::AlignHCenter;
+        else if (s.horizontalAlignment == xlLeft) horizontal = Qt::AlignLeft;
+        else if (const Cell* cell = ws.cells().find(row, column)) {
+            if (cell->value.isNumber() || cell->value.isDate()) horizontal = Qt::AlignRight;
+            else if (cell->value.isBool() || cell->value.isError()) horizontal = Qt::AlignHCenter;
+        }
+        return QVariant::fromValue(Qt::Alignment(horizontal) | Qt::AlignBottom);
+    }
+    case Qt::BackgroundRole: {
+        const Style& s = ws.styleAt(row, column);
+        if (s.pattern == xlNone) return {};
+        const QColor c = colorOf(s.interiorColorIndex);
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QColor c = colorOf(ws.styleAt(row, column).fontColorIndex);
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::FontRole: {
+        const Style& s = ws.styleAt(row, column);
+        if (!s.bold && !s.italic) return {};
+        QFont f;
+        f.setBold(s.bold);
+        f.setItalic(s.italic);
+        return f;
+    }
+    case Qt::ToolTipRole:
+    case CommentRole:
+        if (const CommentRef c = ws.commentAt(row, column)) return c->Text();
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !live() || !person_) return false;
+    person_->type(cellText(index.row() + 1, index.column() + 1, false, false), value.toString());
+    emit personActed();
+    return true;
+}
+
+QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    return orientation == Qt::Horizontal ? columnLetters(section + 1) : QString::number(section + 1);
+}
+
+Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+// ---------------------------------------------------------------- SheetView
+
+SheetView::SheetView(Application& app, Person& person, QWidget* parent)
+    : QTableView(parent), app_(app), person_(&person) {
+    setObjectName(QStringLiteral("grid"));
+    model_.setPerson(person_);
+    setModel(&model_);
+    setItemDelegate(new CellDelegate(this));
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);  // a number too wide for its column shows "#" signs, as the model says
+    horizontalHeader()->setDefaultSectionSize(columnPixels(kStandardColumnWidth));
+    horizontalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(rowPixels(kStandardRowHeight));
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&model_, &SheetModel::personActed, this, [this] { done(); });
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { headerMenu(Qt::Horizontal, at); });
+    connect(verticalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { headerMenu(Qt::Vertical, at); });
+}
+
+int SheetView::columnPixels(double characters) {
+    if (characters <= 0) return 0;
+    return static_cast<int>(std::lround(characters * 7.0 + 5.0));
+}
+
+int SheetView::rowPixels(double points) { return points <= 0 ? 0 : static_cast<int>(std::lround(points * 4.0 / 3.0)); }
+
+void SheetView::showSheet(const WorksheetRef& sheet) {
+    syncing_ = true;
+    if (model_.sheet() != sheet) {
+        model_.setSheet(sheet);
+        shownHeights_.clear();
+    }
+    syncing_ = false;
+    if (!sheet) return;
+    syncSizes();
+    syncSelection();
+    viewport()->update();
+}
+
+void SheetView::syncSizes() {
+    const WorksheetRef& ws = model_.sheet();
+    QHeaderView* columns = horizontalHeader();
+    for (int c = 1; c <= kMaxColumns; ++c) {
+        const int px = columnPixels(ws->columnWidth(c));
+        if (columns->sectionSize(c - 1) != px) columns->resizeSection(c - 1, px);
+    }
+    // Rows: those set now, and those set before that went back to the standard height.
+    QHeaderView* rows = verticalHeader();
+    const std::map<int, double>& heights = ws->rowHeightMap();
+    for (const auto& [r, h] : shownHeights_)
+        if (!heights.count(r)) rows->resizeSection(r - 1, rowPixels(kStandardRowHeight));
+    for (const auto& [r, h] : heights)
+        if (r >= 1 && r <= kMaxRows && rows->sectionSize(r - 1) != rowPixels(h)) rows->resizeSection(r - 1, rowPixels(h));
+    shownHeights_ = heights;
+}
+
+QString SheetView::selectionAddress() const {
+    AreaList areas;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        areas.push_back(Rect{r.top() + 1, r.left() + 1, r.bottom() + 1, r.right() + 1});
+    return areas.empty() ? QString() : areasAddress(areas);
+}
+
+QString SheetView::currentCellAddress() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? cellText(i.row() + 1, i.column() + 1, false, false) : QString();
+}
+
+void SheetView::syncSelection() {
+    const WorksheetRef& ws = model_.sheet();
+    if (!ws || !ws->alive()) return;
+    const QString wanted = areasAddress(ws->selectionAreas());
+    if (selectionAddress() == wanted) return;
+    syncing_ = true;
+    QItemSelection selection;
+    for (const Rect& r : ws->selectionAreas())
+        selection.select(model_.index(r.r1 - 1, r.c1 - 1), model_.index(r.r2 - 1, r.c2 - 1));
+    const auto [row, column] = ws->activeCell();
+    selectionModel()->setCurrentIndex(model_.index(row - 1, column - 1), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    scrollTo(model_.index(row - 1, column - 1));
+    syncing_ = false;
+}
+
+void SheetView::done() {
+    if (afterAction) afterAction();
+}
+
+void SheetView::detach() {
+    person_ = nullptr;
+    model_.setPerson(nullptr);
+    afterAction = nullptr;
+}
+
+void SheetView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QTableView::selectionChanged(selected, deselected);
+    if (syncing_ || !model_.sheet() || !person_) return;
+    const QString address = selectionAddress();
+    if (address.isEmpty()) return;
+    person_->select(address);
+    done();
+}
+
+bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!person_) return false;
+    if (trigger == QAbstractItemView::DoubleClicked && index.isValid()) {
+        const bool editing = person_->doubleClick(cellText(index.row() + 1, index.column() + 1, false, false));
+        done();
+        if (!editing) return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void SheetView::keyPressEvent(QKeyEvent* event) {
+    if (model_.sheet() && person_ && state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Delete) {
+            person_->clear(selectionAddress());
+            done();
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+            while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
+            std::vector<QStringList> block;
+            for (QString line : lines) {
+                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+                block.push_back(line.split(QLatin1Char('\t')));
+            }
+            if (!block.empty()) person_->paste(currentCellAddress(), block);
+            done();
+            return;
+        }
+        if (event->matches(QKeySequence::Undo)) {
+            person_->undo();
+            done();
+            return;
+        }
+        if (event->key() == Qt::Key_F9) {
+            Application::PersonScope scope(app_);
+            app_.Calculate();
+            done();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void SheetView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!model_.sheet() || !person_) return;
+    QMenu menu(this);
+    const QString address = selectionAddress();
+    menu.addAction(QStringLiteral("Clear Contents"), this, [this, address] {
+        person_->clear(address);
+        done();
+    });
+    menu.exec(event->globalPos());
+}
+
+void SheetView::headerMenu(Qt::Orientation orientation, const QPoint& at) {
+    if (!model_.sheet() || !person_) return;
+    const QString address = selectionAddress();
+    if (address.isEmpty()) return;
+    QMenu menu(this);
+    if (orientation == Qt::Vertical) {
+        menu.addAction(QStringLiteral("&Insert"), this, [this, address] { person_->insertRows(address), done(); });
+        menu.addAction(QStringLiteral("&Delete"), this, [this, address] { person_->deleteRows(address), done(); });
+        menu.exec(verticalHeader()->mapToGlobal(at));
+    } else {
+        menu.addAction(QStringLiteral("&Insert"), this, [this, address] { person_->insertColumns(address), done(); });
+        menu.addAction(QStringLiteral("&Delete"), this, [this, address] { person_->deleteColumns(address), done(); });
+        menu.exec(horizontalHeader()->mapToGlobal(at));
+    }
+}
+
+}  // namespace vt::host

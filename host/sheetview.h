@@ -1,0 +1,84 @@
+#pragma once
+// The grid of the host window: the active sheet's cells as the model shows them (texts through
+// number formats and column widths, fills, font colours, bold, italic, alignment, comment marks
+// with their text on hover), and the person's actions on it, each run as the simulated person of
+// the spreadsheet layer runs it, so that every event follows as it would from that person.
+
+#include "sheet/fwd.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+namespace vt::sheet {
+class Person;
+}
+
+namespace vt::host {
+
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Roles { CommentRole = Qt::UserRole + 1 };
+    explicit SheetModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    void setSheet(sheet::WorksheetRef sheet);
+    const sheet::WorksheetRef& sheet() const { return sheet_; }
+    // The person who types into cells (setData).
+    void setPerson(sheet::Person* person) { person_ = person; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void personActed();
+
+private:
+    bool live() const;
+    sheet::WorksheetRef sheet_;
+    sheet::Person* person_ = nullptr;
+};
+
+class SheetView : public QTableView {
+    Q_OBJECT
+public:
+    SheetView(sheet::Application& app, sheet::Person& person, QWidget* parent = nullptr);
+    SheetModel& sheetModel() { return model_; }
+    // Shows this sheet (or nothing) and brings sizes and the selection up to date.
+    void showSheet(const sheet::WorksheetRef& sheet);
+    // Called after each of the person's actions, so the window follows at once.
+    std::function<void()> afterAction;
+    // The selection as an address text ("$A$1:$B$2,$D$4"), or "" when nothing is selected.
+    QString selectionAddress() const;
+    QString currentCellAddress() const;
+    // Lets go of the person and the window (the window is going away): nothing acts any more.
+    void detach();
+    // A cell editor is open.
+    bool editing() const { return state() == QAbstractItemView::EditingState; }
+    // Column width in characters and row height in points, as pixels on the screen.
+    static int columnPixels(double characters);
+    static int rowPixels(double points);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void syncSizes();
+    void syncSelection();
+    void headerMenu(Qt::Orientation orientation, const QPoint& at);
+    void done();
+    sheet::Application& app_;
+    sheet::Person* person_;
+    SheetModel model_;
+    bool syncing_ = false;
+    std::map<int, double> shownHeights_;
+};
+
+}  // namespace vt::host

@@ -1,0 +1,372 @@
+// The host window: start and close with a COM add-in, what the window shows, the person's
+// editing with the events the simulated person raises, the host's dialogs, close requests from
+// another process, and the program's screenshot option without a display.
+
+#include "host/hostdialogs.h"
+#include "host/hostwindow.h"
+#include "host/sheetview.h"
+#include "sheet/sheet.h"
+#include "sheet/testing.h"
+#include "sheet/ui/user_prompts.h"
+#include "sheet/workbookfile.h"
+#include "testkit/qt_printers.h"
+#include "testkit/test_env.h"
+#include "ui/testing/ui_test.h"
+#include "ui/windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTabBar>
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+namespace vt::host {
+namespace {
+
+using namespace vt::sheet;
+
+// A COM add-in that records what the host calls, and what it found when connected: the window
+// the way the add-in looks for it, and whether the application was visible.
+class RecordingComAddIn : public ComAddIn {
+public:
+    void OnConnection(const ApplicationRef& app, int mode, const ObjectRef&, VariantArray&) override {
+        calls << QStringLiteral("OnConnection(%1)").arg(mode);
+        this->app = app;
+        visibleAtConnection = app->Visible();
+        workbooksAtConnection = app->Workbooks()->Count();
+        app->setCaption(QStringLiteral("Vantrel Tessivo"));
+        window = ui::FindWindowA(QStringLiteral("XLMAIN"), app->Caption());
+        app->setCaption(QString());
+    }
+    void OnDisconnection(int mode, VariantArray&) override {
+        calls << QStringLiteral("OnDisconnection(%1)").arg(mode);
+        visibleAtDisconnection = app->Visible();
+    }
+    void OnStartupComplete(VariantArray&) override { calls << QStringLiteral("OnStartupComplete"); }
+    void OnBeginShutdown(VariantArray&) override { calls << QStringLiteral("OnBeginShutdown"); }
+
+    ApplicationRef app;
+    QStringList calls;
+    bool visibleAtConnection = false, visibleAtDisconnection = false;
+    int workbooksAtConnection = -1;
+    int32_t window = 0;
+};
+
+// Cancels double clicks on one cell, as a handler of the add-in does.
+class CancelDoubleClick : public ApplicationEvents {
+public:
+    explicit CancelDoubleClick(QString address) : address_(std::move(address)) {}
+    void SheetBeforeDoubleClick(const SheetRef&, const RangeRef& target, bool& cancel) override {
+        if (target->Address() == address_) cancel = true;
+    }
+    WithEvents<Application> app{this};
+
+private:
+    QString address_;
+};
+
+class HostTest : public ui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        folder = vt::testkit::freshFolder(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        app = newApp();
+        host = std::make_unique<HostWindow>(app);
+        addIn = std::make_shared<RecordingComAddIn>();
+        host->comAddIns().add(QStringLiteral("VmTest.Recorder"), QStringLiteral("Recording add-in"), [this] { return addIn; });
+    }
+    void TearDown() override {
+        host.reset();
+        UiTest::TearDown();
+    }
+    ApplicationRef newApp() {
+        ApplicationOptions options;
+        options.settingsFile = folder + QStringLiteral("/sheethost.json");
+        options.templatesPath = folder + QStringLiteral("/Templates");
+        auto a = Application::create(options);
+        a->eventLog().setEnabled(true);
+        return a;
+    }
+    void start() {
+        host->resize(900, 600);
+        host->start();
+        pumpEvents();
+    }
+    QStringList tabTexts(QTabBar* bar) {
+        QStringList out;
+        for (int i = 0; i < bar->count(); ++i) out << bar->tabText(i);
+        return out;
+    }
+    QPoint cellCenter(int row, int column) {
+        return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
+    }
+
+    QString folder;
+    ApplicationRef app;
+    std::unique_ptr<HostWindow> host;
+    std::shared_ptr<RecordingComAddIn> addIn;
+};
+
+TEST_F(HostTest, StartConnectsTheAddInsWhileVisibleThenShowsBook1) {
+    start();
+    EXPECT_EQ(addIn->calls, QStringList({"OnConnection(1)", "OnStartupComplete"}));
+    EXPECT_TRUE(addIn->visibleAtConnection);
+    EXPECT_EQ(addIn->workbooksAtConnection, 0);
+    EXPECT_NE(addIn->window, 0);
+    EXPECT_EQ(addIn->window, host->handle());  // found by class "XLMAIN" and the caption read back
+    EXPECT_EQ(host->windowTitle(), app->Caption());
+    EXPECT_EQ(app->Workbooks()->Count(), 1);
+    EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("Book1"));
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(host->statusText()->text(), QStringLiteral("Ready"));
+    app->setStatusBar(QStringLiteral("Loading cube"));
+    host->refresh();
+    EXPECT_EQ(host->statusText()->text(), QStringLiteral("Loading cube"));
+}
+
+TEST_F(HostTest, TheWindowShowsTabsMenusAndCells) {
+    start();
+    auto wb = buildWorkbook(*app, R"(
+sheet Report
+B2 12.5 | fmt=0.00 bold comment="Source: cube"
+C4 | fill=3
+D2 'text
+sheet Hidden hidden
+A1 x
+sheet Data
+A1 1
+active Report
+)");
+    host->refresh();
+    pumpEvents();
+    const QImage shot = host->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+
+    // The menu bar from bar 1 and the sheet tabs of the visible sheets.
+    QStringList menus;
+    for (QAction* a : host->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&Edit", "&View", "&Insert", "F&ormat", "&Tools", "&Data", "&Window", "&Help"}));
+    EXPECT_TRUE(host->menuBar()->isVisible());
+    EXPECT_TRUE(host->rect().contains(host->menuBar()->geometry()));
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Report", "Data"}));
+    EXPECT_EQ(host->sheetTabs()->currentIndex(), 0);
+    EXPECT_TRUE(host->sheetTabs()->isVisible());
+    EXPECT_TRUE(host->rect().contains(host->sheetTabs()->mapTo(host.get(), host->sheetTabs()->rect().bottomRight())));
+    EXPECT_EQ(tabTexts(host->workbookTabs()), QStringList({"Book1", wb->Name()}));
+
+    // The tab bar and the menu bar are drawn: their parts of the picture are not one plain colour.
+    auto drawn = [&](QWidget* w) {
+        const QRect r(w->mapTo(host.get(), QPoint(0, 0)), w->size());
+        const QImage part = shot.copy(r);
+        QSet<QRgb> colours;
+        for (int y = 0; y < part.height(); y += 2)
+            for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
+        return colours.size() > 2;
+    };
+    EXPECT_TRUE(drawn(host->sheetTabs()));
+    EXPECT_TRUE(drawn(host->menuBar()));
+
+    // Cells: texts through formats, fills in palette colours, comment text on hover.
+    auto* model = host->grid()->model();
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("12.50"));
+    EXPECT_EQ(model->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("Source: cube"));
+    EXPECT_EQ(model->index(1, 3).data(Qt::EditRole).toString(), QStringLiteral("'text"));
+    const QPoint filled = host->grid()->viewport()->mapTo(host.get(), cellCenter(4, 3));
+    EXPECT_EQ(QColor(shot.pixel(filled)), QColor(Qt::red));
+}
+
+TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
+    // The same actions by the simulated person on an application of its own.
+    auto twin = newApp();
+    twin->setPrompts(&userPrompts());
+    twin->Workbooks()->Add();
+    CancelDoubleClick twinHandler(QStringLiteral("$B$3"));
+    twinHandler.app = twin;
+    twin->eventLog().clear();
+    Person person(twin);
+    person.select("B2");
+    person.type("B2", "5");
+    const bool twinEdits = person.doubleClick("B3");
+    person.doubleClick("C3");
+    person.clear("B2");
+    const QStringList expected = twin->eventLog().lines();
+
+    start();
+    CancelDoubleClick handler(QStringLiteral("$B$3"));
+    handler.app = app;
+    app->eventLog().clear();
+    SheetView* grid = host->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+    QTest::keyClicks(grid, QStringLiteral("5"));
+    QTest::keyClick(grid->focusWidget() ? grid->focusWidget() : grid, Qt::Key_Return);
+    pumpEvents();
+    EXPECT_EQ(app->ActiveSheet()->Parent()->Worksheets()->Count(), 3);
+    EXPECT_EQ(grid->sheetModel().sheet()->Range("B2")->Value().toDouble(), 5.0);
+    // A cancelled double click opens no editor; another does.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
+    EXPECT_EQ(grid->editing(), twinEdits);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 3));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 3));
+    EXPECT_TRUE(grid->editing());
+    QTest::keyClick(grid->focusWidget(), Qt::Key_Escape);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    pumpEvents();
+    EXPECT_EQ(app->eventLog().lines(), expected);
+    EXPECT_TRUE(grid->sheetModel().sheet()->Range("B2")->Value().isEmpty());
+
+    // A locked cell of a protected sheet refuses the person with the host's message.
+    auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
+    ws->Protect();
+    user().answerMsgBox(1);
+    QTest::keyClicks(grid, QStringLiteral("7"));
+    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    pumpEvents();  // the editor hands its text over after the key
+    EXPECT_TRUE(ws->Range("B2")->Value().isEmpty());
+    ASSERT_EQ(user().record().size(), 1) << host->person().refusals().join("; ").toStdString();
+    EXPECT_EQ(user().record()[0].text, protectedCellMessage());
+}
+
+TEST_F(HostTest, SheetTabsAndTheFormulaBarActAsThePerson) {
+    start();
+    host->sheetTabs()->setCurrentIndex(2);
+    EXPECT_EQ(app->ActiveSheet()->Name(), QStringLiteral("Sheet3"));
+    host->formulaBar()->setText(QStringLiteral("=1+2"));
+    QTest::keyClick(host->formulaBar(), Qt::Key_Return);
+    auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
+    EXPECT_EQ(ws->Range("A1")->Value().toDouble(), 3.0);
+    EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.SheetChange(Sheet3, $A$1)")));
+    // Code changes show without any action of the person.
+    ws->Range("C2")->Select();
+    ws->Range("C2")->setValue(QStringLiteral("from code"));
+    ws->setName(QStringLiteral("Renamed"));
+    host->refresh();
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Sheet1", "Sheet2", "Renamed"}));
+    EXPECT_EQ(host->grid()->currentCellAddress(), QStringLiteral("C2"));
+    EXPECT_EQ(host->formulaBar()->text(), QStringLiteral("from code"));
+}
+
+TEST_F(HostTest, ClosingAsksForEachWorkbookThenEndsTheAddInsWhileVisible) {
+    start();
+    host->person().type("A1", "changed");
+    user().answerMsgBox(vbCancel);
+    host->close();
+    EXPECT_FALSE(host->hasClosed());
+    EXPECT_EQ(app->Workbooks()->Count(), 1);
+    EXPECT_EQ(addIn->calls, QStringList({"OnConnection(1)", "OnStartupComplete"}));
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].text, saveChangesPrompt("Book1"));
+
+    user().answerMsgBox(vbNo);
+    host->close();
+    EXPECT_TRUE(host->hasClosed());
+    EXPECT_EQ(app->Workbooks()->Count(), 0);
+    EXPECT_EQ(addIn->calls, QStringList({"OnConnection(1)", "OnStartupComplete", "OnBeginShutdown", "OnDisconnection(0)"}));
+    EXPECT_TRUE(addIn->visibleAtDisconnection);
+    EXPECT_FALSE(app->Visible());
+    EXPECT_EQ(ui::FindWindowA(QStringLiteral("XLMAIN"), QString()), host->handle());  // until the window goes
+    host.reset();
+    EXPECT_EQ(ui::FindWindowA(QStringLiteral("XLMAIN"), QString()), 0);
+}
+
+TEST_F(HostTest, ACloseRequestFromAnotherProcessClosesTheWindow) {
+    start();
+    const int32_t handle = host->handle();
+    int32_t answer = -1;
+    std::thread requester([&] { answer = ui::HostLink::requestClose(handle); });
+    for (int i = 0; i < 500 && !host->hasClosed(); ++i) {
+        pumpEvents();
+        QThread::msleep(10);
+    }
+    for (int i = 0; i < 100 && answer < 0; ++i) {
+        pumpEvents();
+        QThread::msleep(10);
+    }
+    requester.join();
+    EXPECT_TRUE(host->hasClosed());
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(addIn->calls.back(), QStringLiteral("OnDisconnection(0)"));
+}
+
+TEST_F(HostTest, TheHostsDialogs) {
+    // File > New offers the templates; a marker opens under its own name and raises WorkbookOpen.
+    QDir().mkpath(folder + "/Templates/Vantrel");
+    QFile(folder + "/Templates/Vantrel/1.Cube.xlt").open(QIODevice::WriteOnly);
+    start();
+    app->eventLog().clear();
+    host->person().clickMenu({"&File", "&New..."});
+    auto* fileNew = host->findChild<NewDialog*>(QStringLiteral("dlgNew"));
+    ASSERT_TRUE(fileNew);
+    ASSERT_TRUE(fileNew->pick(QStringLiteral("1.Cube.xlt")));
+    fileNew->accept();
+    pumpEvents();
+    EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("1.Cube.xlt"));
+    EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.WorkbookOpen(1.Cube.xlt)")));
+
+    // The COM add-ins dialog disconnects as the person removing the add-in, and connects again.
+    host->person().clickMenu({"&Tools", "&COM Add-Ins..."});
+    auto* com = host->findChild<ComAddInsDialog*>(QStringLiteral("dlgComAddIns"));
+    ASSERT_TRUE(com);
+    ASSERT_EQ(com->list()->count(), 1);
+    EXPECT_EQ(com->list()->item(0)->text(), QStringLiteral("Recording add-in"));
+    com->list()->item(0)->setCheckState(Qt::Unchecked);
+    com->accept();
+    pumpEvents();
+    EXPECT_EQ(addIn->calls.back(), QStringLiteral("OnDisconnection(1)"));
+    EXPECT_FALSE(host->comAddIns().isConnected(QStringLiteral("VmTest.Recorder")));
+    com = host->showComAddInsDialog();
+    com->list()->item(0)->setCheckState(Qt::Checked);
+    com->accept();
+    EXPECT_EQ(addIn->calls.back(), QStringLiteral("OnConnection(0)"));
+
+    // File > Exit closes the window.
+    host->person().clickMenu({"&File", "E&xit"});
+    EXPECT_TRUE(host->hasClosed());
+}
+
+// ---------------------------------------------------------------- the program
+
+TEST_F(HostTest, TheProgramDrawsItsWindowIntoAFileWithoutADisplay) {
+    const QString home = folder + "/home";
+    const QString book = folder + "/Shown.xls";
+    {
+        auto wb = buildWorkbook(*app, "sheet Figures\nA1 Shown in the picture\nsheet Notes\nA1 2");
+        wb->SaveAs(book);
+        wb->Close(false);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("VANTREL_HOME"), home);
+    QProcess program;
+    program.setProcessEnvironment(env);
+
+    // Without a screen and without the option, it says how to run it.
+    program.start(QStringLiteral(VANTREL_PROGRAM), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.readAllStandardError().contains("Xvfb"));
+
+    const QString png = folder + "/window.png";
+    program.start(QStringLiteral(VANTREL_PROGRAM), {"--screenshot", png, "--size", "800x500", book});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(800, 500));
+    // The first start set up the default application folder and the machine defaults.
+    EXPECT_TRUE(QDir(home + "/VtApplications").exists());
+    EXPECT_TRUE(QDir(home + "/Installation/Error Logs").exists());
+}
+
+}  // namespace
+}  // namespace vt::host
