@@ -41,8 +41,10 @@
 // OR, NOT, MIN, MAX, AVERAGE, COUNT, COUNTA, ABS, ROUND, LEN, ISERROR, ISBLANK. An unknown
 // function typed gives #NAME?; one read with a cached result keeps that result. References follow
 // row, column and cell deletion and insertion on every sheet; deleted targets and deleted sheets
-// give #REF!. Calculation: automatic recalculates before `Change` fires; manual only on
-// `Calculate`/`CalculateFull`.
+// give #REF!. Calculation: automatic calculates the formulas that depend on the written cells
+// (an index of what each formula reads) before `Change` fires; manual only on
+// `Calculate`/`CalculateFull`. Long chains are calculated without deep recursion; circles stop.
+// General numbers shrink their decimals (then go scientific) to fit the column, as the host does.
 //
 // Events. Implement ApplicationEvents, WorkbookEvents, WorksheetEvents or CommandBarButtonEvents
 // and hold the source in a WithEvents<T> member (events.h): assigning subscribes, nullptr
