@@ -69,3 +69,28 @@ function(vt_deliverable_context target)
   configure_file("${CMAKE_SOURCE_DIR}/cmake/deliverable_context.cpp.in" "${out}" @ONLY)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# vt_fuzz(name SOURCES ... LIBS ...)
+# A libFuzzer program, built only when VT_FUZZ is on (with clang; not part of the default build):
+#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+#         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON -DVT_BUILD_TESTS=OFF
+# With VT_FUZZ every target of the tree is built with coverage for the fuzzer and with the address
+# and undefined-behaviour sanitizers, so that the fuzzer sees into the libraries it drives.
+if(VT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VT_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(vt_fuzz name)
+  if(NOT VT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()

@@ -93,13 +93,13 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
             if (in_.size() < 4) raiseError(err::InputPastEndOfFile);
             versionID_ = static_cast<int32_t>(getLE(in_.constData(), 4));
             readAt_ = 4;
+            readObjects_.reserve(static_cast<size_t>(in_.size() / 128));
         }
         file_ = std::move(opened);
     });
     fileName_ = file;
     state_ = bStore ? State::Saving : State::Restoring;
     storedAt_.clear();
-    readObjects_.clear();
 }
 
 qint64 CArchive::position() const {
@@ -156,15 +156,25 @@ void CArchive::writeBool(bool v) {
 }
 
 void CArchive::writeText(const QString& v) {
-    const QByteArray bytes = toCp1252(v);
-    if (bytes.size() > 0xFFFF)
-        fail(err::Overflow, QStringLiteral("A text of %1 bytes is longer than a cube archive can hold (65,535)")
-                                .arg(bytes.size()));
+    // Encoded straight into the buffer: a character outside the basic plane is one "?".
+    qsizetype n = v.size();
+    for (qsizetype i = 0; i + 1 < v.size(); ++i)
+        if (v.at(i).isHighSurrogate() && v.at(i + 1).isLowSurrogate()) --n, ++i;
+    if (n > 0xFFFF)
+        fail(err::Overflow, QStringLiteral("A text of %1 characters is longer than a cube archive can hold (65,535)").arg(n));
     char b[4];
     putLE(b, kString, 2);
-    putLE(b + 2, static_cast<uint32_t>(bytes.size()), 2);
-    put(b, 4);
-    put(bytes.constData(), bytes.size());
+    putLE(b + 2, static_cast<uint32_t>(n), 2);
+    out_.append(b, 4);
+    const qsizetype start = out_.size();
+    out_.resize(start + n);
+    char* at = out_.data() + start;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v.at(i);
+        if (c.isHighSurrogate() && i + 1 < v.size() && v.at(i + 1).isLowSurrogate()) ++i;
+        *at++ = static_cast<char>(cp1252Code(c));
+    }
+    if (out_.size() >= kFlushAt) flush();
 }
 
 void CArchive::saveValue(const Variant& v) {
@@ -195,7 +205,7 @@ CArchive::Record CArchive::readRecord() {
     case kString: {
         const qsizetype n = getLE(take(2), 2);
         const char* bytes = take(n);
-        r.text = fromCp1252(QByteArray::fromRawData(bytes, n));
+        if (n > 0) r.text = fromCp1252(QByteArray::fromRawData(bytes, n));
         break;
     }
     default: fail(err::TypeMismatch, QStringLiteral("Type mismatch: a record of the unknown type %1").arg(r.type));
@@ -270,7 +280,7 @@ void CArchive::Serialize(Variant& vData) {
     }
     if (vData.isObject()) {
         ObjectRef slot = vData.toObject();
-        serializeObject(slot, [](const Object*) { return true; });
+        serializeObject(slot, dynamic_cast<ISerialize*>(slot.get()), [](const Object*) { return true; });
         if (IsRestoring()) vData = Variant(slot);
         return;
     }
@@ -278,11 +288,10 @@ void CArchive::Serialize(Variant& vData) {
     restoreInto([&](const Record& r) { vData = r.asVariant(); });
 }
 
-void CArchive::serializeObject(ObjectRef& slot, ClassTest isRightClass) {
+void CArchive::serializeObject(ObjectRef& slot, ISerialize* record, ClassTest isRightClass) {
     if (IsSaving()) {
         if (!slot) return writeInt32(0);
         if (auto known = storedAt_.find(slot.get()); known != storedAt_.end()) return writeInt32(known->second);
-        auto* record = dynamic_cast<ISerialize*>(slot.get());
         if (!record) fail(err::TypeMismatch, QStringLiteral("Type mismatch: the object cannot be stored in an archive"));
         const qint64 at = position() + 6;
         if (at > std::numeric_limits<int32_t>::max()) fail(err::Overflow, QStringLiteral("Overflow: the archive is too large"));
@@ -301,7 +310,7 @@ void CArchive::serializeObject(ObjectRef& slot, ClassTest isRightClass) {
             return;
         }
         if (r.number == position()) {
-            firstStoring = dynamic_cast<ISerialize*>(slot.get());
+            firstStoring = record;
             if (!firstStoring) fail(err::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
             readObjects_.emplace(r.number, slot);
             return;

@@ -98,7 +98,8 @@ private:
 
     // Reports 21703 through the trap and answers false when the archive is closed.
     bool checkOpen();
-    void serializeObject(ObjectRef& slot, ClassTest isRightClass);
+    // `record` is the slot's object seen as ISerialize (null when the slot is empty).
+    void serializeObject(ObjectRef& slot, ISerialize* record, ClassTest isRightClass);
     void saveValue(const Variant& v);
     template <class F>
     void restoreInto(F&& fill);
@@ -132,7 +133,12 @@ void CArchive::Serialize(std::shared_ptr<T>& vData) {
     static_assert(std::is_base_of_v<Object, T>, "archived objects derive from vt::Object");
     if (!checkOpen()) return;
     ObjectRef slot = vData;
-    serializeObject(slot, [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; });
+    ISerialize* record = nullptr;
+    if constexpr (std::is_base_of_v<ISerialize, T>)
+        record = vData.get();
+    else
+        record = dynamic_cast<ISerialize*>(vData.get());
+    serializeObject(slot, record, [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; });
     if (IsRestoring()) vData = std::dynamic_pointer_cast<T>(slot);
 }
 

@@ -82,6 +82,11 @@ public:
     // Building a model from an OLAP server or local cube file (cube_import.h).
     void loadFromCube(bool useDialog, const QString& serverName = QString(), const QString& provider = QString(),
                       const QString& catalogName = QString(), const QString& cubeName = QString());
+    // Cube archives (archive_files.cpp). load clears the cube and reads the whole model; quickLoad
+    // reads only the cube's own texts, keywords and attachments; Save writes the whole model. All
+    // three clear changesMade. Failures are raised to the caller as VtError: a file that cannot be
+    // opened or written with the file error and the source "CArchive", a damaged archive with a text
+    // naming the file and the byte; a refused load leaves the cube cleared (no dimensions, no name).
     void load(const QString& FileName, bool showProgress);
     void quickLoad(const QString& FileName, bool showProgress);
     QString oType() const { return QStringLiteral("CUBE"); }

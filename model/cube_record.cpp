@@ -88,25 +88,8 @@ void Cube::Serialize(CArchive& ar) {
     if (!saving && quickLoadFlag_) return;
 
     // Dimensions, each as its name and the dimension.
-    const int dimensionTotal = serializeCount(ar, dimensions_.count(), kTextBytes + kObjectBytes);
-    for (int i = 1; i <= dimensionTotal; ++i) {
-        if (saving) {
-            DimensionRef d = dimensions_.item(i);
-            QString dimensionName = d->name();
-            ar.Serialize(dimensionName);
-            ar.Serialize(d);
-            continue;
-        }
-        QString dimensionName;
-        ar.Serialize(dimensionName);
-        auto fresh = std::make_shared<Dimension>();
-        fresh->setName(dimensionName);
-        if (dimensions_.contains(keyOf(fresh->name())))
-            model::refuseRecord(err::DuplicateKey, QStringLiteral("The archive holds two dimensions named %1").arg(fresh->name()));
-        addDimension(fresh);
-        DimensionRef d = fresh;
-        ar.Serialize(d);
-    }
+    model::serializeNamedChildren(ar, dimensions_, "dimensions", name_,
+                                  [this](const DimensionRef& d) { addDimension(d); });
 
     // Calculated cells.
     const int cellTotal = serializeCount(ar, calculatedCells_.count(), kObjectBytes);

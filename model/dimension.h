@@ -43,6 +43,8 @@ public:
     MemberRef memberByName(const QString& memberName);
     void setMembersWithData(int32_t v);
     QString rangeAddress() const;
+    // Dimension archives: Save writes this dimension alone; load adds what the file holds to it
+    // (and sets changesMade), or raises a VtError and leaves the dimension as it was.
     void Save(const QString& FileName, bool showProgress);
     void load(const QString& FileName, bool showProgress);
     QString attachmentAt(int Index);

@@ -17,7 +17,7 @@ void Dimension::Serialize(CArchive& ar) {
     ar.Serialize(storedName);
     if (ar.IsRestoring()) {
         if (const CubeRef owner = Cube())
-            model::fileUnderName(owner->dimensions(), shared_from_this(), name_, storedName, "dimension");
+            model::fileUnderName(owner->dimensions(), shared_from_this(), name_, storedName, "dimensions");
         name_ = storedName;
     }
     ar.Serialize(readOnly_);
@@ -40,26 +40,8 @@ void Dimension::Serialize(CArchive& ar) {
     model::serializeTexts(ar, attachments_);
 
     // Hierarchies, each as its name and the hierarchy.
-    const int hierarchyTotal = serializeCount(ar, hierarchies_.count(), kTextBytes + kObjectBytes);
-    for (int i = 1; i <= hierarchyTotal; ++i) {
-        if (saving) {
-            HierarchyRef h = hierarchies_.item(i);
-            QString hierarchyName = h->name();
-            ar.Serialize(hierarchyName);
-            ar.Serialize(h);
-            continue;
-        }
-        QString hierarchyName;
-        ar.Serialize(hierarchyName);
-        auto fresh = std::make_shared<Hierarchy>();
-        fresh->setName(hierarchyName);
-        if (hierarchies_.contains(keyOf(fresh->name())))
-            model::refuseRecord(err::DuplicateKey,
-                                QStringLiteral("The dimension %1 holds two hierarchies named %2").arg(name_, fresh->name()));
-        addHierarchy(fresh);
-        HierarchyRef h = fresh;
-        ar.Serialize(h);
-    }
+    model::serializeNamedChildren(ar, hierarchies_, "hierarchies", name_,
+                                  [this](const HierarchyRef& h) { addHierarchy(h); });
 
     // The later items are read only from the versions that have them: the version is the one of
     // the cube the dimension belongs to; without a cube every item is read.
@@ -84,7 +66,7 @@ void Hierarchy::Serialize(CArchive& ar) {
     ar.Serialize(storedName);
     if (ar.IsRestoring()) {
         if (const DimensionRef owner = Dimension())
-            model::fileUnderName(owner->hierarchies(), shared_from_this(), name_, storedName, "hierarchy");
+            model::fileUnderName(owner->hierarchies(), shared_from_this(), name_, storedName, "hierarchies");
         name_ = storedName;
     }
     ar.Serialize(readOnly_);
@@ -97,26 +79,7 @@ void Hierarchy::Serialize(CArchive& ar) {
     model::serializeTexts(ar, attachments_);
 
     // Levels from the top down, each as its name and the level; reading chains them in this order.
-    const int levelTotal = serializeCount(ar, levels_.count(), kTextBytes + kObjectBytes);
-    for (int i = 1; i <= levelTotal; ++i) {
-        if (ar.IsSaving()) {
-            LevelRef l = levels_.item(i);
-            QString levelName = l->name();
-            ar.Serialize(levelName);
-            ar.Serialize(l);
-            continue;
-        }
-        QString levelName;
-        ar.Serialize(levelName);
-        auto fresh = std::make_shared<vt::level>();
-        fresh->setName(levelName);
-        if (levels_.contains(keyOf(fresh->name())))
-            model::refuseRecord(err::DuplicateKey,
-                                QStringLiteral("The hierarchy %1 holds two levels named %2").arg(name_, fresh->name()));
-        addLevel(fresh);
-        LevelRef l = fresh;
-        ar.Serialize(l);
-    }
+    model::serializeNamedChildren(ar, levels_, "levels", name_, [this](const LevelRef& l) { addLevel(l); });
 }
 
 }  // namespace vt

@@ -16,7 +16,7 @@ void level::Serialize(CArchive& ar) {
     ar.Serialize(storedName);
     if (ar.IsRestoring()) {
         if (const HierarchyRef owner = Hierarchy())
-            model::fileUnderName(owner->levels(), shared_from_this(), name_, storedName, "level");
+            model::fileUnderName(owner->levels(), shared_from_this(), name_, storedName, "levels");
         name_ = storedName;
     }
     ar.Serialize(isNew_);

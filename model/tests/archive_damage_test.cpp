@@ -22,8 +22,7 @@ bool loadsCleanly(const CubeRef& c, const QString& path) {
         EXPECT_EQ(c->name(), "");
         EXPECT_EQ(c->description(), "kept");
         EXPECT_EQ(c->calculatedCellCount(), 0);
-        if (e.number() != err::FileNotFound && !path.isEmpty())
-            EXPECT_TRUE(e.description().contains(QStringLiteral("cannot be read"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("cannot be read"))) << e.description().toStdString();
         return false;
     }
 }

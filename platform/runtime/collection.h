@@ -49,6 +49,8 @@ inline size_t qHash(const CollectionKey& key, size_t seed = 0) noexcept { return
 
 template <class T>
 class BasicCollection {
+    struct Node;  // defined below; declared first for the iterator
+
 public:
     BasicCollection() = default;
     BasicCollection(const BasicCollection& other) { *this = other; }
