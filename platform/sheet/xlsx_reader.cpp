@@ -413,8 +413,9 @@ void readWorkbookFile(Workbook& wb, const QString& path) {
         if (endsWithType(r.type, "/styles")) stylesPart = r.target;
         else if (endsWithType(r.type, "/sharedStrings")) stringsPart = r.target;
     }
-    std::vector<CellFormat> formats = stylesPart.isEmpty() ? std::vector<CellFormat>{} : readStylesheet(package.read(stylesPart));
-    if (state)
+    const QByteArray stylesXml = stylesPart.isEmpty() ? QByteArray() : package.read(stylesPart);
+    std::vector<CellFormat> formats = readStylesheet(stylesXml);
+    if (state && state->stylesDigest == partDigest(stylesXml))
         for (const auto& [index, f] : state->formats)
             if (index >= 0 && index < 1 << 16) {
                 if (index >= static_cast<int>(formats.size())) formats.resize(index + 1);
@@ -431,6 +432,8 @@ void readWorkbookFile(Workbook& wb, const QString& path) {
         const QDomElement& e = sheetElements[i];
         const Relationship rel = rels.value(relId(e));
         const SheetState* sheetState = state && i < static_cast<int>(state->sheets.size()) ? &state->sheets[i] : nullptr;
+        if (sheetState && (rel.target.isEmpty() || sheetState->digest != partDigest(package.read(rel.target))))
+            sheetState = nullptr;  // the part was rewritten since: its private state no longer fits
         QString name = e.attribute(QStringLiteral("name")).left(31);
         if (name.isEmpty()) name = wb.newSheetName();
         if (wb.findSheet(name)) name = wb.copyName(name);

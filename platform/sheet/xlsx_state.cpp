@@ -3,6 +3,7 @@
 #include "sheet/geometry.h"
 #include "sheet/xlsx_package.h"
 
+#include <QCryptographicHash>
 #include <QDomDocument>
 #include <QXmlStreamWriter>
 
@@ -12,6 +13,10 @@ namespace {
 QString number(double v) { return QString::number(v, 'g', 17); }
 }  // namespace
 
+QString partDigest(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 QByteArray writeState(const WorkbookState& state) {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -20,6 +25,7 @@ QByteArray writeState(const WorkbookState& state) {
     w.writeDefaultNamespace(QString::fromLatin1(kStateNs));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     w.writeStartElement(QStringLiteral("formats"));
+    w.writeAttribute(QStringLiteral("digest"), state.stylesDigest);
     for (const auto& [index, f] : state.formats) {
         const Style& s = f.style;
         w.writeEmptyElement(QStringLiteral("format"));
@@ -40,6 +46,7 @@ QByteArray writeState(const WorkbookState& state) {
         const SheetState& s = state.sheets[i];
         w.writeStartElement(QStringLiteral("sheet"));
         w.writeAttribute(QStringLiteral("position"), QString::number(i + 1));
+        w.writeAttribute(QStringLiteral("digest"), s.digest);
         if (s.chart) w.writeAttribute(QStringLiteral("chart"), QStringLiteral("1"));
         for (const auto& [column, width] : s.widths) {
             w.writeEmptyElement(QStringLiteral("width"));
@@ -76,6 +83,7 @@ std::optional<WorkbookState> readState(const QByteArray& xml) {
         return std::make_pair(a->rect.r1, a->rect.c1);
     };
     WorkbookState state;
+    state.stylesDigest = child(root, QStringLiteral("formats")).attribute(QStringLiteral("digest"));
     for (const QDomElement& f : children(child(root, QStringLiteral("formats")), QStringLiteral("format"))) {
         CellFormat cf;
         Style& s = cf.style;
@@ -97,6 +105,7 @@ std::optional<WorkbookState> readState(const QByteArray& xml) {
         if (position < 1 || position > 4096) return std::nullopt;
         if (static_cast<int>(state.sheets.size()) < position) state.sheets.resize(position);
         SheetState& s = state.sheets[position - 1];
+        s.digest = e.attribute(QStringLiteral("digest"));
         s.chart = e.attribute(QStringLiteral("chart")) == QLatin1String("1");
         for (const QDomElement& w : children(e, QStringLiteral("width")))
             s.widths[w.attribute(QStringLiteral("column")).toInt()] = w.attribute(QStringLiteral("characters")).toDouble();

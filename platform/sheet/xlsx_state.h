@@ -7,6 +7,9 @@
 //     worksheet for the chart to point at), exact column widths (files keep whole pixels),
 //     the comments in the order of their shapes with their exact box sizes, and the cells that
 //     hold dates (files keep them as numbers).
+// Each piece is tied to the part it completes by a digest of that part's bytes: a program that
+// keeps the private part while it rewrites the others (some do) leaves digests that no longer
+// fit, and the reader then goes by the standard parts alone.
 // Layer internals.
 
 #include "sheet/xlsx_styles.h"
@@ -25,6 +28,7 @@ struct CommentState {
 };
 
 struct SheetState {
+    QString digest;  // of the sheet's part as written
     bool chart = false;
     std::map<int, double> widths;
     std::vector<CommentState> comments;
@@ -32,9 +36,13 @@ struct SheetState {
 };
 
 struct WorkbookState {
+    QString stylesDigest;               // of the stylesheet part as written
     std::map<int, CellFormat> formats;  // by the index cells use in the file
     std::vector<SheetState> sheets;     // by sheet position
 };
+
+// The digest the state keeps of a part.
+QString partDigest(const QByteArray& bytes);
 
 QByteArray writeState(const WorkbookState& state);
 // Nothing when the part is damaged or of another version (the standard parts are read alone).

@@ -19,10 +19,13 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sys/stat.h>
 #include <xlsxwriter.h>
 
 namespace vt::sheet {
@@ -292,50 +295,90 @@ private:
 
 // ---------------------------------------------------------------- the completing pass
 
-QDomElement firstOrCreate(QDomDocument& doc, QDomElement parent, const QString& name) {
-    QDomElement e = child(parent, name);
-    if (e.isNull()) {
-        e = doc.createElement(name);
-        parent.appendChild(e);
+// Copies the element the reader stands on, with everything in it, to the writer.
+void copyElement(QXmlStreamReader& r, QXmlStreamWriter& w) {
+    w.writeStartElement(r.qualifiedName().toString());
+    w.writeAttributes(r.attributes());
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) copyElement(r, w);
+        else if (r.isEndElement()) break;
+        else if (r.isCharacters()) w.writeCharacters(r.text().toString());
     }
-    return e;
+    w.writeEndElement();
 }
 
-void setText(QDomDocument& doc, QDomElement e, const QString& text) {
-    while (!e.firstChild().isNull()) e.removeChild(e.firstChild());
-    e.appendChild(doc.createTextNode(text));
-}
-
+// A sheet's part completed: the cells' types and values put right, the protection's settings and
+// hash. Streamed, so that large sheets are completed in one pass; namespace declarations and
+// prefixes are copied as they stand.
 QByteArray completeSheet(const QByteArray& xml, const QString& part, const SheetPatch& patch) {
-    QDomDocument doc = parseXml(xml, part, false);
-    QDomElement root = doc.documentElement();
-    if (!patch.cells.isEmpty()) {
-        int found = 0;
-        for (const QDomElement& row : children(child(root, QStringLiteral("sheetData")), QStringLiteral("row")))
-            for (QDomElement c : children(row, QStringLiteral("c"))) {
-                auto it = patch.cells.find(c.attribute(QStringLiteral("r")));
-                if (it == patch.cells.end()) continue;
-                ++found;
-                if (it->type == QLatin1String("n")) c.removeAttribute(QStringLiteral("t"));
-                else c.setAttribute(QStringLiteral("t"), it->type);
-                setText(doc, firstOrCreate(doc, c, QStringLiteral("v")), it->value);
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    QByteArray out;
+    out.reserve(xml.size() + xml.size() / 8);
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    int found = 0;
+    bool protectionDone = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const QStringView name = r.qualifiedName();
+            if (name == u"c" && !patch.cells.isEmpty()) {
+                const auto it = patch.cells.find(r.attributes().value(QStringLiteral("r")).toString());
+                if (it != patch.cells.end()) {
+                    ++found;
+                    w.writeStartElement(QStringLiteral("c"));
+                    for (const QXmlStreamAttribute& a : r.attributes())
+                        if (a.qualifiedName() != u"t") w.writeAttribute(a);
+                    if (it->type != QLatin1String("n")) w.writeAttribute(QStringLiteral("t"), it->type);
+                    bool valueWritten = false;
+                    while (!r.atEnd()) {
+                        r.readNext();
+                        if (r.isEndElement()) break;
+                        if (!r.isStartElement()) continue;
+                        if (r.qualifiedName() == u"v") {
+                            r.skipCurrentElement();
+                            w.writeTextElement(QStringLiteral("v"), it->value);
+                            valueWritten = true;
+                        } else {
+                            copyElement(r, w);
+                        }
+                    }
+                    if (!valueWritten) w.writeTextElement(QStringLiteral("v"), it->value);
+                    w.writeEndElement();
+                    continue;
+                }
             }
-        if (found != patch.cells.size()) refuse(QStringLiteral("The workbook could not be written: cells missing in %1.").arg(part));
+            if (name == u"sheetProtection" && patch.protect) {
+                r.skipCurrentElement();
+                w.writeEmptyElement(QStringLiteral("sheetProtection"));
+                if (patch.hash)
+                    w.writeAttribute(QStringLiteral("password"), QStringLiteral("%1").arg(patch.hash, 4, 16, QLatin1Char('0')).toUpper());
+                w.writeAttribute(QStringLiteral("sheet"), patch.contents ? QStringLiteral("1") : QStringLiteral("0"));
+                w.writeAttribute(QStringLiteral("objects"), patch.drawing ? QStringLiteral("1") : QStringLiteral("0"));
+                w.writeAttribute(QStringLiteral("scenarios"), patch.scenarios ? QStringLiteral("1") : QStringLiteral("0"));
+                protectionDone = true;
+                continue;
+            }
+            w.writeStartElement(name.toString());
+            w.writeAttributes(r.attributes());
+        } else if (r.isEndElement()) {
+            w.writeEndElement();
+        } else if (r.isCharacters()) {
+            w.writeCharacters(r.text().toString());
+        }
     }
-    if (patch.protect) {
-        QDomElement p = child(root, QStringLiteral("sheetProtection"));
-        if (p.isNull()) refuse(QStringLiteral("The workbook could not be written: no protection in %1.").arg(part));
-        while (p.attributes().count() > 0) p.removeAttributeNode(p.attributes().item(0).toAttr());
-        if (patch.hash) p.setAttribute(QStringLiteral("password"), QStringLiteral("%1").arg(patch.hash, 4, 16, QLatin1Char('0')).toUpper());
-        p.setAttribute(QStringLiteral("sheet"), patch.contents ? QStringLiteral("1") : QStringLiteral("0"));
-        p.setAttribute(QStringLiteral("objects"), patch.drawing ? QStringLiteral("1") : QStringLiteral("0"));
-        p.setAttribute(QStringLiteral("scenarios"), patch.scenarios ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    return toBytes(doc);
+    if (r.hasError()) refuse(QStringLiteral("The workbook could not be written: %1 is damaged (%2).").arg(part, r.errorString()));
+    if (found != patch.cells.size()) refuse(QStringLiteral("The workbook could not be written: cells missing in %1.").arg(part));
+    if (patch.protect && !protectionDone) refuse(QStringLiteral("The workbook could not be written: no protection in %1.").arg(part));
+    w.writeEndDocument();
+    return out;
 }
 
 void complete(const QString& path, const Written& w) {
     PackageEditor package(path);
+    WorkbookState state = w.state;
     const QString workbookPart = QStringLiteral("xl/workbook.xml");
     QDomDocument doc = parseXml(package.read(workbookPart), workbookPart, false);
     QDomElement root = doc.documentElement();
@@ -349,10 +392,14 @@ void complete(const QString& path, const Written& w) {
         QDomElement s = sheets[i];
         if (!w.realNames[i].isEmpty()) s.setAttribute(QStringLiteral("name"), w.realNames[i]);
         if (w.visibility[i] == xlSheetVeryHidden) s.setAttribute(QStringLiteral("state"), QStringLiteral("veryHidden"));
-        if (!w.sheets[i].needed()) continue;
         const QString part = targets.value(relId(s));
         if (part.isEmpty()) refuse(QStringLiteral("The workbook could not be written: a sheet part is missing."));
-        package.put(part, completeSheet(package.read(part), part, w.sheets[i]));
+        QByteArray bytes = package.read(part);
+        if (w.sheets[i].needed()) {
+            bytes = completeSheet(bytes, part, w.sheets[i]);
+            package.put(part, bytes);
+        }
+        state.sheets[i].digest = partDigest(bytes);
     }
     if (w.protectStructure || w.protectWindows) {
         QDomElement p = doc.createElement(QStringLiteral("workbookProtection"));
@@ -364,10 +411,12 @@ void complete(const QString& path, const Written& w) {
         else root.insertBefore(p, views);
     }
     package.put(workbookPart, toBytes(doc));
-    package.put(QStringLiteral("xl/styles.xml"), writeStylesheet(w.formats));
+    const QByteArray styles = writeStylesheet(w.formats);
+    package.put(QStringLiteral("xl/styles.xml"), styles);
+    state.stylesDigest = partDigest(styles);
 
     // The private part, related from the package and given its content type.
-    package.put(QString::fromLatin1(kStatePart), writeState(w.state));
+    package.put(QString::fromLatin1(kStatePart), writeState(state));
     const QString rootRels = relsPartOf(QString());
     QDomDocument rels = parseXml(package.read(rootRels), rootRels, false);
     QDomElement rel = rels.createElement(QStringLiteral("Relationship"));
@@ -405,6 +454,18 @@ void writeWorkbookFile(Workbook& workbook, const QString& path) {
             pass.run();
         }
         complete(tempPath, written);
+        // The new file keeps the permissions of the one it replaces (a new one gets the usual ones).
+        struct stat st {};
+        const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+        mode_t mode;
+        if (::stat(targetName.constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        ::chmod(QFile::encodeName(tempPath).constData(), mode);
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
             refuse(QStringLiteral("'%1' could not be replaced.").arg(target.fileName()));
     } catch (...) {

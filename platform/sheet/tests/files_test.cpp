@@ -175,6 +175,51 @@ TEST_F(FilesTest, AReopenedWorkbookSavedAgainIsTheSame) {
     EXPECT_EQ(body(*again), once);
 }
 
+// Replaces one part of a zip archive.
+void replacePart(const QString& path, const char* part, const QByteArray& data) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    ASSERT_TRUE(z);
+    zip_source_t* s = zip_source_buffer(z, data.constData(), data.size(), 0);
+    ASSERT_GE(zip_file_add(z, part, s, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+QByteArray readPart(const QString& path, const char* part) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_file_t* f = z ? zip_fopen(z, part, 0) : nullptr;
+    QByteArray out;
+    char buf[4096];
+    zip_int64_t n;
+    while (f && (n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, n);
+    if (f) zip_fclose(f);
+    if (z) zip_discard(z);
+    return out;
+}
+
+TEST_F(FilesTest, ThePrivatePartIsIgnoredWhereAnotherProgramRewroteTheStandardParts) {
+    auto wb = buildWorkbook(*app, "sheet S\nA1 1 | fill=0 bold\nB1 2 | fill=36");
+    sheet(wb, "S")->Range("C1")->setValue(DateValue{45000.0});
+    const QString path = folder + "/kept.xls";
+    wb->SaveAs(path);
+    wb->Close(false);
+    // Another program keeps the private part but writes its own stylesheet (here: every format
+    // plain) and its own sheet part (here: the same cells in other words).
+    replacePart(path, "xl/styles.xml",
+                R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs><xf/><xf/><xf/></cellXfs></styleSheet>)");
+    const QByteArray sheetXml = readPart(path, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheetXml.isEmpty());
+    replacePart(path, "xl/worksheets/sheet1.xml", QByteArray(sheetXml).replace("<sheetData>", "<sheetData>\n"));
+    auto back = reopen(path);
+    auto ws = sheet(back, "S");
+    EXPECT_FALSE(ws->Range("A1")->Font()->Bold().toBool());
+    EXPECT_EQ(ws->Range("A1")->Interior()->ColorIndex().toInt32(), xlNone);
+    EXPECT_EQ(ws->Range("B1")->Interior()->ColorIndex().toInt32(), xlNone);
+    EXPECT_TRUE(ws->Range("C1")->Value().isDouble());  // the date mark belonged to the old part
+    EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 45000.0);
+}
+
 TEST_F(FilesTest, SaveAndOpenThroughTheModel) {
     auto wb = app->Workbooks()->Add();
     auto ws = sheet(wb, "Sheet1");
@@ -224,6 +269,13 @@ TEST_F(FilesTest, AFailedSaveLeavesTheFileThatWasThere) {
     EXPECT_EQ(f.readAll(), saved);
     f.close();
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+    // A save that succeeds keeps the file's permissions.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ws->Range("A1")->setValue(QStringLiteral("original"));
+    wb->Save();
+    const auto modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                          QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
     // A file that may not be written is refused, not replaced (the superuser may write anything).
     if (::geteuid() != 0) {
