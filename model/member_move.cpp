@@ -61,7 +61,7 @@ void Member::doSetName(const QString& v) {
 
     if (!home || stored == old) {
         name_ = stored;
-        if (home) nameBeforeRename_ = old;
+        if (home && nameBeforeRename_.isEmpty()) nameBeforeRename_ = old;
         markChanged();
         return;
     }
@@ -99,7 +99,9 @@ void Member::doSetName(const QString& v) {
         }
         if (MemberRef p = m->parent()) refile(p->childList(), m.get(), oldPaths[i], newPaths[i]);
     }
-    nameBeforeRename_ = old;
+    // The name of the last load or successful build is kept through further renames, so that
+    // rows stored under it in the fact table can still be found.
+    if (nameBeforeRename_.isEmpty()) nameBeforeRename_ = old;
     markChanged();
 }
 

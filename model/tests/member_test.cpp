@@ -133,7 +133,7 @@ TEST_F(MemberTest, RenamingRefilesTheMemberAndEveryMemberBelowIt) {
     EXPECT_EQ(namesOf(th->members()), QStringList({"2000", "Q_1", "Jan", "Feb"}));
 
     q1->setName("First");
-    EXPECT_EQ(q1->nameBeforeRename(), "Q_1");
+    EXPECT_EQ(q1->nameBeforeRename(), "Q1");  // the name before the first rename is kept
 
     // Deleting the renamed member takes its months with it.
     th->deleteMember(q1);
