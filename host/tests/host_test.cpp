@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTest>
 #include <QThread>
 #include <thread>
@@ -182,6 +183,47 @@ active Report
     EXPECT_EQ(QColor(shot.pixel(filled)), QColor(Qt::red));
 }
 
+// Records the clicks of the controls it holds.
+class ClickRecorder : public CommandBarButtonEvents {
+public:
+    void Click(const ControlRef& ctrl, bool& cancelDefault) override { clicks << ctrl->Caption(); }
+    WithEvents<CommandBarControl> button{this};
+    QStringList clicks;
+};
+
+TEST_F(HostTest, TheMenuBarAndToolbarsFollowTheCommandBars) {
+    start();
+    // An add-in puts a popup on bar 1 and a bar of its own.
+    auto popup = app->CommandBars()->Item(1)->Controls()->Add(msoControlPopup, std::nullopt, Variant(), 8, true);
+    popup->setCaption(QStringLiteral("&Vantrel"));
+    auto item = popup->Controls()->Add(msoControlButton);
+    item->setCaption(QStringLiteral("&Open Cube..."));
+    auto bar = app->CommandBars()->Add(QStringLiteral("Data Entry"), true);
+    auto commit = bar->Controls()->Add(msoControlButton);
+    commit->setCaption(QStringLiteral("Commit"));
+    ClickRecorder recorder;
+    recorder.button = commit;
+    host->refresh();
+    QStringList menus;
+    for (QAction* a : host->menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus.indexOf(QStringLiteral("&Vantrel")), 7);
+    auto* toolbar = host->findChild<QToolBar*>(QStringLiteral("Data Entry"));
+    ASSERT_TRUE(toolbar);
+    ASSERT_EQ(toolbar->actions().size(), 1);
+    EXPECT_EQ(toolbar->actions()[0]->text(), QStringLiteral("Commit"));
+    toolbar->actions()[0]->trigger();
+    EXPECT_EQ(recorder.clicks, QStringList({"Commit"}));
+    // Hidden and deleted again: the window follows.
+    bar->setVisible(false);
+    popup->Delete();
+    host->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(host->findChild<QToolBar*>(QStringLiteral("Data Entry")));
+    menus.clear();
+    for (QAction* a : host->menuBar()->actions()) menus << a->text();
+    EXPECT_FALSE(menus.contains(QStringLiteral("&Vantrel")));
+}
+
 TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     // The same actions by the simulated person on an application of its own.
     auto twin = newApp();
@@ -248,6 +290,11 @@ TEST_F(HostTest, SheetTabsAndTheFormulaBarActAsThePerson) {
     ws->Range("C2")->Select();
     ws->Range("C2")->setValue(QStringLiteral("from code"));
     ws->setName(QStringLiteral("Renamed"));
+    app->setScreenUpdating(false);  // the window keeps what it showed
+    host->refresh();
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_FALSE(host->centralWidget()->updatesEnabled());
+    app->setScreenUpdating(true);
     host->refresh();
     EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Sheet1", "Sheet2", "Renamed"}));
     EXPECT_EQ(host->grid()->currentCellAddress(), QStringLiteral("C2"));
@@ -326,6 +373,23 @@ TEST_F(HostTest, TheHostsDialogs) {
     com->list()->item(0)->setCheckState(Qt::Checked);
     com->accept();
     EXPECT_EQ(addIn->calls.back(), QStringLiteral("OnConnection(0)"));
+
+    // Tools > Add-Ins: a file chosen with Browse... joins the list marked, and OK installs it.
+    const QString addInFile = folder + "/Report.xla";
+    QFile(addInFile).open(QIODevice::WriteOnly);
+    auto report = std::make_shared<RecordingAddIn>(QStringLiteral("Report Add-In"), QStringList{"Vtconnect"});
+    app->registerAddInImplementation(QStringLiteral("Report.xla"), report);
+    host->person().clickMenu({"&Tools", "Add-&Ins..."});
+    auto* addIns = host->findChild<AddInsDialog*>(QStringLiteral("dlgAddIns"));
+    ASSERT_TRUE(addIns);
+    user().answerFile(addInFile);
+    addIns->browse();
+    ASSERT_EQ(addIns->list()->count(), 1);
+    EXPECT_EQ(addIns->list()->item(0)->text(), QStringLiteral("Report Add-In"));
+    EXPECT_EQ(addIns->list()->item(0)->checkState(), Qt::Checked);
+    addIns->accept();
+    EXPECT_TRUE(app->AddIns()->Item(1)->Installed());
+    EXPECT_EQ(report->loads, 1);
 
     // File > Exit closes the window.
     host->person().clickMenu({"&File", "E&xit"});

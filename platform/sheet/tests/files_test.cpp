@@ -60,6 +60,10 @@ protected:
     QStringList leftovers() const {
         return QDir(folder).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
     }
+    static QByteArray fileBytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     void writeFile(const QString& path, const QByteArray& data) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -227,10 +231,7 @@ TEST_F(FilesTest, SaveAndOpenThroughTheModel) {
     ws->Range("A2")->setValue(QStringLiteral("=A1&\"!\""));
     const QString path = folder + "/Report.XLS";
     wb->SaveAs(path);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.read(4), QByteArray("PK\x03\x04"));  // a package whatever the extension
-    f.close();
+    EXPECT_TRUE(fileBytes(path).startsWith("PK\x03\x04"));  // a package whatever the extension
     wb->Close();
     auto back = app->Workbooks()->Open(path);
     EXPECT_EQ(back->FullName(), QFileInfo(path).absoluteFilePath());
@@ -250,10 +251,8 @@ TEST_F(FilesTest, AFailedSaveLeavesTheFileThatWasThere) {
     auto wb = buildWorkbook(*app, "sheet S\nA1 original");
     const QString path = folder + "/kept.xls";
     wb->SaveAs(path);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray saved = f.readAll();
-    f.close();
+    const QByteArray saved = fileBytes(path);
+    ASSERT_FALSE(saved.isEmpty());
 
     auto ws = sheet(wb, "S");
     ws->Range("A1")->setValue(QString(40000, QLatin1Char('x')));  // more than a file's cell can hold
@@ -265,9 +264,7 @@ TEST_F(FilesTest, AFailedSaveLeavesTheFileThatWasThere) {
         EXPECT_TRUE(e.description().contains("32767")) << e.description().toStdString();
     }
     EXPECT_FALSE(wb->Saved());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), saved);
-    f.close();
+    EXPECT_EQ(fileBytes(path), saved);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
     // A save that succeeds keeps the file's permissions.
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -292,10 +289,7 @@ TEST_F(FilesTest, WhatIsNotAWorkbookIsRefused) {
     auto wb = buildWorkbook(*app, "sheet S\nA1 1");
     const QString good = folder + "/good.xls";
     wb->SaveAs(good);
-    QFile f(good);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    f.close();
+    const QByteArray bytes = fileBytes(good);
     struct Case {
         const char* name;
         QByteArray data;
@@ -456,9 +450,7 @@ B5 -0.125 | fmt=0.00 fill=36 bold
     wb->SaveAs(path);
     const QString csv = convert(program, path, QStringLiteral("csv"), folder);
     ASSERT_FALSE(csv.isEmpty()) << "the conversion failed";
-    QFile f(csv);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(lines, QStringList({"Region,Units", "North,1234.5", "0042,2469", "TRUE,#DIV/0!", "xy,-0.125"}));
 
     // And the layer reads what the program writes.
