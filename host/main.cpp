@@ -10,6 +10,7 @@
 #include "host/hostwindow.h"
 #include "host/linked_addins.h"
 #include "sheet/application.h"
+#include "sheet/testing.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     const QStringList dims = parser.value(size).split(QLatin1Char('x'));
     if (dims.size() == 2 && dims[0].toInt() > 0 && dims[1].toInt() > 0) window.resize(dims[0].toInt(), dims[1].toInt());
     window.start(parser.positionalArguments());
+    for (const QString& refusal : window.person().refusals()) std::fprintf(stderr, "vantrel: %s\n", qPrintable(refusal));
 
     if (!parser.isSet(shot)) return QApplication::exec();
 

@@ -8,10 +8,11 @@
 //   class Menus : public vt::sheet::ComAddIn { ... };
 //   addIns.add("VmMain.Menus", "Vantrel Tessivo", [] { return std::make_shared<Menus>(); });
 //
-// The host program (host/) links a deliverable that is a COM add-in when its CMake target
-// carries the property VT_COM_ADDIN (the programmatic identifier) and then calls the function
-//   void <namespace>::registerComAddIn(vt::sheet::ComAddIns& addIns);
-// named by the target's property VT_COM_ADDIN_REGISTER (for VtMain: "vt::vtmain::registerComAddIn").
+// The host program (host/) links the deliverable VtMain when its CMake target carries the
+// property VT_COM_ADDIN_REGISTER, the full name of its registration function, e.g.
+//   set_target_properties(VtMain PROPERTIES VT_COM_ADDIN_REGISTER "vt::vtmain::registerComAddIn")
+// and calls that function, which the deliverable defines as
+//   void vt::vtmain::registerComAddIn(vt::sheet::ComAddIns& addIns);
 //
 // Order at start: OnConnection(Application, ext_cm_Startup, ...) for each add-in in the order
 // they were added, then OnStartupComplete for each. At shutdown: OnBeginShutdown for each, then

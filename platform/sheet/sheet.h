@@ -75,7 +75,8 @@
 // another raises 1004; a wrong password for Unprotect raises 1004.
 //
 // Files: Workbooks.Open opens zero-length files itself (one empty sheet named after the file);
-// everything else goes through the WorkbookFileFormat installed with setFileFormat(). Questions
+// everything else goes through the WorkbookFileFormat installed with setFileFormat(); a new
+// application has the workbook file format of workbookfile.h (Office Open XML). Questions
 // (save changes, delete sheet, Save As name) go to the Prompts set with setPrompts(); without
 // one, an operation that has to ask is refused.
 //
@@ -98,6 +99,7 @@
 
 #include "sheet/addins.h"
 #include "sheet/application.h"
+#include "sheet/comaddin.h"
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
 #include "sheet/events.h"
@@ -105,5 +107,6 @@
 #include "sheet/latebound.h"
 #include "sheet/prompts.h"
 #include "sheet/range.h"
+#include "sheet/workbookfile.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
