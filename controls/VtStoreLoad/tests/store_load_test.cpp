@@ -14,7 +14,9 @@
 #include "ui/testing/ui_test.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 
 using namespace vt;
 
@@ -184,6 +186,13 @@ TEST_F(StoreLoadTest, EverySelectionChangeChoosesTheHighlightedRow) {
         EXPECT_EQ(selectedFile(), rows()->listItems().item(s.row)->text());
         EXPECT_EQ(takeEvents(), s.event ? QStringList({s.event}) : QStringList());
     }
+
+    // A key the window system delivers to the list's widget moves the choice the same way.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(rows()->widget(), &down);
+    EXPECT_EQ(selectedRow(), 3);
+    EXPECT_EQ(selectedFile(), "Carrots");
+    EXPECT_EQ(takeEvents(), QStringList({"itemClicked Carrots"}));
 }
 
 TEST_F(StoreLoadTest, ADoubleClickChoosesThenSelectsTheRow) {

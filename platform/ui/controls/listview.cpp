@@ -365,6 +365,11 @@ void ListView::userTickItem(ListItem* i) {
     ItemCheck(i);
 }
 
+bool ListView::userKey(int16_t keyCode, int16_t shift, QChar ch, bool simulated) {
+    const bool through = Control::userKey(keyCode, shift, ch, true);
+    return simulated && through;
+}
+
 void ListView::keyAction(int16_t keyCode, int16_t, QChar ch) {
     if (order_.empty()) return;
     const int cur = current_ ? current_->index() : 0;

@@ -143,6 +143,10 @@ public:
     Event<ListItem*> ItemCheck{this};
     Event<ColumnHeader*> ColumnClick{this};
 
+    // A key: the list moves its own selection (keyAction) for real keys as for simulated ones, so
+    // that its items and ItemClick follow every move; the widget does not see the key.
+    bool userKey(int16_t keyCode, int16_t shift, QChar ch = QChar(), bool simulated = true) override;
+
     void userClickItem(ListItem* i, int16_t button = vbLeftButton, int16_t shift = 0);
     void userDblClickItem(ListItem* i);
     void userTickItem(ListItem* i);
