@@ -25,13 +25,16 @@ DriveListBox::DriveListBox(Form* form, const QString& name, int index) : Control
     drive_ = currentDrive();
     refreshList();
     QObject::connect(box_, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
-        if (updating_) return;
-        try {
-            setListIndex(i);
-        } catch (const VtError&) {
-            refreshList();  // the user picked a drive that is not ready: the box shows the old one
-        }
+        if (!updating_) userPick(i);
     });
+}
+
+void DriveListBox::userPick(int i) {
+    const QStringList l = list();
+    if (i < 0 || i >= l.size() || l[i] == drive_) return;
+    drive_ = l[i];
+    refreshList();
+    Change();
 }
 
 QStringList DriveListBox::list() const { return driveRoots(); }

@@ -1,7 +1,8 @@
 #pragma once
 // Drive, folder and file lists over the runtime's drives and file layer.
 //
-// Drive list: Drive (a change raises Change; a drive that cannot be read fails with 68).
+// Drive list: Drive (a change raises Change; a drive that cannot be read fails with 68; the user
+// can choose one, and then Change comes and reading the drive fails).
 // Folder list: Path (a change raises Change; a missing folder fails with 76; a drive root alone
 // gives that drive's current folder); List(i) from 0 are the subfolders of Path, ListIndex -1 is
 // Path itself. File list: Path and Pattern ("*.txt;*.csv", matched without regard to case) raise
@@ -25,6 +26,10 @@ public:
     void refreshList();
 
     Event<> Change{this};
+
+    // The user chooses drive i of the list: the list shows it and raises Change even when the drive
+    // cannot be read (the handler finds that out when it reads the drive).
+    void userPick(int i);
 
 private:
     QComboBox* box_;

@@ -1,6 +1,7 @@
 #include "ui/testing/simulator.h"
 
 #include "ui/controls/basic.h"
+#include "ui/controls/filelists.h"
 #include "ui/controls/lists.h"
 #include "ui/drag.h"
 #include "ui/event.h"
@@ -88,8 +89,12 @@ void Simulator::pick(const QString& name, int listIndex, int index) {
         cb->userPick(listIndex);
     else if (auto* lb = qobject_cast<ListBox*>(c))
         lb->userClickItem(listIndex, 0);
+    else if (auto* dl = qobject_cast<DriveListBox*>(c))
+        dl->userPick(listIndex);
+    else if (auto* fl = qobject_cast<FileListBox*>(c))
+        fl->userClickItem(listIndex);
     else
-        fail(name, "is not a combo box or list box");
+        fail(name, "is not a combo box, list box, drive list or file list");
 }
 
 void Simulator::pick(const QString& name, const QString& text, int index) {
@@ -101,6 +106,11 @@ void Simulator::pick(const QString& name, const QString& text, int index) {
     } else if (auto* lb = qobject_cast<ListBox*>(c)) {
         for (int i = 0; i < lb->listCount(); ++i)
             if (lb->list(i) == text) n = i;
+    } else if (auto* dl = qobject_cast<DriveListBox*>(c)) {
+        n = static_cast<int>(dl->list().indexOf(text));
+    } else if (auto* fl = qobject_cast<FileListBox*>(c)) {
+        for (int i = 0; i < fl->listCount(); ++i)
+            if (fl->list(i) == text) n = i;
     }
     if (n < 0) fail(name, "has no such entry");
     pick(name, n, index);

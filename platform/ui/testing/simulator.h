@@ -52,7 +52,7 @@ public:
     void tick(const QString& name, bool on = true, int index = -1);
     // Clicks an option button of an array (or a single one with index -1).
     void choose(const QString& name, int index = -1);
-    // Picks an entry of a combo box or list box, by position or by text.
+    // Picks an entry of a combo box, list box, drive list or file list, by position or by text.
     void pick(const QString& name, int listIndex, int index = -1);
     void pick(const QString& name, const QString& text, int index = -1);
     // Tree views: by node key.
