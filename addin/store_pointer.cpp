@@ -1,0 +1,100 @@
+#include "addin/store_pointer.h"
+
+#include "addin/shell_context.h"
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "runtime/files.h"
+#include "runtime/heldfiles.h"
+#include "runtime/paths.h"
+#include "runtime/textfile.h"
+#include "runtime/trap.h"
+#include "sheet/application.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
+#include "addin/menus.h"
+#include "ui/msgbox.h"
+
+namespace vt::vtmain {
+
+QString readStorePointer(const QString& pointerFile) {
+    QString path;
+    {
+        TextReader in(pointerFile);
+        path = in.readLine();
+        in.close();
+    }
+    deleteFile(pointerFile);
+    return path;
+}
+
+int32_t pointerTypeOfWorkbook(const sheet::WorkbookRef& workbook) {
+    auto sheets = workbook->Worksheets();
+    const int count = sheets->Count();
+    for (int i = 1; i <= count; ++i) {
+        const QString name = sheets->Item(i)->Name();
+        if (name == QStringLiteral("Data Entry Details")) return 3;
+        if (name.endsWith(QStringLiteral("Connection"))) return 4;
+        if (name == QStringLiteral("Vantrel Pivot")) return 5;
+    }
+    return 0;
+}
+
+QString pointerItemName(const QString& workbookName) {
+    const qsizetype dot = workbookName.lastIndexOf(u'.');
+    return dot < 0 ? workbookName : workbookName.left(dot);
+}
+
+bool cubeNameUsable(const QString& cubeName) {
+    if (isPlainFileName(cubeName + QStringLiteral(".cub"))) return true;
+    ui::MsgBox(QStringLiteral("The cube name '%1' cannot be used as a file name.  The cube can't be opened.").arg(cubeName),
+               ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground, QStringLiteral("Error"));
+    return false;
+}
+
+bool checkIfCubeIsOpen(const QString& app, const QString& cubeName) {
+    return trapResult<bool>({deliverable(), "Menus.cls"},
+                            "Private Function checkIfCubeIsOpen(app As String, cubeName As String) As Boolean", [&](bool& held) {
+                                // The store file's folder holds the cube's local cube file.
+                                const QString cubPath = joinPath(parentFolder(app), cubeName + QStringLiteral(".cub"));
+                                if (!common::fileExists(cubPath)) return;
+                                // Asking the file layer whether another user has the file open;
+                                // the file itself is not touched.
+                                if (!isHeld(cubPath)) return;
+                                ui::MsgBox(QStringLiteral("This cube is being held open by another process.  You will not be "
+                                                          "able to modify this cube until you close the other process"),
+                                           ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
+                                           QStringLiteral("Warning"));
+                                held = true;
+                            });
+}
+
+bool askDeleteMissingItem(const QString& path) {
+    return ui::MsgBox(QStringLiteral("The file '") + path + QStringLiteral("' no longer exists.") + QStringLiteral("\r\r") +
+                          QStringLiteral("Do you want to delete the profile?"),
+                      ui::vbYesNo + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
+                      QStringLiteral("Error")) == ui::vbYes;
+}
+
+void Menus::writeToStore(const sheet::WorkbookRef& aWorkbook) {
+    trap({deliverable(), "Menus.cls"}, "Private Sub writeToStore(aWorkbook As Excel.Workbook)", [&] {
+        IgnoreEvents guard;
+        const int32_t type = pointerTypeOfWorkbook(aWorkbook);
+        if (type == 0) return;
+        const QString temp = common::getATempFileName(deliverable());
+        if (temp.isEmpty()) return;
+        {
+            TextWriter out(temp);
+            out.writeLine(aWorkbook->FullName());
+            out.close();
+        }
+        applicationStore store;
+        onError([&] { store.addItem(shell().storeFile, pointerItemName(aWorkbook->Name()), temp, type); },
+                [&](const VtError& e) {
+                    ignoreErrors([&] { deleteFile(temp); });
+                    throw e;
+                });
+        deleteFile(temp);
+    });
+}
+
+}  // namespace vt::vtmain
