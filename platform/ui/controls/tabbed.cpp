@@ -82,7 +82,7 @@ bool TabbedDialog::tabEnabled(int i) const {
 void TabbedDialog::setTabEnabled(int i, bool e) {
     if (i < 0 || i >= pages_.size()) raiseError(380);
     enabled_[i] = e;
-    bar_->setTabEnabled(i, e);
+    keepCurrent([&] { bar_->setTabEnabled(i, e); });
 }
 
 bool TabbedDialog::tabVisible(int i) const {
@@ -93,7 +93,15 @@ bool TabbedDialog::tabVisible(int i) const {
 void TabbedDialog::setTabVisible(int i, bool v) {
     if (i < 0 || i >= pages_.size()) raiseError(380);
     visibleTabs_[i] = v;
-    bar_->setTabVisible(i, v);
+    keepCurrent([&] { bar_->setTabVisible(i, v); });
+}
+
+void TabbedDialog::keepCurrent(const std::function<void()>& change) {
+    // The bar moves off a tab it disables or hides; the dialog's current tab stays (no Click).
+    updating_ = true;
+    change();
+    bar_->setCurrentIndex(tab_);
+    updating_ = false;
 }
 
 TabPage* TabbedDialog::page(int i) {

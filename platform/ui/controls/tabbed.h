@@ -1,9 +1,12 @@
 #pragma once
 // The tabbed dialog: tabs with captions; controls belong to a tab (add them with page(i) as their
 // container) and show only while it is the current tab. A write of Tab that changes it raises
-// Click(PreviousTab), as the user's switch does.
+// Click(PreviousTab), as the user's switch does. Disabling or hiding a tab leaves the current tab
+// as it is.
 
 #include "ui/control.h"
+
+#include <functional>
 
 class QTabBar;
 
@@ -55,6 +58,7 @@ protected:
 
 private:
     void layoutPages();
+    void keepCurrent(const std::function<void()>& change);
     QWidget* frame_;
     QTabBar* bar_;
     QList<TabPage*> pages_;
