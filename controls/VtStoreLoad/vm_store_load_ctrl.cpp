@@ -55,12 +55,7 @@ void VmStoreLoadCtrl::drawFiles(int FileType) {
 // ItemClick for both), or drawFiles chose its first row.
 void VmStoreLoadCtrl::lstStore_ItemClick() {
     trap({deliverable(), kModule, this}, "Private Sub lstStore_Click()", [&] {
-        ui::ListItem* row = lstStore->selectedItem();
-        if (!row) {
-            selectedFile_.clear();
-            return;
-        }
-        selectedFile_ = row->text();
+        if (!takeSelectedRow()) return;
         ui::DispatchScope scope;
         emit itemClicked(selectedFile_);
     });
@@ -68,15 +63,16 @@ void VmStoreLoadCtrl::lstStore_ItemClick() {
 
 void VmStoreLoadCtrl::lstStore_DblClick() {
     trap({deliverable(), kModule, this}, "Private Sub lstStore_DblClick()", [&] {
-        ui::ListItem* row = lstStore->selectedItem();
-        if (!row) {
-            selectedFile_.clear();
-            return;
-        }
-        selectedFile_ = row->text();
+        if (!takeSelectedRow()) return;
         ui::DispatchScope scope;
         emit itemSelected(selectedFile_);
     });
+}
+
+bool VmStoreLoadCtrl::takeSelectedRow() {
+    ui::ListItem* row = lstStore->selectedItem();
+    selectedFile_ = row ? row->text() : QString();
+    return row != nullptr;
 }
 
 }  // namespace vt::storeload

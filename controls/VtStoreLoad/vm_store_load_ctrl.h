@@ -57,6 +57,8 @@ protected:
 private:
     void lstStore_ItemClick();
     void lstStore_DblClick();
+    // The selected row's name becomes the choice ("" without one); answers whether there is a row.
+    bool takeSelectedRow();
 
     ui::Ctl<ui::Frame> fraApplication{this, "fraApplication"};
     ui::Ctl<ui::ListView> lstStore{this, "lstStore"};
