@@ -2,12 +2,37 @@
 
 #include "olap/connection_string.h"
 #include "olap/cube_builder.h"
+#include "olap/cube_writer.h"
 #include "olap/data_source.h"
+#include "olap/k_connection.h"
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
 #include "olap/olap_error.h"
+#include "olap/olap_servers.h"
+#include "olap/update_cube.h"
+#include "olap/writeback.h"
+#include "olap/writeback_store.h"
 #include "registry/registry.h"
 #include "runtime/files.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vt::olap {
+
+namespace {
+
+struct Recorder {
+    QString lastConnectionString;
+    QStringList executed;
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
+
+}  // namespace
 
 bool isOurProvider(const QString& name) {
     for (const char* ours : {"MSOLAP", "MSOLAP.1", "MSOLAP.2"})
@@ -15,19 +40,45 @@ bool isOurProvider(const QString& name) {
     return false;
 }
 
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+QString Connection::lastConnectionString() { return recorder().lastConnectionString; }
+QStringList Connection::executedTexts() { return recorder().executed; }
+void Connection::clearRecorder() { recorder() = Recorder{}; }
+
+std::shared_ptr<AdoCube> Connection::openCubeFile(const QString& path, bool server) {
+    auto cube = std::make_shared<AdoCube>();
+    cube->data = CubeData::load(path);
+    cube->path = path;
+    cube->name = cube->data->def.name;
+    cube->server = server;
+    cube->hold = FileHold(path);
+    cube->core = KCubeCore::over(cube->data, path);
+    cube->writeback = loadWriteback(*cube->core);
+    cube->core->setWriteback(cube->writeback);
+    return cube;
+}
+
 void Connection::Open(const QString& connectionString, const QString& userId, const QString& password, int options) {
-    if (cube_) raiseOlap(QStringLiteral("The connection is already open"));
+    Q_UNUSED(password);
+    Q_UNUSED(options);
+    if (open_) raiseOlap(QStringLiteral("The connection is already open"));
+    KConnection::raiseIfInjected(QStringLiteral("Open"));
+    recorder().lastConnectionString = connectionString;
     const ConnectionString cs = ConnectionString::parse(connectionString);
     const QString provider = cs.value(QStringLiteral("PROVIDER"));
     if (!isOurProvider(provider)) raiseOlap(QStringLiteral("Provider %1 is not installed").arg(provider));
 
-    QString target = cs.value(QStringLiteral("DATA SOURCE"));
-    if (target.isEmpty()) target = cs.value(QStringLiteral("LOCATION"));
+    const QString dataSource = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
+    const QString location = cs.value(QStringLiteral("LOCATION")).trimmed();
+    const QString target = dataSource.isEmpty() ? location : dataSource;
     if (target.isEmpty()) raiseOlap(QStringLiteral("The connection string names no cube file (DATA SOURCE)"));
-    const QString path = resolvePath(target);
 
-    std::shared_ptr<const CubeData> cube;
+    std::vector<std::shared_ptr<AdoCube>> cubes;
+    QString serverName, catalogFolder, catalogName;
     if (cs.contains(QStringLiteral("CREATECUBE"))) {
+        const QString path = resolvePath(target);
         if (!cs.contains(QStringLiteral("INSERTINTO")))
             raiseOlap(QStringLiteral("The connection string has CREATECUBE but no INSERTINTO"));
         if (isHeld(path)) raiseOlap(QStringLiteral("The cube file %1 is in use by another process").arg(path));
@@ -37,20 +88,178 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         request.createCube = cs.value(QStringLiteral("CREATECUBE"));
         request.insertInto = cs.value(QStringLiteral("INSERTINTO"));
         request.userName = reg::logonName();
-        cube = buildCube(request);
+        auto cube = std::make_shared<AdoCube>();
+        cube->data = buildCube(request);
+        cube->path = path;
+        cube->name = cube->data->def.name;
+        cube->hold = FileHold(path);
+        cube->core = KCubeCore::over(cube->data, path);
+        cube->writeback = std::make_shared<Writeback>();
+        cube->core->setWriteback(cube->writeback);
+        cubes.push_back(std::move(cube));
+    } else if (const QString path = resolvePath(target); QFileInfo(path).isFile()) {
+        cubes.push_back(openCubeFile(path, false));
+    } else if (const QString folder = serverFolder(target); !folder.isEmpty()) {
+        catalogName = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
+        for (const QString& c : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (c.compare(catalogName, Qt::CaseInsensitive) == 0) catalogFolder = QDir(folder).filePath(c);
+        if (catalogFolder.isEmpty())
+            raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));
+        serverName = target;
     } else {
-        cube = CubeData::load(path);
+        CubeData::load(path);  // raises what is wrong with the path
+        raiseOlap(QStringLiteral("The cube file %1 cannot be opened").arg(path));
     }
-    hold_ = FileHold(path);
-    cube_ = std::move(cube);
-    path_ = path;
+
+    open_ = true;
+    cubes_ = std::move(cubes);
+    serverName_ = serverName;
+    catalogFolder_ = catalogFolder;
+    catalogName_ = catalogName;
+    inTransaction_ = false;
     userId_ = cs.contains(QStringLiteral("USER ID")) ? cs.value(QStringLiteral("USER ID")) : userId;
+    if (!serverName_.isEmpty() && !dataSource.isEmpty() && !location.isEmpty()) {
+        try {
+            cubeNamed(location);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
 }
 
 void Connection::Close() {
-    cube_.reset();
-    path_.clear();
-    hold_.release();
+    cubes_.clear();
+    open_ = false;
+    inTransaction_ = false;
+    serverName_.clear();
+    catalogFolder_.clear();
+    catalogName_.clear();
+}
+
+void Connection::requireOpen() const {
+    if (!open_) raiseOlap(QStringLiteral("The connection is closed"));
+}
+
+std::shared_ptr<const CubeData> Connection::cube() const { return cubes_.empty() ? nullptr : cubes_.front()->data; }
+
+const QString& Connection::cubePath() const {
+    static const QString none;
+    return cubes_.empty() ? none : cubes_.front()->path;
+}
+
+std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
+    requireOpen();
+    for (const auto& c : cubes_)
+        if (c->name.compare(name, Qt::CaseInsensitive) == 0) return c;
+    if (serverName_.isEmpty()) raiseOlap(QStringLiteral("The cube %1 does not exist").arg(name));
+    const QDir dir(catalogFolder_);
+    for (const QString& file : dir.entryList(QDir::Files)) {
+        if (!file.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) continue;
+        const QString path = dir.filePath(file);
+        try {
+            if (readCubeFileInfo(path).cubeName.compare(name, Qt::CaseInsensitive) != 0) continue;
+        } catch (const VtError&) {
+            continue;  // a file that is not a cube is no cube of the catalog
+        }
+        cubes_.push_back(openCubeFile(path, true));
+        return cubes_.back();
+    }
+    raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(name, catalogName_));
+}
+
+bool Connection::holds(const std::shared_ptr<AdoCube>& cube) const {
+    if (!open_ || !cube) return false;
+    for (const auto& c : cubes_)
+        if (c == cube) return true;
+    return false;
+}
+
+int Connection::BeginTrans() {
+    requireOpen();
+    KConnection::raiseIfInjected(QStringLiteral("BeginTrans"));
+    if (inTransaction_) raiseOlap(QStringLiteral("A transaction is already open on this connection"));
+    inTransaction_ = true;
+    return 1;
+}
+
+void Connection::CommitTrans() {
+    requireOpen();
+    if (!inTransaction_) raiseOlap(QStringLiteral("No transaction is open on this connection"));
+    KConnection::raiseIfInjected(QStringLiteral("CommitTrans"));
+    if (serverName_.isEmpty()) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
+    for (const auto& c : cubes_) {
+        if (c->writeback->pending.empty()) continue;
+        commitWriteback(*c->core, c->writeback->pending);
+        auto& committed = c->writeback->committed;
+        committed.insert(committed.end(), std::make_move_iterator(c->writeback->pending.begin()),
+                         std::make_move_iterator(c->writeback->pending.end()));
+        c->writeback->pending.clear();
+    }
+    inTransaction_ = false;
+}
+
+void Connection::RollbackTrans() {
+    requireOpen();
+    if (!inTransaction_) raiseOlap(QStringLiteral("No transaction is open on this connection"));
+    for (const auto& c : cubes_) c->writeback->pending.clear();
+    inTransaction_ = false;
+}
+
+std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, Variant* recordsAffected, int options) {
+    Q_UNUSED(options);
+    requireOpen();
+    recorder().executed << commandText;
+    KConnection::raiseIfInjected(QStringLiteral("Execute"));
+    if (!isUpdateCube(commandText)) raiseOlap(QStringLiteral("The provider runs UPDATE CUBE statements only"));
+    const UpdateCubeStatement u = parseUpdateCube(commandText);
+    const std::shared_ptr<AdoCube> cube = cubeNamed(u.cube);
+    if (cube->server && !cube->data->info.writeEnabled)
+        raiseOlap(QStringLiteral("The cube %1 is not write-enabled").arg(cube->name));
+    if (!cube->writeback->error.isEmpty()) raiseOlap(cube->writeback->error);
+    if (!cube->server && !inTransaction_)
+        raiseOlap(QStringLiteral("Writing to a local cube needs an open transaction"));
+    CellWrite w;
+    for (const QString& text : u.members) {
+        const KMemberRef m = cube->core->session()->memberByName(text);
+        if (!m) raiseOlap(QStringLiteral("The cube %1 has no member %2").arg(cube->name, text));
+        w.members.push_back(m->id());
+    }
+    w.value = u.value;
+    w.allocation = u.allocation;
+    w.weight = u.weight;
+    w.user = userId_;
+    const size_t before = cube->writeback->pending.size();
+    olap::writeCell(*cube->core, *cube->writeback, w);
+    afterWrite(cube, before);
+    if (recordsAffected) *recordsAffected = Variant(0);
+    return std::make_shared<Recordset>();
+}
+
+void Connection::writeCell(const std::shared_ptr<AdoCube>& cube, std::span<const MemberId> cell, double value) {
+    if (!holds(cube)) raiseOlap(QStringLiteral("The cell set is closed"));
+    if (!inTransaction_) raiseOlap(QStringLiteral("Writing a cell needs an open transaction"));
+    if (cube->server && !cube->data->info.writeEnabled)
+        raiseOlap(QStringLiteral("The cube %1 is not write-enabled").arg(cube->name));
+    if (!cube->writeback->error.isEmpty()) raiseOlap(cube->writeback->error);
+    CellWrite w;
+    w.members.assign(cell.begin(), cell.end());
+    w.value = value;
+    w.user = userId_;
+    olap::writeCell(*cube->core, *cube->writeback, w);
+}
+
+// Outside a transaction a server cube's write is committed at once.
+void Connection::afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore) {
+    if (inTransaction_) return;
+    auto& pending = cube->writeback->pending;
+    std::vector<WritebackEntry> entries(std::make_move_iterator(pending.begin() + static_cast<long>(pendingBefore)),
+                                        std::make_move_iterator(pending.end()));
+    pending.resize(pendingBefore);
+    commitWriteback(*cube->core, entries);
+    auto& committed = cube->writeback->committed;
+    committed.insert(committed.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
 }  // namespace vt::olap

@@ -2,48 +2,126 @@
 // The ADO-style connection of the OLAP provider. Opening it with a connection string that holds
 // CREATECUBE builds a local cube file: DATA SOURCE names the file, CREATECUBE defines the cube,
 // INSERTINTO loads it from the database that the data source SOURCE_DSN names. Otherwise opening
-// it opens the cube file that DATA SOURCE (else LOCATION) names. An open connection holds its cube
-// file (heldfiles.h), so the file cannot be renamed or deleted until the connection is closed.
+// it opens what DATA SOURCE (else LOCATION) names:
+//   - a cube file: its one cube (the catalog is not checked);
+//   - a server (olap_servers.h) with INITIAL CATALOG: the cubes of that catalog, each opened by
+//     name when a query's FROM or an UPDATE CUBE first names it (with both DATA SOURCE and
+//     LOCATION, LOCATION names the cube, opened at once).
+// USER ID is kept as the write-back user. An open connection holds its cube files (heldfiles.h).
+//
+// Write-back: BeginTrans starts a transaction; `Execute` of UPDATE CUBE (update_cube.h) and a cell
+// set's Cell::setValue write into it (cube_writer.h), visible at once to every read on this
+// connection. CommitTrans writes a server cube's pending entries into its file's write-back table
+// (visible to connections opened later); a local cube's writes cannot be committed and stay until
+// RollbackTrans or Close. On a server cube, UPDATE CUBE outside a transaction commits at once.
+// Failures raise 0x80004005 with a plain description; reading a cell that needs itself raises
+// 0x80040E21.
 //
 //   auto cn = std::make_shared<vt::olap::Connection>();
-//   try {
-//       cn->Open("PROVIDER=MSOLAP.2;DATA SOURCE=/apps/Sales.CUB;SOURCE_DSN=Vantrel;CREATECUBE=...", "", "", -1);
-//       cn->Close();
-//   } catch (const vt::VtError& e) { lastError = e.description(); }
+//   cn->Open("Location=Finance;Provider=MSOLAP.2;User ID=ann;Initial Catalog=Budgets", "", "", -1);
+//   cn->BeginTrans();
+//   cn->Execute("UPDATE CUBE [Budget]\r\n   SET ([Time].[1999], [Measures].[Amount]) = 1250.5\r\n"
+//               "   USE_EQUAL_ALLOCATION");
+//   cn->CommitTrans();
 
 #include "olap/cube_data.h"
+#include "olap/k_metadata.h"
 #include "runtime/heldfiles.h"
 #include "runtime/variant.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace vt::olap {
 
+class KCubeCore;
+class Writeback;
+
+// What `Execute` returns: an empty, closed record set.
+class Recordset : public vt::Object {
+public:
+    int State() const { return 0; }
+    void Close() {}
+};
+
+// A cube an ADO connection has open.
+struct AdoCube {
+    QString name;
+    QString path;
+    bool server = false;  // a cube of a server catalog (not a cube file opened by its path)
+    std::shared_ptr<const CubeData> data;
+    std::shared_ptr<Writeback> writeback;  // committed entries and this connection's pending ones
+    std::shared_ptr<KCubeCore> core;       // the cube as the cell sets read it
+    FileHold hold;
+};
+
 class Connection : public vt::Object {
 public:
+    Connection();
+    ~Connection() override;
+
     // 0 closed, 1 open.
-    int State() const { return cube_ ? 1 : 0; }
+    int State() const { return open_ ? 1 : 0; }
+    // Stored; they have no effect.
+    int CommandTimeout = 30;
+    int ConnectionTimeout = 15;
+    int IsolationLevel = 4096;
+    int Mode = 16;
 
     // Raises the layer's error (0x80004005) with a plain description when the provider is not ours,
-    // the statements or the data are at fault, or the cube file cannot be written or opened; the
+    // the statements or the data are at fault, or the cube file or server cannot be opened; the
     // connection then stays closed. Raises when the connection is open already.
     void Open(const QString& connectionString, const QString& userId = QString(), const QString& password = QString(),
               int options = -1);
-    // Releases the cube and its file. Closing a closed connection does nothing.
+    // Discards uncommitted writes and releases the cubes and their files. Closing a closed
+    // connection does nothing.
     void Close();
 
-    // The open cube and its file (null and empty while closed).
-    std::shared_ptr<const CubeData> cube() const { return cube_; }
-    const QString& cubePath() const { return path_; }
+    // Starts a write-back transaction (answers its level, 1); a second one raises.
+    int BeginTrans();
+    // Server cubes: writes the pending entries into the cubes' write-back tables. A local cube file
+    // raises "Local cube files cannot be written back". On failure the transaction stays open.
+    void CommitTrans();
+    // Discards the pending entries; raises when no transaction is open.
+    void RollbackTrans();
+    // Runs an UPDATE CUBE statement; anything else raises.
+    std::shared_ptr<Recordset> Execute(const QString& commandText, Variant* recordsAffected = nullptr, int options = -1);
+
+    // The cube of a connection to a cube file (or the one LOCATION named), null otherwise.
+    std::shared_ptr<const CubeData> cube() const;
+    const QString& cubePath() const;
     // `User ID` of the connection string.
     const QString& userId() const { return userId_; }
+    bool inTransaction() const { return inTransaction_; }
+
+    // The cell sets' side: the open cube of that name (opened on first use for a server
+    // connection); raises when there is none.
+    std::shared_ptr<AdoCube> cubeNamed(const QString& name);
+    // Whether `cube` is still one of this connection's open cubes.
+    bool holds(const std::shared_ptr<AdoCube>& cube) const;
+    // Writes a cell of `cube` (Cell::setValue): equal allocation, inside the open transaction.
+    void writeCell(const std::shared_ptr<AdoCube>& cube, std::span<const MemberId> cell, double value);
+
+    // Test hooks: the last connection string opened and the texts given to Execute, in order.
+    static QString lastConnectionString();
+    static QStringList executedTexts();
+    static void clearRecorder();
 
 private:
-    std::shared_ptr<const CubeData> cube_;
-    QString path_;
+    void requireOpen() const;
+    std::shared_ptr<AdoCube> openCubeFile(const QString& path, bool server);
+    void afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore);
+
+    bool open_ = false;
+    bool inTransaction_ = false;
     QString userId_;
-    FileHold hold_;
+    QString serverName_;
+    QString catalogFolder_;  // a server connection's catalog
+    QString catalogName_;
+    std::vector<std::shared_ptr<AdoCube>> cubes_;
 };
 
 // Whether a provider name is this provider ("MSOLAP", "MSOLAP.1", "MSOLAP.2", any letter case).

@@ -2,6 +2,7 @@
 
 #include "olap/ado_connection.h"
 #include "olap/cell_value.h"
+#include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/query_text.h"
@@ -9,14 +10,25 @@
 
 namespace vt::olap {
 
+void Cell::setTarget(std::shared_ptr<Connection> connection, std::shared_ptr<AdoCube> cube, std::vector<MemberId> cell) {
+    connection_ = std::move(connection);
+    cube_ = std::move(cube);
+    cell_ = std::move(cell);
+}
+
+void Cell::setValue(const Variant& value) {
+    if (!connection_) raiseOlap(QStringLiteral("The cell cannot be written"));
+    if (!value.isNumeric()) raiseOlap(QStringLiteral("The cell cannot be written: '%1' is not a number").arg(value.toString()));
+    connection_->writeCell(cube_, cell_, value.toDouble());
+}
+
 void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& activeConnection) {
     if (State()) raiseOlap(QStringLiteral("The cell set is already open"));
     if (!activeConnection || !activeConnection->State()) raiseOlap(QStringLiteral("The cell set has no open connection"));
+    KConnection::raiseIfInjected(QStringLiteral("Cellset.Open"));
     const QueryText q = parseQueryText(source);
-    auto core = KCubeCore::over(activeConnection->cube(), activeConnection->cubePath());
-    if (q.cube.compare(core->data().def.name, Qt::CaseInsensitive) != 0)
-        raiseOlap(QStringLiteral("The cube %1 does not exist").arg(q.cube));
-    KSession* session = core->session();
+    std::shared_ptr<AdoCube> cube = activeConnection->cubeNamed(q.cube);
+    KSession* session = cube->core->session();
     auto resolve = [&](const QString& name) {
         KMemberRef m = session->memberByName(name);
         if (!m) raiseOlap(QStringLiteral("The query names %1, which the cube does not have").arg(name));
@@ -45,20 +57,18 @@ void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& act
     columns_ = std::move(columns);
     rows_ = std::move(rows);
     where_ = std::move(where);
-    core_ = std::move(core);
+    cube_ = std::move(cube);
     connection_ = activeConnection;
 }
 
-int Cellset::State() const {
-    return core_ && connection_ && connection_->State() && connection_->cube() == core_->dataRef() ? 1 : 0;
-}
+int Cellset::State() const { return cube_ && connection_ && connection_->holds(cube_) ? 1 : 0; }
 
 void Cellset::Close() {
     columns_.reset();
     rows_.reset();
     filter_.reset();
     where_.clear();
-    core_.reset();
+    cube_.reset();
     connection_.reset();
 }
 
@@ -71,20 +81,33 @@ std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
     std::vector<MemberId> coordinate = where_;
     for (const KMemberRef& m : columns_->positions().item(columnPosition)->members()->members()) coordinate.push_back(m->id());
     for (const KMemberRef& m : rows_->positions().item(rowPosition)->members()->members()) coordinate.push_back(m->id());
-    const CellValue v = evaluateCell(*core_, coordinate);
+    KCubeCore& core = *cube_->core;
+    const CellValue v = evaluateCell(core, coordinate);
+    std::shared_ptr<Cell> cell;
     switch (v.status) {
     case CellValue::Value: {
+        if (v.isText) {
+            cell = std::make_shared<Cell>(Variant(v.text), v.text);
+            break;
+        }
+        // The format of the cell's stored measure (the last one named, else the default measure).
         QString pattern;
-        for (auto it = coordinate.rbegin(); it != coordinate.rend(); ++it)
-            if (it->kind == MemberId::Measure) {
-                pattern = core_->data().def.measures[it->index].format;
-                break;
-            }
-        return std::make_shared<Cell>(Variant(v.number), format(Variant(v.number), pattern));
+        int measure = -1;
+        bool named = false;
+        for (auto it = coordinate.rbegin(); it != coordinate.rend() && !named; ++it) {
+            if (it->kind == MemberId::Measure) measure = it->index;
+            named = it->kind == MemberId::Measure || it->kind == MemberId::Calculated;
+        }
+        if (!named && !core.visibleMeasures().empty()) measure = core.visibleMeasures().front();
+        if (measure >= 0) pattern = core.data().def.measures[measure].format;
+        cell = std::make_shared<Cell>(Variant(v.number), format(Variant(v.number), pattern));
+        break;
     }
-    case CellValue::Error: return std::make_shared<Cell>(Variant(v.text), v.text);
-    default: return std::make_shared<Cell>(Variant::null(), QString());
+    case CellValue::Error: cell = std::make_shared<Cell>(Variant(v.text), v.text); break;
+    default: cell = std::make_shared<Cell>(Variant::null(), QString()); break;
     }
+    cell->setTarget(connection_, cube_, std::move(coordinate));
+    return cell;
 }
 
 const KResultAxis& Cellset::Axes(int index) const {

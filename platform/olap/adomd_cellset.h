@@ -7,6 +7,8 @@
 //   cs->Open(command->queryText(), connection);
 //   Variant v = cs->Item(col, row)->Value();              // a Double, Null when empty, "#..." on error
 //   QString u = cs->Axes(1).positions().item(row)->members()->item(0)->uniqueName();
+//   cn->BeginTrans();
+//   cs->Item(col, row)->setValue(12.5);                    // write-back (ado_connection.h)
 
 #include "olap/k_command.h"
 #include "olap/k_metadata.h"
@@ -15,17 +17,29 @@ namespace vt::olap {
 
 class Connection;
 class KCubeCore;
+struct AdoCube;
 
 class Cell : public Object {
 public:
     Cell(Variant value, QString formatted) : value_(std::move(value)), formatted_(std::move(formatted)) {}
+    // The value when the cell was taken from its cell set.
     const Variant& Value() const { return value_; }
     // The value in the measure's format ("" for an empty cell, the text of an error).
     const QString& FormattedValue() const { return formatted_; }
+    // Value let: writes a number into the cell by equal allocation inside the connection's open
+    // transaction (raises without one, and for a value that is not a number); later reads on the
+    // connection see it.
+    void setValue(const Variant& value);
+
+    // The cell set's side: where a write goes.
+    void setTarget(std::shared_ptr<Connection> connection, std::shared_ptr<AdoCube> cube, std::vector<MemberId> cell);
 
 private:
     Variant value_;
     QString formatted_;
+    std::shared_ptr<Connection> connection_;
+    std::shared_ptr<AdoCube> cube_;
+    std::vector<MemberId> cell_;
 };
 
 class Cellset : public Object {
@@ -45,7 +59,7 @@ public:
 private:
     void requireOpen() const;
     std::shared_ptr<Connection> connection_;
-    std::shared_ptr<KCubeCore> core_;
+    std::shared_ptr<AdoCube> cube_;
     std::shared_ptr<KResultAxis> columns_, rows_, filter_;
     std::vector<MemberId> where_;
 };

@@ -1,6 +1,7 @@
 #include "olap/k_connection.h"
 
 #include "olap/ado_connection.h"
+#include "olap/connection_string.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/olap_servers.h"
@@ -128,11 +129,30 @@ void KConnection::connect(const QString& provider, const QString& server, const 
         openLocalCube(provider, server);
         return;
     }
-    const QString folder = serverFolder(server.trimmed());
-    if (folder.isEmpty()) raiseOlap(QStringLiteral("The OLAP server '%1' cannot be found").arg(server));
+    // A connection string names the server (Data Source, else Location) and may name a catalog.
+    QString name = server.trimmed();
+    QString catalog;
+    if (name.contains(QLatin1Char('='))) {
+        const ConnectionString cs = ConnectionString::parse(name);
+        name = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
+        if (name.isEmpty()) name = cs.value(QStringLiteral("LOCATION")).trimmed();
+        catalog = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        if (name.isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
+        if (fileExists(name)) {
+            openLocalCube(provider, name);
+            return;
+        }
+    }
+    const QString folder = serverFolder(name);
+    if (folder.isEmpty()) raiseOlap(QStringLiteral("The OLAP server '%1' cannot be found").arg(name));
     auto state = std::make_shared<KConnectionState>();
-    state->serverName = server;
+    state->serverName = name;
     state->catalogs = readServer(folder, state);
+    if (!catalog.isEmpty()) {
+        const KCatalogRef named = state->catalogs.find(catalog);
+        if (!named) raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalog, name));
+        state->catalogs = KList<KCatalog>({named});
+    }
     state_ = state;
     provider_ = p;
 }
@@ -183,5 +203,7 @@ void KConnection::injectFailure(const QString& operation, int32_t number, const 
 }
 
 void KConnection::clearInjectedFailures() { injected().clear(); }
+
+void KConnection::raiseIfInjected(const QString& operation) { raiseInjected(operation); }
 
 }  // namespace vt::olap

@@ -89,7 +89,8 @@ public:
     // "MSOLAP.1" ("OLAP Provider 7.0") and "MSOLAP.2" ("OLAP Provider 8.0"), in this order.
     const KList<KProvider>& providers() const { return providers_; }
     // Opens a named server; a text that names an existing cube file opens that file as a server of
-    // one catalog. User and password are not used. Replaces an earlier connection; on failure the
+    // one catalog. The server may be given as a connection string ("Data Source=Finance;Initial
+    // Catalog=Budgets"): its catalog is then the only one listed. User and password are not used. Replaces an earlier connection; on failure the
     // connection is left closed and the error's description says why.
     void connect(const QString& provider, const QString& server, const QString& user = QString(),
                  const QString& password = QString());
@@ -105,8 +106,12 @@ public:
 
     // Test hook: a failure to raise instead of the next call of that name ("connect",
     // "openLocalCube", "catalogs").
+    // The ADO connection and cell sets take theirs from the same table: "Open", "BeginTrans",
+    // "CommitTrans", "Execute", "Cellset.Open" and "Value" (any cell value read).
     static void injectFailure(const QString& operation, int32_t number, const QString& description);
     static void clearInjectedFailures();
+    // Raises the failure injected for `operation`, if any (once).
+    static void raiseIfInjected(const QString& operation);
 
 private:
     KProviderRef checkProvider(const QString& provider) const;

@@ -16,6 +16,7 @@
 namespace vt::olap {
 
 class KSession;
+class Writeback;
 
 class KCubeCore : public std::enable_shared_from_this<KCubeCore> {
 public:
@@ -56,6 +57,10 @@ public:
     // A parent-child parent whose own fact rows count (the dimension has non-leaf data).
     bool hasDataMember(int flat, int member) const;
     bool dataMembersVisible(int flat) const;
+    // The write-back this cube shows (writeback.h): the one an ADO connection gave, else the cube
+    // file's committed entries, read on first use (writeback_store.cpp).
+    const Writeback* writeback();
+    void setWriteback(std::shared_ptr<Writeback> writeback) { writeback_ = std::move(writeback); }
     // The stored measures that are not hidden, in order.
     std::vector<int> visibleMeasures() const;
     // The members of one depth of a hierarchy, in hierarchy order.
@@ -77,6 +82,7 @@ private:
     std::vector<std::unique_ptr<KMember>> measureMembers_;
     std::vector<std::unique_ptr<KMember>> calculatedMembers_;
     std::vector<std::unique_ptr<KMeasure>> measures_;
+    std::shared_ptr<Writeback> writeback_;
 };
 
 }  // namespace vt::olap

@@ -117,14 +117,20 @@ TEST_F(CommandTest, TwoAxesGiveTheProvidersValues) {
     Variant value;
     EXPECT_FALSE(errorText([&] { r->cells().getValue(5, 0, status, value); }).isEmpty());
 
-    // The calculated measure is not evaluated by this layer yet: its cells read as an error.
+    // The calculated measure (Amount * 0.1) is evaluated at the same cells.
     auto margin = s->newMemberSet();
     margin->add(s->memberByName("[Margin]"));
     cmd->moveDimension("[Measures]", 1, 0, margin);
     cmd->prepare();
+    const KList<KPosition>& marginCols = cmd->result()->axes().item(1)->positions();
+    QStringList coordinate = uniqueNames(marginCols.item(0)->members()) + uniqueNames(rows.item(0)->members());
+    coordinate.replace(0, "[Measures].[Amount]");
+    coordinate << "[Accounts].[Assets]";
+    const CellValue amount = providerValue(*cube, coordinate);
+    ASSERT_EQ(amount.status, CellValue::Value);
     cmd->result()->cells().getValue(0, 0, status, value);
-    EXPECT_EQ(status, 1);
-    EXPECT_TRUE(value.toString().startsWith("#"));
+    EXPECT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(value.toDouble(), amount.number * 0.1);
 }
 
 TEST_F(CommandTest, QueryTextRestoresTheLayoutAndTheCellSetReadsTheSameCells) {

@@ -1,0 +1,231 @@
+// The evaluator's rules: empty and error values, member functions and sets, recursion, and the
+// same values through the store library's results and the ADO MD cell sets.
+
+#include "eval_fixture.h"
+#include "olap/adomd_cellset.h"
+#include "olap/ado_connection.h"
+#include "olap/evaluator.h"
+#include "olap/k_command.h"
+#include "runtime/format.h"
+#include "testkit/expect_error.h"
+
+using namespace vt;
+using namespace vt::olap;
+using namespace vt::olap::testing;
+
+namespace {
+
+using P = PlanCube;
+
+class RulesTest : public EvalTest {
+protected:
+    // An expression evaluated at the cell (January 2000, Apple, Actual, Sales).
+    Evaluator::Scalar at(const QString& text) {
+        KCubeCore& core = *session->core();
+        Evaluator ev(core);
+        const auto expr = compileExpression(core, text, QStringLiteral("The test expression"));
+        const std::vector<MemberId> cell = ids(session, {P::month(0), P::item(0), P::scenario("Actual"), P::measure("Sales")});
+        return ev.expression(*expr->root, ev.coordinateOf(cell));
+    }
+};
+
+// The plan cube with calculations that need their own values, and the cell calculation of the
+// cube model's example, whose formula reads the very cells it covers.
+class RecursionTest : public EvalTest {
+protected:
+    CubeSpec spec() const override {
+        CubeSpec c = P::spec();
+        c.measures.push_back({"LoopA", "SUM"});
+        c.measures.push_back({"LoopB", "SUM"});
+        c.calculatedMembers << "Self=[Measures].[Self] + 1";
+        c.cellCalculations.push_back({"LoopA", "({[Measures].[LoopA]})", "[Measures].[LoopB] + 1", ""});
+        c.cellCalculations.push_back({"LoopB", "({[Measures].[LoopB]})", "[Measures].[LoopA] * 2", ""});
+        c.cellCalculations.push_back({"Plan", "({[Product].[Apple]})", "[Measures].[Sales]*2", "[Measures].[Sales]>0"});
+        return c;
+    }
+};
+
+struct ErrorOf {
+    int number = 0;
+    QString description;
+};
+
+template <class F>
+ErrorOf errorOf(F&& f) {
+    try {
+        f();
+    } catch (const VtError& e) {
+        return {e.number(), e.description()};
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(RulesTest, EmptyAndErrorValuesFollowTheTable) {
+    const double s = P::sales(0, 0, 0), c = *P::cost(0, 0, 0), pear = P::sales(0, 1, 0);
+    struct Row {
+        const char* expression;
+        std::optional<double> number;
+        const char* text;  // an error or text result
+    };
+    const Row rows[] = {
+        {"[Measures].[Blank] + 1", 1, nullptr},
+        {"[Measures].[Blank] - [Measures].[Blank]", std::nullopt, nullptr},
+        {"1 - [Measures].[Blank]", 1, nullptr},
+        {"[Measures].[Blank] * 2", std::nullopt, nullptr},
+        {"[Measures].[Sales] * [Measures].[Blank]", std::nullopt, nullptr},
+        {"[Measures].[Blank] / 0", std::nullopt, nullptr},
+        {"[Measures].[Sales] / [Measures].[Blank]", std::nullopt, "#DIV/0"},
+        {"[Measures].[Sales] / 0", std::nullopt, "#DIV/0"},
+        {"1 + [Measures].[Sales] / 0 * 2", std::nullopt, "#DIV/0"},
+        {"-[Measures].[Sales]", -s, nullptr},
+        {"IIF([Measures].[Blank] = 0, 1, 2)", 1, nullptr},
+        {"IIF([Measures].[Blank] = \"\", 1, 2)", 1, nullptr},
+        {"IIF([Measures].[Blank], 1, 2)", 2, nullptr},
+        {"IIF(\"abc\" = \"ABC\", 1, 2)", 1, nullptr},
+        {"IIF(\"abc\" < \"ABD\", 1, 2)", 1, nullptr},
+        {"IIF([Time].CurrentMember = \"jan 2000\", 1, 2)", 1, nullptr},
+        {"IIF([Time].currentMember.name<>[Time].currentMember.parent.firstChild, 1, 2)", 2, nullptr},
+        {"([Time].CurrentMember.Lag(1), [Measures].[Sales])", std::nullopt, nullptr},
+        {"([Time].CurrentMember.Lag(1), [Measures].[Sales]) + 1", 1, nullptr},
+        {"Sum({[Product].[Apple], [Product].[Kale]}, [Measures].[Cost])", c, nullptr},
+        {"Avg({[Product].[Apple], [Product].[Kale]}, [Measures].[Cost])", c, nullptr},
+        {"Sum({[Product].[Kale]}, [Measures].[Cost])", std::nullopt, nullptr},
+        {"Max({[Product].[Apple], [Product].[Pear]})", std::max(s, pear), nullptr},
+        {"Min({[Product].[Apple], [Product].[Pear]})", std::min(s, pear), nullptr},
+        {"Count({[Product].[Apple], [Product].[Kale]})", 2, nullptr},
+        {"Count(CROSSJOIN({[Product].[Apple], [Product].[Kale]}, {[Measures].[Cost]}), EXCLUDEEMPTY)", 1, nullptr},
+        {"CoalesceEmpty([Measures].[Blank], 7)", 7, nullptr},
+        {"IsEmpty([Measures].[Blank]) AND NOT IsEmpty([Measures].[Sales]) OR 0", 1, nullptr},
+        {"[Measures].[Sales] + \"x\"", std::nullopt, "#ERR"},
+        {"[Nowhere].[Nothing] + 1", std::nullopt, "#ERR"},
+        {"Sum({[Product].[Apple]}, [Measures].[Sales] / 0)", std::nullopt, "#DIV/0"},
+        // Members, levels and sets.
+        {"[Time].CurrentMember.Level.Name", std::nullopt, "Month"},
+        {"Ancestor([Time].CurrentMember, [Time].[Year]).Name", std::nullopt, "2000"},
+        {"ParallelPeriod([Time].[Year], 1, [Time].[2001].[2001Q2].[2001-05]).UniqueName", std::nullopt,
+         "[Time].[2000].[2000Q2].[2000-05]"},
+        {"ParallelPeriod([Time].[Quarter], 2, [Time].[2000].[2000Q3].[2000-08]).Name", std::nullopt, "Feb 2000"},
+        {"IsEmpty(ParallelPeriod([Time].[Quarter], 2))", 1, nullptr},
+        {"[Time].[2000].FirstChild.LastChild.NextMember.Name", std::nullopt, "Apr 2000"},
+        {"[Time].CurrentMember.Lead(13).Name", std::nullopt, "Feb 2001"},
+        {"[Time].CurrentMember.LastSibling.Name", std::nullopt, "Mar 2000"},
+        {"[Time].[2000].[2000Q2].FirstSibling.Name", std::nullopt, "2000 Q1"},
+        {"Count([Time].[2000].Children)", 4, nullptr},
+        {"Count(DESCENDANTS([Time].[2000], [Time].[Month]))", 12, nullptr},
+        {"Count(DESCENDANTS([Time].[2000]))", 17, nullptr},
+        {"Count([Time].[Quarter].MEMBERS)", 8, nullptr},
+        {"Count({[Time].[2000].[2000Q1].[2000-02]:[Time].[2001].[2001Q1].[2001-01]})", 12, nullptr},
+        {"Count(LASTPERIODS(-2, [Time].[2000].[2000Q4].[2000-12]))", 2, nullptr},
+        {"Count(PERIODSTODATE([Time].[Year], [Time].[2000].[2000Q3].[2000-08]))", 8, nullptr},
+        {"Sum(YTD([Time].[2000].[2000Q1].[2000-02]))", s + P::sales(1, 0, 0), nullptr},
+    };
+    for (const Row& r : rows) {
+        const Evaluator::Scalar v = at(QString::fromUtf8(r.expression));
+        if (r.text) {
+            EXPECT_TRUE(v.kind == Evaluator::Scalar::Error || v.kind == Evaluator::Scalar::Text) << r.expression;
+            EXPECT_EQ(v.text, QString::fromUtf8(r.text)) << r.expression;
+        } else if (r.number) {
+            ASSERT_EQ(v.kind, Evaluator::Scalar::Number) << r.expression << " gives " << v.text.toStdString();
+            EXPECT_DOUBLE_EQ(v.number, *r.number) << r.expression;
+        } else {
+            EXPECT_EQ(v.kind, Evaluator::Scalar::Empty) << r.expression;
+        }
+    }
+}
+
+TEST_F(RecursionTest, CellsThatNeedThemselvesRaiseAndNameTheCalculation) {
+    struct Row {
+        const char* measure;
+        const char* named;
+    };
+    for (const Row r : {Row{"Self", "calculated member 'Self'"}, Row{"LoopA", "calculated cell 'LoopA'"},
+                        Row{"LoopB", "calculated cell 'LoopB'"}}) {
+        const ErrorOf e = errorOf([&] { read({P::month(0), P::item(1), P::measure(r.measure)}); });
+        EXPECT_EQ(e.number, kErrRecursion) << r.measure;
+        EXPECT_TRUE(e.description.contains(r.named)) << e.description.toStdString();
+    }
+    // The store library's results and the cell sets raise the same error when the cell is read.
+    auto cmd = std::make_shared<KCommand>();
+    cmd->setSession(session);
+    auto self = session->newMemberSet();
+    self->add(session->memberByName("[Measures].[Self]"));
+    cmd->moveDimension("[Measures]", 1, 0, self);
+    cmd->moveDimension("[Time]", 2, 0, nullptr);
+    cmd->prepare();
+    int status = 0;
+    Variant value;
+    EXPECT_EQ(testkit::errorNumberOf([&] { cmd->result()->cells().getValue(0, 0, status, value); }), kErrRecursion);
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Provider=MSOLAP.2;Data Source=" + cubePath);
+    Cellset cs;
+    cs.Open(cmd->queryText(), cn);
+    EXPECT_EQ(testkit::errorNumberOf([&] { cs.Item(0, 0); }), kErrRecursion);
+}
+
+TEST_F(RecursionTest, AFormulaThatReadsItsOwnCellReadsTheValueBeneathIt) {
+    // The cube model's example cell: Sales of Apple doubled where Sales is above 0.
+    for (int m : {0, 7}) {
+        const double apple = P::sales(m, 0, 0);
+        expectCell(read({P::month(m), P::item(0), P::scenario("Actual"), P::measure("Sales")}), apple * 2, "Apple");
+        expectCell(read({P::month(m), P::item(1), P::scenario("Actual"), P::measure("Sales")}), P::sales(m, 1, 0), "Pear");
+        // The parent aggregates stored values; the calculation covers Apple's cells only.
+        expectCell(read({P::month(m), P::category(0), P::scenario("Actual"), P::measure("Sales")}),
+                   apple + P::sales(m, 1, 0), "Fruit");
+    }
+    // The calculation covers every measure of Apple: its Cost is the doubled Sales doubled again,
+    // and an earlier calculation reads both through it.
+    const double s = P::sales(0, 0, 0);
+    expectCell(read({P::month(0), P::item(0), P::scenario("Actual"), P::measure("Cost")}), s * 4, "Cost");
+    expectCell(read({P::month(0), P::item(0), P::scenario("Actual"), P::measure("Ratio")}), (s * 2) / (s * 4), "Ratio");
+}
+
+TEST_F(RulesTest, ResultsCellSetsAndFormattedValuesAgree) {
+    auto cmd = std::make_shared<KCommand>();
+    cmd->setSession(session);
+    auto measures = session->newMemberSet();
+    const QStringList names = {"Sales", "Ratio", "Margin", "GrowthPct", "WeekToDate", "Blank"};
+    for (const QString& m : names) measures->add(session->memberByName(P::measure(m)));
+    cmd->moveDimension("[Measures]", 1, 0, measures);
+    auto times = session->newMemberSet();
+    for (const QString& t : {P::month(0), P::month(1), P::quarter(0, 0), P::year(1)}) times->add(session->memberByName(t));
+    cmd->moveDimension("[Time]", 2, 0, times);
+    auto kale = session->newMemberSet();
+    kale->add(session->memberByName(P::item(3)));
+    cmd->moveDimension("[Product]", 0, 0, kale);
+    cmd->prepare();
+
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Provider=MSOLAP.2;Data Source=" + cubePath);
+    Cellset cs;
+    cs.Open(cmd->queryText(), cn);
+    int numbers = 0, errors = 0, empties = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 6; ++c) {
+            int status = -1;
+            Variant value;
+            cmd->result()->cells().getValue(r, c, status, value);
+            const auto cell = cs.Item(c, r);
+            switch (status) {
+            case CellValue::Value:
+                EXPECT_DOUBLE_EQ(cell->Value().toDouble(), value.toDouble());
+                // A stored measure's format; a calculated measure has none.
+                EXPECT_EQ(cell->FormattedValue(), format(value, names[c] == "Margin" ? "" : "#.##"));
+                ++numbers;
+                break;
+            case CellValue::Error:
+                EXPECT_TRUE(value.toString().startsWith('#'));
+                EXPECT_EQ(cell->Value().toString(), value.toString());
+                ++errors;
+                break;
+            default:
+                EXPECT_TRUE(cell->Value().isNull());
+                EXPECT_EQ(cell->FormattedValue(), "");
+                ++empties;
+            }
+        }
+    EXPECT_GT(numbers, 0);
+    EXPECT_GT(errors, 0);  // Kale's ratio, the week-to-date
+    EXPECT_GT(empties, 0);
+}

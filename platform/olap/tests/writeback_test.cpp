@@ -1,0 +1,322 @@
+// Write-back: UPDATE CUBE with each allocation on a server cube, transactions, visibility to later
+// connections, writes into a local cube's cell set, the writes that are refused, and the statement
+// text itself.
+
+#include "eval_fixture.h"
+#include "library_fixture.h"
+#include "olap/adomd_cellset.h"
+#include "olap/ado_connection.h"
+#include "olap/k_command.h"
+#include "olap/olap_servers.h"
+#include "olap/query_text.h"
+#include "olap/sqlite_db.h"
+#include "olap/update_cube.h"
+#include "testkit/expect_error.h"
+
+using namespace vt;
+using namespace vt::olap;
+using namespace vt::olap::testing;
+
+namespace {
+
+using P = PlanCube;
+
+QString update(const QString& tuple, const QString& value, const QString& clause = "USE_EQUAL_ALLOCATION") {
+    return "UPDATE CUBE [Plan]\r\n   SET (" + tuple + ") = " + value + "\r\n   " + clause;
+}
+
+class WritebackTest : public EvalTest {
+protected:
+    void SetUp() override {
+        EvalTest::SetUp();
+        serverCube = publishCube(cubePath, "Finance", "Budgets", true);
+    }
+
+    static std::shared_ptr<Connection> server(const QString& catalog = "Budgets") {
+        auto cn = std::make_shared<Connection>();
+        cn->Open("Location=Finance;Provider=MSOLAP.2;User ID=ann;Default Isolation Mode=False;Auto Synch Period=1;"
+                 "Initial Catalog=" + catalog);
+        return cn;
+    }
+
+    // A cell of Sales (or `measure`) read through a new cell set on the connection.
+    static Variant valueOn(const std::shared_ptr<Connection>& cn, const QString& time, const QString& product,
+                           const QString& scenario = P::scenario("Actual"), const QString& measure = P::measure("Sales")) {
+        Cellset cs;
+        cs.Open(buildQueryText("Plan", {{measure}}, {{time}}, {product, scenario}), cn);
+        return cs.Item(0, 0)->Value();
+    }
+
+    static double stored(int m, int item, int scenario = 0) { return P::sales(m, item, scenario); }
+
+    QString serverCube;
+};
+
+// Errors' descriptions.
+template <class F>
+QString failure(F&& f) {
+    try {
+        f();
+    } catch (const VtError& e) {
+        return e.description();
+    }
+    return QString();
+}
+
+}  // namespace
+
+TEST_F(WritebackTest, UpdateCubeSharesTheValueByEachAllocation) {
+    const std::vector<int> q1 = P::months(0, 0);
+    double oldQ1 = 0, costQ1 = 0, salesQ1 = 0;
+    for (int m : q1)
+        for (int i : {0, 1}) {
+            oldQ1 += stored(m, i);
+            costQ1 += *P::cost(m, i, 0);
+            salesQ1 += stored(m, i);
+        }
+    struct Row {
+        QString tuple;
+        QString clause;
+        std::function<double(int, int)> atom;  // the new value of (month, item)
+    };
+    const QString q1Name = P::quarter(0, 0);
+    const Row rows[] = {
+        // Dimensions the tuple leaves out take their default member: Fruit, Actual.
+        {q1Name + ", [Measures].[Sales]", "USE_EQUAL_ALLOCATION", [](int, int) { return 600.0 / 6; }},
+        {q1Name + ", [Product].[Fruit], [Scenario].[Actual], [Measures].[Sales]", "USE_EQUAL_INCREMENT",
+         [&](int m, int i) { return stored(m, i) + (600 - oldQ1) / 6; }},
+        {q1Name + ", [Product].[Fruit], [Measures].[Sales]", "USE_WEIGHTED_ALLOCATION BY\r\n      [Measures].[Cost]",
+         [&](int m, int i) { return 600 * *P::cost(m, i, 0) / costQ1; }},
+        {q1Name + ", [Measures].[Sales]", "USE_WEIGHTED_INCREMENT BY\r\n      [Measures].[Sales]",
+         [&](int m, int i) { return stored(m, i) + (600 - oldQ1) * stored(m, i) / salesQ1; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.clause.toStdString());
+        auto cn = server();
+        cn->BeginTrans();
+        cn->Execute(update(r.tuple, "600", r.clause), nullptr, -1);
+        double year = 0;
+        for (int m : P::months(0)) year += stored(m, 0) + stored(m, 1);
+        EXPECT_NEAR(valueOn(cn, q1Name, P::category(0)).toDouble(), 600, 1e-9);
+        EXPECT_NEAR(valueOn(cn, P::year(0), P::category(0)).toDouble(), year - oldQ1 + 600, 1e-9);
+        for (int m : q1)
+            for (int i : {0, 1}) EXPECT_NEAR(valueOn(cn, P::month(m), P::item(i)).toDouble(), r.atom(m, i), 1e-9);
+        // Other products and scenarios keep their values.
+        EXPECT_DOUBLE_EQ(valueOn(cn, P::month(0), P::item(2)).toDouble(), stored(0, 2));
+        EXPECT_DOUBLE_EQ(valueOn(cn, P::month(0), P::item(0), P::scenario("Budget")).toDouble(), stored(0, 0, 1));
+        cn->RollbackTrans();
+        EXPECT_DOUBLE_EQ(valueOn(cn, P::month(0), P::item(0)).toDouble(), stored(0, 0));
+    }
+    EXPECT_TRUE(Connection::executedTexts().last().startsWith("UPDATE CUBE [Plan]\r\n   SET ("));
+}
+
+TEST_F(WritebackTest, CommittedWritesAreSeenByLaterConnections) {
+    auto writer = server();
+    auto before = server();
+    writer->BeginTrans();
+    writer->Execute(update(P::month(0) + ", " + P::item(0) + ", [Measures].[Sales]", "123.5"));
+    writer->Execute(update(P::month(0) + ", " + P::item(0) + ", [Measures].[Sales]", "-.5", "USE_EQUAL_INCREMENT"));
+    EXPECT_DOUBLE_EQ(valueOn(writer, P::month(0), P::item(0)).toDouble(), -0.5);
+    EXPECT_DOUBLE_EQ(valueOn(before, P::month(0), P::item(0)).toDouble(), stored(0, 0));
+    writer->CommitTrans();
+    EXPECT_FALSE(writer->inTransaction());
+
+    auto later = server();
+    EXPECT_DOUBLE_EQ(valueOn(later, P::month(0), P::item(0)).toDouble(), -0.5);
+    EXPECT_DOUBLE_EQ(valueOn(later, P::month(0), P::category(0)).toDouble(), -0.5 + stored(0, 1));
+    // The store library's sessions read the same cube file.
+    auto k = std::make_shared<KConnection>();
+    k->connect("MSOLAP.2", "Finance", "", "");
+    const KSessionRef s = k->catalogs().item(0)->cubes().item(0)->session();
+    expectCell(evaluateCell(*s->core(), ids(s, {P::month(0), P::item(0), P::scenario("Actual"), P::measure("Sales")})), -0.5,
+               "session");
+
+    // Outside a transaction a server write is committed at once.
+    later->Execute(update(P::month(1) + ", " + P::item(1) + ", [Measures].[Sales]", "7"));
+    EXPECT_DOUBLE_EQ(valueOn(server(), P::month(1), P::item(1)).toDouble(), 7);
+
+    SqliteDb db;
+    ASSERT_TRUE(db.open(serverCube, SqliteDb::Mode::ReadOnly));
+    SqliteStatement rows;
+    rows.prepare(db, "SELECT tuple, method, value, user_name FROM writeback ORDER BY id", "test");
+    QStringList written;
+    while (rows.step("test")) written << rows.text(0) + " " + rows.text(1) + " " + QString::number(rows.number(2)) + " " + rows.text(3);
+    EXPECT_EQ(written, QStringList({"(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 123.5 ann",
+                                    "(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) INCREMENT -124 ann",
+                                    "(" + P::month(1) + ", " + P::item(1) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 7 ann"}));
+}
+
+TEST_F(WritebackTest, RollbackAndCloseDiscardPendingWrites) {
+    auto cn = server();
+    EXPECT_FALSE(failure([&] { cn->RollbackTrans(); }).isEmpty());
+    EXPECT_EQ(cn->BeginTrans(), 1);
+    EXPECT_FALSE(failure([&] { cn->BeginTrans(); }).isEmpty());
+    cn->Execute(update(P::year(1) + ", [Measures].[Sales]", "1E+16"));
+    EXPECT_DOUBLE_EQ(valueOn(cn, P::year(1), P::category(0)).toDouble(), 1e16);
+    cn->RollbackTrans();
+    EXPECT_DOUBLE_EQ(valueOn(cn, P::year(1), P::category(0)).toDouble(), *fruitSales(P::months(1)));
+
+    cn->BeginTrans();
+    cn->Execute(update(P::year(1) + ", [Measures].[Sales]", "5"));
+    Cellset open;
+    open.Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::year(1)}}, {}), cn);
+    cn->Close();
+    EXPECT_EQ(open.State(), 0);
+    cn->Open("Location=Finance;Provider=MSOLAP.2;Initial Catalog=Budgets");
+    EXPECT_DOUBLE_EQ(valueOn(cn, P::year(1), P::category(0)).toDouble(), *fruitSales(P::months(1)));
+}
+
+TEST_F(WritebackTest, WritesThatCannotBeMadeAreRefused) {
+    publishCube(cubePath, "Finance", "ReadOnly", false);
+    auto cn = server();
+    cn->BeginTrans();
+    const QString jan = P::month(0);
+    struct Row {
+        QString text;
+        QString says;
+    };
+    const Row rows[] = {
+        {update(jan + ", [Measures].[Margin]", "1"), "The cell cannot be written: [Measures].[Margin] is a calculated member"},
+        {update(jan + ", [Measures].[Smallest]", "1"), "The cell cannot be written: the measure [Measures].[Smallest] is not a SUM measure"},
+        {update(jan + ", [Measures].[Growth]", "1"), "The cell cannot be written: the calculated cell 'Growth' computes it"},
+        {update(jan + ", " + P::year(1) + ", [Measures].[Sales]", "1"), "The cell cannot be written: it names two members of the dimension [Time]"},
+        {update(jan + ", [Product].[Nothing]", "1"), "The cube Plan has no member [Product].[Nothing]"},
+        {update(jan + ", [Measures].[Sales]", "1", "USE_WEIGHTED_ALLOCATION BY [Measures].[Blank]"),
+         "The cell cannot be written: its weights add up to 0"},
+        {"SELECT {} ON COLUMNS FROM [Plan]", "The provider runs UPDATE CUBE statements only"},
+        {"UPDATE CUBE [Other]\r\n   SET (" + jan + ") = 1", "The cube 'Other' does not exist in the catalog 'Budgets'"},
+        {"UPDATE CUBE [Plan]\r\n   SET () = 1", "The UPDATE CUBE statement has a syntax error near ') = 1'"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(failure([&] { cn->Execute(r.text); }), r.says);
+        EXPECT_EQ(testkit::errorNumberOf([&] { cn->Execute(r.text); }), kErrFailure);
+    }
+    EXPECT_DOUBLE_EQ(valueOn(cn, jan, P::item(0)).toDouble(), stored(0, 0));
+
+    auto readOnly = server("ReadOnly");
+    readOnly->BeginTrans();
+    EXPECT_EQ(failure([&] { readOnly->Execute(update(jan + ", [Measures].[Sales]", "1")); }), "The cube Plan is not write-enabled");
+}
+
+TEST_F(WritebackTest, AWriteEnabledCubeWithoutItsTableCannotBeRead) {
+    publishCube(cubePath, "Finance", "Broken", true, false);
+    const QString says = "The writeback table of cube Plan does not exist or is invalid";
+    auto cn = server("Broken");
+    Cellset cs;
+    cs.Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::month(0)}}, {}), cn);
+    EXPECT_EQ(failure([&] { cs.Item(0, 0); }), says);
+    cn->BeginTrans();
+    EXPECT_EQ(failure([&] { cn->Execute(update(P::month(0) + ", [Measures].[Sales]", "1")); }), says);
+
+    auto k = std::make_shared<KConnection>();
+    k->connect("MSOLAP.2", "Data Source=Finance;Initial Catalog=Broken", "", "");
+    ASSERT_EQ(k->catalogs().count(), 1);
+    const KSessionRef s = k->catalogs().item(0)->cubes().item(0)->session();
+    EXPECT_EQ(failure([&] { evaluateCell(*s->core(), ids(s, {P::month(0)})); }), says);
+    EXPECT_EQ(failure([&] { k->connect("MSOLAP.2", "Data Source=Finance;Initial Catalog=Gone", "", ""); }),
+              "The catalog 'Gone' does not exist on the OLAP server 'Finance'");
+}
+
+TEST_F(WritebackTest, ALocalCubeTakesCellValuesUntilRollback) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;User ID=ann;Initial Catalog=Plan");
+    auto other = std::make_shared<Connection>();
+    other->Open("Location=" + cubePath + ";Provider=MSOLAP.2;Initial Catalog=Plan");
+    auto cs = std::make_shared<Cellset>();
+    cs->Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::month(0), P::month(1), P::month(2), P::quarter(0, 0)}},
+                            {P::category(0), P::scenario("Actual")}),
+             cn);
+    EXPECT_FALSE(failure([&] { cs->Item(0, 0)->setValue(Variant(50.0)); }).isEmpty());  // no transaction
+    cn->BeginTrans();
+    EXPECT_FALSE(failure([&] { cs->Item(0, 0)->setValue(Variant(QStringLiteral("abc"))); }).isEmpty());
+    cs->Item(0, 0)->setValue(Variant(50.0));
+    EXPECT_DOUBLE_EQ(cs->Item(0, 0)->Value().toDouble(), 50);
+    EXPECT_DOUBLE_EQ(cs->Item(0, 3)->Value().toDouble(), 50 + *fruitSales({1, 2}));
+    // A parent takes its value by equal allocation over its months and items.
+    cs->Item(0, 3)->setValue(Variant(300.0));
+    for (int row = 0; row < 3; ++row) EXPECT_DOUBLE_EQ(cs->Item(0, row)->Value().toDouble(), 100);
+    EXPECT_DOUBLE_EQ(valueOn(cn, P::month(1), P::item(0)).toDouble(), 50);
+    // Other connections never see a local cube's writes, and they cannot be committed.
+    EXPECT_DOUBLE_EQ(valueOn(other, P::month(1), P::item(0)).toDouble(), stored(1, 0));
+    EXPECT_EQ(failure([&] { cn->CommitTrans(); }), "Local cube files cannot be written back");
+    cn->RollbackTrans();
+    EXPECT_DOUBLE_EQ(cs->Item(0, 3)->Value().toDouble(), *fruitSales(P::months(0, 0)));
+    // The connection's own transaction gives no way around the calculations.
+    cn->BeginTrans();
+    Cellset growth;
+    growth.Open(buildQueryText("Plan", {{P::measure("Growth")}}, {{P::month(1)}}, {}), cn);
+    EXPECT_EQ(failure([&] { growth.Item(0, 0)->setValue(Variant(1.0)); }), "The cell cannot be written: the calculated cell 'Growth' computes it");
+}
+
+TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
+    auto cn = server();
+    cn->BeginTrans();
+    cn->Execute(update(P::month(0) + ", [Measures].[Sales]", "1"));
+    KConnection::injectFailure("CommitTrans", -2147467259, "The server refused the commit");
+    EXPECT_EQ(failure([&] { cn->CommitTrans(); }), "The server refused the commit");
+    cn->RollbackTrans();  // the transaction stayed open
+    KConnection::injectFailure("Value", kErrRecursion, "Infinite recursion");
+    EXPECT_EQ(testkit::errorNumberOf([&] { valueOn(cn, P::month(0), P::item(0)); }), kErrRecursion);
+    KConnection::injectFailure("Execute", -2147467259, "No");
+    EXPECT_EQ(failure([&] { cn->Execute("UPDATE CUBE Plan SET ([Measures].[Sales]) = 1"); }), "No");
+}
+
+TEST(UpdateCubeTest, StatementsReadAsWritten) {
+    const UpdateCubeStatement u =
+        parseUpdateCube("UPDATE CUBE Budget\r\n   SET ([Time].[1999],[Measures].[Amount]) = 1250.5\r\n   USE_EQUAL_ALLOCATION");
+    EXPECT_EQ(u.cube, "Budget");
+    EXPECT_EQ(u.members, QStringList({"[Time].[1999]", "[Measures].[Amount]"}));
+    EXPECT_DOUBLE_EQ(u.value, 1250.5);
+    EXPECT_EQ(u.allocation, UpdateCubeStatement::EqualAllocation);
+
+    struct Row {
+        const char* text;
+        const char* cube;
+        double value;
+        UpdateCubeStatement::Allocation allocation;
+        const char* weight;
+    };
+    const Row rows[] = {
+        {"update cube [Sales]] 2000]\r\n   SET ([A].&[1]) = .5", "Sales] 2000", 0.5, UpdateCubeStatement::EqualAllocation, ""},
+        {"UPDATE CUBE My Cube\r\n   SET ([A].[x, y]) = -.25\r\n   USE_EQUAL_INCREMENT", "My Cube", -0.25,
+         UpdateCubeStatement::EqualIncrement, ""},
+        {"UPDATE CUBE Plan SET ([A]) = 1E+16 USE_WEIGHTED_INCREMENT BY\r\n      [Measures].[Units] * 2", "Plan", 1e16,
+         UpdateCubeStatement::WeightedIncrement, "[Measures].[Units] * 2"},
+        {"UPDATE CUBE [P]\nSET ([A]) = 1.23456789012346E+17\nUSE_WEIGHTED_ALLOCATION BY\n[M].[W]", "P", 1.23456789012346e17,
+         UpdateCubeStatement::WeightedAllocation, "[M].[W]"},
+    };
+    for (const Row& r : rows) {
+        const UpdateCubeStatement s = parseUpdateCube(QString::fromUtf8(r.text));
+        EXPECT_EQ(s.cube, QString::fromUtf8(r.cube)) << r.text;
+        EXPECT_DOUBLE_EQ(s.value, r.value) << r.text;
+        EXPECT_EQ(s.allocation, r.allocation) << r.text;
+        EXPECT_EQ(s.weight, QString::fromUtf8(r.weight)) << r.text;
+    }
+    EXPECT_EQ(parseUpdateCube("UPDATE CUBE [P] SET ([A].[x, y], [B]) = 1").members, QStringList({"[A].[x, y]", "[B]"}));
+    for (const char* bad : {"UPDATE CUBE [P] SET ([A]) = abc", "UPDATE CUBE [P] SET ([A]) = 1 USE_SOMETHING",
+                            "UPDATE CUBE [P] SET ([A]) = 1 USE_WEIGHTED_ALLOCATION BY", "UPDATE [P] SET ([A]) = 1"})
+        EXPECT_EQ(testkit::errorNumberOf([&] { parseUpdateCube(QString::fromUtf8(bad)); }), kErrFailure) << bad;
+}
+
+// A parent of a parent-child dimension whose own fact rows count: its data member is one of the
+// atomic cells a write on the parent shares the value among.
+class DataMemberWriteTest : public LibraryTest {};
+
+TEST_F(DataMemberWriteTest, AParentSharesAWriteWithItsDataMember) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Provider=MSOLAP.2;Data Source=" + fx.cubePath);
+    Cellset cs;
+    cs.Open(buildQueryText("Sales", {{"[Measures].[Amount]"}},
+                           {{"[Accounts].[Assets]", "[Accounts].[Assets].[Cash]", "[Accounts].[Assets].[Assets]", "[Accounts].[Liabilities]"}},
+                           {"[Product].[Fruit].[Apple]", "[Region].[Italy].[Rome]"}),
+            cn);
+    const double liabilities = cs.Item(0, 3)->Value().isNull() ? 0 : cs.Item(0, 3)->Value().toDouble();
+    cn->BeginTrans();
+    cs.Item(0, 0)->setValue(Variant(30.0));
+    EXPECT_DOUBLE_EQ(cs.Item(0, 0)->Value().toDouble(), 30);
+    EXPECT_DOUBLE_EQ(cs.Item(0, 1)->Value().toDouble(), 10);  // Cash, Bank and the data member
+    EXPECT_DOUBLE_EQ(cs.Item(0, 2)->Value().toDouble(), 10);
+    EXPECT_DOUBLE_EQ(cs.Item(0, 3)->Value().isNull() ? 0 : cs.Item(0, 3)->Value().toDouble(), liabilities);
+    cs.Item(0, 2)->setValue(Variant(4.0));
+    EXPECT_DOUBLE_EQ(cs.Item(0, 0)->Value().toDouble(), 24);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Write-back: values written into cells of a cube, kept as entries over its stored values. A cell's
+// atomic cells are the leaves and data members below each of its members (the whole hierarchy for
+// a hierarchy the cell leaves out). An entry on a cell of n atomic cells:
+//   Allocation  the atomic cells together take `value`: each becomes value / n;
+//   Increment   the atomic cells share the change `value`: each changes by value / n.
+// Entries apply in order (the committed ones of a server cube's file, then the pending ones of an
+// ADO connection's transaction), each over the stored values the entries before it left. Only SUM
+// measures are written. In a hierarchy two members' atomic cells are nested or apart, so an entry's
+// share of any cell is computed from overlap counts, without listing atomic cells.
+//
+//   std::optional<double> v = storedWithWriteback(data, model, writeback, cell.members, measure);
+
+#include "olap/calc_model.h"
+#include "olap/cube_data.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vt::olap {
+
+struct WritebackEntry {
+    enum Method { Allocation, Increment };
+    Method method = Allocation;
+    CellMembers cell;  // the written cell (-1: the hierarchy is left out, all of it)
+    int measure = 0;   // a stored SUM measure
+    double value = 0;
+    QString user;
+    QDateTime written;
+    // The cell's stored value before this entry, once computed (entries before it never change).
+    mutable std::optional<std::optional<double>> before;
+};
+
+class Writeback {
+public:
+    std::vector<WritebackEntry> committed;  // the cube file's, in order
+    std::vector<WritebackEntry> pending;    // an ADO connection's open transaction
+    // Not empty when the cube's write-back cannot be read: every value read raises it.
+    QString error;
+
+    int count() const { return static_cast<int>(committed.size() + pending.size()); }
+    const WritebackEntry& at(int i) const {
+        const int c = static_cast<int>(committed.size());
+        return i < c ? committed[i] : pending[i - c];
+    }
+};
+
+// The stored value of a measure at a cell: its function over the facts, plus the entries of
+// `writeback` (may be null) for that measure. Empty when no fact row contributes and no entry
+// touches the cell.
+std::optional<double> storedWithWriteback(const CubeData& data, const CalcModel& model, const Writeback* writeback,
+                                          const CellMembers& cell, int measure);
+
+// The cells both `a` and `b` cover; false when they have no atomic cell in common. A dimension
+// restricted through one hierarchy in `a` and through another in `b` cannot be compared: raises
+// EvalFailure.
+bool intersectCells(const CubeData& data, const CalcModel& model, const CellMembers& a, const CellMembers& b,
+                    CellMembers& out);
+
+// The number of atomic cells of `part`, a cell inside `whole`, as a fraction of those of `whole`.
+double atomShare(const CubeData& data, const CalcModel& model, const CellMembers& part, const CellMembers& whole);
+
+}  // namespace vt::olap

@@ -1,0 +1,165 @@
+#include "olap/writeback_store.h"
+
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
+#include "olap/olap_error.h"
+#include "olap/quoted_scan.h"
+#include "olap/sqlite_db.h"
+
+#include <QFileInfo>
+
+namespace vt::olap {
+
+namespace {
+
+const char* const kMethods[] = {"ALLOCATION", "INCREMENT"};
+
+bool hasTable(const SqliteDb& db) {
+    SqliteStatement s;
+    QString message;
+    if (!s.tryPrepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'writeback'", &message)) return false;
+    return s.step(QStringLiteral("writeback"));
+}
+
+// The member texts of "(a, b, ...)": commas inside brackets belong to names.
+QStringList splitTuple(const QString& text) {
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) t = t.mid(1, t.size() - 2);
+    QStringList out;
+    int start = 0;
+    int i = 0;
+    while (i < t.size()) {
+        if (t[i] == QLatin1Char('[')) {
+            QString ignored;
+            if (!scanQuoted(t, i, QLatin1Char(']'), ignored)) return {};
+            continue;
+        }
+        if (t[i] == QLatin1Char(',')) {
+            out << t.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+        ++i;
+    }
+    out << t.mid(start).trimmed();
+    return out;
+}
+
+// An entry read back from a row; false when the row does not name a cell of the cube.
+bool readEntry(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e) {
+    const CubeData& data = core.data();
+    e.cell.member.assign(data.hierarchies.size(), -1);
+    e.cell.dataOnly.assign(data.hierarchies.size(), 0);
+    e.measure = -1;
+    e.value = value;
+    if (method == QLatin1String(kMethods[0]))
+        e.method = WritebackEntry::Allocation;
+    else if (method == QLatin1String(kMethods[1]))
+        e.method = WritebackEntry::Increment;
+    else
+        return false;
+    for (const QString& name : splitTuple(tuple)) {
+        const KMemberRef m = core.session()->memberByUniqueName(name);
+        if (!m) return false;
+        const MemberId id = m->id();
+        if (id.kind == MemberId::Calculated) return false;
+        if (id.kind == MemberId::Measure) {
+            if (e.measure >= 0 || data.def.measures[id.index].function != AggregateFunction::Sum) return false;
+            e.measure = id.index;
+            continue;
+        }
+        if (e.cell.member[id.hierarchy] >= 0) return false;
+        e.cell.member[id.hierarchy] = id.index;
+        e.cell.dataOnly[id.hierarchy] = id.kind == MemberId::Data ? 1 : 0;
+    }
+    return e.measure >= 0;
+}
+
+}  // namespace
+
+QString writebackTableError(const QString& cubeName) {
+    return QStringLiteral("The writeback table of cube %1 does not exist or is invalid").arg(cubeName);
+}
+
+std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
+    auto wb = std::make_shared<Writeback>();
+    const CubeData& data = core.data();
+    if (core.path().isEmpty() || !QFileInfo(core.path()).isFile()) return wb;
+    SqliteDb db;
+    if (!db.open(core.path(), SqliteDb::Mode::ReadOnly)) {
+        if (data.info.writeEnabled) wb->error = writebackTableError(data.def.name);
+        return wb;
+    }
+    try {
+        if (!hasTable(db)) {
+            if (data.info.writeEnabled) wb->error = writebackTableError(data.def.name);
+            return wb;
+        }
+        SqliteStatement s;
+        QString message;
+        if (!s.tryPrepare(db, "SELECT tuple, method, value, user_name, written FROM writeback ORDER BY id", &message)) {
+            wb->error = writebackTableError(data.def.name);
+            return wb;
+        }
+        while (s.step(writebackTableError(data.def.name))) {
+            WritebackEntry e;
+            if (s.isNull(2) || !readEntry(core, s.text(0), s.text(1), s.number(2), e)) {
+                wb->committed.clear();
+                wb->error = writebackTableError(data.def.name);
+                return wb;
+            }
+            e.user = s.text(3);
+            e.written = QDateTime::fromString(s.text(4), Qt::ISODate);
+            wb->committed.push_back(std::move(e));
+        }
+    } catch (const VtError&) {
+        wb->committed.clear();
+        wb->error = writebackTableError(data.def.name);
+    }
+    return wb;
+}
+
+QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
+    QStringList names;
+    for (size_t h = 0; h < e.cell.member.size(); ++h)
+        if (e.cell.member[h] >= 0)
+            names << core.member(MemberId{e.cell.dataOnly[h] ? MemberId::Data : MemberId::Regular, static_cast<int>(h),
+                                          e.cell.member[h]})
+                         ->uniqueName();
+    names << core.member(MemberId{MemberId::Measure, -1, e.measure})->uniqueName();
+    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries) {
+    const QString cube = core.data().def.name;
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be saved").arg(cube);
+    SqliteDb db;
+    if (!db.open(core.path(), SqliteDb::Mode::ReadWriteCreate)) raiseOlap(context);
+    sqlite3_busy_timeout(db.handle(), 5000);
+    if (!hasTable(db)) raiseOlap(writebackTableError(cube));
+    db.exec("BEGIN IMMEDIATE", context);
+    try {
+        SqliteStatement s;
+        s.prepare(db, "INSERT INTO writeback(tuple, method, value, user_name, written) VALUES(?, ?, ?, ?, ?)", context);
+        for (const WritebackEntry& e : entries) {
+            s.reset();
+            s.bind(1, writebackTupleText(core, e));
+            s.bind(2, QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]));
+            s.bind(3, e.value);
+            s.bind(4, e.user);
+            s.bind(5, e.written.toString(Qt::ISODateWithMs));
+            s.step(context);
+        }
+        s.finalize();
+        db.exec("COMMIT", context);
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+const Writeback* KCubeCore::writeback() {
+    if (!writeback_) writeback_ = loadWriteback(*this);
+    return writeback_.get();
+}
+
+}  // namespace vt::olap
