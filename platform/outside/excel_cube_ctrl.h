@@ -1,0 +1,96 @@
+#pragma once
+// VmExcelCubeCtrl: the cube model wizard control of the outside library VtExcelCube, hosted by the
+// add-in's cube form (frmVelmoraModel) and reached late-bound by its ProgID
+// "VmExcelCube.VmExcelCubeCtrl". In this form it records what its host gives it and shows one
+// plain step in place of the cube editor, with Finish and Cancel.
+//
+//   storePath (text), excelApplication (object), openExisting (Boolean), cubeModel (the Cube to
+//   edit), editorMode (Boolean), startStep (16-bit): stored. They may arrive before or after
+//   startWizard and in any order; the step shown reflects them whenever the control is shown.
+//   startWizard(): starts the wizard: the step is shown and stepDescription raised.
+//   events: minimizeForm(), restoreForm(), stepDescription(description, stepNumber),
+//   wizardResult(result): Finish raises wizardResult(True), Cancel wizardResult(False).
+//
+// Test hooks: calls() lists every property write and call in order ("storePath=C:/App/Vantrel.VTS",
+// "excelApplication=Application", "startWizard()"); raise() raises one of the four events.
+
+#include "runtime/variant.h"
+#include "ui/controls/basic.h"
+#include "ui/latebound.h"
+#include "ui/usercontrol.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vt::outside {
+
+inline const QString kExcelCubeProgId = QStringLiteral("VmExcelCube.VmExcelCubeCtrl");
+
+class VmExcelCubeCtrl : public ui::UserControl {
+    Q_OBJECT
+    Q_PROPERTY(QString storePath READ storePath WRITE setStorePath)
+    Q_PROPERTY(vt::Variant excelApplication READ excelApplication WRITE setExcelApplication)
+    Q_PROPERTY(bool openExisting READ openExisting WRITE setOpenExisting)
+    Q_PROPERTY(vt::Variant cubeModel READ cubeModel WRITE setCubeModel)
+    Q_PROPERTY(bool editorMode READ editorMode WRITE setEditorMode)
+    Q_PROPERTY(short startStep READ startStep WRITE setStartStep)
+    Q_CLASSINFO("event 1", "minimizeForm")
+    Q_CLASSINFO("event 2", "restoreForm")
+    Q_CLASSINFO("event 3", "stepDescription")
+    Q_CLASSINFO("event 4", "wizardResult")
+public:
+    using UserControl::UserControl;
+
+    QString storePath() const { return storePath_; }
+    void setStorePath(const QString& path);
+    Variant excelApplication() const { return excelApplication_; }
+    void setExcelApplication(const Variant& app);
+    bool openExisting() const { return openExisting_; }
+    void setOpenExisting(bool open);
+    Variant cubeModel() const { return cubeModel_; }
+    void setCubeModel(const Variant& cube);
+    bool editorMode() const { return editorMode_; }
+    void setEditorMode(bool on);
+    short startStep() const { return startStep_; }
+    void setStartStep(short step);
+
+    Q_INVOKABLE void startWizard();
+
+    // ---- test hooks
+    const QStringList& calls() const { return calls_; }
+    // Raises "minimizeForm", "restoreForm", "stepDescription" (description, step number) or
+    // "wizardResult" (result) with the arguments given.
+    void raise(const QString& event, const QList<Variant>& args = {});
+    // What the step shows now.
+    QString stepText() const;
+
+    ui::Ctl<ui::Label> lblStep{this, "lblStep"};
+    ui::Ctl<ui::CommandButton> butFinish{this, "butFinish"};
+    ui::Ctl<ui::CommandButton> butCancel{this, "butCancel"};
+
+Q_SIGNALS:
+    void minimizeForm();
+    void restoreForm();
+    void stepDescription(const QString& description, short stepNumber);
+    void wizardResult(bool result);
+
+protected:
+    void build() override;
+    void UserControl_Show() override;
+
+private:
+    void showStep();
+    void record(const QString& entry) { calls_ << entry; }
+
+    QString storePath_;
+    Variant excelApplication_;
+    bool openExisting_ = false;
+    Variant cubeModel_;
+    bool editorMode_ = false;
+    short startStep_ = 0;
+    bool started_ = false;
+    QStringList calls_;
+};
+
+}  // namespace vt::outside

@@ -1,0 +1,90 @@
+#include "outside/report_addin.h"
+
+#include "runtime/error.h"
+#include "runtime/fileopen.h"
+#include "runtime/files.h"
+#include "runtime/paths.h"
+#include "sheet/application.h"
+#include "sheet/commandbars.h"
+#include "sheet/constants.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vt::outside {
+
+namespace {
+
+const QStringList kMacros = {QStringLiteral("setSelectedApp"), QStringLiteral("Vtconnect"), QStringLiteral("SheetChange")};
+
+bool listed(const QStringList& names, const QString& name) { return names.contains(name, Qt::CaseInsensitive); }
+
+}  // namespace
+
+bool ReportAddIn::hasMacro(const QString& name) const { return listed(kMacros, name) && !listed(missing_, name); }
+
+Variant ReportAddIn::runMacro(const QString& name, const std::vector<Variant>& args) {
+    QStringList shown;
+    for (const Variant& a : args) shown << a.toString();
+    calls_ << name + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (listed(failing_, name)) raiseError(1004, QStringLiteral("The macro '%1' failed.").arg(name));
+    if (name.compare(QLatin1String("setSelectedApp"), Qt::CaseInsensitive) == 0) {
+        if (args.size() != 1) raiseError(450);
+        selectedApp_ = args.front().toString();
+    }
+    return Variant();
+}
+
+void ReportAddIn::load(sheet::Application& app) {
+    ++loads_;
+    menu_ = app.CommandBars()->Item(1)->Controls()->Add(sheet::msoControlPopup, std::nullopt, Variant(), std::nullopt, true);
+    menu_->setCaption(kReportMenuCaption);
+    bar_ = app.CommandBars()->Add(kReportBarName, true);
+}
+
+void ReportAddIn::unload(sheet::Application& app) {
+    ++unloads_;
+    if (menu_ && menu_->alive()) menu_->Delete();
+    if (bar_ && bar_->alive()) bar_->Delete();
+    menu_.reset();
+    bar_.reset();
+}
+
+void ReportAddIn::setMissing(const QString& macro, bool missing) {
+    missing_.removeAll(macro);
+    if (missing) missing_ << macro;
+}
+
+void ReportAddIn::setFailing(const QString& macro, bool failing) {
+    failing_.removeAll(macro);
+    if (failing) failing_ << macro;
+}
+
+std::shared_ptr<ReportAddIn> registerReportAddIn(sheet::Application& app) {
+    auto addIn = std::make_shared<ReportAddIn>();
+    app.registerAddInImplementation(kReportAddInFile, addIn);
+    return addIn;
+}
+
+QString installReportAddInFile(const QString& systemFolder) {
+    QDir().mkpath(systemFolder);
+    const QString path = joinPath(systemFolder, kReportAddInFile);
+    if (!vt::fileExists(path)) {
+        QFile file;
+        openFileForStatement(file, path, FileOpenMode::WriteInPlace);
+        closeFileForStatement(file);
+    }
+    return resolvePath(path);
+}
+
+void markReportWorkbook(sheet::Workbook& workbook, const QString& cubeName) {
+    auto sheets = workbook.Worksheets();
+    sheets->Add(nullptr, sheets->Item(sheets->Count()))->setName(cubeName + kReportConnectionSuffix);
+    auto hidden = sheets->Add(nullptr, sheets->Item(sheets->Count()));
+    hidden->setName(kReportHiddenSheet);
+    hidden->setVisible(sheet::xlSheetHidden);
+}
+
+}  // namespace vt::outside
