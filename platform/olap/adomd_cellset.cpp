@@ -10,6 +10,21 @@
 
 namespace vt::olap {
 
+std::shared_ptr<Cell> Cell::number(double value, QString pattern) {
+    auto cell = std::make_shared<Cell>(Variant(value), QString());
+    cell->pattern_ = std::move(pattern);
+    cell->pendingFormat_ = true;
+    return cell;
+}
+
+const QString& Cell::FormattedValue() const {
+    if (pendingFormat_) {
+        formatted_ = format(value_, pattern_);
+        pendingFormat_ = false;
+    }
+    return formatted_;
+}
+
 void Cell::setTarget(std::shared_ptr<Connection> connection, std::shared_ptr<AdoCube> cube, std::vector<MemberId> cell) {
     connection_ = std::move(connection);
     cube_ = std::move(cube);
@@ -100,7 +115,7 @@ std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
         }
         if (!named && !core.visibleMeasures().empty()) measure = core.visibleMeasures().front();
         if (measure >= 0) pattern = core.data().def.measures[measure].format;
-        cell = std::make_shared<Cell>(Variant(v.number), format(Variant(v.number), pattern));
+        cell = Cell::number(v.number, pattern);
         break;
     }
     case CellValue::Error: cell = std::make_shared<Cell>(Variant(v.text), v.text); break;

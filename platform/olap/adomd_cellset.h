@@ -22,10 +22,12 @@ struct AdoCube;
 class Cell : public Object {
 public:
     Cell(Variant value, QString formatted) : value_(std::move(value)), formatted_(std::move(formatted)) {}
+    // A number shown in a format: the formatted text is made when first asked for.
+    static std::shared_ptr<Cell> number(double value, QString pattern);
     // The value when the cell was taken from its cell set.
     const Variant& Value() const { return value_; }
     // The value in the measure's format ("" for an empty cell, the text of an error).
-    const QString& FormattedValue() const { return formatted_; }
+    const QString& FormattedValue() const;
     // Value let: writes a number into the cell by equal allocation inside the connection's open
     // transaction (raises without one, and for a value that is not a number); later reads on the
     // connection see it.
@@ -36,7 +38,9 @@ public:
 
 private:
     Variant value_;
-    QString formatted_;
+    mutable QString formatted_;
+    QString pattern_;
+    mutable bool pendingFormat_ = false;
     std::shared_ptr<Connection> connection_;
     std::shared_ptr<AdoCube> cube_;
     std::vector<MemberId> cell_;

@@ -125,11 +125,7 @@ std::vector<WritebackEntry> weightedEntries(KCubeCore& core, Evaluator& ev, cons
     return out;
 }
 
-}  // namespace
-
-void writeCell(KCubeCore& core, Writeback& writeback, const CellWrite& w) {
-    Evaluator ev(core);
-    const Evaluator::Coord cell = checkedCell(core, ev, w);
+std::vector<WritebackEntry> entriesFor(KCubeCore& core, Evaluator& ev, const CellWrite& w, const Evaluator::Coord& cell) {
     std::vector<WritebackEntry> entries;
     switch (w.allocation) {
     case UpdateCubeStatement::EqualAllocation:
@@ -149,6 +145,20 @@ void writeCell(KCubeCore& core, Writeback& writeback, const CellWrite& w) {
     }
     case UpdateCubeStatement::WeightedAllocation:
     case UpdateCubeStatement::WeightedIncrement: entries = weightedEntries(core, ev, w, cell); break;
+    }
+    return entries;
+}
+
+}  // namespace
+
+void writeCell(KCubeCore& core, Writeback& writeback, const CellWrite& w) {
+    Evaluator ev(core);
+    const Evaluator::Coord cell = checkedCell(core, ev, w);
+    std::vector<WritebackEntry> entries;
+    try {
+        entries = entriesFor(core, ev, w, cell);
+    } catch (const EvalFailure& f) {
+        refuse(f.reason);
     }
     const QDateTime now = vt::clock().localNow();
     for (WritebackEntry& e : entries) {

@@ -84,7 +84,7 @@ void KCells::getValue(int rowPosition, int columnPosition, int& status, Variant&
     const CellValue v = evaluateCell(*core, coordinate);
     status = v.status;
     switch (v.status) {
-    case CellValue::Value: value = Variant(v.number); break;
+    case CellValue::Value: value = v.isText ? Variant(v.text) : Variant(v.number); break;
     case CellValue::Error: value = Variant(v.text); break;
     default: value = Variant(0.0); break;
     }

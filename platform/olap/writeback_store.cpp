@@ -67,7 +67,8 @@ bool readEntry(KCubeCore& core, const QString& tuple, const QString& method, dou
             e.measure = id.index;
             continue;
         }
-        if (e.cell.member[id.hierarchy] >= 0) return false;
+        const int d = data.hierarchies[id.hierarchy].dimension;
+        if (e.cell.member[id.hierarchy] >= 0 || core.hierarchiesOf(d + 1).front() != id.hierarchy) return false;
         e.cell.member[id.hierarchy] = id.index;
         e.cell.dataOnly[id.hierarchy] = id.kind == MemberId::Data ? 1 : 0;
     }
