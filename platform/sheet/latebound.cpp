@@ -2,6 +2,7 @@
 
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
+#include "sheet/pivot.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
@@ -28,11 +29,13 @@ QString typeName(const Variant& value) {
     if (auto c = std::dynamic_pointer_cast<CommandBarControl>(o))
         return c->Type() == msoControlPopup ? QStringLiteral("CommandBarPopup") : QStringLiteral("CommandBarButton");
     if (std::dynamic_pointer_cast<AddIn>(o)) return QStringLiteral("AddIn");
+    if (const QString pivot = pivotTypeName(o); !pivot.isEmpty()) return pivot;
     return value.typeName();
 }
 
 Variant getMember(const ObjectRef& object, const QString& name) {
     if (!object) raiseError(err::ObjectNotSet);
+    if (Variant pivot; pivotGetMember(object, name, pivot)) return pivot;
     if (auto a = std::dynamic_pointer_cast<Application>(object)) {
         if (is(name, "TemplatesPath")) return a->TemplatesPath();
         if (is(name, "Version")) return a->Version();
@@ -83,6 +86,7 @@ Variant getMember(const ObjectRef& object, const QString& name) {
 
 void letMember(const ObjectRef& object, const QString& name, const Variant& value) {
     if (!object) raiseError(err::ObjectNotSet);
+    if (pivotLetMember(object, name, value)) return;
     if (auto a = std::dynamic_pointer_cast<Application>(object)) {
         if (is(name, "Caption")) return a->setCaption(value.toString());
         if (is(name, "Visible")) return a->setVisible(value.toBool());

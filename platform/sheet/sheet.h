@@ -88,6 +88,12 @@
 // finds a macro in the loaded add-ins or raises 1004. Members called by name: getMember /
 // letMember and typeName (sheet/latebound.h).
 //
+// Pivot tables and charts (pivot.h, chart.h): Workbook::PivotCaches()->Add(xlExternal) with a
+// connection to an OLAP cube (platform/olap), CreatePivotTable, cube and pivot fields; the table is
+// drawn as cells while ManualUpdate is False, opening the cube only for each drawing. Charts
+// (Charts()->Add, ChartSheet::Location, ChartObjects, Worksheet::Paste) show the table the selection
+// lay in. Workbook files keep both (pivot_file.h). Test hooks: pivotHooks().
+//
 // Host state: shutdown() drops temporary command bar controls and writes the persistent ones and
 // the add-in list to the settings file; the next Application::create brings them back.
 //
@@ -99,12 +105,14 @@
 
 #include "sheet/addins.h"
 #include "sheet/application.h"
+#include "sheet/chart.h"
 #include "sheet/comaddin.h"
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
 #include "sheet/events.h"
 #include "sheet/files.h"
 #include "sheet/latebound.h"
+#include "sheet/pivot.h"
 #include "sheet/prompts.h"
 #include "sheet/range.h"
 #include "sheet/workbookfile.h"

@@ -1,6 +1,7 @@
 #include "sheet/workbook.h"
 
 #include "sheet/application.h"
+#include "sheet/chart.h"
 #include "sheet/hostsettings.h"
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
@@ -377,7 +378,9 @@ SheetRef Sheets::Add(const SheetRef& Before, const SheetRef& After) {
     if (kind_ == ChartsOnly) {
         int n = 1;
         while (target->findSheet(QStringLiteral("Chart%1").arg(n))) ++n;
-        sheet = std::make_shared<ChartSheet>(target, QStringLiteral("Chart%1").arg(n));
+        auto chart = std::make_shared<ChartSheet>(target, QStringLiteral("Chart%1").arg(n));
+        noteNewChart(*chart, target->ActiveSheet());  // a pivot chart when the selection is in a pivot table
+        sheet = chart;
     } else {
         sheet = std::make_shared<Worksheet>(target, target->newSheetName());
     }

@@ -43,6 +43,8 @@ public:
     std::shared_ptr<class Sheets> Worksheets();
     std::shared_ptr<class Sheets> Sheets();
     std::shared_ptr<class Sheets> Charts();
+    // The workbook's pivot caches (pivot.h).
+    std::shared_ptr<class PivotCaches> PivotCaches();
     SheetRef ActiveSheet() const;  // nullptr when none
     void Activate();
 
@@ -92,6 +94,7 @@ private:
     uint16_t passwordHash_ = 0;
     EventSource<WorkbookEvents> events_;
     FileHold hold_;  // the workbook's file, held while it is open
+    std::shared_ptr<class PivotCaches> pivotCaches_;
 };
 
 // Worksheets, Sheets or Charts of a workbook, in tab order.

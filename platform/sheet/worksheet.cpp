@@ -3,6 +3,7 @@
 #include "sheet/application.h"
 #include "sheet/display.h"
 #include "sheet/formula.h"
+#include "sheet/pivot.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
 
@@ -600,6 +601,7 @@ QString Worksheet::formulaTextAt(int row, int column) {
 
 void Worksheet::writeContents(const AreaList& target, const std::function<void()>& mutate, bool checkLocked) {
     check();
+    requireOutsidePivotTables(*this, target);
     Application* a = app();
     const bool person = a->personActing();
     if (checkLocked) requireUnlocked(target);
@@ -757,6 +759,7 @@ void Worksheet::recalculate() {
 
 void Worksheet::applyStructuralEdit(const StructuralEdit& edit) {
     app()->invalidateDependencies();
+    followStructuralEdit(*this, edit);  // pivot tables and chart objects move with their cells
     cells_.apply(edit);
     std::map<std::pair<int, int>, CommentRef> moved;
     for (auto& [pos, comment] : comments_) {

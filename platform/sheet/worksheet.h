@@ -67,6 +67,12 @@ public:
     using Sheet::Sheet;
     bool isChart() const override { return true; }
     QString typeName() const override { return QStringLiteral("Chart"); }
+    // The chart the sheet shows, and moving it into a worksheet (chart.h).
+    std::shared_ptr<class Chart> Chart();
+    std::shared_ptr<class Chart> Location(int Where, const QString& Name = QString());
+
+private:
+    std::shared_ptr<class Chart> chart_;
 };
 
 class Shape : public Object {
@@ -151,6 +157,11 @@ public:
     RangeRef Columns(int column) const;
     RangeRef UsedRange() const;
     std::shared_ptr<class Shapes> Shapes() const;
+    // Pivot tables and embedded charts (pivot.h, chart.h). Paste places the chart object cut last
+    // at the destination.
+    std::shared_ptr<class PivotTables> PivotTables();
+    std::shared_ptr<class ChartObjects> ChartObjects();
+    void Paste(const RangeRef& Destination = nullptr);
     // Copies the sheet before or after a sheet, possibly of another workbook; the copy becomes active.
     void Copy(const SheetRef& Before = nullptr, const SheetRef& After = nullptr);
 
@@ -235,6 +246,9 @@ public:
     } lastFind;
     void copyContentsFrom(Worksheet& source);
     void markDeleted() override;
+    // Pivot tables and chart objects, in creation order.
+    std::vector<std::shared_ptr<class PivotTable>>& pivotTableList() { return pivotTables_; }
+    std::vector<std::shared_ptr<class ChartObject>>& chartObjectList() { return chartObjects_; }
 
 private:
     CellStore cells_;
@@ -252,6 +266,8 @@ private:
     EventSource<WorksheetEvents> events_;
     std::unique_ptr<FormulaEnv> env_;
     int shapeCounter_ = 0;
+    std::vector<std::shared_ptr<class PivotTable>> pivotTables_;
+    std::vector<std::shared_ptr<class ChartObject>> chartObjects_;
 };
 
 }  // namespace vt::sheet

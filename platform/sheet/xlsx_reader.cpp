@@ -5,6 +5,7 @@
 #include "runtime/dates.h"
 #include "sheet/constants.h"
 #include "sheet/display.h"
+#include "sheet/pivot_file.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "sheet/xlsx_package.h"
@@ -467,6 +468,7 @@ void readWorkbookFile(Workbook& wb, const QString& path) {
         const uint16_t hash = static_cast<uint16_t>(protection.attribute(QStringLiteral("workbookPassword")).toUInt(nullptr, 16));
         if (structure || windows) wb.restoreProtection(structure, windows, hash);
     }
+    readPivotPart(wb, package);  // pivot tables and charts (pivot_file.h)
 }
 
 }  // namespace vt::sheet

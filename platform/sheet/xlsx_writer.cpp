@@ -7,6 +7,7 @@
 #include "sheet/constants.h"
 #include "sheet/display.h"
 #include "sheet/formula.h"
+#include "sheet/pivot_file.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "sheet/xlsx_package.h"
@@ -376,7 +377,7 @@ QByteArray completeSheet(const QByteArray& xml, const QString& part, const Sheet
     return out;
 }
 
-void complete(const QString& path, const Written& w) {
+void complete(const QString& path, const Written& w, Workbook& book) {
     PackageEditor package(path);
     WorkbookState state = w.state;
     const QString workbookPart = QStringLiteral("xl/workbook.xml");
@@ -424,6 +425,7 @@ void complete(const QString& path, const Written& w) {
     rel.setAttribute(QStringLiteral("Type"), QString::fromLatin1(kStateRelType));
     rel.setAttribute(QStringLiteral("Target"), QString::fromLatin1(kStatePart));
     rels.documentElement().appendChild(rel);
+    const bool pivots = addPivotPart(book, package, rels);  // pivot tables and charts (pivot_file.h)
     package.put(rootRels, toBytes(rels));
     const QString typesPart = QStringLiteral("[Content_Types].xml");
     QDomDocument types = parseXml(package.read(typesPart), typesPart, false);
@@ -431,6 +433,7 @@ void complete(const QString& path, const Written& w) {
     over.setAttribute(QStringLiteral("PartName"), QLatin1Char('/') + QString::fromLatin1(kStatePart));
     over.setAttribute(QStringLiteral("ContentType"), QString::fromLatin1(kStateContentType));
     types.documentElement().appendChild(over);
+    if (pivots) typePivotPart(types);
     package.put(typesPart, toBytes(types));
     package.commit();
 }
@@ -453,7 +456,7 @@ void writeWorkbookFile(Workbook& workbook, const QString& path) {
             LibraryPass pass(workbook, tempPath, written);
             pass.run();
         }
-        complete(tempPath, written);
+        complete(tempPath, written, workbook);
         // The new file keeps the permissions of the one it replaces (a new one gets the usual ones).
         struct stat st {};
         const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());

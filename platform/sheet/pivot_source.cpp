@@ -1,0 +1,94 @@
+#include "sheet/pivot_source.h"
+
+#include "olap/ado_connection.h"
+#include "olap/cell_value.h"
+#include "olap/connection_string.h"
+#include "olap/k_connection.h"
+#include "runtime/files.h"
+#include "sheet/constants.h"
+#include "sheet/pivot.h"
+
+namespace vt::sheet {
+
+using namespace vt::olap;
+
+namespace {
+
+[[noreturn]] void cannotOpen(const QString& why) {
+    refuse(QStringLiteral("The PivotTable cannot be created: %1").arg(why));
+}
+
+KCatalogRef findCatalog(const KConnection& cn, const QString& name) {
+    for (const KCatalogRef& c : cn.catalogs())
+        if (name.isEmpty() || c->name().compare(name, Qt::CaseInsensitive) == 0) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+KSessionRef openPivotCube(const QString& connection, int commandType, const QString& commandText) {
+    ++pivotHooks().cubeOpens;
+    if (commandType != xlCmdCube && commandType != xlCmdDefault)
+        cannotOpen(QStringLiteral("only a cube can be the source of an OLAP PivotTable."));
+    try {
+        const ConnectionString cs = ConnectionString::parse(connection);
+        const QString provider = cs.value(QStringLiteral("PROVIDER")).trimmed();
+        if (!isOurProvider(provider)) cannotOpen(QStringLiteral("Provider %1 is not installed.").arg(provider));
+        const QString source = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
+        const QString location = cs.value(QStringLiteral("LOCATION")).trimmed();
+        const QString catalogName = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        const QString place = source.isEmpty() ? location : source;
+        if (place.isEmpty()) cannotOpen(QStringLiteral("the connection names no cube file or server."));
+        QString cubeName = commandText.trimmed();
+        if (cubeName.startsWith(QLatin1Char('[')) && cubeName.endsWith(QLatin1Char(']')))
+            cubeName = cubeName.mid(1, cubeName.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+        auto cn = std::make_shared<KConnection>();
+        if (fileExists(place)) {
+            cn->openLocalCube(provider, place);
+        } else {
+            cn->connect(provider, place);
+            if (cubeName.isEmpty() && !source.isEmpty()) cubeName = location;
+        }
+        if (cubeName.isEmpty()) cannotOpen(QStringLiteral("no cube is named."));
+        const KCatalogRef catalog = findCatalog(*cn, catalogName);
+        if (!catalog) cannotOpen(QStringLiteral("the catalog %1 does not exist.").arg(catalogName));
+        const KCubeRef cube = catalog->cubes().find(cubeName);
+        if (!cube) cannotOpen(QStringLiteral("the cube %1 does not exist in the catalog %2.").arg(cubeName, catalog->name()));
+        return cube->session();
+    } catch (const VtError& e) {
+        if (e.number() == errRefused) throw;
+        cannotOpen(e.description());
+    }
+}
+
+KHierarchyRef pivotHierarchy(const KSessionRef& session, const QString& uniqueName) {
+    const KDimensions dims = session->dimensions();
+    for (const KDimensionRef& d : dims) {
+        if (d->isMeasures()) continue;
+        for (const KHierarchyRef& h : d->hierarchies())
+            if (h->uniqueName().compare(uniqueName, Qt::CaseInsensitive) == 0) return h;
+    }
+    return nullptr;
+}
+
+PivotValue pivotValue(const KSessionRef& session, const std::vector<KMemberRef>& members) {
+    std::vector<MemberId> coordinate;
+    coordinate.reserve(members.size());
+    for (const KMemberRef& m : members) coordinate.push_back(m->id());
+    CellValue v;
+    try {
+        v = evaluateCell(*session->core(), coordinate);
+    } catch (const VtError&) {
+        // A cell the cube cannot compute (recursion, a damaged write-back table) shows as an error.
+        return PivotValue{PivotValue::Error, 0, QStringLiteral("#ERR")};
+    }
+    switch (v.status) {
+    case CellValue::Value:
+        if (v.isText) return PivotValue{PivotValue::Text, 0, v.text};
+        return PivotValue{PivotValue::Number, v.number, QString()};
+    case CellValue::Error: return PivotValue{PivotValue::Error, 0, v.text};
+    default: return PivotValue{};
+    }
+}
+
+}  // namespace vt::sheet

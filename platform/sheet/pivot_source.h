@@ -1,0 +1,31 @@
+#pragma once
+// The cube behind a pivot cache: opened from the cache's connection and command text for one
+// drawing or check and released after it, and the values a table shows. Layer internals.
+
+#include "olap/k_metadata.h"
+#include "olap/k_session.h"
+
+#include <QString>
+#include <vector>
+
+namespace vt::sheet {
+
+// Opens the cube a cache names: the provider must be the OLAP provider; "Data Source" names a cube
+// file or, failing that, a server (then "Location" names the cube when there is no command text);
+// "Initial Catalog", when given, must name a catalog of it, and the command text a cube of that
+// catalog. Any failure raises 1004 with the reason.
+olap::KSessionRef openPivotCube(const QString& connection, int commandType, const QString& commandText);
+
+// The hierarchy a cube field names (its unique name), or nothing.
+olap::KHierarchyRef pivotHierarchy(const olap::KSessionRef& session, const QString& uniqueName);
+
+// The value of a cell given by members (at most one per hierarchy, and a measure); hierarchies
+// left out count whole.
+struct PivotValue {
+    enum Kind { Empty, Number, Text, Error } kind = Empty;
+    double number = 0;
+    QString text;  // the text, or the error text
+};
+PivotValue pivotValue(const olap::KSessionRef& session, const std::vector<olap::KMemberRef>& members);
+
+}  // namespace vt::sheet

@@ -1,0 +1,427 @@
+// Pivot tables over a real cube file: the pivot wizard's creation sequence step by step, the
+// sources that cannot be opened, the field operations and their refusals, the member names the
+// fields accept, and the table drawn as cells with the cube's values.
+
+#include "pivot_fixture.h"
+
+#include "olap/k_connection.h"
+#include "olap/k_session.h"
+#include "olap/olap_servers.h"
+#include "sheet/latebound.h"
+
+namespace vt::sheet::testing {
+namespace {
+
+class PivotTableTest : public PivotTest {
+protected:
+    // The number of fact rows with a Units value below a product and a region path (COUNT).
+    std::optional<double> units(const QStringList& product, const QStringList& region) const {
+        const QStringList products = olap::testing::productLeaves(product), regions = olap::testing::regionLeaves(region);
+        std::optional<double> n;
+        for (const auto& r : fx.facts)
+            if (r.units && products.contains(r.product, Qt::CaseInsensitive) && regions.contains(r.region, Qt::CaseInsensitive))
+                n = n.value_or(0) + 1;
+        return n;
+    }
+    static Variant expected(std::optional<double> v) { return v ? Variant(*v) : Variant(); }
+
+    // A table on a new sheet of a new workbook: Region on the columns, Product on the rows, Amount
+    // as the data field.
+    PivotTableRef regionByProduct(WorksheetRef& ws) {
+        auto wb = app->Workbooks()->Add();
+        ws = sheetNamed(wb, QStringLiteral("Sheet1"));
+        auto t = makeTable(ws);
+        field(t, QStringLiteral("[Region]"))->setOrientation(xlColumnField);
+        field(t, QStringLiteral("[Product]"))->setOrientation(xlRowField);
+        field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
+        return t;
+    }
+};
+
+TEST_F(PivotTableTest, TheWizardsCreationSequenceBuildsTheTableStepByStep) {
+    // Steps 3 and 6: screen updating off, a new sheet at the end of a new workbook.
+    auto wb = app->Workbooks()->Add();
+    app->setScreenUpdating(false);
+    auto ws = std::static_pointer_cast<Worksheet>(wb->Worksheets()->Add(nullptr, wb->Worksheets()->Item(wb->Worksheets()->Count())));
+    // Steps 7 to 9: the sheet is not protected and holds no pivot table.
+    EXPECT_FALSE(ws->ProtectContents());
+    const RangeRef start = ws->Range(QStringLiteral("B5"));
+    EXPECT_EQ(ws->PivotTables()->Count(), 0);
+    // Steps 11 to 16: the cache and the table.
+    ws->Select();
+    auto cache = wb->PivotCaches()->Add(xlExternal);
+    const QString tableName = QStringLiteral("Table ") + QStringLiteral("Sales");
+    cache->setConnection(arrayOf(connection()));
+    cache->setCommandType(xlCmdCube);
+    cache->setCommandText(arrayOf(QStringLiteral("Sales")));
+    EXPECT_EQ(cache->Connection(), connection());
+    EXPECT_EQ(cache->CommandText(), QStringLiteral("Sales"));
+    cache->CreatePivotTable(start, tableName);
+    EXPECT_FALSE(vt::isHeld(fx.cubePath)) << "a table must not keep its cube file open";
+
+    // Step 18: the chart on the table, embedded in the destination sheet.
+    start->Select();
+    auto chartSheet = std::static_pointer_cast<ChartSheet>(app->Charts()->Add());
+    EXPECT_EQ(app->ActiveChart(), chartSheet);
+    const ChartRef chart = app->ActiveChart()->Location(xlLocationAsObject, ws->Name());
+    const auto holder = std::dynamic_pointer_cast<ChartObject>(chart->Parent());
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->Parent(), ws);
+    EXPECT_EQ(wb->Charts()->Count(), 0);
+    EXPECT_EQ(app->ActiveSheet(), ws);
+
+    // Steps 19 to 21.
+    const PivotTableRef table = ws->PivotTables()->Item(tableName);
+    EXPECT_EQ(chart->PivotSource(), table);
+    table->setRowGrand(true);
+    table->setColumnGrand(false);
+    table->Format(xlTable4);
+
+    // Step 22 (F1 to F3): background Accounts, columns Region, rows Product with its members.
+    field(table, QStringLiteral("[Accounts]"))->setOrientation(xlPageField);
+    field(table, QStringLiteral("[Accounts]"))->setPosition(1);
+    field(table, QStringLiteral("[Region]"))->setOrientation(xlColumnField);
+    field(table, QStringLiteral("[Region]"))->setPosition(1);
+    const CubeFieldRef product = field(table, QStringLiteral("[Product]"));
+    product->setOrientation(xlRowField);
+    product->setPosition(1);
+    product->TreeviewControl()->setDrilled(levels({{QStringLiteral("[Product].[Fruit]")}}));
+    product->TreeviewControl()->setHidden(levels({{QStringLiteral("[Product].[Nuts]")}, {QStringLiteral("[Product].[Fruit].[Pear]")}}));
+
+    // Step 23: "Subtotal rows" not ticked.
+    VariantArray none(1, 12);
+    for (int i = 1; i <= 12; ++i) none.at(i) = false;
+    for (const PivotFieldRef& f : table->PivotFields()->list())
+        if (f->Orientation() == xlRowField) f->setSubtotals(Variant(none));
+
+    // Step 24: the measures between the ManualUpdate switches; nothing is drawn meanwhile.
+    table->setManualUpdate(true);
+    const int opens = pivotHooks().cubeOpens;
+    field(table, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
+    field(table, QStringLiteral("[Measures].[Amount]"))->setPosition(1);
+    field(table, QStringLiteral("[Measures].[Units]"))->setOrientation(xlDataField);
+    field(table, QStringLiteral("[Measures].[Units]"))->setPosition(2);
+    EXPECT_EQ(pivotHooks().cubeOpens, opens);
+    table->setManualUpdate(false);
+    EXPECT_EQ(pivotHooks().cubeOpens, opens + 1);
+
+    // Step 25: two decimal places.
+    ASSERT_EQ(table->DataFields()->Count(), 2);
+    for (const PivotFieldRef& f : table->DataFields()->list()) f->setNumberFormat(QStringLiteral("0.00"));
+
+    // Steps 27 to 29.
+    ws->Columns()->AutoFit();
+    auto marker = wb->Worksheets()->Add(nullptr, ws);
+    marker->setName(QStringLiteral("Vantrel Pivot"));
+    marker->setVisible(xlSheetVeryHidden);
+    ws->Activate();
+    app->setScreenUpdating(true);
+
+    // What the sheet shows: the page field above, the data fields side by side under each country,
+    // Fruit drilled to Apple (Pear hidden, Nuts hidden), Fruit's own row empty (no subtotals).
+    EXPECT_EQ(at(ws, 5, 2).toString(), QStringLiteral("Accounts"));
+    EXPECT_EQ(at(ws, 5, 3).toString(), QStringLiteral("(All)"));
+    const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), apple = rowOf(ws, 2, QStringLiteral("Apple"));
+    const int veg = rowOf(ws, 2, QStringLiteral("Vegetables"));
+    ASSERT_GT(fruit, 5);
+    EXPECT_EQ(apple, fruit + 1);
+    EXPECT_EQ(at(ws, apple, 2).toString(), QStringLiteral("  Apple"));
+    EXPECT_EQ(veg, apple + 1);
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Pear")), 0);
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Nuts")), 0);
+    const int header = fruit - 2;  // countries, then the data fields
+    const int italy = columnOf(ws, header, QStringLiteral("Italia")), france = columnOf(ws, header, QStringLiteral("France"));
+    const int grand = columnOf(ws, header, QStringLiteral("Grand Total"));
+    ASSERT_GT(italy, 2);
+    EXPECT_EQ(at(ws, header + 1, italy).toString(), QStringLiteral("Amount"));
+    EXPECT_EQ(at(ws, header + 1, italy + 1).toString(), QStringLiteral("Units"));
+    EXPECT_EQ(france, italy + 2);
+    EXPECT_EQ(grand, france + 2);
+    EXPECT_EQ(at(ws, apple, italy), expected(amount({"Fruit", "Apple"}, {"Italy"})));
+    EXPECT_EQ(at(ws, apple, italy + 1), expected(units({"Fruit", "Apple"}, {"Italy"})));
+    EXPECT_EQ(at(ws, apple, france + 1), expected(units({"Fruit", "Apple"}, {"France"})));
+    EXPECT_EQ(at(ws, veg, france), expected(amount({"Veg"}, {"France"})));
+    EXPECT_EQ(at(ws, veg, grand), expected(amount({"Veg"}, {})));
+    EXPECT_TRUE(at(ws, fruit, italy).isEmpty());
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Grand Total")), 0);  // ColumnGrand is off
+    EXPECT_EQ(ws->Cells(apple, italy)->NumberFormat().toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(wb->Worksheets()->Item(QStringLiteral("Vantrel Pivot"))->Visible(), xlSheetVeryHidden);
+    EXPECT_FALSE(vt::isHeld(fx.cubePath));
+}
+
+TEST_F(PivotTableTest, ASourceThatCannotBeOpenedCreatesNoTable) {
+    auto wb = app->Workbooks()->Add();
+    auto ws = sheetNamed(wb, QStringLiteral("Sheet1"));
+    const QString missing = fx.folder + QStringLiteral("/Gone.cub");
+    struct Case {
+        const char* what;
+        QString connection;
+        QString command;
+        int commandType;
+    };
+    const Case cases[] = {
+        {"another provider", QStringLiteral("OLEDB;Provider=SQLOLEDB;Data Source=%1;Initial Catalog=Sales").arg(fx.cubePath), "Sales", xlCmdCube},
+        {"a missing cube file", QStringLiteral("OLEDB;Provider=MSOLAP.2;Data Source=%1;Initial Catalog=Sales").arg(missing), "Sales", xlCmdCube},
+        {"an unknown catalog", connection(QStringLiteral("Budget")), "Sales", xlCmdCube},
+        {"an unknown cube", connection(), "Budget", xlCmdCube},
+        {"a query instead of a cube", connection(), "Sales", xlCmdSql},
+        {"an unknown server", QStringLiteral("OLEDB;Provider=MSOLAP.2;Location=Sales;Data Source=Nowhere;Initial Catalog=Sales"), "Sales", xlCmdCube},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cache = wb->PivotCaches()->Add(xlExternal);
+        cache->setConnection(arrayOf(c.connection));
+        cache->setCommandType(c.commandType);
+        cache->setCommandText(arrayOf(c.command));
+        EXPECT_EQ(errorNumberOf([&] { cache->CreatePivotTable(ws->Range(QStringLiteral("B5")), QStringLiteral("Table Sales")); }), 1004);
+        EXPECT_EQ(ws->PivotTables()->Count(), 0);
+    }
+    // An injected failure, as a test of the wizard's step 16 makes one.
+    pivotHooks().failCreatePivotTable = std::make_pair(1004, QStringLiteral("The server is not there"));
+    EXPECT_EQ(errorNumberOf([&] { makeTable(ws); }), 1004);
+    EXPECT_EQ(ws->PivotTables()->Count(), 0);
+    EXPECT_TRUE(makeTable(ws));
+    EXPECT_EQ(errorNumberOf([&] { wb->PivotCaches()->Add(1); }), 1004);
+}
+
+TEST_F(PivotTableTest, AServerCubeIsReachedByLocationDataSourceAndCatalog) {
+    olap::publishCube(fx.cubePath, QStringLiteral("Finance"), QStringLiteral("Budgets"), false);
+    auto wb = app->Workbooks()->Add();
+    auto ws = sheetNamed(wb, QStringLiteral("Sheet1"));
+    auto cache = wb->PivotCaches()->Add(xlExternal);
+    cache->setConnection(arrayOf(QStringLiteral("OLEDB;Provider=MSOLAP.2;Location=Sales;Data Source=Finance;Initial Catalog=Budgets;"
+                                                "Client Cache Size=25;Auto Synch Period=10000")));
+    cache->setCommandType(xlCmdCube);
+    cache->setCommandText(arrayOf(QStringLiteral("Sales")));
+    auto t = cache->CreatePivotTable(ws->Range(QStringLiteral("A3")), QStringLiteral("Table Sales"));
+    field(t, QStringLiteral("[Product]"))->setOrientation(xlRowField);
+    field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
+    const int fruit = rowOf(ws, 1, QStringLiteral("Fruit"));
+    ASSERT_GT(fruit, 0);
+    EXPECT_EQ(at(ws, fruit, 2), Variant(*amount({"Fruit"}, {})));
+}
+
+TEST_F(PivotTableTest, FieldsAreTheCubesHierarchiesLevelsAndMeasures) {
+    WorksheetRef ws;
+    auto wb = app->Workbooks()->Add();
+    ws = sheetNamed(wb, QStringLiteral("Sheet1"));
+    auto t = makeTable(ws);
+    // What the cube itself reports.
+    auto cn = std::make_shared<olap::KConnection>();
+    cn->openLocalCube(QStringLiteral("MSOLAP.2"), fx.cubePath);
+    const olap::KSessionRef s = cn->catalogs().item(0)->cubes().item(0)->session();
+    QStringList hierarchies, measures;
+    for (const auto& d : s->dimensions())
+        if (!d->isMeasures())
+            for (const auto& h : d->hierarchies()) hierarchies << h->uniqueName();
+    const olap::KMemberSetRef shown = s->dimensions().measuresDimension()->defaultHierarchy()->levels().item(0)->members();
+    for (const auto& m : shown->members()) measures << m->uniqueName();
+    QStringList names, types;
+    for (const CubeFieldRef& f : t->CubeFields()->list()) {
+        names << f->Name();
+        types << QString::number(f->CubeFieldType());
+    }
+    EXPECT_EQ(names, hierarchies + measures);
+    EXPECT_EQ(types.count(QStringLiteral("1")), hierarchies.size());
+    EXPECT_EQ(t->PivotFields()->Count(), 0);
+
+    field(t, QStringLiteral("[Product]"))->setOrientation(xlRowField);
+    field(t, QStringLiteral("[Measures].[Units]"))->setOrientation(xlDataField);
+    QStringList pivotNames, expectedNames;
+    for (const PivotFieldRef& f : t->PivotFields()->list()) pivotNames << f->Name();
+    for (const auto& l : s->dimensions().item(QStringLiteral("Product"))->defaultHierarchy()->levels()) expectedNames << l->uniqueName();
+    expectedNames << QStringLiteral("[Measures].[Units]");
+    EXPECT_EQ(pivotNames, expectedNames);
+    EXPECT_EQ(t->PivotFields()->Item(expectedNames.first())->Orientation(), xlRowField);
+    EXPECT_EQ(t->DataFields()->Item(QStringLiteral("[Measures].[Units]"))->Orientation(), xlDataField);
+    // Names are exact, as the wizard's look-ups compare them.
+    EXPECT_EQ(errorNumberOf([&] { t->CubeFields()->Item(QStringLiteral("[product]")); }), 1004);
+}
+
+TEST_F(PivotTableTest, FieldOperationsOutsideTheirRulesRaise1004AndChangeNothing) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    field(t, QStringLiteral("[Accounts]"))->setOrientation(xlRowField);
+    const QString before = dumpSheet(*ws);
+    const CubeFieldRef product = field(t, QStringLiteral("[Product]")), amountField = field(t, QStringLiteral("[Measures].[Amount]"));
+    const PivotFieldRef item = t->PivotFields()->Item(QStringLiteral("[Product].[Item]"));
+    const PivotFieldRef amountData = t->DataFields()->Item(QStringLiteral("[Measures].[Amount]"));
+    VariantArray eleven(1, 11);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"a measure on the rows", [&] { amountField->setOrientation(xlRowField); }},
+        {"a dimension as data", [&] { product->setOrientation(xlDataField); }},
+        {"an orientation that does not exist", [&] { product->setOrientation(7); }},
+        {"position 0", [&] { product->setPosition(0); }},
+        {"a position past the rows", [&] { product->setPosition(3); }},
+        {"the position of a hidden field", [&] { field(t, QStringLiteral("[Measures].[High]"))->Position(); }},
+        {"moving a hidden field", [&] { field(t, QStringLiteral("[Measures].[High]"))->setPosition(1); }},
+        {"a member the cube does not know", [&] { product->TreeviewControl()->setDrilled(levels({{"[Product].[Fruit]", "[Product].[Bread]"}})); }},
+        {"a member of another dimension", [&] { product->TreeviewControl()->setHidden(levels({{"[Region].[Italy]"}})); }},
+        {"a name with key markers", [&] { product->TreeviewControl()->setDrilled(levels({{"[Product].&[Fruit]"}})); }},
+        {"a caption path", [&] { product->TreeviewControl()->setDrilled(levels({{"[Product].[Vegetables]"}})); }},
+        {"members of a measure", [&] { amountField->TreeviewControl()->setDrilled(levels({{"[Measures].[Amount]"}})); }},
+        {"subtotals of a data field", [&] { amountData->setSubtotals(Variant(eleven)); }},
+        {"eleven subtotals", [&] { item->setSubtotals(Variant(eleven)); }},
+        {"a number format of a level field", [&] { item->setNumberFormat(QStringLiteral("0.0")); }},
+        {"a format the sheet cannot show", [&] { amountData->setNumberFormat(QStringLiteral("0.0.0")); }},
+        {"an AutoFormat that does not exist", [&] { t->Format(22); }},
+        {"a command type that does not exist", [&] { t->PivotCache()->setCommandType(9); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorNumberOf(c.call), 1004);
+    }
+    EXPECT_EQ(dumpSheet(*ws), before);
+    EXPECT_TRUE(product->TreeviewControl()->Drilled().isEmpty());
+    EXPECT_EQ(product->Position(), 1);
+    EXPECT_EQ(field(t, QStringLiteral("[Accounts]"))->Position(), 2);
+    // An injected AutoFormat failure, as the wizard's step 21 meets it.
+    pivotHooks().failFormat = std::make_pair(1004, QStringLiteral("Format failed"));
+    EXPECT_EQ(errorNumberOf([&] { t->Format(xlTable4); }), 1004);
+    t->Format(xlTable4);
+    // A deleted sheet's table and fields are gone.
+    app->setDisplayAlerts(false);
+    ws->Delete();
+    EXPECT_EQ(errorNumberOf([&] { t->Name(); }), 424);
+    EXPECT_EQ(errorNumberOf([&] { product->setOrientation(xlHidden); }), 424);
+}
+
+TEST_F(PivotTableTest, MemberNamesAreTheCubesUniqueNamesUnlessAHookWidensOrNarrowsThem) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    const auto tree = field(t, QStringLiteral("[Product]"))->TreeviewControl();
+    // The repair of a store cube: the names with key markers are refused, without them accepted.
+    const Variant marked = levels({{"[Product].&[Fruit]"}});
+    EXPECT_EQ(errorNumberOf([&] { tree->setDrilled(marked); }), 1004);
+    tree->setDrilled(levels({{"[Product].[Fruit]"}}));
+    EXPECT_GT(rowOf(ws, 2, QStringLiteral("Apple")), 0);
+    // Wider: every reference the cube resolves, kept as the unique name.
+    pivotHooks().nameForms = PivotHooks::NameForms::AnyReference;
+    tree->setDrilled(levels({{"[Product].&[Veg]", ""}, {QString()}}));
+    EXPECT_EQ(tree->Drilled(), levels({{"[Product].[Veg]"}}));
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Apple")), 0);
+    EXPECT_GT(rowOf(ws, 2, QStringLiteral("Leek")), 0);
+    // Narrower: only the key-marker forms (as a cube model's names are met).
+    pivotHooks().acceptName = [](const QString& name) { return name.contains(QStringLiteral("&[")); };
+    EXPECT_EQ(errorNumberOf([&] { tree->setDrilled(levels({{"[Product].[Fruit]"}})); }), 1004);
+    tree->setDrilled(levels({{"[Product].&[Fruit]"}}));
+    EXPECT_EQ(tree->Drilled(), levels({{"[Product].[Fruit]"}}));
+}
+
+TEST_F(PivotTableTest, HiddenItemsListExistsFromVersionTenOnePerLevel) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    const PivotFieldRef category = t->PivotFields()->Item(QStringLiteral("[Product].[Category]"));
+    // Version 9: the member does not exist, by name as the wizard calls it.
+    EXPECT_EQ(errorNumberOf([&] { letMember(category, QStringLiteral("HiddenItemsList"), list({"[Product].[Nuts]"})); }), 438);
+    EXPECT_EQ(errorNumberOf([&] { getMember(category, QStringLiteral("HiddenItemsList")); }), 438);
+
+    app->setVersion(QStringLiteral("10.0"));
+    letMember(category, QStringLiteral("HiddenItemsList"), list({"[Product].[Nuts]", "[Product].[Veg]"}));
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Nuts")), 0);
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Vegetables")), 0);
+    EXPECT_GT(rowOf(ws, 2, QStringLiteral("Fruit")), 0);
+    // A member of another level, or unknown: refused, the list stays.
+    const PivotFieldRef item = t->PivotFields()->Item(QStringLiteral("[Product].[Item]"));
+    EXPECT_EQ(errorNumberOf([&] { item->setHiddenItemsList(list({"[Product].[Fruit]"})); }), 1004);
+    EXPECT_EQ(errorNumberOf([&] { category->setHiddenItemsList(list({"[Product].[Bread]"})); }), 1004);
+    EXPECT_EQ(category->HiddenItemsList(), list({"[Product].[Nuts]", "[Product].[Veg]"}));
+    // Each level keeps its own list; the tree control sees them all.
+    item->setHiddenItemsList(list({"[Product].[Fruit].[Pear]"}));
+    category->setHiddenItemsList(list({"[Product].[Veg]"}));
+    EXPECT_EQ(field(t, QStringLiteral("[Product]"))->TreeviewControl()->Hidden(),
+              levels({{"[Product].[Veg]"}, {"[Product].[Fruit].[Pear]"}}));
+    EXPECT_GT(rowOf(ws, 2, QStringLiteral("Nuts")), 0);
+}
+
+TEST_F(PivotTableTest, TheDrawingShowsTheCubesValuesAndTotals) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), grandRow = rowOf(ws, 2, QStringLiteral("Grand Total"));
+    const int header = fruit - 1;
+    const int italy = columnOf(ws, header, QStringLiteral("Italia")), grandColumn = columnOf(ws, header, QStringLiteral("Grand Total"));
+    ASSERT_GT(fruit, 0);
+    ASSERT_GT(grandRow, fruit);
+    EXPECT_EQ(at(ws, header - 1, 2).toString(), QStringLiteral("Amount"));
+    EXPECT_EQ(at(ws, header, 2).toString(), QStringLiteral("Product"));
+    EXPECT_EQ(at(ws, header - 1, 3).toString(), QStringLiteral("Region"));
+    EXPECT_EQ(at(ws, fruit, italy), expected(amount({"Fruit"}, {"Italy"})));
+    EXPECT_EQ(at(ws, fruit, grandColumn), expected(amount({"Fruit"}, {})));
+    EXPECT_EQ(at(ws, grandRow, italy), expected(amount({}, {"Italy"})));
+    EXPECT_EQ(at(ws, grandRow, grandColumn), expected(amount({}, {})));
+    EXPECT_TRUE(at(ws, rowOf(ws, 2, QStringLiteral("Nuts")), italy).isEmpty());  // no fact rows
+    EXPECT_TRUE(ws->Cells(header, 2)->Font()->Bold().toBool());
+
+    // Drilled with subtotals on: the parent keeps its values, its children follow.
+    field(t, QStringLiteral("[Region]"))->TreeviewControl()->setDrilled(levels({{"[Region].[Italy]"}}));
+    const int rome = columnOf(ws, header, QStringLiteral("Roma"));
+    ASSERT_GT(rome, italy);
+    EXPECT_EQ(columnOf(ws, header, QStringLiteral("Milano")), rome + 1);
+    EXPECT_EQ(at(ws, fruit, italy), expected(amount({"Fruit"}, {"Italy"})));
+    EXPECT_EQ(at(ws, fruit, rome), expected(amount({"Fruit"}, {"Italy", "Rome"})));
+
+    // Totals off: the grand total row and column go, and their old cells are cleared.
+    t->setRowGrand(false);
+    t->setColumnGrand(false);
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Grand Total")), 0);
+    EXPECT_EQ(columnOf(ws, header, QStringLiteral("Grand Total")), 0);
+    EXPECT_TRUE(at(ws, grandRow, italy).isEmpty());
+
+    // The cells are the table's: writes are refused, by code and by the person.
+    EXPECT_EQ(errorNumberOf([&] { ws->Cells(fruit, italy)->setValue(1); }), 1004);
+    Person person(app);
+    prompts.answer(vbOK);
+    EXPECT_FALSE(person.type(cellText(fruit, 2, false, false), QStringLiteral("Bread")));
+    prompts.answer(vbOK);
+    EXPECT_FALSE(person.clear(QStringLiteral("A1:IV65536")));
+    EXPECT_EQ(person.refusals().size(), 2);
+    EXPECT_EQ(at(ws, fruit, 2).toString(), QStringLiteral("Fruit"));
+
+    // Rows inserted above move the table; its next drawing lands where it now is.
+    ws->Rows(1)->Insert();
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Fruit")), fruit + 1);
+    field(t, QStringLiteral("[Product]"))->TreeviewControl()->setDrilled(levels({{"[Product].[Fruit]"}}));
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Fruit")), fruit + 1);
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Apple")), fruit + 2);
+    EXPECT_FALSE(vt::isHeld(fx.cubePath));
+}
+
+TEST_F(PivotTableTest, TablesNeitherOverlapNorOverwriteWithoutAsking) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    // A second table inside the first, or growing over it.
+    EXPECT_EQ(errorNumberOf([&] { makeTable(ws, QStringLiteral("C7"), QStringLiteral("Second")); }), 1004);
+    EXPECT_EQ(errorNumberOf([&] { makeTable(ws, QStringLiteral("B40"), QStringLiteral("Table Sales")); }), 1004);
+    auto below = makeTable(ws, QStringLiteral("B12"), QStringLiteral("Second"));
+    below->CubeFields()->Item(QStringLiteral("[Region]"))->setOrientation(xlRowField);
+    const QString before = dumpSheet(*ws);
+    EXPECT_EQ(errorNumberOf([&] { field(t, QStringLiteral("[Accounts]"))->setOrientation(xlRowField); }), 1004);
+    EXPECT_EQ(field(t, QStringLiteral("[Accounts]"))->Orientation(), xlHidden);
+    EXPECT_EQ(dumpSheet(*ws), before);
+
+    // Growing over a person's data asks first; No keeps the data and the layout.
+    ws->Range(QStringLiteral("H6"))->setValue(QStringLiteral("keep me"));
+    prompts.answer(vbNo);
+    EXPECT_EQ(errorNumberOf([&] { field(t, QStringLiteral("[Region]"))->TreeviewControl()->setDrilled(levels({{"[Region].[Italy]", "[Region].[France]"}})); }),
+              1004);
+    ASSERT_EQ(prompts.asked().size(), 1u);
+    EXPECT_EQ(prompts.asked().back().text, QStringLiteral("Do you want to replace the contents of the destination cells?"));
+    EXPECT_EQ(ws->Range(QStringLiteral("H6"))->Value().toString(), QStringLiteral("keep me"));
+    EXPECT_TRUE(field(t, QStringLiteral("[Region]"))->TreeviewControl()->Drilled().isEmpty());
+    prompts.answer(vbYes);
+    field(t, QStringLiteral("[Region]"))->TreeviewControl()->setDrilled(levels({{"[Region].[Italy]", "[Region].[France]"}}));
+    EXPECT_NE(ws->Range(QStringLiteral("H6"))->Value().toString(), QStringLiteral("keep me"));
+
+    // A protected sheet takes no table.
+    auto other = sheetNamed(ws->Parent(), QStringLiteral("Sheet2"));
+    other->Protect(QStringLiteral("pw"));
+    EXPECT_EQ(errorNumberOf([&] { makeTable(other); }), 1004);
+    EXPECT_EQ(other->PivotTables()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vt::sheet::testing
