@@ -1,5 +1,4 @@
-// The data entry sheet support's entry points, as far as the add-in's event handling needs them
-// before the support itself exists.
+// The data entry sheet support's entry points and the stand-in used until the support is built.
 
 #include "addin/data_entry.h"
 
@@ -11,25 +10,54 @@
 
 namespace vt::vtmain {
 
+namespace {
+
+constexpr const char* kModule = "Menus.cls";
+
+struct SupportSlot {
+    std::shared_ptr<DataEntrySupport> installed;
+    DataEntrySupport standIn;
+};
+
+SupportSlot& slot() { return deliverable().singleton<SupportSlot>(); }
+
+}  // namespace
+
 DataEntryState& dataEntry() { return deliverable().singleton<DataEntryState>(); }
 
-void dataValueChanged(const sheet::RangeRef&) {}
+DataEntrySupport& dataEntrySupport() {
+    SupportSlot& s = slot();
+    return s.installed ? *s.installed : s.standIn;
+}
 
-void sheetDoubleClicked(const sheet::RangeRef&) {}
+void setDataEntrySupport(std::shared_ptr<DataEntrySupport> support) { slot().installed = std::move(support); }
 
-void Menus::createDataEntryMenu() {}
+void DataEntrySupport::createDataEntryMenu(Menus&) { dataEntry().deActive = true; }
+
+bool DataEntrySupport::removeDataEntryMenu(Menus& menus) {
+    ignoreErrors([&] { menus.xlApp->CommandBars()->Item(QStringLiteral("Data Entry"))->Delete(); });
+    DataEntryState& de = dataEntry();
+    if (!de.deDetailsSheet) return true;
+    de.deSheet = de.deDetailsSheet = de.deHiddenSheet = de.deCoordinatesSheet = de.deIfSheet = de.deCopySheet = nullptr;
+    de.deActive = false;
+    de.deCommand = nullptr;
+    return true;
+}
+
+void dataValueChanged(const sheet::RangeRef& theTarget) { dataEntrySupport().dataValueChanged(theTarget); }
+
+void sheetDoubleClicked(const sheet::RangeRef& theTarget) { dataEntrySupport().sheetDoubleClicked(theTarget); }
+
+void Menus::createDataEntryMenu() {
+    trap({deliverable(), kModule}, "Public Sub createDataEntryMenu()", [&] { dataEntrySupport().createDataEntryMenu(*this); });
+}
 
 bool Menus::removeDataEntryMenu() {
-    return trapResult<bool>({deliverable(), "Menus.cls"}, "Public Function removeDataEntryMenu() As Boolean", [&](bool& ended) {
-        ended = true;
-        ignoreErrors([&] { xlApp->CommandBars()->Item(QStringLiteral("Data Entry"))->Delete(); });
-        DataEntryState& de = dataEntry();
-        if (!de.deDetailsSheet) return;
-        // Closing the data entry connection (no changes can be pending without the support).
-        de.deSheet = de.deDetailsSheet = de.deHiddenSheet = de.deCoordinatesSheet = de.deIfSheet = de.deCopySheet = nullptr;
-        de.deActive = false;
-        de.deCommand = nullptr;
-    });
+    return trapResult<bool>({deliverable(), kModule}, "Public Function removeDataEntryMenu() As Boolean",
+                            [&](bool& ended) {
+                                ended = true;
+                                ended = dataEntrySupport().removeDataEntryMenu(*this);
+                            });
 }
 
 }  // namespace vt::vtmain

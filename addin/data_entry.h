@@ -1,14 +1,21 @@
 #pragma once
 // The data entry sheet support as the add-in's event handling sees it: the state of the data
-// entry workbook in use and the edit and double-click handling the events pass on. The support
-// itself (connection to the cube, change tracking, commit, the "Data Entry" command bar) is not
-// built yet: until it is, a data entry sheet never becomes live, and the handlers below do
-// nothing.
+// entry workbook in use, and the support's entry points that the events and the data entry menu
+// members of Menus call.
+//
+// The support itself (connection to the cube, change tracking, commit, the "Data Entry" command
+// bar, the edit and double-click handling) is a DataEntrySupport installed with
+// setDataEntrySupport(). Until one is installed the built-in one stands in: it makes a complete
+// data entry sheet live and ends it again, and does nothing with edits and double clicks.
 
 #include "runtime/variant.h"
 #include "sheet/fwd.h"
 
+#include <memory>
+
 namespace vt::vtmain {
+
+class Menus;
 
 struct DataEntryState {
     // The sheets of the data entry workbook in use: "Data Entry", "Data Entry Details",
@@ -24,9 +31,27 @@ struct DataEntryState {
 // The add-in's data entry state (one per deliverable context).
 DataEntryState& dataEntry();
 
-// The edit handling of the live data entry sheet.
+class DataEntrySupport {
+public:
+    virtual ~DataEntrySupport() = default;
+    // Makes the data entry workbook whose six sheet references are set live.
+    virtual void createDataEntryMenu(Menus& menus);
+    // Removes the "Data Entry" command bar and, when a data entry workbook is in use, closes its
+    // connection (asking about uncommitted changes). False when the user chose to go back to the
+    // data entry sheet, which then stays live.
+    virtual bool removeDataEntryMenu(Menus& menus);
+    // The edit handling of the live data entry sheet.
+    virtual void dataValueChanged(const sheet::RangeRef& theTarget) {}
+    // The double-click handling of the live data entry sheet.
+    virtual void sheetDoubleClicked(const sheet::RangeRef& theTarget) {}
+};
+
+// The support in use (the built-in stand-in until another is installed; nullptr puts it back).
+DataEntrySupport& dataEntrySupport();
+void setDataEntrySupport(std::shared_ptr<DataEntrySupport> support);
+
+// The entry points the event handlers call.
 void dataValueChanged(const sheet::RangeRef& theTarget);
-// The double-click handling of the live data entry sheet.
 void sheetDoubleClicked(const sheet::RangeRef& theTarget);
 
 }  // namespace vt::vtmain

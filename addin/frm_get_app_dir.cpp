@@ -113,7 +113,10 @@ void frmGetAppDir::cmdOk_Click() {
         }
         // dodgyDirectory: a path the file layer cannot even list.
         QStringList listed;
-        if (ignoreErrors([&] { listed = dirList(txtPath->text(), dirFolders); })) {
+        if (ignoreErrors([&] {
+                checkPathCharacters(txtPath->text());
+                listed = dirList(txtPath->text(), dirFolders);
+            })) {
             ui::MsgBox(QStringLiteral("The specified path contains invalid characters. Please try again."),
                        ui::vbOKOnly + kInFront, invalid);
             return;
