@@ -85,6 +85,8 @@ void frmBriefingBook::VmBriefBookWizardCtrl1_wizardResult() {
 
 void frmBriefingBook::makeFormResizable(bool makeSizable) {
     if (makeSizable == isSizable_) return;
+    // A new frame keeps the window's outer size (the inside gives or takes the frame's width).
+    const int outerWidth = width(), outerHeight = height();
     if (makeSizable) {
         setBorderStyle(ui::vbSizable);
         ui::SetWindowLongA(hWnd(), ui::GWL_STYLE, sizableStyle_);
@@ -94,6 +96,7 @@ void frmBriefingBook::makeFormResizable(bool makeSizable) {
         ui::SetWindowLongA(hWnd(), ui::GWL_STYLE, fixedStyle_);
         isSizable_ = false;
     }
+    move(left(), top(), outerWidth, outerHeight);
     ui::DrawMenuBar(hWnd());
     ui::ShowWindow(hWnd(), ui::SW_SHOW);
     closingWindowCall();

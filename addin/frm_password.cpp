@@ -58,6 +58,7 @@ void frmPassword::butCancel_Click() {
 
 QString askPassword(const QString& caption, const QString& prompt) {
     auto& form = ui::forms(deliverable()).get<frmPassword>();
+    form.load();  // a fresh prompt, also right after the last one was unloaded
     if (!caption.isEmpty()) form.setCaption(caption);
     form.lblPassword->setCaption(prompt);
     form.show(ui::vbModal);

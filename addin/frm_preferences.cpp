@@ -70,7 +70,7 @@ void frmPreferences::build() {
     add(Frame1, {240, 1680, 5640, 1560}, page);
     add(chkAutoSave, {240, 360, 4200, 255}, Frame1)->setCaption(QStringLiteral("Enable Autosave in Cube Wizard"));
     add(Label1, 1, {240, 840, 1800, 255}, Frame1)->setCaption(QStringLiteral("Frequency (Minutes)"));
-    add(lblFreq, {2160, 840, 480, 255}, Frame1);
+    add(lblFreq, {2160, 840, 480, 255}, Frame1)->setCaption(QStringLiteral("1"));
     add(UpDown1, {2640, 780, 255, 375}, Frame1);
     UpDown1->setMin(1);
     UpDown1->setMax(60);

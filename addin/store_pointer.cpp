@@ -17,13 +17,14 @@
 namespace vt::vtmain {
 
 QString readStorePointer(const QString& pointerFile) {
-    QString path;
-    {
-        TextReader in(pointerFile);
-        path = in.readLine();
-        in.close();
-    }
-    deleteFile(pointerFile);
+    // The copy goes whatever its content.
+    struct Remove {
+        const QString& path;
+        ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+    } remove{pointerFile};
+    TextReader in(pointerFile);
+    const QString path = in.readLine();
+    in.close();
     return path;
 }
 
