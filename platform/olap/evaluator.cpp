@@ -71,14 +71,41 @@ CellValue Evaluator::cell(std::span<const MemberId> coordinate) {
     return CellValue{};
 }
 
+template <class F>
+Evaluator::Scalar Evaluator::settle(F&& read) {
+    std::vector<Deferral> pending;
+    waiting_.clear();
+    auto finish = [&] {
+        for (const auto& w : pending.back().waiting) waiting_.erase(w.first);
+        pending.pop_back();
+    };
+    for (;;) {
+        frames_.clear();
+        try {
+            if (pending.empty()) return read();
+            evalCell(pending.back().cell, pending.back().start);
+            finish();
+        } catch (Deferral& d) {
+            for (const auto& w : d.waiting) waiting_.emplace(w.first, w.second);
+            pending.push_back(std::move(d));
+        } catch (const EvalFailure&) {
+            if (pending.empty()) return Scalar::error(kErr);
+            // The cell put off cannot be computed: the cells that need it read that.
+            memo_[memoKey(pending.back().cell, pending.back().start)] = Scalar::error(kErr);
+            finish();
+        }
+    }
+}
+
 Evaluator::Scalar Evaluator::value(const Coord& cell) {
     memo_.clear();
-    frames_.clear();
-    try {
-        return evalCell(cell, 0);
-    } catch (const EvalFailure&) {
-        return Scalar::error(kErr);
-    }
+    return settle([&] {
+        try {
+            return evalCell(cell, 0);
+        } catch (const EvalFailure&) {
+            return Scalar::error(kErr);
+        }
+    });
 }
 
 std::optional<double> Evaluator::stored(const Coord& cell) {
@@ -93,12 +120,13 @@ Evaluator::Scalar Evaluator::storedScalar(const Coord& cell) {
 
 Evaluator::Scalar Evaluator::expression(const Expr& e, const Coord& cell) {
     memo_.clear();
-    frames_.clear();
-    try {
-        return scalar(e, cell);
-    } catch (const EvalFailure&) {
-        return Scalar::error(kErr);
-    }
+    return settle([&] {
+        try {
+            return scalar(e, cell);
+        } catch (const EvalFailure&) {
+            return Scalar::error(kErr);
+        }
+    });
 }
 
 std::string Evaluator::memoKey(const Coord& cell, int start) const {
@@ -131,6 +159,13 @@ Evaluator::Scalar Evaluator::evalCell(const Coord& cell, int start) {
     }
     const std::string key = memoKey(cell, start);
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+    if (!waiting_.empty())
+        if (const auto w = waiting_.find(key); w != waiting_.end()) raiseRecursion(*w->second);
+    if (frames_.size() >= kMaxDepth) {
+        Deferral d{cell, start, {}};
+        for (const Frame& f : frames_) d.waiting.emplace_back(*f.key, f.what);
+        throw d;
+    }
 
     const int calcs = static_cast<int>(model_->cellCalculations.size());
     Scalar result;
@@ -138,7 +173,7 @@ Evaluator::Scalar Evaluator::evalCell(const Coord& cell, int start) {
     for (int i = start; i < calcs && !done; ++i) {
         const CalcModel::CellCalculation& calc = model_->cellCalculations[i];
         if (!covers(calc, cell)) continue;
-        FramePush<std::vector<Frame>> push(frames_, Frame{cell, i, &calc.what});
+        FramePush<std::vector<Frame>> push(frames_, Frame{cell, i, &calc.what, &key});
         if (calc.broken) {
             result = Scalar::error(kErr);
             done = true;
@@ -162,7 +197,7 @@ Evaluator::Scalar Evaluator::evalCell(const Coord& cell, int start) {
     if (!done && cell.measure.kind == MemberId::Calculated) {
         const CalcModel::CalculatedMember& member = model_->calculatedMembers.at(cell.measure.index);
         if (start > calcs) raiseRecursion(member.what);
-        FramePush<std::vector<Frame>> push(frames_, Frame{cell, calcs, &member.what});
+        FramePush<std::vector<Frame>> push(frames_, Frame{cell, calcs, &member.what, &key});
         if (!member.expression) {
             result = Scalar::error(kErr);
         } else {
@@ -219,14 +254,17 @@ bool Evaluator::condition(const CalcModel::CellCalculation& calc, const Coord& c
 
 const CalcModel::CellCalculation* Evaluator::coveringCalculation(const Coord& cell) {
     memo_.clear();
-    frames_.clear();
     for (int i = 0; i < static_cast<int>(model_->cellCalculations.size()); ++i) {
         const CalcModel::CellCalculation& calc = model_->cellCalculations[i];
         if (!covers(calc, cell)) continue;
-        if (calc.broken) return &calc;
-        FramePush<std::vector<Frame>> push(frames_, Frame{cell, i, &calc.what});
-        Scalar failure;
-        if (condition(calc, cell, failure) || failure.kind == Scalar::Error) return &calc;
+        if (calc.broken || !calc.condition) return &calc;
+        const std::string key = memoKey(cell, i);
+        const Scalar holds = settle([&] {
+            FramePush<std::vector<Frame>> push(frames_, Frame{cell, i, &calc.what, &key});
+            Scalar failure;
+            return Scalar::of(condition(calc, cell, failure) || failure.kind == Scalar::Error ? 1 : 0);
+        });
+        if (holds.number != 0) return &calc;
     }
     return nullptr;
 }

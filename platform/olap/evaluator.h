@@ -116,7 +116,19 @@ private:
         Coord cell;
         int level;  // the cell calculation being applied, or the calculated member's level
         const QString* what;
+        const std::string* key;  // the evaluation's memo key
     };
+    // A long chain of cells is not followed on the stack: past kMaxDepth formulas the cell needed
+    // next is put off; it is evaluated on its own (its value kept), then the reading starts again.
+    // The cells that wait for a put-off cell must not be needed by it: that is a cycle.
+    static constexpr size_t kMaxDepth = 200;
+    struct Deferral {
+        Coord cell;
+        int start;
+        std::vector<std::pair<std::string, const QString*>> waiting;  // the frames that wait for it
+    };
+    template <class F>
+    Scalar settle(F&& read);
 
     // Cells
     Scalar evalCell(const Coord& cell, int start);
@@ -172,6 +184,7 @@ private:
     std::shared_ptr<const CalcModel> model_;
     std::vector<Frame> frames_;
     std::unordered_map<std::string, Scalar> memo_;
+    std::unordered_map<std::string, const QString*> waiting_;
     bool lenient_ = false;  // FOR sets: members the cube does not have are left out
 };
 

@@ -81,7 +81,15 @@ void KCells::getValue(int rowPosition, int columnPosition, int& status, Variant&
     std::vector<MemberId> coordinate = result_->background_;
     for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(idIn(core, m));
     for (const KMemberRef& m : rows.item(rowPosition)->members()->members()) coordinate.push_back(idIn(core, m));
-    const CellValue v = evaluateCell(*core, coordinate);
+    // A cell that needs itself cannot be computed: the results show it as an error cell (the ADO
+    // MD cell sets raise the recursion error itself).
+    CellValue v;
+    try {
+        v = evaluateCell(*core, coordinate);
+    } catch (const VtError& e) {
+        if (e.number() != kErrRecursion) throw;
+        v = CellValue{CellValue::Error, 0, QStringLiteral("#ERR")};
+    }
     status = v.status;
     switch (v.status) {
     case CellValue::Value: value = v.isText ? Variant(v.text) : Variant(v.number); break;

@@ -83,8 +83,8 @@ class KCells {
 public:
     explicit KCells(KResult* result) : result_(result) {}
     // The cell at a row and a column position: status 0 with the number, 12 for an empty cell with
-    // value 0, 1 with the error text for a cell that cannot be computed. Raises for a position out
-    // of range.
+    // value 0, 1 with the error text for a cell that cannot be computed (a cell that needs itself
+    // included). Raises for a position out of range and when the cube's write-back cannot be read.
     void getValue(int rowPosition, int columnPosition, int& status, Variant& value) const;
 
 private:

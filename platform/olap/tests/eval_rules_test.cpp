@@ -146,7 +146,8 @@ TEST_F(RecursionTest, CellsThatNeedThemselvesRaiseAndNameTheCalculation) {
         EXPECT_EQ(e.number, kErrRecursion) << r.measure;
         EXPECT_TRUE(e.description.contains(r.named)) << e.description.toStdString();
     }
-    // The store library's results and the cell sets raise the same error when the cell is read.
+    // The cell sets raise the same error when the cell is read; the store library's results show
+    // the cell as one that cannot be computed.
     auto cmd = std::make_shared<KCommand>();
     cmd->setSession(session);
     auto self = session->newMemberSet();
@@ -156,7 +157,9 @@ TEST_F(RecursionTest, CellsThatNeedThemselvesRaiseAndNameTheCalculation) {
     cmd->prepare();
     int status = 0;
     Variant value;
-    EXPECT_EQ(testkit::errorNumberOf([&] { cmd->result()->cells().getValue(0, 0, status, value); }), kErrRecursion);
+    cmd->result()->cells().getValue(0, 0, status, value);
+    EXPECT_EQ(status, CellValue::Error);
+    EXPECT_EQ(value.toString(), "#ERR");
     auto cn = std::make_shared<Connection>();
     cn->Open("Provider=MSOLAP.2;Data Source=" + cubePath);
     Cellset cs;
@@ -228,4 +231,40 @@ TEST_F(RulesTest, ResultsCellSetsAndFormattedValuesAgree) {
     EXPECT_GT(numbers, 0);
     EXPECT_GT(errors, 0);  // Kale's ratio, the week-to-date
     EXPECT_GT(empties, 0);
+}
+
+// A dimension of 6000 days with a running total that reads the previous day's, and a ring of cells
+// each reading the next day's, the last the first's.
+class LongChainTest : public EvalTest {
+protected:
+    static QString day(int i) { return QStringLiteral("D%1").arg(i, 5, 10, QLatin1Char('0')); }
+    CubeSpec spec() const override {
+        CubeSpec c;
+        c.name = "Days";
+        SpecDimension days{"Day", false, {{"Day", ""}}, {}};
+        for (int i = 0; i < kDays; ++i) days.rows.push_back({{day(i), ""}});
+        c.dimensions = {days};
+        c.measures = {{"Sales", "SUM"}, {"Running", "SUM"}, {"Ring", "SUM"}};
+        for (int i = 0; i < kDays; ++i) c.facts.push_back({{day(i)}, {double(i % 10), std::nullopt, std::nullopt}});
+        c.cellCalculations.push_back({"Running", "({[Measures].[Running]})",
+                                      "([Measures].[Running], [Day].CurrentMember.PrevMember) + [Measures].[Sales]", ""});
+        c.cellCalculations.push_back({"Ring", "({[Measures].[Ring]})",
+                                      "IIF([Day].CurrentMember.Name = \"" + day(kDays - 1) +
+                                          "\", ([Measures].[Ring], [Day].[" + day(0) +
+                                          "]), ([Measures].[Ring], [Day].CurrentMember.NextMember)) + 1",
+                                      ""});
+        return c;
+    }
+    static constexpr int kDays = 6000;
+};
+
+TEST_F(LongChainTest, LongChainsAreFollowedWithoutExhaustingTheStackAndRingsRaise) {
+    for (int n : {10, 2500, kDays - 1}) {
+        double total = 0;
+        for (int i = 0; i <= n; ++i) total += i % 10;
+        expectCell(read({"[Day].[" + day(n) + "]", "[Measures].[Running]"}), total, day(n));
+    }
+    const ErrorOf e = errorOf([&] { read({"[Day].[" + day(17) + "]", "[Measures].[Ring]"}); });
+    EXPECT_EQ(e.number, kErrRecursion);
+    EXPECT_TRUE(e.description.contains("calculated cell 'Ring'")) << e.description.toStdString();
 }
