@@ -21,4 +21,15 @@ bool scanQuoted(const QString& text, int& i, QChar close, QString& out, bool sto
     return false;
 }
 
+bool scanMemberReference(const QString& text, int& i) {
+    for (;;) {
+        if (i < text.size() && text[i] == QLatin1Char('&')) ++i;
+        if (i >= text.size() || text[i] != QLatin1Char('[')) return false;
+        QString ignored;
+        if (!scanQuoted(text, i, QLatin1Char(']'), ignored)) return false;
+        if (i >= text.size() || text[i] != QLatin1Char('.')) return true;
+        ++i;
+    }
+}
+
 }  // namespace vt::olap

@@ -12,4 +12,8 @@ namespace vt::olap {
 // `stopAtLineBreak` the text may not span lines.
 bool scanQuoted(const QString& text, int& i, QChar close, QString& out, bool stopAtLineBreak = false);
 
+// A member reference "[a].&[b].[c]" starting at `i`: on return `i` is past it. False when the text
+// at `i` is not one (an unclosed bracket, a "." with nothing after it).
+bool scanMemberReference(const QString& text, int& i);
+
 }  // namespace vt::olap

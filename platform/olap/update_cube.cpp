@@ -105,16 +105,7 @@ private:
     QString member() {
         skip();
         const int start = i_;
-        for (;;) {
-            if (i_ < t_.size() && t_[i_] == QLatin1Char('&')) ++i_;
-            if (i_ >= t_.size() || t_[i_] != QLatin1Char('[')) fail();
-            QString ignored;
-            if (!scanQuoted(t_, i_, QLatin1Char(']'), ignored)) fail();
-            if (i_ < t_.size() && t_[i_] == QLatin1Char('.'))
-                ++i_;
-            else
-                break;
-        }
+        if (!scanMemberReference(t_, i_)) fail();
         return t_.mid(start, i_ - start);
     }
 

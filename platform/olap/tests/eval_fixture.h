@@ -15,6 +15,21 @@
 
 namespace vt::olap::testing {
 
+// The number and description of the error a call raises (0 and "" when none).
+struct ErrorOf {
+    int number = 0;
+    QString description;
+};
+template <class F>
+ErrorOf errorOf(F&& f) {
+    try {
+        f();
+    } catch (const VtError& e) {
+        return {e.number(), e.description()};
+    }
+    return {};
+}
+
 class EvalTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -45,21 +45,6 @@ protected:
     }
 };
 
-struct ErrorOf {
-    int number = 0;
-    QString description;
-};
-
-template <class F>
-ErrorOf errorOf(F&& f) {
-    try {
-        f();
-    } catch (const VtError& e) {
-        return {e.number(), e.description()};
-    }
-    return {};
-}
-
 }  // namespace
 
 TEST_F(RulesTest, EmptyAndErrorValuesFollowTheTable) {

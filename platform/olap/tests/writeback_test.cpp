@@ -52,17 +52,6 @@ protected:
     QString serverCube;
 };
 
-// Errors' descriptions.
-template <class F>
-QString failure(F&& f) {
-    try {
-        f();
-    } catch (const VtError& e) {
-        return e.description();
-    }
-    return QString();
-}
-
 }  // namespace
 
 TEST_F(WritebackTest, UpdateCubeSharesTheValueByEachAllocation) {
@@ -148,9 +137,9 @@ TEST_F(WritebackTest, CommittedWritesAreSeenByLaterConnections) {
 
 TEST_F(WritebackTest, RollbackAndCloseDiscardPendingWrites) {
     auto cn = server();
-    EXPECT_FALSE(failure([&] { cn->RollbackTrans(); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { cn->RollbackTrans(); }).description.isEmpty());
     EXPECT_EQ(cn->BeginTrans(), 1);
-    EXPECT_FALSE(failure([&] { cn->BeginTrans(); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { cn->BeginTrans(); }).description.isEmpty());
     cn->Execute(update(P::year(1) + ", [Measures].[Sales]", "1E+16"));
     EXPECT_DOUBLE_EQ(valueOn(cn, P::year(1), P::category(0)).toDouble(), 1e16);
     cn->RollbackTrans();
@@ -188,14 +177,15 @@ TEST_F(WritebackTest, WritesThatCannotBeMadeAreRefused) {
         {"UPDATE CUBE [Plan]\r\n   SET () = 1", "The UPDATE CUBE statement has a syntax error near ') = 1'"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(failure([&] { cn->Execute(r.text); }), r.says);
-        EXPECT_EQ(testkit::errorNumberOf([&] { cn->Execute(r.text); }), kErrFailure);
+        const ErrorOf e = errorOf([&] { cn->Execute(r.text); });
+        EXPECT_EQ(e.description, r.says);
+        EXPECT_EQ(e.number, kErrFailure);
     }
     EXPECT_DOUBLE_EQ(valueOn(cn, jan, P::item(0)).toDouble(), stored(0, 0));
 
     auto readOnly = server("ReadOnly");
     readOnly->BeginTrans();
-    EXPECT_EQ(failure([&] { readOnly->Execute(update(jan + ", [Measures].[Sales]", "1")); }), "The cube Plan is not write-enabled");
+    EXPECT_EQ(errorOf([&] { readOnly->Execute(update(jan + ", [Measures].[Sales]", "1")); }).description, "The cube Plan is not write-enabled");
 }
 
 TEST_F(WritebackTest, AWriteEnabledCubeWithoutItsTableCannotBeRead) {
@@ -204,16 +194,16 @@ TEST_F(WritebackTest, AWriteEnabledCubeWithoutItsTableCannotBeRead) {
     auto cn = server("Broken");
     Cellset cs;
     cs.Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::month(0)}}, {}), cn);
-    EXPECT_EQ(failure([&] { cs.Item(0, 0); }), says);
+    EXPECT_EQ(errorOf([&] { cs.Item(0, 0); }).description, says);
     cn->BeginTrans();
-    EXPECT_EQ(failure([&] { cn->Execute(update(P::month(0) + ", [Measures].[Sales]", "1")); }), says);
+    EXPECT_EQ(errorOf([&] { cn->Execute(update(P::month(0) + ", [Measures].[Sales]", "1")); }).description, says);
 
     auto k = std::make_shared<KConnection>();
     k->connect("MSOLAP.2", "Data Source=Finance;Initial Catalog=Broken", "", "");
     ASSERT_EQ(k->catalogs().count(), 1);
     const KSessionRef s = k->catalogs().item(0)->cubes().item(0)->session();
-    EXPECT_EQ(failure([&] { evaluateCell(*s->core(), ids(s, {P::month(0)})); }), says);
-    EXPECT_EQ(failure([&] { k->connect("MSOLAP.2", "Data Source=Finance;Initial Catalog=Gone", "", ""); }),
+    EXPECT_EQ(errorOf([&] { evaluateCell(*s->core(), ids(s, {P::month(0)})); }).description, says);
+    EXPECT_EQ(errorOf([&] { k->connect("MSOLAP.2", "Data Source=Finance;Initial Catalog=Gone", "", ""); }).description,
               "The catalog 'Gone' does not exist on the OLAP server 'Finance'");
 }
 
@@ -226,9 +216,9 @@ TEST_F(WritebackTest, ALocalCubeTakesCellValuesUntilRollback) {
     cs->Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::month(0), P::month(1), P::month(2), P::quarter(0, 0)}},
                             {P::category(0), P::scenario("Actual")}),
              cn);
-    EXPECT_FALSE(failure([&] { cs->Item(0, 0)->setValue(Variant(50.0)); }).isEmpty());  // no transaction
+    EXPECT_FALSE(errorOf([&] { cs->Item(0, 0)->setValue(Variant(50.0)); }).description.isEmpty());  // no transaction
     cn->BeginTrans();
-    EXPECT_FALSE(failure([&] { cs->Item(0, 0)->setValue(Variant(QStringLiteral("abc"))); }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { cs->Item(0, 0)->setValue(Variant(QStringLiteral("abc"))); }).description.isEmpty());
     cs->Item(0, 0)->setValue(Variant(50.0));
     EXPECT_DOUBLE_EQ(cs->Item(0, 0)->Value().toDouble(), 50);
     EXPECT_DOUBLE_EQ(cs->Item(0, 3)->Value().toDouble(), 50 + *fruitSales({1, 2}));
@@ -238,14 +228,14 @@ TEST_F(WritebackTest, ALocalCubeTakesCellValuesUntilRollback) {
     EXPECT_DOUBLE_EQ(valueOn(cn, P::month(1), P::item(0)).toDouble(), 50);
     // Other connections never see a local cube's writes, and they cannot be committed.
     EXPECT_DOUBLE_EQ(valueOn(other, P::month(1), P::item(0)).toDouble(), stored(1, 0));
-    EXPECT_EQ(failure([&] { cn->CommitTrans(); }), "Local cube files cannot be written back");
+    EXPECT_EQ(errorOf([&] { cn->CommitTrans(); }).description, "Local cube files cannot be written back");
     cn->RollbackTrans();
     EXPECT_DOUBLE_EQ(cs->Item(0, 3)->Value().toDouble(), *fruitSales(P::months(0, 0)));
     // The connection's own transaction gives no way around the calculations.
     cn->BeginTrans();
     Cellset growth;
     growth.Open(buildQueryText("Plan", {{P::measure("Growth")}}, {{P::month(1)}}, {}), cn);
-    EXPECT_EQ(failure([&] { growth.Item(0, 0)->setValue(Variant(1.0)); }), "The cell cannot be written: the calculated cell 'Growth' computes it");
+    EXPECT_EQ(errorOf([&] { growth.Item(0, 0)->setValue(Variant(1.0)); }).description, "The cell cannot be written: the calculated cell 'Growth' computes it");
 }
 
 TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
@@ -253,12 +243,12 @@ TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
     cn->BeginTrans();
     cn->Execute(update(P::month(0) + ", [Measures].[Sales]", "1"));
     KConnection::injectFailure("CommitTrans", -2147467259, "The server refused the commit");
-    EXPECT_EQ(failure([&] { cn->CommitTrans(); }), "The server refused the commit");
+    EXPECT_EQ(errorOf([&] { cn->CommitTrans(); }).description, "The server refused the commit");
     cn->RollbackTrans();  // the transaction stayed open
     KConnection::injectFailure("Value", kErrRecursion, "Infinite recursion");
     EXPECT_EQ(testkit::errorNumberOf([&] { valueOn(cn, P::month(0), P::item(0)); }), kErrRecursion);
     KConnection::injectFailure("Execute", -2147467259, "No");
-    EXPECT_EQ(failure([&] { cn->Execute("UPDATE CUBE Plan SET ([Measures].[Sales]) = 1"); }), "No");
+    EXPECT_EQ(errorOf([&] { cn->Execute("UPDATE CUBE Plan SET ([Measures].[Sales]) = 1"); }).description, "No");
 }
 
 TEST(UpdateCubeTest, StatementsReadAsWritten) {
