@@ -160,3 +160,22 @@ TEST_F(CalculationTest, AllMeasuresOfAStoredCubeKeepTheirFunctions) {
         for (int i : {2, 3}) smallest = std::min(smallest, P::sales(m, i, 1));
     expectCell(read({P::quarter(1, 1), P::category(1), P::scenario("Budget"), P::measure("Smallest")}), smallest, "Smallest");
 }
+
+TEST_F(CalculationTest, SubcubeSetsChooseTheCellsACalculationCovers) {
+    const auto sales = [](int m, int i) { return std::optional<double>(P::sales(m, i, 0)); };
+    struct Row {
+        QString time, product;
+        std::optional<double> expected;
+    };
+    const Row rows[] = {
+        {P::month(4), P::item(0), *sales(4, 0) * 2},        // a month of 2000: the first calculation
+        {P::month(4), P::item(2), *sales(4, 2) * 2},
+        {P::month(16), P::item(1), *sales(16, 1) * 3},      // DESCENDANTS of Fruit hold its items
+        {P::quarter(1, 1), P::category(0), *fruitSales(P::months(1, 1)) * 3},  // and Fruit itself
+        {P::month(16), P::item(2), *sales(16, 2) * 4},      // a member named through its hierarchy
+        {P::month(16), P::item(3), std::nullopt},           // no calculation: the stored (empty) value
+        {P::quarter(0, 1), P::item(3), std::nullopt},       // DESCENDANTS at the month level only
+    };
+    for (const Row& r : rows)
+        expectCell(read({r.time, r.product, P::scenario("Actual"), P::measure("Boost")}), r.expected, r.time + r.product);
+}

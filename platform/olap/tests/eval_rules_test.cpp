@@ -105,6 +105,8 @@ TEST_F(RulesTest, EmptyAndErrorValuesFollowTheTable) {
         {"Count(LASTPERIODS(-2, [Time].[2000].[2000Q4].[2000-12]))", 2, nullptr},
         {"Count(PERIODSTODATE([Time].[Year], [Time].[2000].[2000Q3].[2000-08]))", 8, nullptr},
         {"Sum(YTD([Time].[2000].[2000Q1].[2000-02]))", s + P::sales(1, 0, 0), nullptr},
+        {"Sum ( MTD(), [Measures].[Sales])", s, nullptr},
+        {"Sum ( QTD([Time].[2000].[2000Q1]), [Measures].[Sales])", s + P::sales(1, 0, 0) + P::sales(2, 0, 0), nullptr},
     };
     for (const Row& r : rows) {
         const Evaluator::Scalar v = at(QString::fromUtf8(r.expression));

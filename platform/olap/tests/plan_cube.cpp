@@ -49,7 +49,7 @@ CubeSpec PlanCube::spec() {
 
     const QStringList stored = {"Sales", "Cost", "Opening", "Closing"};
     const QStringList targets = {"Growth", "GrowthPP", "GrowthPct", "GrowthPctPP", "SalesYTD", "AvgQTD", "SalesPTD",
-                                 "Last3",  "WeekToDate", "Ratio", "Difference", "PctDiff", "Markup", "Custom", "Blank"};
+                                 "Last3",  "WeekToDate", "Ratio", "Difference", "PctDiff", "Markup", "Custom", "Blank", "Boost"};
     for (const QString& m : stored + targets) c.measures.push_back({m, "SUM"});
     c.measures.push_back({"Smallest", "MIN"});
 
@@ -99,6 +99,11 @@ CubeSpec PlanCube::spec() {
          "([Measures].[Closing],[Time].currentMember.PrevMember))",
          "[Time].currentMember.level.name<>\"Month\""},
         {"Variance", "({[Scenario].[Variance]})", "[Scenario].[Actual] - [Scenario].[Budget]", ""},
+        // The subcube forms of the calculations wizard, on one measure: the first that covers a
+        // cell computes it.
+        {"BoostMonths", "(DESCENDANTS([Time].[2000], [Time].[Month]),{[Measures].[Boost]})", "[Measures].[Sales] * 2", ""},
+        {"BoostFruit", "(DESCENDANTS([Product].[Fruit]),{[Measures].[Boost]})", "[Measures].[Sales] * 3", ""},
+        {"BoostLeek", "({[Product].[Product].[Leek]},{[Measures].[Boost]})", "[Measures].[Sales] * 4", ""},
     };
     return c;
 }
