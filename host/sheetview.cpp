@@ -1,5 +1,6 @@
 #include "host/sheetview.h"
 
+#include "host/chartview.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
 #include "sheet/geometry.h"
@@ -160,6 +161,7 @@ SheetView::SheetView(Application& app, Person& person, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    new ChartOverlay(app, this);  // charts over the grid (chartview.h)
     connect(&model_, &SheetModel::personActed, this, [this] { done(); });
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { headerMenu(Qt::Horizontal, at); });
@@ -175,6 +177,7 @@ int SheetView::columnPixels(double characters) {
 int SheetView::rowPixels(double points) { return points <= 0 ? 0 : static_cast<int>(std::lround(points * 4.0 / 3.0)); }
 
 void SheetView::showSheet(const WorksheetRef& sheet) {
+    if (auto* charts = viewport()->findChild<ChartOverlay*>()) charts->refresh();
     syncing_ = true;
     if (model_.sheet() != sheet) {
         model_.setSheet(sheet);
