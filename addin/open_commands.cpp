@@ -18,6 +18,8 @@
 #include "addin/menus.h"
 #include "ui/msgbox.h"
 
+#include <optional>
+
 namespace vt::vtmain {
 
 namespace {
@@ -31,6 +33,25 @@ frmOpen* runOpenDialog(int32_t type) {
     dialog.fType = type;
     dialog.show(ui::vbModal);
     return &dialog;
+}
+
+// The pointer item the user picked in the open dialog: the path it names and the item's name.
+struct PickedPointer {
+    QString path;
+    QString item;
+};
+
+// Runs the open dialog on a pointer type, then (with the hourglass on) reads the chosen pointer;
+// nothing when the user chose nothing or the store item list is not installed.
+std::optional<PickedPointer> pickPointer(int32_t type, Hourglass& hourglass) {
+    frmOpen* dialog = runOpenDialog(type);
+    if (!dialog) return std::nullopt;
+    const QString selected = dialog->selectedFile;
+    const QString item = dialog->selectedStoreFile;
+    dialog->unload();
+    hourglass.wait();
+    if (selected.isEmpty()) return std::nullopt;
+    return PickedPointer{readStorePointer(selected), item};
 }
 
 // Deletes a temporary file on the way out, whatever the way.
@@ -103,19 +124,14 @@ void Menus::mnuOpenCube_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault
 void Menus::mnuOpenDataEntry_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault) {
     trap({deliverable(), "Menus.cls"},
          "Private Sub mnuOpenDataEntry_Click(ByVal Ctrl As Office.CommandBarButton, CancelDefault As Boolean)", [&] {
-             frmOpen* dialog = runOpenDialog(FTYPE_DATA_ENTRY);
-             if (!dialog) return;
-             const QString selected = dialog->selectedFile;
-             const QString item = dialog->selectedStoreFile;
-             dialog->unload();
              Hourglass hourglass;
-             hourglass.wait();
-             if (selected.isEmpty()) return;
-             const QString path = readStorePointer(selected);
+             const std::optional<PickedPointer> picked = pickPointer(FTYPE_DATA_ENTRY, hourglass);
+             if (!picked) return;
+             const QString& path = picked->path;
              if (!common::fileExists(path)) {
                  // The workbook was moved or deleted: the same question as for a pivot table.
                  hourglass.normal();
-                 if (askDeleteMissingItem(path)) applicationStore().deleteItem(shell().storeFile, item, FTYPE_DATA_ENTRY);
+                 if (askDeleteMissingItem(path)) applicationStore().deleteItem(shell().storeFile, picked->item, FTYPE_DATA_ENTRY);
                  return;
              }
              if (ignoreErrors([&] { xlApp->Workbooks()->Open(path); })) {
@@ -154,19 +170,13 @@ void Menus::mnuOpenDataLoading_Click(const sheet::ControlRef& Ctrl, bool& Cancel
 void Menus::mnuOpenPivotTable_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault) {
     trap({deliverable(), "Menus.cls"},
          "Private Sub mnuOpenPivotTable_Click(ByVal Ctrl As Office.CommandBarButton, CancelDefault As Boolean)", [&] {
-             frmOpen* dialog = runOpenDialog(FTYPE_PIVOT_TABLES);
-             if (!dialog) return;
-             const QString selected = dialog->selectedFile;
-             const QString item = dialog->selectedStoreFile;
-             dialog->unload();
              Hourglass hourglass;
-             hourglass.wait();
-             if (selected.isEmpty()) return;
-             const QString path = readStorePointer(selected);
-             if (common::fileExists(path)) {
-                 xlApp->Workbooks()->Open(path);
-             } else if (askDeleteMissingItem(path)) {
-                 applicationStore().deleteItem(shell().storeFile, item, FTYPE_PIVOT_TABLES);
+             const std::optional<PickedPointer> picked = pickPointer(FTYPE_PIVOT_TABLES, hourglass);
+             if (!picked) return;
+             if (common::fileExists(picked->path)) {
+                 xlApp->Workbooks()->Open(picked->path);
+             } else if (askDeleteMissingItem(picked->path)) {
+                 applicationStore().deleteItem(shell().storeFile, picked->item, FTYPE_PIVOT_TABLES);
              }
          });
 }
@@ -176,21 +186,15 @@ void Menus::mnuOpenBook_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault
          [&] {
              auto& form = ui::forms(deliverable()).get<frmBriefingBook>();
              if (!form.toolAvailable()) return;
-             frmOpen* dialog = runOpenDialog(FTYPE_BRIEFING_BOOKS);
-             if (!dialog) return;
-             const QString selected = dialog->selectedFile;
-             const QString item = dialog->selectedStoreFile;
-             dialog->unload();
              Hourglass hourglass;
-             hourglass.wait();
-             if (selected.isEmpty()) return;
-             const QString path = readStorePointer(selected);
-             if (normalFileExists(path)) {
+             const std::optional<PickedPointer> picked = pickPointer(FTYPE_BRIEFING_BOOKS, hourglass);
+             if (!picked) return;
+             if (normalFileExists(picked->path)) {
                  // Touching the control loads the form, whose load hands the wizard the store path.
-                 form.loadBB(path);
+                 form.loadBB(picked->path);
                  form.show();
-             } else if (askDeleteMissingItem(path)) {
-                 applicationStore().deleteItem(shell().storeFile, item, FTYPE_BRIEFING_BOOKS);
+             } else if (askDeleteMissingItem(picked->path)) {
+                 applicationStore().deleteItem(shell().storeFile, picked->item, FTYPE_BRIEFING_BOOKS);
              }
          });
 }

@@ -10,8 +10,11 @@
 #include "addin/data_entry.h"
 #include "addin/shell_hooks.h"
 #include "addin/tests/commands_fixture.h"
+#include "outside/excel_cube_ctrl.h"
+#include "outside/outside.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
+#include "ui/factory.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
 #include "ui/testing/simulator.h"
@@ -199,6 +202,25 @@ TEST_F(HostFormsTest, CubeFormStartsItsWizardOnLoadBeforeTheCommandSetsItUp) {
     d->raise(QStringLiteral("wizardResult"), {false});
     EXPECT_FALSE(f.isLoaded());
     EXPECT_TRUE(menus->changesMade);
+}
+
+TEST_F(HostFormsTest, CubeFormDrivesTheOutsideCubeWizard) {
+    outside::registerControls();
+    clickNew(&Menus::mnuNewCube_Click);
+    auto& f = form<frmVelmoraModel>();
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(f.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->storePath(), shell().storeFile);
+    EXPECT_EQ(wizard->excelApplication().toObject(), app);
+    EXPECT_FALSE(wizard->openExisting());
+    wizard->raise(QStringLiteral("stepDescription"), {QStringLiteral("Cube Wizard - Design"), int16_t(1)});
+    EXPECT_EQ(f.caption(), QStringLiteral("Cube Wizard - Design"));
+    menus->changesMade = false;
+    Simulator(f).click(QStringLiteral("butFinish"));
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_TRUE(menus->changesMade);
+    pumpEvents();
+    ui::unregisterProgId(outside::kExcelCubeProgId);
 }
 
 TEST_F(HostFormsTest, DataEntryFormMakesTheBuiltWorkbookLive) {
