@@ -43,6 +43,18 @@ DefaultSetup ensureDefaultSetup() {
     if (machineValue(QStringLiteral("Installed")).isEmpty())
         missing.push_back(reg::SeedValue::text(QStringLiteral("Installed"), QDir::toNativeSeparators(s.installedDir)));
     if (!missing.empty()) s.created = reg::seedKey(reg::Root::LocalMachine, kDefaultsKey, missing) == reg::Success;
+
+    // Every item of the add-in menu shown and usable ("display" and "access" 0 to 12), unless the
+    // machine already has a menu setting.
+    reg::Key menu;
+    if (reg::openKey(reg::Root::LocalMachine, QStringLiteral("Software\\Vantrel\\Menu"), reg::KeyRead, menu) != reg::Success) {
+        std::vector<reg::SeedValue> items;
+        for (int i = 0; i <= 12; ++i) {
+            items.push_back(reg::SeedValue::dword(QStringLiteral("display%1").arg(i), -1));
+            items.push_back(reg::SeedValue::dword(QStringLiteral("access%1").arg(i), -1));
+        }
+        reg::seedKey(reg::Root::LocalMachine, QStringLiteral("Software\\Vantrel\\Menu"), items);
+    }
     return s;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The embedded default a first start sets up, as an installation would: an application folder
 // and an installation folder under VANTREL_HOME, and the machine defaults (HKLM
-// "Software\Vantrel\Defaults": ApplicationDir, OutputDir, Installed) that the add-in copies for
-// each user at its first connection, so that it finds a usable application folder without
-// asking. Values already there are left as they are.
+// "Software\Vantrel\Defaults": ApplicationDir, OutputDir, Installed; "Software\Vantrel\Menu":
+// every menu item shown and usable) that the add-in copies for each user at its first connection,
+// so that it finds a usable application folder without asking. Values already there are left as
+// they are.
 
 #include <QString>
 

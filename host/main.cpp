@@ -9,6 +9,7 @@
 #include "host/defaultsetup.h"
 #include "host/hostwindow.h"
 #include "host/linked_addins.h"
+#include "runtime/deliverable.h"
 #include "sheet/application.h"
 #include "sheet/testing.h"
 
@@ -18,6 +19,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+
+#ifdef VT_HOST_OUTSIDE_COMPONENTS
+#include "outside/outside.h"
+#endif
 
 namespace {
 
@@ -43,6 +48,10 @@ int main(int argc, char** argv) {
     }
 
     QApplication qapp(argc, argv);
+    // The libraries' own windows and state go while the toolkit still runs (after the window).
+    struct ReleaseLibraries {
+        ~ReleaseLibraries() { vt::DeliverableContext::releaseAllSingletons(); }
+    } releaseLibraries;
     QApplication::setApplicationName(QStringLiteral("vantrel"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The spreadsheet host with the Vantrel add-in."));
@@ -56,10 +65,14 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("workbook"), QStringLiteral("Workbook files to open."), QStringLiteral("[workbook...]"));
     parser.process(qapp);
 
-    vt::host::ensureDefaultSetup();
+    const vt::host::DefaultSetup setup = vt::host::ensureDefaultSetup();
     vt::sheet::ApplicationOptions options;
     options.visible = true;
     auto app = vt::sheet::Application::create(options);
+#ifdef VT_HOST_OUTSIDE_COMPONENTS
+    // The report add-in and the cube model wizard control, as an installation puts them in place.
+    vt::outside::installOutsideComponents(*app, setup.installedDir);
+#endif
     vt::host::HostWindow window(app);
     vt::host::registerLinkedComAddIns(window.comAddIns());
     const QStringList dims = parser.value(size).split(QLatin1Char('x'));
