@@ -4,10 +4,14 @@
 
 #include "pivot_fixture.h"
 
+#include "olap/connection_string.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
 #include "olap/olap_servers.h"
 #include "sheet/latebound.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace vt::sheet::testing {
 namespace {
@@ -199,6 +203,26 @@ TEST_F(PivotTableTest, AServerCubeIsReachedByLocationDataSourceAndCatalog) {
     const int fruit = rowOf(ws, 1, QStringLiteral("Fruit"));
     ASSERT_GT(fruit, 0);
     EXPECT_EQ(at(ws, fruit, 2), Variant(*amount({"Fruit"}, {})));
+}
+
+TEST_F(PivotTableTest, ACubePathWithASemicolonIsReadQuotedAsTheWizardWritesIt) {
+    const QString folder = fx.folder + QStringLiteral("/Q1;Sales 'draft'");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Sales.cub");
+    ASSERT_TRUE(QFile::copy(fx.cubePath, path));
+    auto wb = app->Workbooks()->Add();
+    auto ws = sheetNamed(wb, QStringLiteral("Sheet1"));
+    auto cache = wb->PivotCaches()->Add(xlExternal);
+    cache->setConnection(arrayOf(QStringLiteral("OLEDB;Provider=MSOLAP.2;Data Source=") + olap::connectionValue(path) +
+                                 QStringLiteral(";Initial Catalog=Sales;Client Cache Size=25;Auto Synch Period=10000")));
+    cache->setCommandType(xlCmdCube);
+    cache->setCommandText(arrayOf(QStringLiteral("Sales")));
+    auto t = cache->CreatePivotTable(ws->Range(QStringLiteral("A1")), QStringLiteral("Table Sales"));
+    field(t, QStringLiteral("[Region]"))->setOrientation(xlRowField);
+    field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
+    const int italy = rowOf(ws, 1, QStringLiteral("Italia"));
+    ASSERT_GT(italy, 0);
+    EXPECT_EQ(at(ws, italy, 2), Variant(*amount({}, {"Italy"})));
 }
 
 TEST_F(PivotTableTest, FieldsAreTheCubesHierarchiesLevelsAndMeasures) {
