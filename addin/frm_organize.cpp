@@ -1,9 +1,9 @@
 #include "addin/frm_organize.h"
 
+#include "addin/command_support.h"
 #include "addin/registry_keys.h"
 #include "addin/shell_context.h"
 #include "common/registry.h"
-#include "common/wait_cursor.h"
 #include "runtime/trap.h"
 #include "sheet/application.h"
 #include "ui/msgbox.h"
@@ -94,7 +94,8 @@ void frmOrganize::Form_Load() {
             Toolbar1->button(QStringLiteral("IMPORT"))->setVisible(true);
             Toolbar1->button(QStringLiteral("EXPORT"))->setVisible(true);
         }
-        common::mouseWait(deliverable());
+        Hourglass hourglass;
+        hourglass.wait();
         centreOnScreen();
         if (control()) {
             letTool("theXLApp", Variant(shell().excelApp));
@@ -104,7 +105,7 @@ void frmOrganize::Form_Load() {
         const QString description =
             control() ? callTool("getAutoSaveDescription").toString() : QString();
         Toolbar1->button(9)->setToolTipText(description.isEmpty() ? kNoAutosave : QStringLiteral("Restore ") + description);
-        common::mouseNormal(deliverable());
+        hourglass.normal();
     });
 }
 

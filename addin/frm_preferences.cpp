@@ -50,9 +50,9 @@ void frmPreferences::build() {
     setMinButton(false);
     setMaxButton(false);
     setStartUpPosition(ui::vbStartUpScreen);
-    resizeClient(6480, 5160);
+    resizeClient(7440, 5400);
 
-    add(SSTab1, {120, 120, 6240, 4440});
+    add(SSTab1, {120, 120, 7200, 4680});
     SSTab1->setTabs(4);
     SSTab1->setTabCaption(0, QStringLiteral("Cube Editor"));
     SSTab1->setTabCaption(1, QStringLiteral("Quillfold"));
@@ -62,16 +62,16 @@ void frmPreferences::build() {
 
     // Cube Editor
     ui::TabPage* page = SSTab1->page(0);
-    add(Image1, {240, 240, 480, 720}, page)->setPicture(picture);
-    add(Label3, {960, 240, 4920, 1200}, page)
+    add(Image1, {240, 600, 480, 720}, page)->setPicture(picture);
+    add(Label3, {960, 600, 5520, 1200}, page)
         ->setCaption(passages("The autosave functionality will protect your cube from any application errors.", 62,
                               "Please set the interval in minutes to change how often the cube will be saved."));
     Label3->setWordWrap(true);
-    add(Frame1, {240, 1680, 5640, 1560}, page);
+    add(Frame1, {240, 2040, 6240, 1560}, page);
     add(chkAutoSave, {240, 360, 4200, 255}, Frame1)->setCaption(QStringLiteral("Enable Autosave in Cube Wizard"));
-    add(Label1, 1, {240, 840, 1800, 255}, Frame1)->setCaption(QStringLiteral("Frequency (Minutes)"));
-    add(lblFreq, {2160, 840, 480, 255}, Frame1)->setCaption(QStringLiteral("1"));
-    add(UpDown1, {2640, 780, 255, 375}, Frame1);
+    add(Label1, 1, {240, 840, 2040, 255}, Frame1)->setCaption(QStringLiteral("Frequency (Minutes)"));
+    add(lblFreq, {2400, 840, 480, 255}, Frame1)->setCaption(QStringLiteral("1"));
+    add(UpDown1, {2880, 780, 255, 375}, Frame1);
     UpDown1->setMin(1);
     UpDown1->setMax(60);
     UpDown1->setBuddy(lblFreq, QStringLiteral("Caption"));
@@ -79,48 +79,48 @@ void frmPreferences::build() {
 
     // Quillfold
     page = SSTab1->page(1);
-    add(Image2, {240, 240, 480, 720}, page)->setPicture(picture);
-    add(Label4, {960, 240, 4920, 1560}, page)
+    add(Image2, {240, 600, 480, 720}, page)->setPicture(picture);
+    add(Label4, {960, 600, 5520, 1560}, page)
         ->setCaption(passages("Checking this option will not load the quillfold module until it is required.", 76,
                               "If this option is left unchecked, the quillfold module must be enabled via Tools|Add-Ins..  "
                               "This will load the quillfold module every time Excel starts."));
     Label4->setWordWrap(true);
-    add(chkLoad, {960, 2040, 4920, 255}, page)->setCaption(QStringLiteral("Load and unload Report Wizard on demand"));
+    add(chkLoad, {960, 2400, 5520, 255}, page)->setCaption(QStringLiteral("Load and unload Report Wizard on demand"));
 
     // Menu Administration: rows of a name, a "Display" box and an "Access" box per menu item.
     page = SSTab1->page(2);
-    add(fraNew, 0, {120, 120, 2880, 2400}, page)->setCaption(QStringLiteral("New"));
-    add(fraNew, 1, {3120, 120, 2880, 2400}, page)->setCaption(QStringLiteral("Open"));
-    add(Frame2, {120, 2640, 2880, 1080}, page)->setCaption(QStringLiteral("Administration"));
+    add(fraNew, 0, {120, 480, 3420, 2400}, page)->setCaption(QStringLiteral("New"));
+    add(fraNew, 1, {3660, 480, 3420, 2400}, page)->setCaption(QStringLiteral("Open"));
+    add(Frame2, {120, 3000, 3420, 1080}, page)->setCaption(QStringLiteral("Administration"));
     ui::Frame* headings[3] = {fraNew(0), fraNew(1), Frame2};
     const int displayLabel[3] = {0, 2, 3};
     for (int f = 0; f < 3; ++f) {
-        add(Label1, displayLabel[f], {1680, 240, 600, 255}, headings[f])->setCaption(QStringLiteral("Display"));
-        add(Label2, f, {2280, 240, 600, 255}, headings[f])->setCaption(QStringLiteral("Access"));
+        add(Label1, displayLabel[f], {2280, 240, 600, 255}, headings[f])->setCaption(QStringLiteral("Display"));
+        add(Label2, f, {2880, 240, 540, 255}, headings[f])->setCaption(QStringLiteral("Access"));
     }
     for (int i = 0; i < kMenuItemCount; ++i) {
         ui::Frame* frame = i < 6 ? fraNew(0) : i < 12 ? fraNew(1) : Frame2.get();
         const int row = i < 12 ? i % 6 : 0;
         const int top = 540 + row * 300;
         const QString name = i < 12 ? QString::fromLatin1(kMenuNames[i % 6]) : QStringLiteral("Organize");
-        add(lblMenuName, i, {120, top, 1560, 255}, frame)->setCaption(name);
-        add(chkDisplay, i, {1800, top, 255, 255}, frame);
-        add(chkAccess, i, {2400, top, 255, 255}, frame);
+        add(lblMenuName, i, {120, top, 2160, 255}, frame)->setCaption(name);
+        add(chkDisplay, i, {2400, top, 255, 255}, frame);
+        add(chkAccess, i, {3000, top, 255, 255}, frame);
     }
-    add(butPassword, {3120, 3000, 1560, 375}, page)->setCaption(QStringLiteral("Set Password"));
+    add(butPassword, {3660, 3360, 1560, 375}, page)->setCaption(QStringLiteral("Set Password"));
 
     // General
     page = SSTab1->page(3);
-    add(Image3, {240, 240, 480, 720}, page)->setPicture(picture);
-    add(Label5, {960, 240, 4920, 1560}, page)
+    add(Image3, {240, 600, 480, 720}, page)->setPicture(picture);
+    add(Label5, {960, 600, 5520, 1560}, page)
         ->setCaption(passages("By clicking on 'Reset Splash Screens' all the wizard splash screens will be shown.", 61,
                               "Use this option is you have previously selected 'Skip this screen in the future' on any "
                               "wizard, and you wish to see the splash screen again."));
     Label5->setWordWrap(true);
-    add(butWiz, {960, 2040, 2280, 375}, page)->setCaption(QStringLiteral("Reset Splash Screens"));
+    add(butWiz, {960, 2400, 2280, 375}, page)->setCaption(QStringLiteral("Reset Splash Screens"));
 
-    add(butClose, {3960, 4680, 1095, 375})->setCaption(QStringLiteral("Save"));
-    add(butCancel, {5160, 4680, 1095, 375})->setCaption(QStringLiteral("Cancel"));
+    add(butClose, {4920, 4920, 1095, 375})->setCaption(QStringLiteral("Save"));
+    add(butCancel, {6120, 4920, 1095, 375})->setCaption(QStringLiteral("Cancel"));
 
     chkDisplay.wire([this](ui::CheckBox* c, int i) { c->Click = [this, i] { chkDisplay_Click(i); }; });
     SSTab1->TabClick = [this](int16_t previous) { SSTab1_Click(previous); };
