@@ -14,6 +14,7 @@
 #include "model/member.h"
 #include "runtime/dates.h"
 #include "runtime/error.h"
+#include "runtime/numtext.h"
 #include "ui/controls/lists.h"
 
 namespace vt::calendar {
@@ -68,10 +69,30 @@ int VmCalendarCtrl::fiscalShift() const {
     return weekOfYear(currentYear, startDateParts[1], startDateParts[0]);
 }
 
+bool VmCalendarCtrl::captionTaken(const LevelRef& l, const QString& caption) {
+    auto it = captionIndex_.find(l.get());
+    if (it == captionIndex_.end()) {
+        QHash<QString, int> captions;
+        for (const MemberRef& m : l->members()) ++captions[foldCase(m->caption())];
+        it = captionIndex_.emplace(l.get(), std::move(captions)).first;
+    }
+    return it->second.value(foldCase(caption)) > 0;
+}
+
+void VmCalendarCtrl::countCaption(const MemberRef& m, int change) {
+    const LevelRef l = m->level();
+    if (!l) return;
+    auto it = captionIndex_.find(l.get());
+    if (it == captionIndex_.end()) return;  // read in full when first consulted
+    int& n = it->second[foldCase(m->caption())];
+    n += change;
+    if (n <= 0) it->second.remove(foldCase(m->caption()));
+}
+
 MemberRef VmCalendarCtrl::newMember(const QString& guard, const LevelRef& guardLevel, const QString& name,
                                     int32_t order, const MemberRef& aParent, const LevelRef& home) {
     if (!guardLevel || !home) raiseError(err::ObjectNotSet);
-    if (guardLevel->membersByCaption(guard).count() > 0) return nullptr;
+    if (captionTaken(guardLevel, guard)) return nullptr;
     auto m = std::make_shared<Member>();
     m->setName(name);
     m->setOrder(order);
@@ -79,7 +100,14 @@ MemberRef VmCalendarCtrl::newMember(const QString& guard, const LevelRef& guardL
         m->setParent(aParent);
     else
         home->addMember(m);
+    countCaption(m, 1);
     return m;
+}
+
+void VmCalendarCtrl::renameMember(const MemberRef& m, const QString& name) {
+    countCaption(m, -1);
+    m->setName(name);
+    countCaption(m, 1);
 }
 
 void VmCalendarCtrl::descend(const MemberRef& member, int level) {
@@ -99,6 +127,7 @@ void VmCalendarCtrl::descend(const MemberRef& member, int level) {
 
 void VmCalendarCtrl::addMembers() {
     trap(site(this), "Private Sub addMembers()", [&] {
+        captionIndex_.clear();
         if (selectedLevels & CAL_YEAR)
             addYears();
         else if (selectedLevels & CAL_QUARTER)
@@ -109,6 +138,7 @@ void VmCalendarCtrl::addMembers() {
             addWeeks(nullptr);
         else if (selectedLevels & CAL_DAY)
             addDays(nullptr);
+        captionIndex_.clear();
     });
 }
 
@@ -137,7 +167,7 @@ bool VmCalendarCtrl::addQuarters(const MemberRef& aParent) {
             const QString quarter = quarterNames[i];
             const MemberRef m = newMember(quarter, top, quarter, i, aParent, top);
             if (!m) continue;
-            if (aParent && yearSuffixes()) m->setName(quarter + yearSuffix);
+            if (aParent && yearSuffixes()) renameMember(m, quarter + yearSuffix);
             const QString position = QString::number(i);
             m->setPropertyValue(QStringLiteral("QuarterNumberInYear"), position);
             m->setPropertyValue(QStringLiteral("QuarterNumberOfMonths"), QStringLiteral("3"));
@@ -177,7 +207,7 @@ bool VmCalendarCtrl::addMonths(const MemberRef& aParent) {
             if (aParent && yearSuffixes()) {
                 // In a fiscal year, the months from January on belong to the next calendar year.
                 if (!isGregorian && i == 13 - startDateParts[1]) yearSuffix = QLatin1Char('_') + QString::number(currentYear + 1);
-                m->setName(text + yearSuffix);
+                renameMember(m, text + yearSuffix);
             }
             descend(m, CAL_MONTH);
         }
@@ -217,7 +247,7 @@ bool VmCalendarCtrl::addWeeks(const MemberRef& aParent) {
             const QString week = prefix + QString::number(n);
             const MemberRef m = newMember(week, top, week, n, aParent, top);
             if (!m) continue;
-            if (aParent && yearSuffixes()) m->setName(week + yearSuffix);
+            if (aParent && yearSuffixes()) renameMember(m, week + yearSuffix);
             if (selectedLevels & CAL_DAY) addDays(m);
         }
     });

@@ -37,7 +37,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <array>
+#include <map>
 
 namespace vt::ui {
 class ComboBox;
@@ -167,6 +169,13 @@ private:
     // is no parent. Returns nothing when a member of `guardLevel` already has `guard` as caption.
     MemberRef newMember(const QString& guard, const LevelRef& guardLevel, const QString& name, int32_t order,
                         const MemberRef& aParent, const LevelRef& home);
+    // Renames a member the run made (the year suffix).
+    void renameMember(const MemberRef& m, const QString& name);
+    // Whether a member of the level has that caption (without regard to case). The captions of each
+    // level consulted are kept for the rest of the run, as the run adds and renames members, so that
+    // the check does not walk the whole level for every new member.
+    bool captionTaken(const LevelRef& l, const QString& caption);
+    void countCaption(const MemberRef& m, int change);
     // Whether quarter, month and week names under a year carry the year.
     bool yearSuffixes() const;
     // The month number (1 to 12) a month member's name stands for; 0 when none.
@@ -202,6 +211,7 @@ private:
     QStringList weekdayFullNames;        // weekday 1 to 7 (slot 0 empty)
     QString yearSuffix;
     QString dayParentName;
+    std::map<const level*, QHash<QString, int>> captionIndex_;  // folded caption -> members
 };
 
 }  // namespace vt::calendar

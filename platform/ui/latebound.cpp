@@ -15,8 +15,10 @@ constexpr int32_t kWrongArguments = 450;
 
 DynamicObject* dyn(QObject* obj) { return dynamic_cast<DynamicObject*>(obj); }
 
+// The most derived class's property first: a control's own member shadows a base member of the
+// same name (VmPropertyEditCtrl's `enabled` over the extender's Enabled).
 int findProperty(const QMetaObject* mo, const QString& name) {
-    for (int i = 0; i < mo->propertyCount(); ++i)
+    for (int i = mo->propertyCount() - 1; i >= 0; --i)
         if (QString::fromLatin1(mo->property(i).name()).compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }

@@ -126,6 +126,12 @@ TEST_F(CalendarMembersTest, FiscalWeeksCountFromTheWeekOfEachFiscalStart) {
     // September lies in week 35 of 2001 but in week 36 of 2002.
     EXPECT_EQ(childNames(lines, "2001/9_2001"), QStringList({"W22_2001", "W23_2001", "W24_2001", "W25_2001", "W26_2001"}));
     EXPECT_EQ(childNames(lines, "2002/9_2002"), QStringList({"W23_2002", "W24_2002", "W25_2002", "W26_2002"}));
+
+    // 1 April 2005 is in calendar week 14, 1 April 2006 (a Saturday) in week 13: each fiscal year
+    // counts from its own start.
+    const QStringList later = run({2005, 2006, kYear | kMonth | kWeek, 0, 0, 4});
+    EXPECT_EQ(childNames(later, "2005/4_2005"), QStringList({"W1_2005", "W2_2005", "W3_2005", "W4_2005", "W5_2005"}));
+    EXPECT_EQ(childNames(later, "2006/4_2006"), QStringList({"W1_2006", "W2_2006", "W3_2006", "W4_2006", "W5_2006"}));
 }
 
 TEST_F(CalendarMembersTest, YearsAndQuartersCarryTheirPropertyValues) {

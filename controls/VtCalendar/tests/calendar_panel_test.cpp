@@ -105,6 +105,8 @@ TEST_F(CalendarPanelTest, TypingIsCheckedKeyByKey) {
     retype("txtStartDay", "32");  // "3" passes, "32" does not
     ASSERT_EQ(user().record().size(), 1);
     EXPECT_EQ(user().record()[0].text, "Invalid day.");
+    EXPECT_EQ(box("txtStartDay")->selStart(), 0);  // the typed text stays, all of it selected
+    EXPECT_EQ(box("txtStartDay")->selLength(), 2);
     user().clearRecord();
     user().answerMsgBox(ui::vbOK);
     user().answerMsgBox(ui::vbOK);

@@ -112,7 +112,9 @@ void TextBox::widgetTextChanged() {
     Change();
 }
 
-void TextBox::setText(const QString& t) {
+void TextBox::setText(const QString& t) { setTextWithCaret(t, 0); }
+
+void TextBox::setTextWithCaret(const QString& t, int caret) {
     if (t == text_) return;
     text_ = maxLength_ > 0 ? t.left(maxLength_) : t;
     {
@@ -121,8 +123,9 @@ void TextBox::setText(const QString& t) {
         if (plain_) plain_->setPlainText(QString(text_).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         updating_ = false;
     }
-    selStart_ = 0;
+    selStart_ = std::clamp(caret, 0, static_cast<int>(text_.size()));
     selLength_ = 0;
+    if (line_ && caret) line_->setCursorPosition(selStart_);
     Change();
 }
 
@@ -156,10 +159,14 @@ void TextBox::insertAtSelection(const QString& t) {
     QString next = text_;
     next.replace(s, selLength(), t);
     if (maxLength_ > 0 && next.size() > maxLength_) return;
-    setText(next);
-    selStart_ = s + static_cast<int>(t.size());
-    selLength_ = 0;
-    if (line_) line_->setCursorPosition(selStart_);
+    if (next == text_) {  // no change: only the caret moves
+        selStart_ = s + static_cast<int>(t.size());
+        selLength_ = 0;
+        if (line_) line_->setCursorPosition(selStart_);
+        return;
+    }
+    // The caret is after the new text when Change runs, so a handler's own selection stays.
+    setTextWithCaret(next, s + static_cast<int>(t.size()));
 }
 
 void TextBox::setMultiLine(bool m) {

@@ -84,6 +84,8 @@ private:
     void buildWidget();
     void widgetTextChanged();
     void insertAtSelection(const QString& t);
+    // setText with the caret placed before Change is raised, as the real widget does for a key.
+    void setTextWithCaret(const QString& t, int caret);
     QString text_;
     bool multiLine_ = false;
     bool locked_ = false;
