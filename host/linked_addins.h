@@ -1,10 +1,20 @@
 #pragma once
-// The COM add-ins linked into the host program (see sheet/comaddin.h): each registers itself.
+// What the host program links in: the COM add-ins (see sheet/comaddin.h), each registering itself,
+// and the libraries of the host's one list (host/CMakeLists.txt), each registering its ProgIDs.
 
 #include "sheet/comaddin.h"
+
+#include <QStringList>
 
 namespace vt::host {
 
 void registerLinkedComAddIns(sheet::ComAddIns& addIns);
+
+// Registers every library of the list with the control factory (and gives each its error report).
+// Running it again does no harm.
+void registerLinkedLibraries();
+
+// The targets of the list that this program links, in the list's order.
+QStringList linkedLibraries();
 
 }  // namespace vt::host

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     // The report add-in and the cube model wizard control, as an installation puts them in place.
     vt::outside::installOutsideComponents(*app, setup.installedDir);
 #endif
+    // Every library of the host's list, so the add-in creates each tool by its ProgID.
+    vt::host::registerLinkedLibraries();
     vt::host::HostWindow window(app);
     vt::host::registerLinkedComAddIns(window.comAddIns());
     const QStringList dims = parser.value(size).split(QLatin1Char('x'));
