@@ -1,0 +1,197 @@
+// The calculations the wizard makes, built into a local cube through cubFile and read back through
+// the OLAP provider: one kind per test, each checked against values worked out from the facts.
+// Facts (Actual; Budget adds 3 to Sales): month m = 0..23 has Sales 10 + 2m, Cost 4 + m, Opening
+// 100 + m and Closing 200 + 5m; Result and the Scenario member Variance hold no facts.
+
+#include "calc_fixture.h"
+
+#include "cubebuild/cub_file.h"
+#include "dao/dao.h"
+#include "olap/cell_value.h"
+#include "olap/k_connection.h"
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
+#include "testkit/test_env.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+
+#include <QDir>
+#include <optional>
+
+namespace vt::calculations::test {
+namespace {
+
+double salesAt(int m, int s = 0) { return 10 + 2 * m + 3 * s; }
+double costAt(int m) { return 4 + m; }
+double openingAt(int m) { return 100 + m; }
+double closingAt(int m) { return 200 + 5 * m; }
+QString month(int m) { return QStringLiteral("[Time].[M%1 %2]").arg(m % 12 + 1).arg(2000 + m / 12); }
+QString quarter(int q) { return QStringLiteral("[Time].[Q%1 %2]").arg(q % 4 + 1).arg(2000 + q / 4); }
+QString year(int y) { return QStringLiteral("[Time].[%1]").arg(2000 + y); }
+double sum(double (*f)(int, int), int from, int to) {
+    double total = 0;
+    for (int m = from; m <= to; ++m) total += f(m, 0);
+    return total;
+}
+
+class CalcEvaluationTest : public CalcTest {
+protected:
+    void SetUp() override {
+        CalcTest::SetUp();
+        // The build takes one hierarchy per dimension and no empty dimension.
+        cube->deleteDimension(product);
+        variance = addTop(scenario->hierarchyAt(1)->levelAt(1), "Variance");
+        for (const DimensionRef& d : {time, scenario}) d->setIsParentChild(false);
+    }
+
+    // Builds the model as it stands into a local cube with the facts, and opens it.
+    void build() {
+        const QString folder = testkit::freshFolder(QStringLiteral("cube%1").arg(++builds));
+        cubFile builder;
+        builder.setTheCube(cube);
+        builder.setTheMDB(QDir(folder).filePath("Sales.VTF"));
+        builder.setTheCub(QDir(folder).filePath("Sales.CUB"));
+        builder.setTheProvider("MSOLAP.2");
+        ASSERT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT), cuberrorsuccess) << builder.lastError().toStdString();
+        {
+            auto& ws = dao::DBEngine::instance().Workspaces(0);
+            auto db = ws.OpenDatabase(builder.theMDB());
+            auto rs = db->OpenRecordset("Fact");
+            for (int m = 0; m < 24; ++m) {
+                for (int s = 0; s < 2; ++s) {
+                    rs->AddNew();
+                    rs->setValue("Time", QStringLiteral("M%1 %2").arg(m % 12 + 1).arg(2000 + m / 12));
+                    rs->setValue("Scenario", s == 0 ? "Actual" : "Budget");
+                    rs->setValue("Sales", salesAt(m, s));
+                    rs->setValue("Cost", costAt(m));
+                    rs->setValue("Opening", openingAt(m));
+                    rs->setValue("Closing", closingAt(m));
+                    rs->Update();
+                }
+            }
+            rs->Close();
+            db->Close();
+        }
+        ASSERT_EQ(builder.execute(MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+        auto cn = std::make_shared<olap::KConnection>();
+        cn->openLocalCube("MSOLAP.2", builder.theCub());
+        session = cn->catalogs().item(0)->cubes().item(0)->session();
+    }
+
+    olap::CellValue read(const QString& timeMember, const QString& scenarioMember = "[Scenario].[Actual]",
+                         const QString& measure = "[Measures].[Result]") {
+        std::vector<olap::MemberId> ids;
+        for (const QString& n : {timeMember, scenarioMember, measure}) {
+            const olap::KMemberRef m = session->memberByName(n);
+            EXPECT_TRUE(m) << n.toStdString();
+            if (m) ids.push_back(m->id());
+        }
+        return olap::evaluateCell(*session->core(), ids);
+    }
+    void expectValue(const QString& timeMember, std::optional<double> expected, const QString& scenarioMember = "[Scenario].[Actual]") {
+        const olap::CellValue v = read(timeMember, scenarioMember);
+        if (!expected) {
+            EXPECT_EQ(v.status, olap::CellValue::Empty) << timeMember.toStdString() << " reads " << v.number;
+            return;
+        }
+        ASSERT_EQ(v.status, olap::CellValue::Value) << timeMember.toStdString() << " reads " << v.text.toStdString();
+        EXPECT_NEAR(v.number, *expected, 1e-9) << timeMember.toStdString();
+    }
+    // A new cell from a page with its default choices after `choose`, then the cube built.
+    void make(int page, const MemberRef& member, const std::function<void()>& choose = nullptr) {
+        open(page, member);
+        if (choose) choose();
+        ASSERT_TRUE(finish());
+        build();
+    }
+
+    MemberRef variance;
+    olap::KSessionRef session;
+    int builds = 0;
+};
+
+TEST_F(CalcEvaluationTest, GrowthAgainstThePreviousPeriod) {
+    make(2, result, [&] { sim().choose("badSCGrowthView", 1); });
+    expectValue(month(5), salesAt(5) - salesAt(4));
+    expectValue(quarter(1), sum(salesAt, 3, 5) - sum(salesAt, 0, 2));
+    expectValue(year(1), sum(salesAt, 12, 23) - sum(salesAt, 0, 11));
+}
+
+TEST_F(CalcEvaluationTest, GrowthAsAPercentageLeavesOutEveryFirstChild) {
+    make(2, result);
+    expectValue(month(5), (salesAt(5) - salesAt(4)) / salesAt(4));
+    expectValue(month(3), std::nullopt);  // the first month of its quarter
+}
+
+TEST_F(CalcEvaluationTest, TimeSeriesToDateAndRolling) {
+    make(3, result);
+    expectValue(month(2), sum(salesAt, 0, 2));
+    expectValue(month(14), sum(salesAt, 12, 14));
+    make(3, result, [&] {
+        sim().choose("radSCTimePeriod", 1);
+        sim().upDown("UpDown1", true);
+        sim().choose("radSCTimeBy", 1);
+    });
+    expectValue(month(4), sum(salesAt, 2, 4) / 3);
+}
+
+TEST_F(CalcEvaluationTest, RatiosAndDifferencesOfTwoMeasures) {
+    const struct {
+        int page, list;
+        const char* lists;
+        double expected;
+    } pages[] = {
+        {4, 1, "cmbSCRatio", salesAt(1) / costAt(1)},
+        {5, 1, "cmbSCDiff", salesAt(1) - costAt(1)},
+        {6, 1, "cmbSCPDiff", (salesAt(1) - costAt(1)) / salesAt(1)},
+        {7, 1, "cmbSCPMarkup", (salesAt(1) - costAt(1)) / costAt(1)},
+    };
+    for (const auto& p : pages) {
+        cube->calculatedCells().clear();
+        make(p.page, result, [&] { sim().pick(p.lists, "Cost", p.list); });
+        expectValue(month(1), p.expected);
+    }
+}
+
+TEST_F(CalcEvaluationTest, CustomFormula) {
+    make(8, result, [&] {
+        sim().clickNode("tvwSCCustom", "K" + closing->fullPathI());
+        sim().click("butPad", 3);
+        sim().clickNode("tvwSCCustom", "K" + opening->fullPathI());
+    });
+    expectValue(month(7), closingAt(7) - openingAt(7));
+}
+
+TEST_F(CalcEvaluationTest, OpeningBalanceTakesTheFirstChildAboveTheMonthsAndThePreviousMonthBelow) {
+    make(9, result, [&] {
+        sim().pick("cmbACBalMeasures", "Opening", 0);
+        sim().pick("cmbACBalMeasures", "Closing", 1);
+    });
+    expectValue(quarter(1), openingAt(3));
+    expectValue(year(1), openingAt(12));
+    expectValue(month(4), closingAt(3));
+    expectValue(month(0), std::nullopt);
+}
+
+TEST_F(CalcEvaluationTest, VarianceBetweenScenarios) {
+    make(10, variance, [&] {
+        sim().pick("cmbACVarValue1", "Actual");
+        sim().pick("cmbACVarValue2", "Budget");
+    });
+    const olap::CellValue v = read(month(6), "[Scenario].[Variance]", "[Measures].[Sales]");
+    ASSERT_EQ(v.status, olap::CellValue::Value) << v.text.toStdString();
+    EXPECT_NEAR(v.number, salesAt(6, 0) - salesAt(6, 1), 1e-9);
+}
+
+TEST_F(CalcEvaluationTest, MovementOnTheMonths) {
+    make(11, result, [&] {
+        sim().pick("cmbACMovMeasures", "Closing");
+        sim().pick("cmbACMovLevel", "Month");
+    });
+    expectValue(month(2), closingAt(2) - closingAt(1));
+    expectValue(month(12), closingAt(12) - closingAt(11));
+    expectValue(quarter(0), std::nullopt);  // the months only
+}
+
+}  // namespace
+}  // namespace vt::calculations::test
