@@ -1,0 +1,125 @@
+// The wizard with the briefing book viewer, the local cube file and the store: a cube opened in the
+// viewer, a saved book filed as a pointer item and opened again with its pages, the item names, the
+// saves that add nothing, and a damaged book.
+
+#include "controls/VtBBookWizard/tests/bbook_fixture.h"
+
+#include "appstore/application_store.h"
+#include "common/registry.h"
+#include "runtime/textfile.h"
+#include "testkit/test_env.h"
+#include "ui/latebound.h"
+#include "ui/msgbox.h"
+
+#include <QFile>
+
+namespace vt::bbookwizard::testing {
+namespace {
+
+constexpr int32_t kBriefingBooks = 6;
+
+class BookLinkTest : public BookWizardTest {
+protected:
+    // Welcome, then the cube step, then the book on the store's cube.
+    void walkToTheBook() {
+        host().show();
+        ui::lateLet(host().wizard, QStringLiteral("ApplicationPath"), Variant(storePath));
+        ui::lateCall(host().wizard, QStringLiteral("begin"));
+        click(QStringLiteral("butNext"));
+        click(QStringLiteral("butNext"));
+        ASSERT_EQ(wizard()->shownStep(), 3);
+    }
+    // The first line of a store item.
+    QString pointerOf(const QString& name) {
+        const QString target = testkit::freshFolder(QStringLiteral("extract")) + QStringLiteral("/item.txt");
+        if (!applicationStore().extractItem(storePath, name, target, kBriefingBooks)) return QStringLiteral("<none>");
+        QFile f(target);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+};
+
+TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPages) {
+    walkToTheBook();
+    const QString cubeFile = fx.folder + QStringLiteral("/Sales.cub");
+    EXPECT_EQ(wizard()->cubeFilePath(), cubeFile);
+    EXPECT_EQ(wizard()->catalogName(), QStringLiteral("Sales"));
+    EXPECT_EQ(wizard()->cubeName(), QStringLiteral("Sales"));
+    ASSERT_TRUE(viewer()->isOpen());
+    EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("52 openOnCube(%1, Sales, Sales)").arg(cubeFile)}));
+
+    // The person adds a page and saves the book in the viewer.
+    viewer()->butNewPage->userClick();
+    const QString book = fx.folder + QStringLiteral("/Q1.Review.ka3");
+    user().answerFile(book);
+    viewer()->butSave->userClick();
+    ASSERT_TRUE(QFile::exists(book));
+    EXPECT_EQ(storeItems(kBriefingBooks), QStringList({"Q1"}));
+    EXPECT_EQ(pointerOf(QStringLiteral("Q1")), book + QStringLiteral("\r\n"));
+
+    click(QStringLiteral("butFinish"));
+    EXPECT_EQ(host().events.last(), QStringLiteral("result True"));
+    EXPECT_FALSE(viewer()->isOpen());
+    EXPECT_EQ(viewer()->callLog().mid(1, 2), QStringList({"Visible=False", "49 close(False)"}));
+    // The host unloads; closing the closed viewer again is no error.
+    forms.unloadAll();
+    pumpEvents();
+
+    // Open Briefing Book: loadBB before the window shows, then begin.
+    frmBookHost& again = host();
+    ui::lateLet(again.wizard, QStringLiteral("ApplicationPath"), Variant(storePath));
+    ui::lateCall(again.wizard, QStringLiteral("loadBB"), {Variant(book)});
+    EXPECT_EQ(wizard()->shownStep(), 3);
+    EXPECT_EQ(buttons(), QStringLiteral("00101"));
+    again.show();
+    ui::lateCall(again.wizard, QStringLiteral("begin"));
+    EXPECT_EQ(again.events, QStringList({"step 3 Briefing Book Wizard", "step 3 Briefing Book Wizard"}));
+    EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("2 bookFile=") + book, "14 openState=1"}));
+    EXPECT_EQ(viewer()->pages().size(), 2u);
+    ui::lateCall(again.wizard, QStringLiteral("DoCancel"));
+    EXPECT_EQ(again.events.last(), QStringLiteral("result False"));
+}
+
+TEST_F(BookLinkTest, TheItemIsTheBookNameBeforeItsFirstDotAndPointsAtTheSavedFile) {
+    walkToTheBook();
+    viewer()->simulateSave(QStringLiteral("/books/Q1.Sales.ka3"), QStringLiteral("/saved/Other.ka3"));
+    viewer()->simulateSave(QStringLiteral("/books/Plain"), QStringLiteral("/saved/Plain"));
+    EXPECT_EQ(storeItems(kBriefingBooks), QStringList({"Q1", "Plain"}));
+    EXPECT_EQ(pointerOf(QStringLiteral("Q1")), QStringLiteral("/saved/Other.ka3\r\n"));
+    EXPECT_EQ(pointerOf(QStringLiteral("Plain")), QStringLiteral("/saved/Plain\r\n"));
+    EXPECT_TRUE(user().record().isEmpty());
+    EXPECT_TRUE(testkit::leftoverTempFiles().isEmpty());
+}
+
+TEST_F(BookLinkTest, WithoutAnApplicationDirectoryOrItsStoreASaveAddsNothing) {
+    walkToTheBook();
+    const QString key = QStringLiteral("Software\\Vantrel\\Defaults");
+    common::fDeleteValue(QStringLiteral("HKCU"), key, QStringLiteral("ApplicationDir"));
+    viewer()->simulateSave(QStringLiteral("/books/A.ka3"), QStringLiteral("/books/A.ka3"));
+    common::fWriteValue(QStringLiteral("HKCU"), key, QStringLiteral("ApplicationDir"), QStringLiteral("S"),
+                        Variant(testkit::freshFolder(QStringLiteral("empty"))));
+    viewer()->simulateSave(QStringLiteral("/books/B.ka3"), QStringLiteral("/books/B.ka3"));
+    EXPECT_TRUE(storeItems(kBriefingBooks).isEmpty());
+    EXPECT_TRUE(user().record().isEmpty());
+}
+
+TEST_F(BookLinkTest, ADamagedBookIsReportedTheWindowClosesAndTheStoreIsUntouched) {
+    const QString book = fx.folder + QStringLiteral("/Broken.ka3");
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a briefing book");
+    f.close();
+    frmBookHost& h = host();
+    h.show();
+    ui::lateCall(h.wizard, QStringLiteral("loadBB"), {Variant(book)});
+    pumpEvents();
+    ASSERT_TRUE(deliverable().lastTrap());
+    EXPECT_EQ(deliverable().lastTrap()->procedure, QStringLiteral("Public Sub loadBB(ByVal FileName As String)"));
+    EXPECT_EQ(deliverable().lastTrap()->moduleName, QStringLiteral("VmBriefingBookWizardCtrl"));
+    EXPECT_FALSE(forms.get<frmBookHost>().isLoaded());
+    EXPECT_TRUE(storeItems(kBriefingBooks).isEmpty());
+    deliverable().resetForTests();
+}
+
+}  // namespace
+}  // namespace vt::bbookwizard::testing
