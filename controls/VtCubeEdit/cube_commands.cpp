@@ -72,6 +72,16 @@ void VmCubeEditCtrl::mnuCCalculationRules_Click() {
     trap(ctrlSite(this), "Private Sub mnuCCalculationRules_Click()", [&] { emit calculationRules(); });
 }
 
+void VmCubeEditCtrl::setCubeOpened(bool opened) {
+    trap(ctrlSite(this), "Public Property Let cubeOpened(ByVal aValue As Boolean)", [&] {
+        if (opened && (!pCubeOpened_ || storedCube_.lock() != cube_)) {
+            storedName_ = cube_ ? cube_->name() : QString();
+            storedCube_ = cube_;
+        }
+        pCubeOpened_ = opened;
+    });
+}
+
 void VmCubeEditCtrl::renameCube() {
     trap(ctrlSite(this), "Public Sub renameCube()", [&] { renameTheCube(RenameForm::First); });
 }
@@ -96,7 +106,10 @@ void VmCubeEditCtrl::renameTheCube(RenameForm which) {
 
         if (!proposed.isEmpty() && proposed != cube_->name()) {
             if (!validateItemName(proposed)) return;
-            const bool askStore = which == RenameForm::Second || !pCubeOpened_;
+            // An opened cube may take back its stored name without asking; any other name is
+            // checked, whichever way the rename came.
+            const bool ownName = pCubeOpened_ && proposed.compare(storedName_, Qt::CaseInsensitive) == 0;
+            const bool askStore = !ownName;
             if (askStore && validateCubeExistance(proposed)) return;
             cube_->setName(proposed);
             fraCubeDisplay->setCaption(cube_->name());

@@ -3,15 +3,30 @@
 // (vm_cube_edit_ctrl.h), with its add dialog frmAddItem and its cube name dialog frmCubeName.
 //
 // Hosts do not link the control's class: they create it by its ProgID through the control factory
-// and reach it late-bound, the model objects travelling in vt::Variant values:
+// and drive it late-bound, the model objects travelling in vt::Variant values. A host page does,
+// in this order:
 //
-//   vt::cubeedit::registerControls();
+//   vt::cubeedit::registerControls();                                  // once (the host program does it)
 //   auto* ed = vt::ui::createControl(*this, vt::cubeedit::kProgId, "VmCubeEditCtrl1", {0, 0, 3735, 5970});
-//   vt::ui::lateLet(ed, "selectedApp", storePath);
-//   vt::ui::lateLet(ed, "cubeOpened", true);
-//   vt::ui::lateSet(ed, "theCube", vt::Variant(cube));       // draws the tree (names an unnamed cube)
+//   vt::ui::lateLet(ed, "showBottomBorder", false);                    // status bar; header: showTopBorder
+//   vt::ui::lateLet(ed, "enableZoom", true);                           // offers the ZOOM button
+//   vt::ui::lateSet(ed, "theCube", vt::Variant(cube));   // draws the tree; an unnamed cube is named at once
+//   vt::ui::lateLet(ed, "selectedApp", storePath);        // the store asked whether a cube name is taken
+//   vt::ui::lateLet(ed, "cubeOpened", opened);            // True: the cube is stored under its present name
+//   vt::ui::lateCall(ed, "drawCube", {QString()});
+//
+// What the user picks and asks for comes as events (arguments in the order given):
+//   dimensionClicked(Dimension), hierarchyClicked(Hierarchy), levelClicked(level)   a node chosen
+//   propertiesClicked(Dimension, Hierarchy, level)       Define Properties on a level
+//   calculationRules(), calendarGeneration(), zoomClicked(), lookForHelp(int16 8001 tree / 8002 toolbar)
+//   dimensionAdded / hierarchyAdded / levelAdded(object)  from the add dialog, nodes already drawn
+//   refreshDim(), levelDeleted(name, Dimension), hierarchyDeleted(name, Dimension)   after a deletion
 //   vt::ui::lateConnect(ed, "levelClicked", [](QList<vt::Variant>& a) { ... a[0].objectAs<vt::level>() ... });
-//   QString kind = vt::ui::lateGet(ed, "selectedType").toString();   // "CUBE", "DIMENSION", ...
+//
+// The host reads "selectedType" ("CUBE", "DIMENSION", "HIERARCHY", "LEVEL" or "") and
+// "selectedItem" (the model object, or nothing) to learn what is picked. After changing the model
+// itself it redraws keeping the selection: drawCube(lateGet(ed, "selectedNode")). Its own buttons
+// call "newDimension" and "renameCube"; its help mode calls "hotTipSet" and "hotTipEnd".
 //
 // The control edits the host's cube in place through the model's own operations; it never frees
 // the cube or anything in it.

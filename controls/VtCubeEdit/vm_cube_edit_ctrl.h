@@ -12,6 +12,10 @@
 // dimension "Sales") gets a suffix "~2", "~3", ... Keys are never used to find model objects: a
 // node's objects are found from the texts of the node, its parent and its grandparent.
 //
+// Renaming the cube asks the store whether a cube item of the new name exists, except for an
+// opened cube given back the name it is stored under (in any letter case): an opened cube must
+// not take over another stored cube's name either.
+//
 // Redrawing. Every change of the model made here rebuilds the tree (drawCube); a host that changes
 // the model itself reads selectedNode, changes it and calls drawCube with that text.
 //
@@ -83,7 +87,8 @@ public:
     QString selectedApp() const { return selectedApp_; }
     void setSelectedApp(const QString& path) { selectedApp_ = path; }
     bool cubeOpened() const { return pCubeOpened_; }
-    void setCubeOpened(bool opened) { pCubeOpened_ = opened; }
+    // Marking the cube opened also records the name it is stored under.
+    void setCubeOpened(bool opened);
     bool isTemplate() const { return isTemplate_; }
     void setIsTemplate(bool t) { isTemplate_ = t; }
 
@@ -234,6 +239,9 @@ private:
 
     QString selectedApp_;
     bool pCubeOpened_ = false;
+    // The name under which the opened cube is stored: the cube's name when it was marked opened.
+    QString storedName_;
+    std::weak_ptr<Cube> storedCube_;
     bool isTemplate_ = false;
     CubeRef cube_;
     bool showBottomBorder_ = false;

@@ -67,7 +67,8 @@ void frmNewProp::Form_Unload(int16_t& Cancel) {
 void frmNewProp::VmInputCtrl1_valueEntered(const QString& theValue) {
     trap({deliverable(), kModule, this}, "Private Sub VmInputCtrl1_valueEntered(ByVal theValue As String)", [&] {
         const LevelRef lev = editorState().level;
-        if (!lev) return;
+        // An empty name makes no property (a column without a heading nobody could reach).
+        if (!lev || theValue.isEmpty()) return;
         auto prop = std::make_shared<Property>();
         prop->setName(theValue);
         prop->setCaption(theValue);

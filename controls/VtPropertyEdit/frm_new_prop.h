@@ -2,8 +2,8 @@
 // frmNewProp: the modeless dialog of the member property editor that asks for the names of new
 // member properties, through the input box VmInputCtrl hosted by its ProgID. Each name entered
 // becomes a property of the edited level unless a level of its hierarchy already has a property
-// of that name (compared without regard to letter case); the dialog stays open for the next name
-// until the input box is closed.
+// of that name (compared without regard to letter case); an empty name adds nothing. The dialog
+// stays open for the next name until the input box is closed.
 
 #include "ui/controls/basic.h"
 #include "ui/form.h"

@@ -3,15 +3,22 @@
 // (vm_property_edit_ctrl.h), with its new-property dialog frmNewProp, which hosts the input box
 // of VtInput by its ProgID.
 //
-// Hosts create the editor by its ProgID and reach it late-bound:
+// Hosts create the editor by its ProgID and drive it late-bound, the model objects travelling in
+// vt::Variant values:
 //
-//   vt::propertyedit::registerControls();
+//   vt::propertyedit::registerControls();                              // once (the host program does it)
 //   auto* ed = vt::ui::createControl(*this, vt::propertyedit::kProgId, "VmPropertyEditCtrl1", {0, 0, 5895, 5655});
-//   vt::ui::lateSet(ed, "theLevel", vt::Variant(aLevel));   // draws the grid of the level
-//   vt::ui::lateLet(ed, "enabled", false);                  // hides the grid, greys the buttons
+//   vt::ui::lateLet(ed, "enabled", true);                    // False hides the grid and greys the buttons
+//   vt::ui::lateSet(ed, "theLevel", vt::Variant(aLevel));   // draws the grid of the level (nothing: switched off)
+//   vt::ui::lateConnect(ed, "propertyAdded", [](QList<vt::Variant>& a) { ... a[0].objectAs<vt::Property>() ... });
+//   vt::ui::lateConnect(ed, "propertyDeleted", [](QList<vt::Variant>&) { ... });
+//   vt::ui::lateCall(ed, "drawLevel");                       // after the host changed the level itself
 //
-// The editor changes the level's property definitions and the members' values in place; it never
-// creates or frees levels or members.
+// The user then types values into the cells, adds properties through the button "Add Property"
+// (the modeless dialog frmNewProp, which stays open for several names) and deletes the current
+// column's property with "Delete Property". The editor changes the level's property definitions
+// and the members' values in place; it never creates or frees levels or members. The edited level
+// and the enabled flag are kept once for the whole library, as every instance shares them.
 
 #include "model/model_types.h"
 #include "runtime/deliverable.h"

@@ -101,31 +101,64 @@ TEST_F(CommandsTest, RenamingTheCubeAsksTheStoreAsTheFormRequires) {
     buildCube();
     showCube();
     ui::lateLet(control(), "selectedApp", storeWithBudget());
-    // The menu item always asks the store.
-    ui::lateLet(control(), "cubeOpened", true);
+    // A new cube, through renameCube: a stored cube's name is refused.
     nameDialogAnswers("Budget");
-    user().choose("mnuCubeRenameCube");
     user().answerMsgBox(ui::vbOK);
-    press("Sales", ui::vbRightButton);
+    ui::lateCall(control(), "renameCube");
     EXPECT_EQ(user().record().last().text, "Cube Budget already exists. Please, enter a different name.");
     EXPECT_EQ(user().record().last().title, "Error");
     EXPECT_EQ(user().record().last().style, kPlain);
     EXPECT_EQ(cube->name(), "Sales");
-    // renameCube asks the store only for a cube not yet stored.
-    ui::lateLet(control(), "cubeOpened", false);
+    EXPECT_FALSE(lateGet(control(), "pCubeOpened").toBool());
+}
+
+TEST_F(CommandsTest, AnOpenedCubeMayNotTakeAnotherStoredCubesName) {
+    buildCube();
+    showCube();
+    const QString store = storeWithBudget();
+    {
+        // The opened cube is itself stored, as "Sales".
+        QFile f(testkit::freshFolder(QStringLiteral("item")) + QStringLiteral("/sales.bin"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("cube");
+        f.close();
+        applicationStore().addItem(store, QStringLiteral("Sales"), f.fileName(), 1);
+    }
+    ui::lateLet(control(), "selectedApp", store);
+    ui::lateLet(control(), "cubeOpened", true);
+    // Neither renameCube nor the menu item lets it take over "Budget".
+    nameDialogAnswers("Budget");
     user().answerMsgBox(ui::vbOK);
     ui::lateCall(control(), "renameCube");
     EXPECT_EQ(user().record().last().text, "Cube Budget already exists. Please, enter a different name.");
+    nameDialogAnswers("budget");
+    user().choose("mnuCubeRenameCube");
+    user().answerMsgBox(ui::vbOK);
+    press("Sales", ui::vbRightButton);
+    EXPECT_EQ(user().record().last().text, "Cube budget already exists. Please, enter a different name.");
     EXPECT_EQ(cube->name(), "Sales");
-    EXPECT_FALSE(lateGet(control(), "pCubeOpened").toBool());
-    ui::lateLet(control(), "pCubeOpened", true);
-    const int prompts = static_cast<int>(user().record().size());
+    // Its own stored name in other letters is its own: the store is not asked, by either way.
+    for (const bool menu : {false, true}) {
+        const QString answer = menu ? QStringLiteral("Sales") : QStringLiteral("SALES");
+        nameDialogAnswers(answer);
+        const int prompts = static_cast<int>(user().record().size());
+        if (menu) {
+            user().choose("mnuCubeRenameCube");
+            press("SALES", ui::vbRightButton);
+            EXPECT_EQ(user().record().size(), prompts + 2);  // the popup and the dialog
+        } else {
+            ui::lateCall(control(), "renameCube");
+            EXPECT_EQ(user().record().size(), prompts + 1);  // the dialog only
+        }
+        EXPECT_EQ(cube->name(), answer);
+    }
+    // A name no stored cube has is taken after asking the store.
+    nameDialogAnswers("Forecast");
     ui::lateCall(control(), "renameCube");
-    EXPECT_EQ(user().record().size(), prompts + 1);  // the dialog only
-    EXPECT_EQ(cube->name(), "Budget");
-    EXPECT_EQ(treeLines().first(), "Budget");
-    EXPECT_EQ(editor()->fraCubeDisplay->caption(), "Budget");
-    EXPECT_EQ(editor()->lblCubeName->toolTipText(), "Budget");
+    EXPECT_EQ(cube->name(), "Forecast");
+    EXPECT_EQ(treeLines().first(), "Forecast");
+    EXPECT_EQ(editor()->fraCubeDisplay->caption(), "Forecast");
+    EXPECT_EQ(editor()->lblCubeName->toolTipText(), "Forecast");
     EXPECT_EQ(lateGet(control(), "selectedType").toString(), "CUBE");
 }
 
