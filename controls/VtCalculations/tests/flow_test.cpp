@@ -158,7 +158,10 @@ TEST_F(CalcFlowTest, HostsReachTheMembersByDispatchNumber) {
     ui::lateLetId(control(), kDispSelMember, Variant(result));
     EXPECT_FALSE(wizard()->inEditMode());
     EXPECT_EQ(wizard()->shownPage(), 8);
-    EXPECT_TRUE(ui::lateGetId(control(), kDispInEditRule).toBool());  // page 8 proposed a name once
+    EXPECT_FALSE(ui::lateGetId(control(), kDispInEditRule).toBool());  // editing proposes no name
+    ui::lateLetId(control(), kDispCalcType, int16_t(calcOptionsCustom + 1));
+    EXPECT_TRUE(ui::lateGetId(control(), kDispInEditRule).toBool());  // a new cell's name, proposed once
+    EXPECT_EQ(wizard()->currentName(), "Result1");
 
     sim().click("butCancel");
     EXPECT_EQ(byNumber, QList<bool>{false});
