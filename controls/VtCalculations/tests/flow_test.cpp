@@ -104,12 +104,24 @@ TEST_F(CalcFlowTest, FinishRefusesAnEmptyOrATakenNameAndKeepsThePage) {
     retype("txtIndRatio", "margin");
     EXPECT_EQ(wizard()->currentName(), "margin");
     expectRefusal(msg::nameTaken("margin"));
+    for (const char* name : {"Sales/Cost", "Net [2]"}) {
+        retype("txtIndRatio", QString::fromUtf8(name));
+        expectRefusal(msg::illegalName(QString::fromUtf8(name)));
+    }
 
     retype("txtIndRatio", "Sales per cost");
     const CalculatedCellRef made = finish();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name(), "Sales per cost");
     EXPECT_EQ(cube->calculatedCellAt(cube->calculatedCellCount()), made);
+}
+
+TEST_F(CalcFlowTest, AMemberWhoseNameNoCellMayHoldProposesItCleaned) {
+    sales->setName(QStringLiteral("Sales-Net"));  // a measure keeps the characters other names lose
+    open(2, sales);
+    EXPECT_EQ(ctl<ui::TextBox>("txtIndGrowth")->text(), "Sales_Net1");
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(cube->calculatedCellByName("Sales_Net1"));
 }
 
 TEST_F(CalcFlowTest, FinishReportsTheNewCellAndCancelReportsNothing) {
