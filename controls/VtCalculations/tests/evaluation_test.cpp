@@ -63,7 +63,7 @@ protected:
                     rs->setValue("Time", QStringLiteral("M%1 %2").arg(m % 12 + 1).arg(2000 + m / 12));
                     rs->setValue("Scenario", s == 0 ? "Actual" : "Budget");
                     rs->setValue("Sales", salesAt(m, s));
-                    rs->setValue("Cost", costAt(m));
+                    rs->setValue(cost->caption(), costAt(m));
                     rs->setValue("Opening", openingAt(m));
                     rs->setValue("Closing", closingAt(m));
                     rs->Update();
@@ -123,6 +123,18 @@ TEST_F(CalcEvaluationTest, GrowthAsAPercentageLeavesOutEveryFirstChild) {
     expectValue(month(3), std::nullopt);  // the first month of its quarter
 }
 
+TEST_F(CalcEvaluationTest, GrowthAgainstTheParallelPeriodOnlyOnThatLevel) {
+    make(2, result, [&] {
+        sim().choose("badSCGrowthView", 1);
+        sim().pick("cmbSCGrowthLevel", "Quarter", 0);
+    });
+    // On its own level the parallel period is the period before, across years.
+    expectValue(quarter(5), sum(salesAt, 15, 17) - sum(salesAt, 12, 14));
+    expectValue(quarter(4), sum(salesAt, 12, 14) - sum(salesAt, 9, 11));
+    expectValue(quarter(0), sum(salesAt, 0, 2));  // no quarter before: an empty operand
+    expectValue(month(14), std::nullopt);          // the cell covers the quarters alone
+}
+
 TEST_F(CalcEvaluationTest, TimeSeriesToDateAndRolling) {
     make(3, result);
     expectValue(month(2), sum(salesAt, 0, 2));
@@ -135,6 +147,14 @@ TEST_F(CalcEvaluationTest, TimeSeriesToDateAndRolling) {
         sim().choose("radSCTimeBy", 1);
     });
     expectValue(month(4), sum(salesAt, 2, 4) / 3);
+    cube->calculatedCells().clear();
+    make(3, result, [&] {
+        sim().choose("radSCTimePeriod", 0);
+        sim().choose("radSCTimeBy", 0);
+        sim().pick("cmbSCTimeLevel", "Quarter", 0);
+    });
+    expectValue(month(4), sum(salesAt, 3, 4));
+    expectValue(month(12), salesAt(12));
 }
 
 TEST_F(CalcEvaluationTest, RatiosAndDifferencesOfTwoMeasures) {
@@ -174,6 +194,46 @@ TEST_F(CalcEvaluationTest, OpeningBalanceTakesTheFirstChildAboveTheMonthsAndTheP
     expectValue(year(1), openingAt(12) + openingAt(13) + openingAt(14));
     expectValue(month(4), closingAt(3));
     expectValue(month(0), std::nullopt);
+}
+
+TEST_F(CalcEvaluationTest, ClosingBalanceTakesTheLastChildAboveTheMonthsOnly) {
+    make(9, result, [&] {
+        sim().choose("radACBalance1", 1);
+        sim().pick("cmbACBalMeasures", "Closing", 0);
+        sim().pick("cmbACBalMeasures", "Closing", 1);
+    });
+    expectValue(quarter(1), closingAt(5));
+    // A year takes its last quarter, whose stored closing sums its three months.
+    expectValue(year(1), closingAt(21) + closingAt(22) + closingAt(23));
+    expectValue(month(4), std::nullopt);  // the months are left out
+}
+
+TEST_F(CalcEvaluationTest, ASubcubeLimitsTheCellToTheMembersChosen) {
+    open(8, result);
+    sim().type("txtSCCustom2", "[Measures].[Sales] * 2");
+    sim().click("butNext");
+    ASSERT_EQ(wizard()->shownPage(), 13);
+    auto row = [&](int i) { sim().clickItem("lstRules", "#" + QString::number(i)); };
+    row(3);  // Scenario: the budget only
+    sim().pick("cmbOperations", "A Single Member");
+    sim().clickNode("trvView", "K" + budget->fullPathI());
+    row(2);  // Time: 2001 and below
+    sim().pick("cmbOperations", "Descendants of a member");
+    sim().clickNode("trvView", "K" + calendar->memberByName("[Calendar].[2001]")->fullPathI());
+    ASSERT_TRUE(finish());
+    build();
+    expectValue(month(14), 2 * salesAt(14, 1), "[Scenario].[Budget]");
+    expectValue(year(1), 2 * (sum(salesAt, 12, 23) + 36), "[Scenario].[Budget]");
+    expectValue(month(14), std::nullopt, "[Scenario].[Actual]");
+    expectValue(month(2), std::nullopt, "[Scenario].[Budget]");
+}
+
+TEST_F(CalcEvaluationTest, QuotesInAMeasureNameStayPartOfTheName) {
+    // The fact database takes no brackets in a measure's name; quotes reach the formula.
+    cost->setName(QStringLiteral("Cost \"net\""));
+    make(5, result, [&] { sim().pick("cmbSCDiff", "Cost \"net\"", 1); });
+    EXPECT_EQ(cube->calculatedCellAt(1)->subCubeFormula(), "[Measures].[Sales] - [Measures].[Cost \"net\"]");
+    expectValue(month(1), salesAt(1) - costAt(1));
 }
 
 TEST_F(CalcEvaluationTest, VarianceBetweenScenarios) {
