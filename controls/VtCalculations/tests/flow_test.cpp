@@ -179,6 +179,38 @@ TEST_F(CalcFlowTest, HostsReachTheMembersByDispatchNumber) {
     EXPECT_EQ(byNumber, QList<bool>{false});
 }
 
+TEST_F(CalcFlowTest, TheDimensionEditorsFormStartsThePageAtEachActivationAndGoesWithTheResult) {
+    auto& form = forms.get<frmCalculations>();
+    form.calctype = calcOptionsDifference + 1;
+    form.popupMember = result;
+    form.popupCube = cube;
+    form.show();
+    ui::testing::Simulator user(form);
+    auto* wiz = qobject_cast<VmCalculationsCtrl*>(form.VmCalculationsCtrl1.data());
+    ASSERT_TRUE(wiz);
+    EXPECT_EQ(wiz->shownPage(), 5);
+    EXPECT_EQ(user.as<ui::TextBox>("txtIndDiff")->text(), "Result1");
+    user.pick("cmbSCDiff", "Cost", 1);
+    user.click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+    ASSERT_EQ(cube->calculatedCellCount(), 1);
+    EXPECT_EQ(cube->calculatedCellAt(1)->subCubeFormula(), "[Measures].[Sales] - [Measures].[Cost]");
+
+    // "Edit Existing Rule": the page first, then the cell, which the custom formula page edits.
+    form.calctype = calcOptionsCustom + 1;
+    form.ruleToEdit = cube->calculatedCellAt(1);
+    form.show();
+    wiz = qobject_cast<VmCalculationsCtrl*>(form.VmCalculationsCtrl1.data());
+    EXPECT_TRUE(wiz->inEditMode());
+    EXPECT_EQ(ui::testing::Simulator(form).as<ui::TextBox>("txtSCCustom2")->text(), "[Measures].[Sales] - [Measures].[Cost]");
+    ui::testing::Simulator(form).click("butPad", 2);
+    ui::testing::Simulator(form).click("butPad", 12);
+    ui::testing::Simulator(form).click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(cube->calculatedCellAt(1)->subCubeFormula(), "[Measures].[Sales] - [Measures].[Cost]*2");
+    EXPECT_EQ(cube->calculatedCellAt(1)->calculationType(), CALCTYPE_CUSTOM_FORMULA);
+}
+
 TEST_F(CalcFlowTest, TheHelpButtonShowsTheLibrarysHelpFormUntilItsPanelCloses) {
     sim().click("butHelp", 0);
     sim().click("butHelp", 0);
