@@ -155,6 +155,12 @@ TEST_F(CalcEvaluationTest, TimeSeriesToDateAndRolling) {
     });
     expectValue(month(4), sum(salesAt, 3, 4));
     expectValue(month(12), salesAt(12));
+    // A period level without a type: to date within the parent.
+    cube->calculatedCells().clear();
+    quarterLevel->setLevelType(LEVEL_TYPE_NONE);
+    make(3, result, [&] { sim().pick("cmbSCTimeLevel", "Quarter", 0); });
+    EXPECT_TRUE(cube->calculatedCellAt(1)->subCubeFormula().contains("PERIODSTODATE()"));
+    expectValue(month(5), sum(salesAt, 3, 5));
 }
 
 TEST_F(CalcEvaluationTest, RatiosAndDifferencesOfTwoMeasures) {
