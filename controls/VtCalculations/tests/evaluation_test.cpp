@@ -262,5 +262,78 @@ TEST_F(CalcEvaluationTest, MovementOnTheMonths) {
     expectValue(quarter(0), std::nullopt);  // the months only
 }
 
+TEST_F(CalcEvaluationTest, EveryKindInOneCube) {
+    // One target measure per kind, each cell made by its page; the custom formula's subcube keeps
+    // it to the budget.
+    const LevelRef level = measures->hierarchyAt(1)->levelAt(1);
+    struct Kind {
+        const char* measure;
+        int page;
+        std::function<void()> choose;
+    };
+    const Kind kinds[] = {
+        {"Growth", 2, [&] { sim().choose("badSCGrowthView", 1); }},
+        {"Series", 3, nullptr},
+        {"Ratio", 4, [&] { sim().pick("cmbSCRatio", "Cost", 1); }},
+        {"Diff", 5, [&] { sim().pick("cmbSCDiff", "Cost", 1); }},
+        {"PDiff", 6, [&] { sim().pick("cmbSCPDiff", "Cost", 1); }},
+        {"Markup", 7, [&] { sim().pick("cmbSCPMarkup", "Cost", 1); }},
+        {"Balance", 9, [&] {
+             sim().pick("cmbACBalMeasures", "Opening", 0);
+             sim().pick("cmbACBalMeasures", "Closing", 1);
+         }},
+        {"Movement", 11, [&] {
+             sim().pick("cmbACMovMeasures", "Closing");
+             sim().pick("cmbACMovLevel", "Month");
+         }},
+    };
+    for (const Kind& k : kinds) {
+        open(k.page, addTop(level, QString::fromLatin1(k.measure)));
+        if (k.choose) k.choose();
+        ASSERT_TRUE(finish()) << k.measure;
+    }
+    open(8, addTop(level, QStringLiteral("Custom")));
+    sim().type("txtSCCustom2", "[Measures].[Sales] * 2");
+    sim().click("butNext");
+    sim().clickItem("lstRules", "#3");
+    sim().pick("cmbOperations", "A Single Member");
+    sim().clickNode("trvView", "K" + budget->fullPathI());
+    ASSERT_TRUE(finish());
+    open(10, variance);
+    sim().pick("cmbACVarValue2", "Budget");
+    ASSERT_TRUE(finish());
+    ASSERT_EQ(cube->calculatedCellCount(), 10);
+    build();
+
+    const struct {
+        const char* measure;
+        QString time, scenario;
+        std::optional<double> expected;
+    } reads[] = {
+        {"Growth", month(5), "Actual", salesAt(5) - salesAt(4)},
+        {"Series", month(2), "Actual", sum(salesAt, 0, 2)},
+        {"Ratio", month(1), "Actual", salesAt(1) / costAt(1)},
+        {"Diff", month(1), "Actual", salesAt(1) - costAt(1)},
+        {"PDiff", month(1), "Actual", (salesAt(1) - costAt(1)) / salesAt(1)},
+        {"Markup", month(1), "Actual", (salesAt(1) - costAt(1)) / costAt(1)},
+        {"Balance", quarter(1), "Actual", openingAt(3)},
+        {"Balance", month(4), "Actual", closingAt(3)},
+        {"Movement", month(2), "Actual", closingAt(2) - closingAt(1)},
+        {"Custom", month(14), "Budget", 2 * salesAt(14, 1)},
+        {"Custom", month(14), "Actual", std::nullopt},
+        {"Sales", month(6), "Variance", salesAt(6, 0) - salesAt(6, 1)},
+    };
+    for (const auto& r : reads) {
+        const QString what = QStringLiteral("%1 at %2, %3").arg(QLatin1String(r.measure), r.time, r.scenario);
+        const olap::CellValue v = read(r.time, "[Scenario].[" + r.scenario + "]", QStringLiteral("[Measures].[%1]").arg(QLatin1String(r.measure)));
+        if (!r.expected) {
+            EXPECT_EQ(v.status, olap::CellValue::Empty) << what.toStdString();
+            continue;
+        }
+        ASSERT_EQ(v.status, olap::CellValue::Value) << what.toStdString() << " reads " << v.text.toStdString();
+        EXPECT_NEAR(v.number, *r.expected, 1e-9) << what.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace vt::calculations::test
