@@ -124,7 +124,11 @@ void VmCalculationsCtrl::initializeStep(int page) {
 void VmCalculationsCtrl::setStep(int page) {
     trap(site(this), "Private Sub setStep(stepNumber As Integer)", [&] {
         initializeStep(page);
-        if (Frame* f = fraStep.find(page)) f->zOrder(0);
+        // The page in front is the only one shown: the panels have no background of their own.
+        if (Frame* f = fraStep.find(page)) {
+            f->zOrder(0);
+            for (int other : fraStep.indexes()) fraStep(other)->setVisible(other == page);
+        }
     });
 }
 

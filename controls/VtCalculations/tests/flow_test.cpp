@@ -70,6 +70,8 @@ TEST_F(CalcFlowTest, EveryPageShowsItsTitleAndItsButtons) {
         EXPECT_EQ(ui::lateGet(control(), "calcType").toInt32(), p.page);
         EXPECT_EQ(ctl<ui::Label>("fralabel", p.titleLabel)->caption(), p.title);
         EXPECT_EQ(buttons(), p.buttons) << p.page;
+        for (int other = 1; other <= VmCalculationsCtrl::kPages; ++other)  // the pages behind stay out of sight
+            EXPECT_EQ(ctl<ui::Frame>("fraStep", other)->visible(), other == p.page) << p.page << " " << other;
     }
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(cube->calculatedCellCount(), 0);
