@@ -119,8 +119,9 @@ void VmCalculationsCtrl::buildGrowth() {
         int top;
         const char* caption;
     } rows[] = {{1740, "Based on"}, {2160, "Time"}, {2580, "Time Hierarchy"}, {3000, "Growth from previous"}};
-    for (const auto& r : rows) captionLabel(add<Label>(QStringLiteral("lblSCGrowth"), {kLabelLeft, r.top + 30, 1860, 255}, p, r.top),
-                                            QString::fromLatin1(r.caption));
+    for (const auto& r : rows)  // two lines where a caption is longer than its column
+        captionLabel(add<Label>(QStringLiteral("lblSCGrowth"), {kLabelLeft, r.top + 30, 1860, 390}, p, r.top), QString::fromLatin1(r.caption))
+            ->setWordWrap(true);
     add(cmbSCGrowthBased, {kFieldLeft, 1740, kFieldWidth, 315}, p)->setStyle(2);
     add(cmbSCGrowthTime, 0, {kFieldLeft, 2160, kFieldWidth, 315}, p)->setStyle(2);
     add(cmbSCGrowthHier, 0, {kFieldLeft, 2580, kFieldWidth, 315}, p)->setStyle(2);
@@ -130,10 +131,10 @@ void VmCalculationsCtrl::buildGrowth() {
         l->setBackColor(kLightBack);
         l->setVisible(false);
     }
-    Frame* view = add(fraSCGrowthView, {5400, 1320, 2175, 1095}, p);
+    Frame* view = add(fraSCGrowthView, {5400, 1320, 2295, 1095}, p);
     view->setCaption(QStringLiteral("View as"));
-    add(badSCGrowthView, 0, {120, 300, 1935, 255}, view)->setCaption(QStringLiteral("Percentage Change"));
-    add(badSCGrowthView, 1, {120, 660, 1935, 255}, view)->setCaption(QStringLiteral("Absolute Change"));
+    add(badSCGrowthView, 0, {120, 300, 2115, 255}, view)->setCaption(QStringLiteral("Percentage Change"));
+    add(badSCGrowthView, 1, {120, 660, 2115, 255}, view)->setCaption(QStringLiteral("Absolute Change"));
     badSCGrowthView(0)->setValue(true);
 }
 
@@ -245,6 +246,7 @@ void VmCalculationsCtrl::buildCustom() {
     hint->setCaption(QStringLiteral("Click on the member you wish to include in the calculation.") + QString(59, QLatin1Char(' ')) +
                      QStringLiteral("When using hierarchical dimensions, calculation formulas should only include members from the same level."));
     hint->setWordWrap(true);
+    hint->setFontSize(7);  // both sentences beside the keypad
     PictureBox* pad = add(boxSCCustom1, {6075, 2880, 1500, 1815}, p);
     const struct {
         const char* caption;
@@ -329,21 +331,23 @@ void VmCalculationsCtrl::buildSubcube() {
     t->setFontBold(true);
     captionLabel(add(Label22, {kLabelLeft, 450, kWidth - 480, 375}, b),
                  QStringLiteral("You specify a subcube to refine how many members a celll based calculation will affect."));
-    captionLabel(add(Label7, {kLabelLeft, 900, kWidth - 480, 255}, p),
-                 QStringLiteral("A calculation subcube defines the subset of cube that is computed using the calculation formula."));
-    captionLabel(add(Label8, {kLabelLeft, 1170, kWidth - 480, 255}, p),
-                 QStringLiteral("Select a dimension, and then select a member set definition from the Members Set drop-down list."));
-    captionLabel(add(Label9, {kLabelLeft, 1530, 600, 255}, p), QStringLiteral("Name"));
-    add(txtIndSubcube, {900, 1500, 2700, 315}, p)->setText(QStringLiteral("Indicator"));
-    captionLabel(add(Label5, {kLabelLeft, 1890, 2000, 255}, p), QStringLiteral("Business Views"));
-    ListView* rules = add(lstRules, {kLabelLeft, 2160, 3960, 2415}, p);
+    captionLabel(add(Label7, {kLabelLeft, 900, kWidth - 480, 420}, p),
+                 QStringLiteral("A calculation subcube defines the subset of cube that is computed using the calculation formula."))
+        ->setWordWrap(true);
+    captionLabel(add(Label8, {kLabelLeft, 1320, kWidth - 480, 420}, p),
+                 QStringLiteral("Select a dimension, and then select a member set definition from the Members Set drop-down list."))
+        ->setWordWrap(true);
+    captionLabel(add(Label9, {kLabelLeft, 1830, 600, 255}, p), QStringLiteral("Name"));
+    add(txtIndSubcube, {900, 1800, 2700, 315}, p)->setText(QStringLiteral("Indicator"));
+    captionLabel(add(Label5, {kLabelLeft, 2190, 2000, 255}, p), QStringLiteral("Business Views"));
+    ListView* rules = add(lstRules, {kLabelLeft, 2460, 3960, 2115}, p);
     rules->setView(lvwReport);
     rules->setFullRowSelect(true);
     for (const char* c : {"Dimension", "Member Set", "Member Name"}) rules->columnHeaders().add(-1, QString(), QString::fromLatin1(c), 1300);
-    captionLabel(add(Label6, {4320, 1890, 1200, 255}, p), QStringLiteral("Members Set:"));
-    add(cmbOperations, {4320, 2160, 3255, 315}, p)->setStyle(2);
-    add(trvView, {4320, 2520, 3255, 1695}, p);
-    TextBox* mdx = add(edtMDX, {4320, 2520, 3255, 1695}, p);
+    captionLabel(add(Label6, {4320, 2190, 1800, 255}, p), QStringLiteral("Members Set:"));
+    add(cmbOperations, {4320, 2460, 3255, 315}, p)->setStyle(2);
+    add(trvView, {4320, 2820, 3255, 1395}, p);
+    TextBox* mdx = add(edtMDX, {4320, 2820, 3255, 1395}, p);
     mdx->setMultiLine(true);
     mdx->setScrollBars(2);
     mdx->setVisible(false);

@@ -3,22 +3,40 @@
 // (vm_calculations_ctrl.h), which makes one calculated cell of a cube with its MDX formula,
 // condition and subcube, or changes the formula and subcube of an existing one.
 //
+// ----- Developer guide: hosting the wizard -----------------------------------------------------
 // Hosts do not link the control's class: they create it by its ProgID through the control factory
-// and reach it late-bound, by name or by dispatch number. The program (or a test) registers the
-// library once:
+// and reach it late-bound, by name or by the dispatch numbers below. The program (host/, through
+// VT_HOST_LIBRARIES) or a test registers the library once:
 //
 //   vt::calculations::registerControls();
-//   auto* w = vt::ui::createControl(*this, vt::calculations::kProgId, "VmCalculationsCtrl1", {0, 0, 7815, 5295});
-//   vt::ui::lateSet(w, "selMember", vt::Variant(member));     // a new cell: member and cube first,
-//   vt::ui::lateSet(w, "theCube", vt::Variant(cube));
-//   vt::ui::lateLet(w, "calcType", int16_t(2));                // then the page (growth)
-//   vt::ui::lateConnect(w, "wizardResult", [](QList<vt::Variant>& a) { ... a[0].toBool(), a[1] ... });
 //
-//   vt::ui::lateSet(w, "theCube", vt::Variant(cube));          // editing: the cube, then the cell
-//   vt::ui::lateSet(w, "editCell", vt::Variant(cell));
+// A host form (the dimension editor's frmCalculations, the freeform editor's frmCalcEditor) creates
+// the control in its build() and closes itself on the result:
 //
-// wizardResult(True, cell) comes from Finish once the cell is in the cube (or changed);
-// wizardResult(False, Nothing) from Cancel. The host closes its form on either.
+//   VmCalculationsCtrl1 = vt::ui::createControl(*this, vt::calculations::kProgId, "VmCalculationsCtrl1",
+//                                               {0, 0, 7815, 5295});
+//   vt::ui::lateConnectId(VmCalculationsCtrl1, kEventWizardResult, [this](QList<vt::Variant>& a) {
+//       // a[0]: True from Finish (a[1] the cell made or changed), False from Cancel (a[1] Nothing)
+//       unload();
+//   });
+//
+// A new cell: the member it belongs to and the cube first (either order), then the page, whose
+// set-up runs at once (eCalcOptions + 1, e.g. calcOptionsGrowth + 1 for the growth page):
+//
+//   vt::ui::lateLetId(w, kDispSelMember, vt::Variant(member));
+//   vt::ui::lateLetId(w, kDispTheCube, vt::Variant(cube));
+//   vt::ui::lateLetId(w, kDispCalcType, int16_t(calcOptionsGrowth + 1));
+//
+// Editing a cell of any kind (its formula on the custom formula page, then its subcube): the cube,
+// then the cell, last (setting the member or the page after it ends edit mode):
+//
+//   vt::ui::lateLetId(w, kDispTheCube, vt::Variant(cube));
+//   vt::ui::lateLetId(w, kDispEditCell, vt::Variant(cell));
+//
+// By name the same reads vt::ui::lateSet(w, "selMember", ...), lateLet(w, "calcType", ...) and
+// lateConnect(w, "wizardResult", ...). The wizard adds the new cell to the cube itself (Cancel takes
+// a cell it added on the way out again); it never loads or saves the cube.
+// ------------------------------------------------------------------------------------------------
 
 #include "runtime/deliverable.h"
 

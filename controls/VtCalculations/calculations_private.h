@@ -17,6 +17,17 @@ inline QString noName() { return QStringLiteral("Please enter a name for the cal
 inline QString nameTaken(const QString& name) {
     return QStringLiteral("A calculation named %1 already exists in this cube. Please enter another name.").arg(name);
 }
+inline QString illegalName(const QString& name) {
+    return QStringLiteral("The name %1 cannot be used: a name cannot hold line breaks or any of the characters "
+                          ". , ; ` ' : / \\ * \u00A6 ? & % $ ! - + = ( ) [ ] { } \"").arg(name);
+}
+// `why` is the reader's description of the problem, about "It".
+inline QString unreadableFormula(int position, const QString& why) {
+    return QStringLiteral("The formula cannot be read at position %1. %2.").arg(position).arg(why);
+}
+inline QString unreadableSet(const QString& dimension, int position, const QString& why) {
+    return QStringLiteral("The member set of %1 cannot be read at position %2. %3.").arg(dimension).arg(position).arg(why);
+}
 inline QString noTimeDimension() { return QStringLiteral("The cube has no time dimension. Please add one before defining this calculation."); }
 inline QString noHierarchy(const QString& dimension) {
     return QStringLiteral("The time dimension %1 has no hierarchy.").arg(dimension);

@@ -13,6 +13,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "olap/mdx.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
@@ -169,6 +170,13 @@ void VmCalculationsCtrl::butPad_Click(int Index) {
 bool VmCalculationsCtrl::postProcessStep8() {
     return trapResult<bool>(site(this), "Private Function postProcessStep8() As Boolean", [&](bool& ok) {
         const QString formula = txtSCCustom2->text();
+        if (!(editMode && pEditCell) && !nameAvailable(calcName, runCell)) return;
+        // A formula the provider could not read would stop every build of the cube.
+        const olap::MdxProblem problem = olap::findMdxProblem(formula, QStringLiteral("It"));
+        if (problem.position > 0) {
+            refuse(msg::unreadableFormula(problem.position, problem.message));
+            return;
+        }
         if (editMode && pEditCell) {
             CalculatedCellRef cell = cube_->calculatedCellByName(pEditCell->name());
             if (!cell) cell = pEditCell;
@@ -182,7 +190,6 @@ bool VmCalculationsCtrl::postProcessStep8() {
         if (runCell) {
             // Back from the subcube page and on again: the cell of the first pass takes the new
             // name and formula and keeps its subcube.
-            if (!nameAvailable(calcName, runCell)) return;
             if (runCell->name() != calcName) {
                 cube_->deleteCalculatedCell(runCell);
                 runCell->setName(calcName);

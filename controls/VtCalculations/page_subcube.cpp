@@ -12,6 +12,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "olap/mdx.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/listview.h"
@@ -331,6 +332,16 @@ void VmCalculationsCtrl::edtMDX_Change() {
 bool VmCalculationsCtrl::postProcessStep13() {
     return trapResult<bool>(site(this), "Private Function postProcessStep13() As Boolean", [&](bool& ok) {
         if (pEditCell && pEditCell->subCubeDefinition()) {
+            // A typed member set the provider could not read would stop every build of the cube.
+            for (const SubCubeItemRef& item : *pEditCell->subCubeDefinition()) {
+                if (item->subCubeMemberSet() != CUSTOM_MDX_EXPRESSION) continue;
+                const olap::MdxProblem problem = olap::findMdxProblem(item->subCubeMDX(), QStringLiteral("It"), true);
+                if (problem.position == 0) continue;
+                const DimensionRef d = item->subCubeDimension();
+                refuse(msg::unreadableSet(d ? d->name() : QString(), problem.position, problem.message));
+                calcDone = false;
+                return;
+            }
             for (const SubCubeItemRef& item : *pEditCell->subCubeDefinition()) {
                 if (item->subCubeMemberSet() != ALL_MEMBERS) {
                     calcDone = true;

@@ -5,6 +5,7 @@
 
 #include "calculations_private.h"
 
+#include "common/global.h"
 #include "controls/VtHelp/wizard_help.h"
 #include "model/calculated_cell.h"
 #include "model/cube.h"
@@ -17,6 +18,8 @@
 #include "ui/controls/lists.h"
 #include "ui/msgbox.h"
 #include "ui/windows.h"
+
+#include <algorithm>
 
 namespace vt::calculations {
 
@@ -121,7 +124,11 @@ void VmCalculationsCtrl::initializeStep(int page) {
 void VmCalculationsCtrl::setStep(int page) {
     trap(site(this), "Private Sub setStep(stepNumber As Integer)", [&] {
         initializeStep(page);
-        if (Frame* f = fraStep.find(page)) f->zOrder(0);
+        // The page in front is the only one shown: the panels have no background of their own.
+        if (Frame* f = fraStep.find(page)) {
+            f->zOrder(0);
+            for (int other : fraStep.indexes()) fraStep(other)->setVisible(other == page);
+        }
     });
 }
 
@@ -243,7 +250,9 @@ int VmCalculationsCtrl::nextCCIndex(const QString& aMemberName) const {
                            });
 }
 
-QString VmCalculationsCtrl::memberName() const { return pSelMember ? pSelMember->name() : QString(); }
+QString VmCalculationsCtrl::memberName() const {
+    return pSelMember ? common::removeIllegalChars(pSelMember->name()) : QString();
+}
 
 void VmCalculationsCtrl::proposeName(TextBox* box) {
     const QString name = memberName() + QString::number(nextCCIndex(memberName()));
@@ -258,6 +267,11 @@ void VmCalculationsCtrl::refuse(const QString& text) {
 bool VmCalculationsCtrl::nameAvailable(const QString& name, const CalculatedCellRef& own) const {
     if (name.trimmed().isEmpty()) {
         refuse(msg::noName());
+        return false;
+    }
+    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control || common::removeIllegalChars(name) != name) {
+        refuse(msg::illegalName(name));
         return false;
     }
     for (const auto& c : cube_->calculatedCells()) {

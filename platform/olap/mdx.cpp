@@ -47,7 +47,10 @@ const FunctionSpec* findSpec(const FunctionSpec (&specs)[N], const QString& name
 
 class Parser {
 public:
-    Parser(const QString& text, const QString& what) : text_(text), what_(what) { lex(); }
+    // `failedAt`, when given, receives the offset of the character at which reading stopped.
+    Parser(const QString& text, const QString& what, int* failedAt = nullptr) : text_(text), what_(what), failedAt_(failedAt) {
+        lex();
+    }
 
     MdxTree expression() {
         MdxTree e = orExpr();
@@ -61,13 +64,18 @@ public:
     }
 
 private:
+    void markFailure(int offset) const {
+        if (failedAt_) *failedAt_ = offset;
+    }
     [[noreturn]] void syntax(const Tok* at = nullptr) const {
         const Tok& t = at ? *at : peek();
+        markFailure(t.offset);
         if (t.kind == Tok::End) raiseOlap(what_ + QStringLiteral(" has a syntax error at its end"));
         raiseOlap(what_ + QStringLiteral(" has a syntax error near '%1'").arg(text_.mid(t.offset, 30).trimmed()));
     }
-    [[noreturn]] void unsupported(const QString& construct) const {
-        raiseOlap(what_ + QStringLiteral(" uses '%1', which this provider does not support").arg(construct));
+    [[noreturn]] void unsupported(const Tok& construct) const {
+        markFailure(construct.offset);
+        raiseOlap(what_ + QStringLiteral(" uses '%1', which this provider does not support").arg(construct.text));
     }
 
     void lex() {
@@ -109,6 +117,7 @@ private:
                 ++i;
                 if ((c == u'<' && i < n && (text_[i] == u'>' || text_[i] == u'=')) || (c == u'>' && i < n && text_[i] == u'='))
                     t.text += text_[i++];
+                if (c == u'%') markFailure(t.offset);
                 if (c == u'%') raiseOlap(what_ + QStringLiteral(": '%' is not an operator"));
                 static const QString known = QStringLiteral("()[]{},.:+-*/=<>&");
                 if (t.text.size() == 1 && !known.contains(c)) syntaxAt(t.offset);
@@ -121,6 +130,7 @@ private:
     }
 
     [[noreturn]] void syntaxAt(int offset) const {
+        markFailure(offset);
         raiseOlap(what_ + QStringLiteral(" has a syntax error near '%1'").arg(text_.mid(offset, 30).trimmed()));
     }
 
@@ -235,7 +245,7 @@ private:
                     e = node(MdxNode::Method, QLatin1String(m->name), std::move(args));
                     continue;
                 }
-                if (call) unsupported(t.text);
+                if (call) unsupported(t);
             }
             if (e->kind != MdxNode::Reference) syntax(&t);
             auto extended = std::make_shared<MdxNode>(*e);
@@ -302,7 +312,7 @@ private:
             const bool call = peek(1).kind == Tok::Punct && peek(1).text == u'(';
             if (call) {
                 const FunctionSpec* f = findSpec(kFunctions, t.text);
-                if (!f) unsupported(t.text);
+                if (!f) unsupported(t);
                 take();
                 std::vector<MdxTree> args = arguments();
                 if (static_cast<int>(args.size()) < f->minArgs || static_cast<int>(args.size()) > f->maxArgs) syntax(&t);
@@ -353,6 +363,7 @@ private:
 
     QString text_;
     QString what_;
+    int* failedAt_ = nullptr;
     std::vector<Tok> toks_;
     int pos_ = 0;
 };
@@ -373,6 +384,23 @@ MdxTree parseMdxSet(const QString& text, const QString& what) {
     }
     if (text.trimmed().isEmpty()) raiseOlap(what + QStringLiteral(" has no set"));
     return p.expression();
+}
+
+MdxProblem findMdxProblem(const QString& text, const QString& what, bool asSet) {
+    MdxProblem problem;
+    int failedAt = 0;
+    try {
+        if (!asSet && text.trimmed().isEmpty()) raiseOlap(what + QStringLiteral(" has no formula"));
+        Parser p(text, what, &failedAt);
+        if (!(asSet && p.isWholeCube())) {
+            if (asSet && text.trimmed().isEmpty()) raiseOlap(what + QStringLiteral(" has no set"));
+            p.expression();
+        }
+    } catch (const VtError& e) {
+        problem.position = failedAt + 1;
+        problem.message = e.description();
+    }
+    return problem;
 }
 
 }  // namespace vt::olap

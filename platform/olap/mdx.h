@@ -48,4 +48,14 @@ MdxTree parseMdx(const QString& text, const QString& what);
 // Reads the FOR set of a cell calculation: "()" for the whole cube, else an expression.
 MdxTree parseMdxSet(const QString& text, const QString& what);
 
+// Why a text typed by a user cannot be read, without raising: `position` is the 1-based position
+// of the character at which reading stopped (one past the end for a text that ends too early, 1
+// for an empty text), `message` the description parseMdx (or parseMdxSet, with `asSet`) would
+// raise. Position 0 and an empty message when the text reads.
+struct MdxProblem {
+    int position = 0;
+    QString message;
+};
+MdxProblem findMdxProblem(const QString& text, const QString& what, bool asSet = false);
+
 }  // namespace vt::olap

@@ -12,6 +12,20 @@ void frmCalcHost::build() {
     VmCalculationsCtrl1 = ui::createControl(*this, kProgId, QStringLiteral("VmCalculationsCtrl1"), {0, 0, 7815, 5295});
 }
 
+void frmCalculations::build() {
+    setCaption(QStringLiteral("Calculations"));
+    resizeClient(7900, 5400);
+    VmCalculationsCtrl1 = ui::createControl(*this, kProgId, QStringLiteral("VmCalculationsCtrl1"), {0, 0, 7815, 5295});
+    ui::lateConnectId(VmCalculationsCtrl1, kEventWizardResult, [this](QList<Variant>&) { unload(); });
+}
+
+void frmCalculations::Form_Activate() {
+    ui::lateLetId(VmCalculationsCtrl1, kDispSelMember, popupMember ? Variant(popupMember) : Variant::nothing());
+    ui::lateLetId(VmCalculationsCtrl1, kDispTheCube, popupCube ? Variant(popupCube) : Variant::nothing());
+    ui::lateLetId(VmCalculationsCtrl1, kDispCalcType, calctype);
+    if (ruleToEdit) ui::lateLetId(VmCalculationsCtrl1, kDispEditCell, Variant(ruleToEdit));
+}
+
 void CalcTest::buildSalesCube() {
     cube->setName(QStringLiteral("Sales"));
     measures = addDimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES);
@@ -65,7 +79,7 @@ void CalcTest::SetUp() {
 }
 
 void CalcTest::TearDown() {
-    if (host().isLoaded()) host().unload();
+    forms.unloadAll();
     for (ui::Form* f : ui::forms(deliverable()).forms())
         if (f->isLoaded()) f->unload();
     ModelTest::TearDown();

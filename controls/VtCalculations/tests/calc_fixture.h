@@ -33,6 +33,23 @@ protected:
     void build() override;
 };
 
+// The form the dimension editor hosts the wizard on, driven as it drives it: at every activation
+// the member and cube last right-clicked, then the start page, then (for "Edit Existing Rule") the
+// cell to edit, all by dispatch number; any result unloads the form.
+class frmCalculations : public ui::Form {
+public:
+    explicit frmCalculations(ui::FormSet* set) : Form(set, QStringLiteral("frmCalculations")) {}
+    QPointer<ui::Control> VmCalculationsCtrl1;
+    int16_t calctype = 0;
+    MemberRef popupMember;
+    CubeRef popupCube;
+    CalculatedCellRef ruleToEdit;
+
+protected:
+    void build() override;
+    void Form_Activate() override;
+};
+
 class CalcTest : public modeltest::ModelTest {
 protected:
     void SetUp() override;

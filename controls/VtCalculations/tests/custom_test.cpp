@@ -147,6 +147,7 @@ TEST_F(CalcCustomTest, NextMakesTheCellAndGoingBackUpdatesIt) {
 TEST_F(CalcCustomTest, NextRefusesATakenNameAndCancelTakesTheNewCellOutAgain) {
     addCell("Taken", sales);
     open(8, result);
+    sim().type("txtSCCustom2", "[Measures].[Sales]");
     retype("txtIndCustom", "TAKEN");
     user().answerMsgBox(ui::vbOK);
     sim().click("butNext");
@@ -163,6 +164,26 @@ TEST_F(CalcCustomTest, NextRefusesATakenNameAndCancelTakesTheNewCellOutAgain) {
     EXPECT_FALSE(results.last().first);
     EXPECT_EQ(cube->calculatedCellCount(), 1);
     EXPECT_FALSE(cube->calculatedCellByName("Fresh"));
+}
+
+TEST_F(CalcCustomTest, AFormulaTheProviderCannotReadIsRefusedAtItsPositionAndNothingIsStored) {
+    open(8, result);
+    sim().type("txtSCCustom2", "[Measures].[Sales] 3");
+    user().answerMsgBox(ui::vbOK);
+    sim().click("butNext");
+    EXPECT_EQ(user().record().last().text, msg::unreadableFormula(20, "It has a syntax error near '3'"));
+    EXPECT_EQ(user().record().last().title, "Error");
+    EXPECT_EQ(wizard()->shownPage(), 8);
+    EXPECT_EQ(cube->calculatedCellCount(), 0);
+
+    // Editing: the cell keeps its formula and kind; the keypad's "%" is no operator.
+    const CalculatedCellRef growth = addCell("Growth1", sales);
+    edit(growth);
+    sim().click("butPad", 0);
+    expectRefusal(msg::unreadableFormula(19, "It: '%' is not an operator"));
+    EXPECT_EQ(growth->subCubeFormula(), "[Measures].[Sales]");
+    EXPECT_EQ(growth->calculationType(), CALCTYPE_GROWTH);
+    EXPECT_TRUE(wizard()->inEditMode());
 }
 
 }  // namespace

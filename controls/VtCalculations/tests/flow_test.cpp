@@ -70,6 +70,8 @@ TEST_F(CalcFlowTest, EveryPageShowsItsTitleAndItsButtons) {
         EXPECT_EQ(ui::lateGet(control(), "calcType").toInt32(), p.page);
         EXPECT_EQ(ctl<ui::Label>("fralabel", p.titleLabel)->caption(), p.title);
         EXPECT_EQ(buttons(), p.buttons) << p.page;
+        for (int other = 1; other <= VmCalculationsCtrl::kPages; ++other)  // the pages behind stay out of sight
+            EXPECT_EQ(ctl<ui::Frame>("fraStep", other)->visible(), other == p.page) << p.page << " " << other;
     }
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(cube->calculatedCellCount(), 0);
@@ -104,12 +106,24 @@ TEST_F(CalcFlowTest, FinishRefusesAnEmptyOrATakenNameAndKeepsThePage) {
     retype("txtIndRatio", "margin");
     EXPECT_EQ(wizard()->currentName(), "margin");
     expectRefusal(msg::nameTaken("margin"));
+    for (const char* name : {"Sales/Cost", "Net [2]"}) {
+        retype("txtIndRatio", QString::fromUtf8(name));
+        expectRefusal(msg::illegalName(QString::fromUtf8(name)));
+    }
 
     retype("txtIndRatio", "Sales per cost");
     const CalculatedCellRef made = finish();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name(), "Sales per cost");
     EXPECT_EQ(cube->calculatedCellAt(cube->calculatedCellCount()), made);
+}
+
+TEST_F(CalcFlowTest, AMemberWhoseNameNoCellMayHoldProposesItCleaned) {
+    sales->setName(QStringLiteral("Sales-Net"));  // a measure keeps the characters other names lose
+    open(2, sales);
+    EXPECT_EQ(ctl<ui::TextBox>("txtIndGrowth")->text(), "Sales_Net1");
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(cube->calculatedCellByName("Sales_Net1"));
 }
 
 TEST_F(CalcFlowTest, FinishReportsTheNewCellAndCancelReportsNothing) {
@@ -158,10 +172,45 @@ TEST_F(CalcFlowTest, HostsReachTheMembersByDispatchNumber) {
     ui::lateLetId(control(), kDispSelMember, Variant(result));
     EXPECT_FALSE(wizard()->inEditMode());
     EXPECT_EQ(wizard()->shownPage(), 8);
-    EXPECT_TRUE(ui::lateGetId(control(), kDispInEditRule).toBool());  // page 8 proposed a name once
+    EXPECT_FALSE(ui::lateGetId(control(), kDispInEditRule).toBool());  // editing proposes no name
+    ui::lateLetId(control(), kDispCalcType, int16_t(calcOptionsCustom + 1));
+    EXPECT_TRUE(ui::lateGetId(control(), kDispInEditRule).toBool());  // a new cell's name, proposed once
+    EXPECT_EQ(wizard()->currentName(), "Result1");
 
     sim().click("butCancel");
     EXPECT_EQ(byNumber, QList<bool>{false});
+}
+
+TEST_F(CalcFlowTest, TheDimensionEditorsFormStartsThePageAtEachActivationAndGoesWithTheResult) {
+    auto& form = forms.get<frmCalculations>();
+    form.calctype = calcOptionsDifference + 1;
+    form.popupMember = result;
+    form.popupCube = cube;
+    form.show();
+    ui::testing::Simulator user(form);
+    auto* wiz = qobject_cast<VmCalculationsCtrl*>(form.VmCalculationsCtrl1.data());
+    ASSERT_TRUE(wiz);
+    EXPECT_EQ(wiz->shownPage(), 5);
+    EXPECT_EQ(user.as<ui::TextBox>("txtIndDiff")->text(), "Result1");
+    user.pick("cmbSCDiff", "Cost", 1);
+    user.click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+    ASSERT_EQ(cube->calculatedCellCount(), 1);
+    EXPECT_EQ(cube->calculatedCellAt(1)->subCubeFormula(), "[Measures].[Sales] - [Measures].[Cost]");
+
+    // "Edit Existing Rule": the page first, then the cell, which the custom formula page edits.
+    form.calctype = calcOptionsCustom + 1;
+    form.ruleToEdit = cube->calculatedCellAt(1);
+    form.show();
+    wiz = qobject_cast<VmCalculationsCtrl*>(form.VmCalculationsCtrl1.data());
+    EXPECT_TRUE(wiz->inEditMode());
+    EXPECT_EQ(ui::testing::Simulator(form).as<ui::TextBox>("txtSCCustom2")->text(), "[Measures].[Sales] - [Measures].[Cost]");
+    ui::testing::Simulator(form).click("butPad", 2);
+    ui::testing::Simulator(form).click("butPad", 12);
+    ui::testing::Simulator(form).click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(cube->calculatedCellAt(1)->subCubeFormula(), "[Measures].[Sales] - [Measures].[Cost]*2");
+    EXPECT_EQ(cube->calculatedCellAt(1)->calculationType(), CALCTYPE_CUSTOM_FORMULA);
 }
 
 TEST_F(CalcFlowTest, TheHelpButtonShowsTheLibrarysHelpFormUntilItsPanelCloses) {

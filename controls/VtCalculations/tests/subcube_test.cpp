@@ -183,6 +183,17 @@ TEST_F(CalcSubcubeTest, ASetThatTheDimensionCannotGiveIsRefused) {
     EXPECT_EQ(subcube(cell).at(4), "Region=2 Area");
 }
 
+TEST_F(CalcSubcubeTest, ATypedSetTheProviderCannotReadIsRefusedAtItsPosition) {
+    const CalculatedCellRef cell = toSubcube();
+    row("Product");
+    set("Custom MDX expression");
+    sim().type("edtMDX", "{[Product].[Cola]");
+    expectRefusal(msg::unreadableSet("Product", 18, "It has a syntax error at its end"));
+    sim().type("edtMDX", "}");
+    EXPECT_EQ(finish(), cell);
+    EXPECT_EQ(subcube(cell).at(3), "Product=5 {[Product].[Cola]}");
+}
+
 TEST_F(CalcSubcubeTest, EditingACellShowsItsStoredSubcube) {
     const CalculatedCellRef cell = addCell("Stored", result);
     (*cell->subCubeDefinition()->find("Time"))->setSubCubeMemberSet(A_SINGLE_LEVEL);

@@ -82,19 +82,31 @@ TEST(MdxTest, BuildsATreeOfTheExpression) {
 }
 
 TEST(MdxTest, RefusesWhatItCannotCompute) {
+    // Each refusal with the position at which reading stopped, for a user who typed the text.
     struct Case {
         const char* text;
         const char* description;
+        int position;
     } cases[] = {
-        {"XYZ([Measures].[A])", "The calculated cell 'Plan' uses 'XYZ', which this provider does not support"},
-        {"[Time].CurrentMember.Cousin(1)", "The calculated cell 'Plan' uses 'Cousin', which this provider does not support"},
-        {"[Product].[Fruit] % 10", "The calculated cell 'Plan': '%' is not an operator"},
-        {"([Measures].[A] * ", "The calculated cell 'Plan' has a syntax error at its end"},
-        {"[Measures].[A] 3", "The calculated cell 'Plan' has a syntax error near '3'"},
-        {"IIF(1, 2)", "The calculated cell 'Plan' has a syntax error near 'IIF(1, 2)'"},
-        {"[Measures].[A", "The calculated cell 'Plan' has a syntax error near '[A'"},
-        {"  ", "The calculated cell 'Plan' has no formula"},
-        {"'quoted'", "The calculated cell 'Plan' has a syntax error near ''quoted''"},
+        {"XYZ([Measures].[A])", "The calculated cell 'Plan' uses 'XYZ', which this provider does not support", 1},
+        {"[Time].CurrentMember.Cousin(1)", "The calculated cell 'Plan' uses 'Cousin', which this provider does not support", 22},
+        {"[Product].[Fruit] % 10", "The calculated cell 'Plan': '%' is not an operator", 19},
+        {"([Measures].[A] * ", "The calculated cell 'Plan' has a syntax error at its end", 19},
+        {"[Measures].[A] 3", "The calculated cell 'Plan' has a syntax error near '3'", 16},
+        {"IIF(1, 2)", "The calculated cell 'Plan' has a syntax error near 'IIF(1, 2)'", 1},
+        {"[Measures].[A", "The calculated cell 'Plan' has a syntax error near '[A'", 12},
+        {"  ", "The calculated cell 'Plan' has no formula", 1},
+        {"'quoted'", "The calculated cell 'Plan' has a syntax error near ''quoted''", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(QString::fromUtf8(c.text)), QString::fromUtf8(c.description)) << c.text;
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(refusal(text), QString::fromUtf8(c.description)) << c.text;
+        const MdxProblem p = findMdxProblem(text, QStringLiteral("The calculated cell 'Plan'"));
+        EXPECT_EQ(p.message, QString::fromUtf8(c.description)) << c.text;
+        EXPECT_EQ(p.position, c.position) << c.text;
+    }
+    EXPECT_EQ(findMdxProblem(QStringLiteral("[Measures].[A] - [Measures].[B]"), "x").position, 0);
+    EXPECT_TRUE(findMdxProblem(QStringLiteral("DESCENDANTS([Time].[2000])"), "x", true).message.isEmpty());
+    EXPECT_TRUE(findMdxProblem(QStringLiteral("()"), "x", true).message.isEmpty());
+    EXPECT_EQ(findMdxProblem(QStringLiteral(""), "x", true).message, "x has no set");
 }
