@@ -415,3 +415,15 @@ TEST_F(CubeFileStepTest, ARepeatedFactKeyStopsTheBuildBeforeTheDatabaseIsTouched
     }
     EXPECT_EQ(run(MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
 }
+
+TEST_F(CubeFileStepTest, ACubePathWithABlankAtItsEndIsBuiltThere) {
+    const QString blankEnded = cub + " ";
+    cubFile builder;
+    builder.setTheCube(cube);
+    builder.setTheMDB(mdb);
+    builder.setTheCub(blankEnded);
+    builder.setTheProvider("MSOLAP.2");
+    ASSERT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+    EXPECT_TRUE(QFile::exists(blankEnded));
+    EXPECT_FALSE(QFile::exists(cub));
+}

@@ -34,9 +34,9 @@ KSessionRef openPivotCube(const QString& connection, int commandType, const QStr
         const ConnectionString cs = ConnectionString::parse(connection);
         const QString provider = cs.value(QStringLiteral("PROVIDER")).trimmed();
         if (!isOurProvider(provider)) cannotOpen(QStringLiteral("Provider %1 is not installed.").arg(provider));
-        const QString source = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
-        const QString location = cs.value(QStringLiteral("LOCATION")).trimmed();
-        const QString catalogName = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        const QString source = cs.value(QStringLiteral("DATA SOURCE"));
+        const QString location = cs.value(QStringLiteral("LOCATION"));
+        const QString catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
         const QString place = source.isEmpty() ? location : source;
         if (place.isEmpty()) cannotOpen(QStringLiteral("the connection names no cube file or server."));
         QString cubeName = commandText.trimmed();
