@@ -130,12 +130,18 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
     };
     std::vector<std::vector<KMemberRef>> background, rowTotals, columnTotals;
     QSet<QString> placed;
-    for (const std::vector<int>* fields : {&layout.rows, &layout.columns, &layout.pages})
-        for (int f : *fields)
-            if (const KHierarchyRef h = pivotHierarchy(session, layout.fields[f].name)) placed.insert(h->dimension()->uniqueName());
-    for (int f : layout.pages) background.push_back(topItems(itemsOf(session, layout.fields[f])));
-    for (const auto& items : rowItems) rowTotals.push_back(topItems(items));
-    for (const auto& items : columnItems) columnTotals.push_back(topItems(items));
+    auto totalsOf = [&](const std::vector<int>& fields, const std::vector<std::vector<Item>>* items,
+                        std::vector<std::vector<KMemberRef>>& totals) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const KHierarchyRef h = pivotHierarchy(session, layout.fields[fields[i]].name);
+            if (!h) continue;  // a field the cube does not have shows nothing and restricts nothing
+            placed.insert(h->dimension()->uniqueName());
+            totals.push_back(topItems(items ? (*items)[i] : itemsOf(session, layout.fields[fields[i]])));
+        }
+    };
+    totalsOf(layout.rows, &rowItems, rowTotals);
+    totalsOf(layout.columns, &columnItems, columnTotals);
+    totalsOf(layout.pages, nullptr, background);
     for (const KDimensionRef& d : session->dimensions()) {
         if (d->isMeasures() || placed.contains(d->uniqueName())) continue;
         const KHierarchyRef h = d->defaultHierarchy();
