@@ -163,15 +163,18 @@ bool cubFile::checkFactForRenamedDimensions() {
             // The columns to move: a text column of the former name, and no column of the new name
             // that stays where it is.
             std::vector<std::pair<QString, QString>> moves;
-            QSet<QString> leaving;
             for (int i = 1; i <= theCube_->dimensionCount(); ++i) {
                 const DimensionRef d = theCube_->dimensionAt(i);
                 const QString& former = d->nameBeforeRename();
                 if (former.isEmpty() || former == d->name() || !isText(former)) continue;
                 moves.emplace_back(former, d->name());
-                leaving.insert(former);
             }
-            std::erase_if(moves, [&](const auto& move) { return fieldExists(*def, move.second) && !leaving.contains(move.second); });
+            for (size_t before = moves.size() + 1; moves.size() < before;) {
+                before = moves.size();
+                QSet<QString> leaving;
+                for (const auto& move : moves) leaving.insert(move.first);
+                std::erase_if(moves, [&](const auto& move) { return fieldExists(*def, move.second) && !leaving.contains(move.second); });
+            }
             // Through names of their own first, so that dimensions whose names were swapped keep
             // their columns.
             for (size_t k = 0; k < moves.size(); ++k)
