@@ -31,6 +31,7 @@ eCubFileErrors cubFile::execute(int32_t doWhat) {
         const bool renamesCarried = (doWhat & MAKE_CUB) && retainData_;
         const bool factMadeAnew = (doWhat & CREATE_MDB) && !(doWhat & RETAIN_DATA);
         if (renamesCarried || factMadeAnew) forgetFormerNames();
+        if ((doWhat & MAKE_CUB) || factMadeAnew) forgetFormerDimensionNames();
     }
     return result;
 }
@@ -122,6 +123,11 @@ void cubFile::forgetFormerNames() {
             for (int m = 1; m <= hier->memberCount(); ++m) hier->memberAt(m)->setNameBeforeRename(QString());
         }
     }
+}
+
+void cubFile::forgetFormerDimensionNames() {
+    if (!theCube_) return;
+    for (int i = 1; i <= theCube_->dimensionCount(); ++i) theCube_->dimensionAt(i)->setNameBeforeRename(QString());
 }
 
 MemberRef cubFile::getMemberFromList(const MemberCollection& theList, const MemberRef& aMem) {

@@ -107,6 +107,10 @@ public:
     // Carries the new names of renamed members and measures into "Fact". False when the step
     // failed (lastError tells why); the build must then stop before fixFact.
     bool checkFactForRenamedMembers();
+    // Gives the columns of renamed dimensions in "Fact" and "deFact" their dimension's current
+    // name, values kept, so that the schema check does not take them for new dimensions and fixFact
+    // does not drop them. False when the step failed (lastError tells why).
+    bool checkFactForRenamedDimensions();
     // Removes the columns of vanished measures and dimensions and the rows of vanished members.
     // False when the step failed (lastError tells why).
     bool fixFact();
@@ -132,8 +136,10 @@ private:
     eCubFileErrors runSteps(int32_t doWhat, std::vector<DimensionRef>& restoreList);
     eCubFileErrors prepareModel(std::vector<DimensionRef>& restoreList);
     eCubFileErrors buildFactDatabase();
-    // After a successful run: the former names of renamed members are no longer needed.
+    // After a successful run: the former names of renamed members, or of renamed dimensions, are
+    // no longer needed.
     void forgetFormerNames();
+    void forgetFormerDimensionNames();
 
     CubeRef theCube_;
     QString theMDB_;

@@ -19,6 +19,7 @@
 #include "ui/msgbox.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 namespace vt {
 
@@ -140,11 +141,19 @@ std::optional<QString> checkSchema(const CubeRef& theCube, const QString& theMDB
 }  // namespace makecub
 
 eCubFileErrors cubFile::makeCub() {
+    if (!theCube_) {
+        lastError_ = QStringLiteral("There is no cube to build the cube file from.");
+        return cubErrorFailMakeCube;
+    }
     eCubFileErrors result = cuberrorsuccess;
     const auto failure = makecub::trapStep("Private Function makeCub() As eCubFileErrors", [&] {
         // A failed step of "Fact" upkeep ends the build with its description (lastError). Without
         // a fact database, or before the schema check has made a missing "Fact", there is nothing
         // to keep in line.
+        if (makecub::hasFactTable(theMDB_) && !checkFactForRenamedDimensions()) {
+            result = cubErrorFailMakeCube;
+            return;
+        }
         if (retainData_ && makecub::hasFactTable(theMDB_) && !checkFactForRenamedMembers()) {
             result = cubErrorFailMakeCube;
             return;
@@ -226,10 +235,50 @@ eCubFileErrors cubFile::makeCub() {
     return result;
 }
 
+namespace makecub {
+namespace {
+
+// The first key that two rows of one of the dimension's hierarchy tables would carry as the key
+// the facts join on: a leaf's name in a regular hierarchy, any member's name in a parent-child
+// one. The provider finds keys without regard to case, so "Jan" and "JAN" are the same key.
+std::optional<QString> repeatedFactKey(const DimensionRef& d) {
+    for (int k = 1; k <= d->hierarchyCount(); ++k) {
+        const HierarchyRef h = d->hierarchyAt(k);
+        QSet<QString> seen;
+        for (int m = 1; m <= h->memberCount(); ++m) {
+            const MemberRef member = h->memberAt(m);
+            if (!d->isParentChild() && member->childCount() > 0) continue;
+            const QString key = member->name().toCaseFolded();
+            if (seen.contains(key)) return member->name();
+            seen.insert(key);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+}  // namespace makecub
+
 bool cubFile::checkStructure() {
     bool passes = true;
     const auto failure = makecub::trapStep("Private Function checkStructure() As Boolean", [&] {
         if (!theCube_) return;
+        auto refuse = [&](const QString& text) {
+            ui::MsgBox(text + QStringLiteral("\r\n") + QStringLiteral("The cube cannot be built until this has been corrected"),
+                       ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground, QStringLiteral("Cube error"));
+            passes = false;
+        };
+        // Facts are stored by the leaf's name: a name that two leaves share cannot say which one
+        // a row is on.
+        for (int i = 1; i <= theCube_->dimensionCount(); ++i) {
+            const DimensionRef d = theCube_->dimensionAt(i);
+            if (d->dimensionType() == DIMENSION_TYPE_MEASURES) continue;
+            if (const auto key = makecub::repeatedFactKey(d)) {
+                refuse(QStringLiteral("Dimension %1: the member key '%2' occurs more than once, so the fact rows for it cannot be placed")
+                           .arg(d->name(), *key));
+                return;
+            }
+        }
         for (int i = 1; i <= theCube_->dimensionCount(); ++i) {
             const DimensionRef d = theCube_->dimensionAt(i);
             if (d->hierarchyCount() <= 1) continue;
@@ -250,14 +299,8 @@ bool cubFile::checkStructure() {
                     const MemberRef member = from.item(j);
                     for (const MemberCollection& in : lists) {
                         if (getMemberFromList(in, member)) continue;
-                        ui::MsgBox(QStringLiteral("Dimension ") + d->name() +
-                                       QStringLiteral(" has more that one hierarchy and the base level members are not the "
-                                                      "same.") +
-                                       QStringLiteral("\r\n") +
-                                       QStringLiteral("The cube cannot be built until this has been corrected"),
-                                   ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
-                                   QStringLiteral("Cube error"));
-                        passes = false;
+                        refuse(QStringLiteral("Dimension ") + d->name() +
+                               QStringLiteral(" has more that one hierarchy and the base level members are not the same."));
                         return;
                     }
                 }

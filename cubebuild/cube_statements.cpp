@@ -9,6 +9,8 @@
 #include "model/member.h"
 #include "model/property.h"
 
+#include <QStringList>
+
 namespace vt {
 
 namespace {
@@ -105,6 +107,19 @@ QString measureTypeClause(int32_t t) {
 
 // A dimension is written when it has members and is not the measures dimension.
 bool isWritten(const DimensionRef& d) { return d->memberCount() >= 1 && d->dimensionType() != DIMENSION_TYPE_MEASURES; }
+
+// Whether a regular hierarchy has a leaf above its lowest level with members (a quarter without
+// months).
+bool hasRaggedLeaves(const HierarchyRef& h) {
+    LevelRef lowest;
+    for (int j = h->levelCount(); j >= 1 && !lowest; --j)
+        if (h->levelAt(j)->memberCount() >= 1) lowest = h->levelAt(j);
+    for (int m = 1; m <= h->memberCount(); ++m) {
+        const MemberRef member = h->memberAt(m);
+        if (member->childCount() == 0 && member->level() != lowest) return true;
+    }
+    return false;
+}
 
 void writeLevel(QString& s, const DimensionRef& d, const HierarchyRef& h, const LevelRef& l, int j) {
     const bool parentChild = d->isParentChild();
@@ -340,6 +355,15 @@ void createSQL(const CubeRef& theCube, QString& cFrom, QString& cSelect, QString
             cWhere += QStringLiteral("   ");
             if (d->isParentChild()) {
                 cWhere += T + QStringLiteral(".[Code]=[Fact].") + plainName(d->name());
+            } else if (hasRaggedLeaves(h)) {
+                // A leaf above the lowest level leaves the lower codes of its row empty: the row
+                // joins by its deepest code.
+                QStringList codes;
+                for (int j = h->levelCount(); j >= 1; --j) {
+                    const LevelRef l = h->levelAt(j);
+                    if (l->memberCount() >= 1) codes << T + QLatin1Char('.') + plainName(l->name() + QStringLiteral("_Code"));
+                }
+                cWhere += QStringLiteral("COALESCE(") + codes.join(QLatin1Char(',')) + QStringLiteral(")=[Fact].") + plainName(d->name());
             } else {
                 for (int j = h->levelCount(); j >= 1; --j) {
                     const LevelRef l = h->levelAt(j);

@@ -150,6 +150,43 @@ bool cubFile::checkFactForRenamedMembers() {
     return !failure;
 }
 
+bool cubFile::checkFactForRenamedDimensions() {
+    const auto failure = makecub::trapStep("Private Sub checkFactForRenamedDimensions()", [&] {
+        if (!theCube_) raiseError(err::ObjectNotSet);
+        makecub::StepDatabase db(theMDB_);
+        for (const QString& table : {kFact, QStringLiteral("deFact")}) {
+            if (!tableExists(*db, table)) continue;
+            auto def = db->TableDefs().Item(table);
+            auto isText = [&](const QString& name) {
+                return fieldExists(*def, name) && def->Fields().Item(name)->Type() == dao::dbText;
+            };
+            // The columns to move: a text column of the former name, and no column of the new name
+            // that stays where it is.
+            std::vector<std::pair<QString, QString>> moves;
+            for (int i = 1; i <= theCube_->dimensionCount(); ++i) {
+                const DimensionRef d = theCube_->dimensionAt(i);
+                const QString& former = d->nameBeforeRename();
+                if (former.isEmpty() || former == d->name() || !isText(former)) continue;
+                moves.emplace_back(former, d->name());
+            }
+            for (size_t before = moves.size() + 1; moves.size() < before;) {
+                before = moves.size();
+                QSet<QString> leaving;
+                for (const auto& move : moves) leaving.insert(move.first);
+                std::erase_if(moves, [&](const auto& move) { return fieldExists(*def, move.second) && !leaving.contains(move.second); });
+            }
+            // Through names of their own first, so that dimensions whose names were swapped keep
+            // their columns.
+            for (size_t k = 0; k < moves.size(); ++k)
+                def->Fields().Item(moves[k].first)->setName(QStringLiteral("~renamed %1").arg(k + 1));
+            for (size_t k = 0; k < moves.size(); ++k)
+                def->Fields().Item(QStringLiteral("~renamed %1").arg(k + 1))->setName(moves[k].second);
+        }
+    });
+    if (failure) lastError_ = *failure;
+    return !failure;
+}
+
 bool cubFile::fixFact() {
     const auto failure = makecub::trapStep("Private Sub fixFact()", [&] {
         if (!theCube_) raiseError(err::ObjectNotSet);

@@ -195,7 +195,10 @@ void Dimension::setName(const QString& v) {
     MODEL_TRAP_BEGIN
     const QString cleaned = common::removeIllegalChars(v);
     CubeRef cube = Cube();
-    if (cube && !name_.isEmpty() && v != name_) cube->renameDimension(name_, cleaned);
+    if (cube && !name_.isEmpty() && v != name_) {
+        cube->renameDimension(name_, cleaned);
+        if (nameBeforeRename_.isEmpty()) nameBeforeRename_ = name_;
+    }
     name_ = cleaned;
     markChanged();
     MODEL_TRAP_END()

@@ -74,6 +74,11 @@ public:
     int memberCount();
     const QString& name() const { return name_; }
     void setName(const QString& v);
+    // The name the dimension had before it was first renamed inside its cube since the model was
+    // loaded or last built; "" when it has not been. The fact database's columns carry the
+    // dimension's name, so the builder moves them from this name (and then clears it).
+    const QString& nameBeforeRename() const { return nameBeforeRename_; }
+    void setNameBeforeRename(const QString& v) { nameBeforeRename_ = v; }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool v);
     void selectAllMembers();
@@ -106,6 +111,7 @@ private:
     TextCollection sheetList_;
     bool useSheetNames_ = false;
     QString name_;
+    QString nameBeforeRename_;
     HierarchyCollection hierarchies_;
     std::weak_ptr<vt::Cube> cube_;
     bool readOnly_ = false;

@@ -329,3 +329,101 @@ TEST_F(CubeFileStepTest, FailuresThatWouldHaveLookedLikeSuccess) {
     EXPECT_FALSE(QFile::exists(cub));
     QDir(makecub::debugFilePath()).removeRecursively();
 }
+
+namespace {
+
+// The Amount of a member of the built cube, found by its path of names from the top.
+std::optional<double> builtAmount(const QString& cubePath, int dimension, const QStringList& path) {
+    const auto built = olap::CubeData::load(cubePath);
+    const int h = built->hierarchyIndex(dimension, 0);
+    const int m = built->findMember(h, path);
+    if (m < 0) return -1e300;  // no such member: never an expected value
+    const std::vector<olap::CellMember> at{{h, m}};
+    return built->value(at, 0);
+}
+
+}  // namespace
+
+TEST_F(CubeFileStepTest, RenamedDimensionsKeepTheirFacts) {
+    ASSERT_EQ(run(CREATE_MDB | INITIALIZE_FACT | CREATE_DATA_ENTRY_TABLE | MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+    addFacts({{"Apple", "Rome", "Cash", 1, {}, {}}, {"Pear", "Milan", "Bank", 20, {}, {}}, {"Kale", "Paris", "Loans", 300, {}, {}}});
+    const QStringList cities = factColumn("Fact", "Region"), items = factColumn("Fact", "Product");
+
+    region->setName("Area");
+    ASSERT_EQ(run(CREATE_MDB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA | MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+    EXPECT_EQ(factColumn("Fact", "Area"), cities);
+    EXPECT_EQ(builtAmount(cub, 1, {"Italy", "Milan"}), 20);
+    EXPECT_EQ(builtAmount(cub, 1, {"France"}), 300);
+
+    // Two dimensions swap their names (through a third): each column follows its dimension.
+    product->setName("Spare");
+    region->setName("Product");
+    product->setName("Area");
+    ASSERT_EQ(run(CREATE_MDB | RETAIN_DATA | MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+    EXPECT_EQ(factColumn("Fact", "Area"), items);
+    EXPECT_EQ(factColumn("Fact", "Product"), cities);
+    EXPECT_EQ(builtAmount(cub, 0, {"Veg"}), 300);
+    EXPECT_EQ(builtAmount(cub, 1, {"Italy"}), 21);
+    EXPECT_EQ(product->nameBeforeRename(), QString());  // carried: not carried again
+}
+
+TEST_F(CubeFileStepTest, TheCubeFileStepWithoutACubeIsRefused) {
+    cubFile builder;
+    builder.setTheMDB(mdb);
+    builder.setTheCub(cub);
+    builder.setTheProvider("MSOLAP.2");
+    EXPECT_EQ(builder.execute(MAKE_CUB), cubErrorFailMakeCube);
+    EXPECT_EQ(builder.lastError(), "There is no cube to build the cube file from.");
+    EXPECT_TRUE(user().record().empty());  // a refusal, not an error report
+}
+
+TEST_F(CubeFileStepTest, FactsOnALeafAboveTheLowestLevelAreInTheCube) {
+    addTop(product->hierarchyAt(1)->levelAt(1), "Nuts");  // a category without items
+    ASSERT_EQ(run(CREATE_MDB | INITIALIZE_FACT | CREATE_DATA_ENTRY_TABLE | MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+    addFacts({{"Nuts", "Rome", "Cash", 7, {}, {}}, {"Leek", "Rome", "Cash", 5, {}, {}}});
+    ASSERT_EQ(run(MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+    EXPECT_EQ(builtAmount(cub, 0, {"Nuts"}), 7);
+    EXPECT_EQ(builtAmount(cub, 0, {"Veg", "Leek"}), 5);
+    EXPECT_EQ(builtAmount(cub, 1, {"Italy"}), 12);
+}
+
+TEST_F(CubeFileStepTest, ARepeatedFactKeyStopsTheBuildBeforeTheDatabaseIsTouched) {
+    struct Case {
+        const char* dimension;
+        QString parent, leaf;
+    };
+    const Case cases[] = {
+        {"Product", "Veg", "Apple"},         // a regular hierarchy: two leaves of one name
+        {"Accounts", "Liabilities", "cash"},  // parent-child: keys compare without regard to case
+    };
+    ASSERT_EQ(run(CREATE_MDB | INITIALIZE_FACT | CREATE_DATA_ENTRY_TABLE | MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+    addFacts({{"Pear", "Rome", "Bank", 4, {}, {}}});
+    const QStringList facts = factColumn("Fact", "Product");
+    for (const Case& c : cases) {
+        const DimensionRef d = cube->dimensionByName(c.dimension);
+        const MemberRef added = addChild(d->hierarchyAt(1)->memberBySmallName(c.parent), c.leaf);
+        user().answerMsgBox(ui::vbOK);
+        const int before = user().record().size();
+        EXPECT_EQ(run(CREATE_MDB | INITIALIZE_FACT | CREATE_DATA_ENTRY_TABLE | MAKE_CUB), cubErrorInvalidHierarchyDimension) << c.dimension;
+        ASSERT_EQ(user().record().size(), before + 1);
+        EXPECT_EQ(user().record().back().text,
+                  QString("Dimension %1: the member key '%2' occurs more than once, so the fact rows for it cannot be placed\r\n"
+                          "The cube cannot be built until this has been corrected")
+                      .arg(c.dimension, c.leaf));
+        EXPECT_EQ(factColumn("Fact", "Product"), facts);  // the database was not recreated
+        d->hierarchyAt(1)->deleteMember(added);
+    }
+    EXPECT_EQ(run(MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
+}
+
+TEST_F(CubeFileStepTest, ACubePathWithABlankAtItsEndIsBuiltThere) {
+    const QString blankEnded = cub + " ";
+    cubFile builder;
+    builder.setTheCube(cube);
+    builder.setTheMDB(mdb);
+    builder.setTheCub(blankEnded);
+    builder.setTheProvider("MSOLAP.2");
+    ASSERT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+    EXPECT_TRUE(QFile::exists(blankEnded));
+    EXPECT_FALSE(QFile::exists(cub));
+}

@@ -70,8 +70,8 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     const QString provider = cs.value(QStringLiteral("PROVIDER"));
     if (!isOurProvider(provider)) raiseOlap(QStringLiteral("Provider %1 is not installed").arg(provider));
 
-    const QString dataSource = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
-    const QString location = cs.value(QStringLiteral("LOCATION")).trimmed();
+    const QString dataSource = cs.value(QStringLiteral("DATA SOURCE"));
+    const QString location = cs.value(QStringLiteral("LOCATION"));
     const QString target = dataSource.isEmpty() ? location : dataSource;
     if (target.isEmpty()) raiseOlap(QStringLiteral("The connection string names no cube file (DATA SOURCE)"));
 
@@ -100,7 +100,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     } else if (const QString path = resolvePath(target); QFileInfo(path).isFile()) {
         cubes.push_back(openCubeFile(path, false));
     } else if (const QString folder = serverFolder(target); !folder.isEmpty()) {
-        catalogName = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
         if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
         for (const QString& c : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             if (c.compare(catalogName, Qt::CaseInsensitive) == 0) catalogFolder = QDir(folder).filePath(c);

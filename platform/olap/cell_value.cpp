@@ -5,9 +5,10 @@
 
 namespace vt::olap {
 
-CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate) {
+CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate,
+                       std::span<const std::vector<MemberId>> memberSets) {
     KConnection::raiseIfInjected(QStringLiteral("Value"));
-    return Evaluator(core).cell(coordinate);
+    return Evaluator(core).cell(coordinate, memberSets);
 }
 
 }  // namespace vt::olap

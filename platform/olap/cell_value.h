@@ -3,15 +3,18 @@
 // read it: a coordinate of members (one per hierarchy at most, plus a measure) gives a number, an
 // empty cell, or an error text beginning with "#".
 //
-// Stored measures are aggregated by the in-memory cube; hierarchies the coordinate leaves out are
-// not restricted (each hierarchy's default member is its whole). Calculated members, cell
-// calculations and write-back are applied by the evaluator (evaluator.h); reading a cell raises
-// 0x80040E21 for recursion and the write-back table's error when that table cannot be read.
+// Stored measures are aggregated by the in-memory cube; a dimension the coordinate leaves out
+// takes its default member (the ALL member where there is an ALL level, else the first top
+// member), so every reader gives a tuple the same value. A total over a subset of a dimension's
+// members is asked with `memberSets` (one set per dimension, evaluator.h). Calculated members, cell
+// calculations and write-back are applied by the evaluator; reading a cell raises 0x80040E21 for
+// recursion and the write-back table's error when that table cannot be read.
 
 #include "olap/k_metadata.h"
 
 #include <QString>
 #include <span>
+#include <vector>
 
 namespace vt::olap {
 
@@ -25,6 +28,7 @@ struct CellValue {
     bool isText = false;
 };
 
-CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate);
+CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate,
+                       std::span<const std::vector<MemberId>> memberSets = {});
 
 }  // namespace vt::olap

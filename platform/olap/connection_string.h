@@ -2,7 +2,8 @@
 // Connection strings: properties "key=value" separated by ";". Keys compare without regard to case
 // and may hold blanks ("DATA SOURCE"); blanks, CR and LF around keys and values are ignored. A value
 // runs to the next ";" (line breaks included), or is enclosed in double quotes ("" for one quote) or
-// single quotes ('' for one). A leading "OLEDB;" is skipped.
+// single quotes ('' for one), and a quoted value is kept exactly, blanks included. A leading "OLEDB;"
+// is skipped.
 //
 //   ConnectionString cs = ConnectionString::parse("Provider=MSOLAP.2;Data Source=/a/Sales.cub");
 //   cs.value("data source");   // "/a/Sales.cub"

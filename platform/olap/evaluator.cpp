@@ -53,10 +53,16 @@ Evaluator::Coord Evaluator::coordinateOf(std::span<const MemberId> coordinate) c
     return c;
 }
 
-CellValue Evaluator::cell(std::span<const MemberId> coordinate) {
+CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets) {
     if (const Writeback* wb = core_.writeback(); wb && !wb->error.isEmpty()) raiseOlap(wb->error);
-    const Coord c = coordinateOf(coordinate);
-    if (c.measure.index < 0) return CellValue{};
+    Coord c = coordinateOf(coordinate);
+    bool none = false;
+    for (const std::vector<MemberId>& set : memberSets) {
+        if (set.empty()) none = true;
+        else setMemberSet(c, set);
+    }
+    applyDefaultMembers(c);
+    if (c.measure.index < 0 || none) return CellValue{};
     const Scalar s = value(c);
     switch (s.kind) {
     case Scalar::Number: return CellValue{CellValue::Value, s.number, QString()};
@@ -110,7 +116,43 @@ Evaluator::Scalar Evaluator::value(const Coord& cell) {
 
 std::optional<double> Evaluator::stored(const Coord& cell) {
     if (cell.measure.kind != MemberId::Measure || cell.measure.index < 0) return std::nullopt;
+    if (!cell.sets.empty()) return storedOverSets(cell);
     return storedWithWriteback(data_, *model_, core_.writeback(), cell.members, cell.measure.index);
+}
+
+std::optional<double> Evaluator::storedOverSets(const Coord& cell) {
+    // The members of a set lie apart, so the cells of one member from each set lie apart too and
+    // together hold the union of the sets' facts: the measure's function over their values.
+    // A set of every top member is the whole hierarchy.
+    CellMembers piece = cell.members;
+    std::vector<const MemberSet*> parts;
+    for (const MemberSet& set : cell.sets) {
+        const std::vector<int>& roots = data_.hierarchies[set.hierarchy].roots;
+        bool whole = set.members.size() == roots.size();
+        for (size_t i = 0; whole && i < roots.size(); ++i)
+            whole = set.members[i].kind == MemberId::Regular && set.members[i].index == roots[i];
+        if (!whole) parts.push_back(&set);
+    }
+    const AggregateFunction function = data_.def.measures[cell.measure.index].function;
+    std::optional<double> total;
+    std::vector<size_t> at(parts.size(), 0);
+    for (;;) {
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const MemberId& m = parts[k]->members[at[k]];
+            piece.member[m.hierarchy] = m.index;
+            piece.dataOnly[m.hierarchy] = m.kind == MemberId::Data ? 1 : 0;
+        }
+        if (const std::optional<double> v = storedWithWriteback(data_, *model_, core_.writeback(), piece, cell.measure.index)) {
+            if (!total) total = *v;
+            else if (function == AggregateFunction::Min) total = std::min(*total, *v);
+            else if (function == AggregateFunction::Max) total = std::max(*total, *v);
+            else *total += *v;
+        }
+        size_t k = parts.size();
+        while (k > 0 && ++at[k - 1] == parts[k - 1]->members.size()) at[--k] = 0;
+        if (k == 0) break;
+    }
+    return total;
 }
 
 Evaluator::Scalar Evaluator::storedScalar(const Coord& cell) {
@@ -141,6 +183,13 @@ std::string Evaluator::memoKey(const Coord& cell, int start) const {
     put(static_cast<int>(cell.measure.kind));
     put(cell.measure.index);
     put(start);
+    for (const MemberSet& set : cell.sets) {
+        put(-2 - set.hierarchy);
+        for (const MemberId& m : set.members) {
+            put(m.index);
+            key.push_back(static_cast<char>(m.kind));
+        }
+    }
     return key;
 }
 
@@ -214,7 +263,22 @@ Evaluator::Scalar Evaluator::evalCell(const Coord& cell, int start) {
     return result;
 }
 
+bool Evaluator::coversSets(const CalcModel::CellCalculation& calc, const Coord& cell) const {
+    // Every cell of one member from each set must be covered.
+    Coord one = cell;
+    one.sets.clear();
+    std::vector<size_t> at(cell.sets.size(), 0);
+    for (;;) {
+        for (size_t k = 0; k < cell.sets.size(); ++k) setMember(one, cell.sets[k].members[at[k]]);
+        if (!covers(calc, one)) return false;
+        size_t k = cell.sets.size();
+        while (k > 0 && ++at[k - 1] == cell.sets[k - 1].members.size()) at[--k] = 0;
+        if (k == 0) return true;
+    }
+}
+
 bool Evaluator::covers(const CalcModel::CellCalculation& calc, const Coord& cell) const {
+    if (!cell.sets.empty()) return coversSets(calc, cell);
     for (const CalcModel::ForPart& part : calc.parts) {
         bool in = false;
         for (const auto& [dimension, members] : part.single) {
@@ -281,7 +345,10 @@ void Evaluator::setMember(Coord& cell, const MemberId& m) const {
         cell.measure = m;
         return;
     }
-    for (int flat : model_->dimensionHierarchies[dimensionOf(m)]) {
+    const int dimension = dimensionOf(m);
+    if (!cell.sets.empty())
+        std::erase_if(cell.sets, [&](const MemberSet& s) { return data_.hierarchies[s.hierarchy].dimension == dimension; });
+    for (int flat : model_->dimensionHierarchies[dimension]) {
         cell.members.member[flat] = -1;
         cell.members.dataOnly[flat] = 0;
     }
@@ -289,8 +356,57 @@ void Evaluator::setMember(Coord& cell, const MemberId& m) const {
     cell.members.dataOnly[m.hierarchy] = m.kind == MemberId::Data ? 1 : 0;
 }
 
+void Evaluator::setMemberSet(Coord& cell, const std::vector<MemberId>& members) const {
+    for (const MemberId& m : members) {
+        if (m.kind == MemberId::Measure || m.kind == MemberId::Calculated)
+            raiseOlap(QStringLiteral("A set of members of a cell cannot hold a measure"));
+        if (m.hierarchy != members.front().hierarchy)
+            raiseOlap(QStringLiteral("A set of members of a cell must hold members of one hierarchy"));
+    }
+    // Members below another member of the set add nothing: a member's own facts (its data member)
+    // lie below the member, and below every ancestor.
+    const HierarchyData& h = data_.hierarchies[members.front().hierarchy];
+    auto within = [&](const MemberId& inner, const MemberId& outer) {
+        if (outer.kind == MemberId::Data) return inner == outer;
+        if (inner.index == outer.index) return inner.kind == MemberId::Data || inner == outer;
+        return inner.index > outer.index && inner.index < h.members[outer.index].subtreeEnd;
+    };
+    std::vector<MemberId> kept;
+    for (const MemberId& m : members) {
+        bool covered = false;
+        for (const MemberId& other : members)
+            if (!(other == m) && within(m, other)) covered = true;
+        if (!covered && std::find(kept.begin(), kept.end(), m) == kept.end()) kept.push_back(m);
+    }
+    std::sort(kept.begin(), kept.end(), [](const MemberId& a, const MemberId& b) {
+        return a.index != b.index ? a.index < b.index : a.kind < b.kind;
+    });
+    setMember(cell, kept.front());
+    if (kept.size() == 1) return;
+    cell.members.member[kept.front().hierarchy] = -1;
+    cell.members.dataOnly[kept.front().hierarchy] = 0;
+    cell.sets.push_back(MemberSet{kept.front().hierarchy, std::move(kept)});
+}
+
+void Evaluator::applyDefaultMembers(Coord& cell) const {
+    for (size_t d = 0; d < model_->dimensionHierarchies.size(); ++d) {
+        const std::vector<int>& flats = model_->dimensionHierarchies[d];
+        if (flats.empty() || inSet(cell, static_cast<int>(d))) continue;
+        if (std::any_of(flats.begin(), flats.end(), [&](int f) { return cell.members.member[f] >= 0; })) continue;
+        const std::vector<int>& roots = data_.hierarchies[flats.front()].roots;
+        if (!roots.empty()) cell.members.member[flats.front()] = roots.front();
+    }
+}
+
+bool Evaluator::inSet(const Coord& cell, int dimension) const {
+    for (const MemberSet& s : cell.sets)
+        if (data_.hierarchies[s.hierarchy].dimension == dimension) return true;
+    return false;
+}
+
 std::optional<MemberId> Evaluator::currentMember(const Coord& cell, int dimension) const {
     if (dimension < 0) return cell.measure;
+    if (inSet(cell, dimension)) throw EvalFailure{QStringLiteral("the dimension is given as a set of members")};
     const std::vector<int>& flats = model_->dimensionHierarchies[dimension];
     for (int flat : flats)
         if (cell.members.member[flat] >= 0)
@@ -306,6 +422,8 @@ MemberId Evaluator::currentOf(const Coord& cell, int dimension, int hierarchy) c
         if (!m) throw EvalFailure{QStringLiteral("the dimension has no members")};
         return *m;
     }
+    if (inSet(cell, data_.hierarchies[hierarchy].dimension))
+        throw EvalFailure{QStringLiteral("the dimension is given as a set of members")};
     if (cell.members.member[hierarchy] >= 0)
         return MemberId{cell.members.dataOnly[hierarchy] ? MemberId::Data : MemberId::Regular, hierarchy,
                         cell.members.member[hierarchy]};

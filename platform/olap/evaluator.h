@@ -51,9 +51,17 @@ public:
         static Scalar ofText(const QString& t) { return Scalar{Text, 0, t}; }
         static Scalar error(const QString& t) { return Scalar{Error, 0, t}; }
     };
+    // A hierarchy given as a set of members: its facts are the union of theirs, each fact once.
+    // Kept sorted, without repeats and without members that lie below another one of the set.
+    struct MemberSet {
+        int hierarchy = 0;
+        std::vector<MemberId> members;
+        bool operator==(const MemberSet&) const = default;
+    };
     struct Coord {
         CellMembers members;
         MemberId measure{MemberId::Measure, -1, -1};  // index -1: the cube has no measure
+        std::vector<MemberSet> sets;  // their hierarchies' entries in `members` are -1
         bool operator==(const Coord&) const = default;
     };
 
@@ -61,10 +69,20 @@ public:
     Evaluator(KCubeCore& core, std::shared_ptr<const CalcModel> model);
     ~Evaluator();
 
-    // The value of a cell given as members (hierarchies left out are not restricted; no measure:
-    // the first visible stored measure). Raises 0x80040E21 for recursion and the write-back
-    // table's error when the cube's write-back cannot be read.
-    CellValue cell(std::span<const MemberId> coordinate);
+    // The value of a cell given as members, at most one per dimension (no measure: the first
+    // visible stored measure). A dimension left out takes its default member: the ALL member where
+    // its first hierarchy has an ALL level, else that hierarchy's first top member.
+    //
+    // `memberSets` gives dimensions as sets of members of one hierarchy each (a total over a
+    // subset, such as the shown items of a pivot field): stored measures take the union of the
+    // members' facts, each fact once; calculated measures and cell calculations are evaluated with
+    // the set as the dimension's context (a cell calculation applies when it covers every member;
+    // the current member of such a dimension cannot be taken, "#ERR"). A set of one member is that
+    // member; an empty set gives an empty cell.
+    //
+    // Raises 0x80040E21 for recursion, the write-back table's error when the cube's write-back
+    // cannot be read, and the layer's error for a set that mixes hierarchies or holds a measure.
+    CellValue cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets = {});
 
     // The coordinate of members as `cell` reads it.
     Coord coordinateOf(std::span<const MemberId> coordinate) const;
@@ -140,6 +158,11 @@ private:
 
     // Coordinates and current members
     void setMember(Coord& cell, const MemberId& member) const;
+    void setMemberSet(Coord& cell, const std::vector<MemberId>& members) const;
+    void applyDefaultMembers(Coord& cell) const;
+    bool inSet(const Coord& cell, int dimension) const;  // the dimension is given as a set
+    std::optional<double> storedOverSets(const Coord& cell);
+    bool coversSets(const CalcModel::CellCalculation& calc, const Coord& cell) const;
     std::optional<MemberId> currentMember(const Coord& cell, int dimension) const;
     MemberId currentOf(const Coord& cell, int dimension, int hierarchy) const;
     MemberId timeMember(const Coord& cell) const;

@@ -134,9 +134,9 @@ void KConnection::connect(const QString& provider, const QString& server, const 
     QString catalog;
     if (name.contains(QLatin1Char('='))) {
         const ConnectionString cs = ConnectionString::parse(name);
-        name = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
-        if (name.isEmpty()) name = cs.value(QStringLiteral("LOCATION")).trimmed();
-        catalog = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        name = cs.value(QStringLiteral("DATA SOURCE"));
+        if (name.isEmpty()) name = cs.value(QStringLiteral("LOCATION"));
+        catalog = cs.value(QStringLiteral("INITIAL CATALOG"));
         if (name.isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
         if (fileExists(name)) {
             openLocalCube(provider, name);

@@ -119,6 +119,37 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
     for (int f : layout.data)
         if (KMemberRef m = session->memberByUniqueName(layout.fields[f].name)) data.push_back({&layout.fields[f], m});
 
+    // Totals count the items a field shows, not its hidden ones: a page field stands for its shown
+    // top items, and a total row or column for those of the row or column fields. A dimension on
+    // no axis counts whole.
+    auto topItems = [](const std::vector<Item>& items) {
+        std::vector<KMemberRef> top;
+        for (const Item& i : items)
+            if (i.indent == 0) top.push_back(i.member);
+        return top;
+    };
+    std::vector<std::vector<KMemberRef>> background, rowTotals, columnTotals;
+    QSet<QString> placed;
+    auto totalsOf = [&](const std::vector<int>& fields, const std::vector<std::vector<Item>>* items,
+                        std::vector<std::vector<KMemberRef>>& totals) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const KHierarchyRef h = pivotHierarchy(session, layout.fields[fields[i]].name);
+            if (!h) continue;  // a field the cube does not have shows nothing and restricts nothing
+            placed.insert(h->dimension()->uniqueName());
+            totals.push_back(topItems(items ? (*items)[i] : itemsOf(session, layout.fields[fields[i]])));
+        }
+    };
+    totalsOf(layout.rows, &rowItems, rowTotals);
+    totalsOf(layout.columns, &columnItems, columnTotals);
+    totalsOf(layout.pages, nullptr, background);
+    for (const KDimensionRef& d : session->dimensions()) {
+        if (d->isMeasures() || placed.contains(d->uniqueName())) continue;
+        const KHierarchyRef h = d->defaultHierarchy();
+        const KList<KLevel> levels = h ? h->levels() : KList<KLevel>();
+        if (levels.count() == 0) continue;
+        background.push_back(levels.item(0)->members()->members());
+    }
+
     const int pages = static_cast<int>(layout.pages.size());
     const int nR = static_cast<int>(rowItems.size()), nC = static_cast<int>(columnItems.size());
     const int D = static_cast<int>(data.size());
@@ -154,7 +185,11 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
         for (const Item* i : rp) members.push_back(i->member);
         for (const Item* i : cp) members.push_back(i->member);
         members.push_back(d.measure);
-        const PivotValue v = pivotValue(session, members);
+        // An empty position is the total over a field's items (none when there is no field).
+        std::vector<std::vector<KMemberRef>> sets = background;
+        if (rp.empty()) sets.insert(sets.end(), rowTotals.begin(), rowTotals.end());
+        if (cp.empty()) sets.insert(sets.end(), columnTotals.begin(), columnTotals.end());
+        const PivotValue v = pivotValue(session, members, sets);
         if (v.kind == PivotValue::Number) return Variant(v.number);
         if (v.kind == PivotValue::Error || v.kind == PivotValue::Text) return Variant(v.text);
         return Variant();

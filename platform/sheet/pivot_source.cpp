@@ -34,9 +34,9 @@ KSessionRef openPivotCube(const QString& connection, int commandType, const QStr
         const ConnectionString cs = ConnectionString::parse(connection);
         const QString provider = cs.value(QStringLiteral("PROVIDER")).trimmed();
         if (!isOurProvider(provider)) cannotOpen(QStringLiteral("Provider %1 is not installed.").arg(provider));
-        const QString source = cs.value(QStringLiteral("DATA SOURCE")).trimmed();
-        const QString location = cs.value(QStringLiteral("LOCATION")).trimmed();
-        const QString catalogName = cs.value(QStringLiteral("INITIAL CATALOG")).trimmed();
+        const QString source = cs.value(QStringLiteral("DATA SOURCE"));
+        const QString location = cs.value(QStringLiteral("LOCATION"));
+        const QString catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
         const QString place = source.isEmpty() ? location : source;
         if (place.isEmpty()) cannotOpen(QStringLiteral("the connection names no cube file or server."));
         QString cubeName = commandText.trimmed();
@@ -71,13 +71,19 @@ KHierarchyRef pivotHierarchy(const KSessionRef& session, const QString& uniqueNa
     return nullptr;
 }
 
-PivotValue pivotValue(const KSessionRef& session, const std::vector<KMemberRef>& members) {
+PivotValue pivotValue(const KSessionRef& session, const std::vector<KMemberRef>& members,
+                      const std::vector<std::vector<KMemberRef>>& memberSets) {
     std::vector<MemberId> coordinate;
     coordinate.reserve(members.size());
     for (const KMemberRef& m : members) coordinate.push_back(m->id());
+    std::vector<std::vector<MemberId>> sets;
+    for (const auto& set : memberSets) {
+        sets.emplace_back();
+        for (const KMemberRef& m : set) sets.back().push_back(m->id());
+    }
     CellValue v;
     try {
-        v = evaluateCell(*session->core(), coordinate);
+        v = evaluateCell(*session->core(), coordinate, sets);
     } catch (const VtError&) {
         // A cell the cube cannot compute (recursion, a damaged write-back table) shows as an error.
         return PivotValue{PivotValue::Error, 0, QStringLiteral("#ERR")};

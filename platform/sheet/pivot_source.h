@@ -19,13 +19,15 @@ olap::KSessionRef openPivotCube(const QString& connection, int commandType, cons
 // The hierarchy a cube field names (its unique name), or nothing.
 olap::KHierarchyRef pivotHierarchy(const olap::KSessionRef& session, const QString& uniqueName);
 
-// The value of a cell given by members (at most one per hierarchy, and a measure); hierarchies
-// left out count whole.
+// The value of a cell given by members (at most one per dimension, and a measure) and by sets of
+// members (one hierarchy each) whose facts count together, each fact once: a total over the items
+// a field shows. A dimension given neither way takes its default member.
 struct PivotValue {
     enum Kind { Empty, Number, Text, Error } kind = Empty;
     double number = 0;
     QString text;  // the text, or the error text
 };
-PivotValue pivotValue(const olap::KSessionRef& session, const std::vector<olap::KMemberRef>& members);
+PivotValue pivotValue(const olap::KSessionRef& session, const std::vector<olap::KMemberRef>& members,
+                      const std::vector<std::vector<olap::KMemberRef>>& memberSets = {});
 
 }  // namespace vt::sheet

@@ -255,3 +255,75 @@ TEST_F(LongChainTest, LongChainsAreFollowedWithoutExhaustingTheStackAndRingsRais
     EXPECT_EQ(e.number, kErrRecursion);
     EXPECT_TRUE(e.description.contains("calculated cell 'Ring'")) << e.description.toStdString();
 }
+
+TEST_F(RulesTest, ADimensionLeftOffAQueryTakesItsDefaultMemberByEveryRoute) {
+    // Scenario has no ALL level: left off, it stands at its first top member, Actual.
+    const QString query = "SELECT {" + P::measure("Sales") + ", " + P::measure("Margin") + "} ON COLUMNS, {" + P::year(0) +
+                          "} ON ROWS FROM [" + session->cube()->name() + "] WHERE (" + P::category(0) + ")";
+    auto cmd = std::make_shared<KCommand>();
+    cmd->setSession(session);
+    cmd->setQueryText(query);
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Provider=MSOLAP.2;Data Source=" + cubePath);
+    Cellset cs;
+    cs.Open(query, cn);
+
+    const std::optional<double> actual = fruitSales(P::months(0));
+    const std::optional<double> margin = *actual - *fruitOf([](int m, int i, int s) { return *P::cost(m, i, s); }, P::months(0));
+    const std::optional<double> expected[] = {actual, margin};
+    for (int c = 0; c < 2; ++c) {
+        int status = -1;
+        Variant value;
+        cmd->result()->cells().getValue(0, c, status, value);
+        ASSERT_EQ(status, CellValue::Value);
+        EXPECT_DOUBLE_EQ(value.toDouble(), *expected[c]) << c;
+        EXPECT_DOUBLE_EQ(cs.Item(c, 0)->Value().toDouble(), *expected[c]) << c;
+    }
+    expectCell(read({P::year(0), P::category(0)}), actual, "the members alone");
+}
+
+TEST_F(RulesTest, ADimensionGivenAsASetOfMembersCountsEachFactOnce) {
+    KCubeCore& core = *session->core();
+    auto cell = [&](const QStringList& members, const std::vector<QStringList>& sets) {
+        std::vector<std::vector<MemberId>> setIds;
+        for (const QStringList& s : sets) setIds.push_back(ids(session, s));
+        return evaluateCell(core, ids(session, members), setIds);
+    };
+    const std::vector<int> may2001 = P::months(1, 1, 4);
+    auto over = [&](double (*f)(int, int, int), const std::vector<int>& items, const std::vector<int>& scenarios) {
+        return P::sum([f](int m, int i, int s) { return std::optional<double>(f(m, i, s)); }, may2001, items, scenarios);
+    };
+    auto costOf = [](int m, int i, int s) { return P::cost(m, i, s).value_or(0); };
+    const double apple = P::sales(16, 0, 0), pear = P::sales(16, 1, 0), leek = P::sales(16, 2, 0), kale = P::sales(16, 3, 0);
+    struct Case {
+        const char* what;
+        QStringList members;
+        std::vector<QStringList> sets;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"a member and its parent count once", {P::month(16), P::measure("Sales")}, {{P::item(0), P::category(0), P::item(0)}},
+         over(P::sales, {0, 1}, {0})},
+        {"two sets cross", {P::month(16), P::measure("Sales")}, {{P::item(0), P::item(2)}, {P::scenario("Actual"), P::scenario("Budget")}},
+         over(P::sales, {0, 2}, {0, 1})},
+        {"every top member is the whole", {P::month(16), P::measure("Sales"), P::scenario("Actual")}, {{P::category(0), P::category(1)}},
+         over(P::sales, {0, 1, 2, 3}, {0})},
+        {"a MIN measure", {P::month(16), P::measure("Smallest")}, {{P::item(1), P::item(3)}}, std::min(pear, kale)},
+        {"a calculated measure over the union", {P::month(16), P::measure("Margin")}, {{P::item(0), P::item(2)}},
+         *over(P::sales, {0, 2}, {0}) - *over(costOf, {0, 2}, {0})},
+        {"a cell calculation covering every member", {P::month(16), P::measure("Boost")}, {{P::item(0), P::item(1)}}, (apple + pear) * 3},
+        {"no calculation covers every member: the stored value", {P::month(16), P::measure("Boost")}, {{P::item(1), P::item(2)}},
+         std::nullopt},  // Boost has no facts
+        {"a set of one member is that member", {P::month(16), P::measure("Boost")}, {{P::item(2)}}, leek * 4},
+        {"an empty set", {P::month(16), P::measure("Sales")}, {{}}, std::nullopt},
+    };
+    for (const Case& c : cases) expectCell(cell(c.members, c.sets), c.expected, QString::fromUtf8(c.what));
+
+    // The current member of a dimension given as a set cannot be taken.
+    const CellValue growth = cell({P::item(0), P::measure("Growth")}, {{P::month(15), P::month(16)}});
+    EXPECT_EQ(growth.status, CellValue::Error);
+    EXPECT_EQ(growth.text, "#ERR");
+    // A set holds members of one hierarchy.
+    EXPECT_EQ(errorOf([&] { cell({P::month(16)}, {{P::item(0), P::scenario("Actual")}}); }).description,
+              "A set of members of a cell must hold members of one hierarchy");
+}

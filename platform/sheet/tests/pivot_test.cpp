@@ -414,6 +414,38 @@ TEST_F(PivotTableTest, TheDrawingShowsTheCubesValuesAndTotals) {
     EXPECT_FALSE(vt::isHeld(fx.cubePath));
 }
 
+TEST_F(PivotTableTest, TotalsCountOnlyTheItemsTheFieldsShow) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    field(t, QStringLiteral("[Accounts]"))->setOrientation(xlPageField);
+    field(t, QStringLiteral("[Accounts]"))->TreeviewControl()->setHidden(levels({{"[Accounts].[Liabilities]"}}));
+    field(t, QStringLiteral("[Product]"))->TreeviewControl()->setHidden(levels({{"[Product].[Veg]"}}));
+    // The Amount of the rows below the shown accounts (Assets), the products and the regions given.
+    auto shown = [&](const QStringList& products, const QStringList& regions) {
+        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets"));
+        std::optional<double> sum;
+        for (const auto& r : fx.facts)
+            if (r.amount && accounts.contains(r.account, Qt::CaseInsensitive) && products.contains(r.product, Qt::CaseInsensitive) &&
+                regions.contains(r.region, Qt::CaseInsensitive))
+                sum = sum.value_or(0) + *r.amount;
+        return expected(sum);
+    };
+    const QStringList fruitAndNuts = olap::testing::productLeaves({"Fruit"}) + olap::testing::productLeaves({"Nuts"});
+    const QStringList italy = olap::testing::regionLeaves({"Italy"}), everywhere = olap::testing::regionLeaves({});
+
+    const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), grandRow = rowOf(ws, 2, QStringLiteral("Grand Total"));
+    const int header = fruit - 1;
+    const int italia = columnOf(ws, header, QStringLiteral("Italia")), grandColumn = columnOf(ws, header, QStringLiteral("Grand Total"));
+    ASSERT_GT(fruit, 0);
+    ASSERT_EQ(rowOf(ws, 2, QStringLiteral("Vegetables")), 0);
+    EXPECT_EQ(at(ws, fruit, italia), shown(olap::testing::productLeaves({"Fruit"}), italy));
+    EXPECT_EQ(at(ws, fruit, grandColumn), shown(olap::testing::productLeaves({"Fruit"}), everywhere));
+    EXPECT_EQ(at(ws, grandRow, italia), shown(fruitAndNuts, italy));
+    EXPECT_EQ(at(ws, grandRow, grandColumn), shown(fruitAndNuts, everywhere));
+    // The hidden items would change these totals.
+    EXPECT_NE(shown(fruitAndNuts, italy), expected(amount({}, {"Italy"})));
+}
+
 TEST_F(PivotTableTest, TablesNeitherOverlapNorOverwriteWithoutAsking) {
     WorksheetRef ws;
     auto t = regionByProduct(ws);
