@@ -1,5 +1,6 @@
 #include "host/installation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,7 +21,8 @@ QString installFile(const QString& sourcePath, const QString& targetPath) {
     const QFileInfo source(sourcePath);
     if (upToDate(source, QFileInfo(targetPath))) return {};
     if (!QDir().mkpath(QFileInfo(targetPath).absolutePath())) return QStringLiteral("cannot make the folder of ") + targetPath;
-    const QString partial = targetPath + QStringLiteral(".installing");
+    // Named for this process, so that two programs starting at once do not write into one file.
+    const QString partial = targetPath + QStringLiteral(".installing-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(partial);
     if (!QFile::copy(sourcePath, partial)) return QStringLiteral("cannot copy ") + sourcePath + QStringLiteral(" to ") + partial;
     {
