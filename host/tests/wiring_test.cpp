@@ -34,6 +34,7 @@
 #include "ui/controls/listview.h"
 #include "ui/desktop.h"
 #include "ui/event.h"
+#include "ui/factory.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
@@ -237,6 +238,8 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
     startProgram();
     ASSERT_TRUE(vtmain::shell().menusObject) << "the add-in is not connected";
     ASSERT_TRUE(QFileInfo::exists(storeFile()));
+    // The report add-in's timer object is there to be created by its ProgID.
+    EXPECT_TRUE(ui::createObject(QStringLiteral("VtQuillfoldDLL.VtQuillfoldD")));
 
     // A real store with items of each kind, the workbooks of the pointers beside it.
     addCube(QStringLiteral("Sales"));
