@@ -14,7 +14,7 @@
 
 namespace vt::host {
 
-// One piece of content: a file, or a folder whose files (with their sub-folders) go into `folder`
+// One item of content: a file, or a folder whose files (with their sub-folders) go into `folder`
 // of the installation.
 struct InstallSource {
     QString folder;  // relative to the installation folder: "System", "Help"
