@@ -3,6 +3,7 @@
 #include "outside/excel_cube_ctrl.h"
 #include "outside/report_addin.h"
 #include "runtime/paths.h"
+#include "runtime/trap.h"
 #include "sheet/addins.h"
 #include "sheet/application.h"
 #include "ui/factory.h"
@@ -26,7 +27,9 @@ void installOutsideComponents(sheet::Application& app, const QString& installati
     auto addIns = app.AddIns();
     for (int i = 1; i <= addIns->Count(); ++i)
         if (addIns->Item(i)->Name().compare(kReportAddInFile, Qt::CaseInsensitive) == 0) return;
-    addIns->Add(file)->setInstalled(true);
+    // A spreadsheet that refuses the file leaves the add-in unlisted; the shell then tells the
+    // user it is not installed when a report command needs it.
+    ignoreErrors([&] { addIns->Add(file)->setInstalled(true); });
 }
 
 }  // namespace vt::outside
