@@ -3,6 +3,7 @@
 #include "addin/shell_context.h"
 #include "runtime/trap.h"
 #include "ui/desktop.h"
+#include "ui/msgbox.h"
 
 namespace vt::vtmain {
 
@@ -12,10 +13,15 @@ void ShowHelp(const QString& NewFile, const QString& WindowPane, std::optional<i
          [&] {
              QString path = NewFile;
              if (!WindowPane.isEmpty()) path = NewFile.trimmed() + QLatin1Char('>') + WindowPane.trimmed();
-             if (!ContextID)
-                 ui::HtmlHelpA(0, path, ui::HH_DISPLAY_TOPIC, 0);
-             else
-                 ui::HtmlHelpA(0, path, ui::HH_HELP_CONTEXT, *ContextID);
+             const int32_t window = !ContextID ? ui::HtmlHelpA(0, path, ui::HH_DISPLAY_TOPIC, 0)
+                                               : ui::HtmlHelpA(0, path, ui::HH_HELP_CONTEXT, *ContextID);
+             // Help that is not installed would otherwise leave the user's click without an answer.
+             if (window == 0)
+                 ui::MsgBox(QStringLiteral("The help file '") + NewFile.trimmed() +
+                                QStringLiteral("' could not be opened: it is not installed, or no program is "
+                                               "available to show it."),
+                            ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
+                            QStringLiteral("Help"));
          });
 }
 

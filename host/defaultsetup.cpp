@@ -12,19 +12,41 @@ namespace {
 
 const QString kDefaultsKey = QStringLiteral("Software\\Vantrel\\Defaults");
 
-// A machine default that names a folder: the value, or "" when there is none.
-QString machineValue(const QString& name) {
+// A text value of a key: the value, or "" when there is none.
+QString textValue(reg::Root root, const QString& path, const QString& name) {
     reg::Key key;
-    if (reg::openKey(reg::Root::LocalMachine, kDefaultsKey, reg::KeyRead, key) != reg::Success) return {};
+    if (reg::openKey(root, path, reg::KeyRead, key) != reg::Success) return {};
     uint32_t type = 0, size = 4096;
     QByteArray data;
     if (reg::queryValue(key, name, &type, &data, &size) != reg::Success || type != reg::Sz) return {};
     return reg::textOf(data);
 }
 
+// A machine default that names a folder: the value, or "" when there is none.
+QString machineValue(const QString& name) { return textValue(reg::Root::LocalMachine, kDefaultsKey, name); }
+
+bool sameFolder(const QString& a, const QString& b) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(a)) == QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
+
+// The installation folders: the machine default's, and the user's own when it names another.
+QStringList installationFolders(const QString& machineFolder) {
+    QStringList folders{machineFolder};
+    const QString user = textValue(reg::Root::CurrentUser, kDefaultsKey, QStringLiteral("Installed"));
+    if (!user.isEmpty() && !sameFolder(user, machineFolder)) folders << QDir::fromNativeSeparators(user);
+    return folders;
+}
+
+// The desktop's opener for PDF documents, unless one is registered.
+void ensurePdfOpener() {
+    reg::Key key;
+    if (reg::openKey(reg::Root::ClassesRoot, QStringLiteral(".pdf"), reg::KeyRead, key) == reg::Success) return;
+    reg::seedPdfOpener();
+}
+
 }  // namespace
 
-DefaultSetup ensureDefaultSetup() {
+DefaultSetup ensureDefaultSetup(const std::vector<InstallSource>& content) {
     const QString home = sheet::vantrelHome();
     DefaultSetup s;
     s.applicationDir = QDir(home).filePath(QStringLiteral("VtApplications"));
@@ -55,6 +77,14 @@ DefaultSetup ensureDefaultSetup() {
         }
         reg::seedKey(reg::Root::LocalMachine, QStringLiteral("Software\\Vantrel\\Menu"), items);
     }
+
+    const QString installed = machineValue(QStringLiteral("Installed"));
+    if (!installed.isEmpty()) s.installedDir = QDir::fromNativeSeparators(installed);
+    for (const QString& folder : installationFolders(s.installedDir)) {
+        for (const char* sub : {"System", "Help", "Error Logs"}) QDir().mkpath(QDir(folder).filePath(QString::fromLatin1(sub)));
+        s.problems << installContent(folder, content);
+    }
+    ensurePdfOpener();
     return s;
 }
 

@@ -10,7 +10,8 @@ namespace vt::host {
 
 void registerLinkedComAddIns(sheet::ComAddIns& addIns);
 
-// Registers every library of the list with the control factory (and gives each its error report).
+// Registers every library of the list with the factories of controls and of other classes (and
+// gives each its error report).
 // Running it again does no harm.
 void registerLinkedLibraries();
 

@@ -6,11 +6,8 @@
 // --screenshot draws the window into a PNG file once it has started and exits; it needs no
 // screen (without one it runs on Qt's offscreen platform).
 
-#include "host/defaultsetup.h"
-#include "host/hostwindow.h"
-#include "host/linked_addins.h"
+#include "host/program.h"
 #include "runtime/deliverable.h"
-#include "sheet/application.h"
 #include "sheet/testing.h"
 
 #include <QApplication>
@@ -19,10 +16,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
-
-#ifdef VT_HOST_OUTSIDE_COMPONENTS
-#include "outside/outside.h"
-#endif
 
 namespace {
 
@@ -65,18 +58,10 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("workbook"), QStringLiteral("Workbook files to open."), QStringLiteral("[workbook...]"));
     parser.process(qapp);
 
-    const vt::host::DefaultSetup setup = vt::host::ensureDefaultSetup();
-    vt::sheet::ApplicationOptions options;
-    options.visible = true;
-    auto app = vt::sheet::Application::create(options);
-#ifdef VT_HOST_OUTSIDE_COMPONENTS
-    // The report add-in and the cube model wizard control, as an installation puts them in place.
-    vt::outside::installOutsideComponents(*app, setup.installedDir);
-#endif
-    // Every library of the host's list, so the add-in creates each tool by its ProgID.
-    vt::host::registerLinkedLibraries();
-    vt::host::HostWindow window(app);
-    vt::host::registerLinkedComAddIns(window.comAddIns());
+    const vt::host::DefaultSetup setup = vt::host::setUpHostProgram();
+    for (const QString& problem : setup.problems) std::fprintf(stderr, "vantrel: not installed: %s\n", qPrintable(problem));
+    const std::unique_ptr<vt::host::HostWindow> host = vt::host::wireHostProgram(setup);
+    vt::host::HostWindow& window = *host;
     const QStringList dims = parser.value(size).split(QLatin1Char('x'));
     if (dims.size() == 2 && dims[0].toInt() > 0 && dims[1].toInt() > 0) window.resize(dims[0].toInt(), dims[1].toInt());
     window.start(parser.positionalArguments());

@@ -22,6 +22,7 @@
 #include "ui/testing/simulator.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 using vt::ui::testing::Simulator;
@@ -228,16 +229,31 @@ TEST_F(OrganizerTest, TheAutosaveButtonTellsWhatItCanRestore) {
 class HelpCommandsTest : public CommandsTest {};
 
 TEST_F(HelpCommandsTest, HelpCommandsOpenTheirTopics) {
-    shell().helpFilePath = QStringLiteral("/opt/vantrel/Help/VtHelp.chm");
-    shell().tutorialsFilePath = QStringLiteral("/opt/vantrel/Help/Vt Tutorials.chm");
+    // The two help files as the installation ships them: a folder of pages beside each name.
+    const QString help = testkit::freshFolder(QStringLiteral("Help"));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(help + "/VtHelp/context.map", "1=contents.html\n");
+    write(help + "/VtHelp/contents.html", "Contents");
+    write(help + "/VtHelp/index.html", "Help");
+    write(help + "/Vt Tutorials/context.map", "1=quickstart.html\n2=tutorials.html\n");
+    write(help + "/Vt Tutorials/quickstart.html", "Quick start");
+    write(help + "/Vt Tutorials/tutorials.html", "Tutorials");
+    shell().helpFilePath = help + QStringLiteral("/VtHelp.chm");
+    shell().tutorialsFilePath = help + QStringLiteral("/Vt Tutorials.chm");
     ui::clearDesktopCallLog();
     bool cancelDefault = false;
     menus->mnuHelpContents_Click(nullptr, cancelDefault);
     menus->mnuQuickStart_Click(nullptr, cancelDefault);
     menus->mnuHelpTutorials_Click(nullptr, cancelDefault);
     // With a window pane the file name is trimmed (the pane follows it after ">"); without, it is not.
-    ShowHelp(QStringLiteral(" /opt/vantrel/Help/VtHelp.chm "), QStringLiteral(" main "));
-    ShowHelp(QStringLiteral(" /opt/vantrel/Help/VtHelp.chm "));
+    ShowHelp(QStringLiteral(" ") + shell().helpFilePath + QStringLiteral(" "), QStringLiteral(" main "));
+    ShowHelp(shell().helpFilePath);
+    EXPECT_TRUE(user().record().isEmpty());
     const auto& log = ui::desktopCallLog();
     ASSERT_EQ(log.size(), 5);
     EXPECT_EQ(log[0].path, shell().helpFilePath);
@@ -247,9 +263,30 @@ TEST_F(HelpCommandsTest, HelpCommandsOpenTheirTopics) {
     EXPECT_EQ(log[1].data, 1);
     EXPECT_EQ(log[2].path, shell().tutorialsFilePath);
     EXPECT_EQ(log[2].data, 2);
-    EXPECT_EQ(log[3].path, QStringLiteral("/opt/vantrel/Help/VtHelp.chm"));
+    EXPECT_EQ(log[3].path, shell().helpFilePath);  // the pane is cut off
     EXPECT_EQ(log[3].command, ui::HH_DISPLAY_TOPIC);
-    EXPECT_EQ(log[4].path, QStringLiteral(" /opt/vantrel/Help/VtHelp.chm "));
+    EXPECT_EQ(log[4].command, ui::HH_DISPLAY_TOPIC);
+
+    // Help that is not installed: each command tells the user which file it could not open.
+    QFile::remove(help + "/Vt Tutorials/tutorials.html");
+    shell().helpFilePath = help + QStringLiteral("/Elsewhere/VtHelp.chm");
+    struct Case {
+        void (Menus::*command)(const sheet::ControlRef&, bool&);
+        QString file;
+    };
+    const Case cases[] = {{&Menus::mnuHelpContents_Click, shell().helpFilePath},
+                          {&Menus::mnuHelpTutorials_Click, shell().tutorialsFilePath}};
+    for (const Case& c : cases) {
+        user().clearRecord();
+        user().answerMsgBox(ui::vbOK);
+        (menus.get()->*c.command)(nullptr, cancelDefault);
+        ASSERT_EQ(user().record().size(), 1);
+        EXPECT_EQ(user().record()[0].text, QStringLiteral("The help file '") + c.file +
+                                               QStringLiteral("' could not be opened: it is not installed, or no "
+                                                              "program is available to show it."));
+        EXPECT_EQ(user().record()[0].title, QStringLiteral("Help"));
+        EXPECT_EQ(user().record()[0].style, ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground);
+    }
 }
 
 TEST_F(HelpCommandsTest, AboutShowsTheVersionAndOpensItsLinks) {

@@ -12,6 +12,7 @@
 #include "testkit/qt_printers.h"
 #include "ui/desktop.h"
 #include "ui/form.h"
+#include "ui/msgbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,12 +97,16 @@ TEST_F(StartupTest, TheConnectionPreparesSettingsMenuHooksStoreMarkersAndHelp) {
     EXPECT_EQ(userValue(kDefaultsKey, "ExcelHnd").toString(), "0");
     EXPECT_EQ(userValue(kDefaultsKey, "ExcelPath").toString(), "");
 
-    // The menu's buttons reach their commands.
+    // The menu's buttons reach their commands (the help is not installed here: the user is told).
     ui::clearDesktopCallLog();
     ASSERT_TRUE(menus->mnuHelpContents);
+    user().clearRecord();
+    user().answerMsgBox(ui::vbOK);
     menus->mnuHelpContents->Execute();
     ASSERT_EQ(ui::desktopCallLog().size(), 1);
     EXPECT_EQ(ui::desktopCallLog()[0].path, shell().helpFilePath);
+    ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1);
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox)[0].text.contains(shell().helpFilePath));
 
     disconnect();
     // Markers and menu gone, the marker folder kept, the hooks and the spreadsheet released.
@@ -119,6 +124,7 @@ TEST_F(StartupTest, TheConnectionPreparesSettingsMenuHooksStoreMarkersAndHelp) {
     // Not visible: no optimization window.
     EXPECT_FALSE(ui::forms(deliverable()).has<frmSquash>());
     // A later connection is quiet: the user is set up.
+    user().clearRecord();
     connect();
     EXPECT_TRUE(user().record().isEmpty());
 }

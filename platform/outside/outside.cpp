@@ -3,6 +3,8 @@
 #include "outside/excel_cube_ctrl.h"
 #include "outside/report_addin.h"
 #include "runtime/paths.h"
+#include "runtime/trap.h"
+#include "sheet/addins.h"
 #include "sheet/application.h"
 #include "ui/factory.h"
 
@@ -19,7 +21,15 @@ void registerControls() {
 void installOutsideComponents(sheet::Application& app, const QString& installationFolder) {
     registerControls();
     registerReportAddIn(app);
-    installReportAddInFile(joinPath(installationFolder, QStringLiteral("System")));
+    const QString file = installReportAddInFile(joinPath(installationFolder, QStringLiteral("System")));
+    // The installation lists the report add-in once, loaded at start; what the user or the shell
+    // changes afterwards (unloading it, loading it on demand) is kept.
+    auto addIns = app.AddIns();
+    for (int i = 1; i <= addIns->Count(); ++i)
+        if (addIns->Item(i)->Name().compare(kReportAddInFile, Qt::CaseInsensitive) == 0) return;
+    // A spreadsheet that refuses the file leaves the add-in unlisted; the shell then tells the
+    // user it is not installed when a report command needs it.
+    ignoreErrors([&] { addIns->Add(file)->setInstalled(true); });
 }
 
 }  // namespace vt::outside

@@ -26,7 +26,9 @@ namespace vt::outside {
 void registerControls();
 
 // Everything at once: the control's ProgID, the report add-in's implementation on the application
-// and its file in the installation's "System" folder (made when missing).
+// and its file in the installation's "System" folder (made when missing), and, when the
+// application's add-in list has no entry for the report add-in yet, the entry, installed (so the
+// host loads it at every start until the user or the shell changes that).
 void installOutsideComponents(sheet::Application& app, const QString& installationFolder);
 
 }  // namespace vt::outside

@@ -53,7 +53,6 @@ int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t d
     QString file = path;
     if (const int cut = static_cast<int>(path.indexOf(QLatin1Char('>'))); cut >= 0) file = path.left(cut).trimmed();
     g_calls.append({QStringLiteral("HtmlHelpA"), file, command, data});
-    if (opensNothing()) return 0;
     // The help folder beside the ".chm" name.
     QFileInfo chm(file);
     const QString folder = chm.absolutePath() + QLatin1Char('/') + chm.completeBaseName();
@@ -70,8 +69,10 @@ int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t d
         }
     }
     const QString target = folder + QLatin1Char('/') + page;
-    if (QFileInfo::exists(target)) QDesktopServices::openUrl(QUrl::fromLocalFile(target));
-    return 0;
+    constexpr int32_t kHelpWindow = 1;
+    if (!QFileInfo(target).isFile()) return 0;
+    if (opensNothing()) return kHelpWindow;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(target)) ? kHelpWindow : 0;
 }
 
 int32_t ShellExecuteA(int32_t owner, const QString& operation, const QString& file, const QString& parameters,

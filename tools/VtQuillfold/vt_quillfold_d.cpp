@@ -1,6 +1,7 @@
 #include "tools/VtQuillfold/vt_quillfold_d.h"
 
 #include "tools/VtQuillfold/form1.h"
+#include "ui/factory.h"
 #include "ui/form.h"
 
 namespace vt::quillfold {
@@ -23,5 +24,9 @@ void VtQuillfoldD::start() {
 }
 
 std::unique_ptr<VtQuillfoldD> createVtQuillfoldD() { return std::make_unique<VtQuillfoldD>(); }
+
+void registerClasses() {
+    ui::registerClassProgId(kProgId, [] { return std::make_shared<VtQuillfoldD>(); });
+}
 
 }  // namespace vt::quillfold

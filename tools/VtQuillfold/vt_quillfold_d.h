@@ -9,6 +9,9 @@
 //   auto timer = vt::quillfold::createVtQuillfoldD();
 //   QObject::connect(timer.get(), &vt::quillfold::VtQuillfoldD::timeUp, [] { refreshReport(); });
 //   timer->start();
+//
+// A program registers the class once (vt::quillfold::registerClasses()); a caller that does not
+// link the library creates it by its ProgID through the ui layer's factory (ui/factory.h).
 
 #include "runtime/deliverable.h"
 
@@ -41,5 +44,8 @@ Q_SIGNALS:
 };
 
 std::unique_ptr<VtQuillfoldD> createVtQuillfoldD();
+
+// Registers VtQuillfoldD under its ProgID with the factory of classes. Calling it again does no harm.
+void registerClasses();
 
 }  // namespace vt::quillfold

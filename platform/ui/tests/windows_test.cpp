@@ -13,6 +13,7 @@
 #include "testkit/test_env.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -171,6 +172,24 @@ TEST_F(WindowsTest, CaptureHelpAddressAndMailAreRecordedOrFaked) {
     EXPECT_EQ(desktopCallLog()[0].path, "/inst/Help/VtHelp.chm");
     EXPECT_EQ(desktopCallLog()[0].data, 2);
     EXPECT_EQ(desktopCallLog()[1].path, "http://www.example.com");
+
+    // The help window opens only on a page that is there: the topic's page, else the index.
+    const QString help = vt::testkit::freshFolder("help");
+    QDir().mkpath(help + "/VtHelp");
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(help + "/VtHelp/context.map", "1=contents.html\n2=gone.html\n");
+    write(help + "/VtHelp/contents.html", "<p>Contents</p>");
+    EXPECT_NE(HtmlHelpA(0, help + "/VtHelp.chm", HH_HELP_CONTEXT, 1), 0);
+    EXPECT_EQ(HtmlHelpA(0, help + "/VtHelp.chm", HH_HELP_CONTEXT, 2), 0);   // its page is missing
+    EXPECT_EQ(HtmlHelpA(0, help + "/VtHelp.chm", HH_DISPLAY_TOPIC, 0), 0);  // no index
+    write(help + "/VtHelp/index.html", "<p>Index</p>");
+    EXPECT_NE(HtmlHelpA(0, help + "/VtHelp.chm", HH_DISPLAY_TOPIC, 0), 0);
+    EXPECT_NE(HtmlHelpA(0, help + "/VtHelp.chm", HH_HELP_CONTEXT, 7), 0);   // unknown topic: the index
+    EXPECT_EQ(HtmlHelpA(0, help + "/Other.chm", HH_HELP_CONTEXT, 1), 0);
 
     auto fake = std::make_shared<FakeMailService>();
     setMailService(fake);

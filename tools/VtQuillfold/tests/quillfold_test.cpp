@@ -2,6 +2,8 @@
 
 #include "runtime/clock.h"
 #include "tools/VtQuillfold/form1.h"
+#include "testkit/expect_error.h"
+#include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/ui_test.h"
 
@@ -65,10 +67,16 @@ TEST_F(QuillfoldTest, TheTickCallsBackTheLastStarterAndAnyReleaseUnloadsTheForm)
     EXPECT_EQ(raisedB, 2);
 }
 
-TEST_F(QuillfoldTest, TheReportAddInReachesItLateBound) {
-    auto timer = createVtQuillfoldD();
-    EXPECT_EQ(QString::fromLatin1(timer->metaObject()->classInfo(timer->metaObject()->indexOfClassInfo("ProgID")).value()),
-              kProgId);
+TEST_F(QuillfoldTest, TheReportAddInCreatesItByProgIdAndReachesItLateBound) {
+    ui::unregisterClassProgId(kProgId);
+    EXPECT_EQ(testkit::errorNumberOf([] { ui::createObject(kProgId); }), 429);
+    registerClasses();
+    registerClasses();  // again: no harm
+    // ProgIDs compare without regard to letter case.
+    std::shared_ptr<QObject> timer = ui::createObject(kProgId.toUpper());
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(qobject_cast<VtQuillfoldD*>(timer.get()));
+    EXPECT_TRUE(form().isLoaded());
     int raised = 0;
     ASSERT_TRUE(ui::lateConnectId(timer.get(), 1, [&](QList<Variant>&) { ++raised; }));
     ui::lateCall(timer.get(), QStringLiteral("start"));
@@ -77,6 +85,8 @@ TEST_F(QuillfoldTest, TheReportAddInReachesItLateBound) {
     EXPECT_EQ(raised, 1);
     ui::lateCall(timer.get(), QStringLiteral("ok"));
     EXPECT_EQ(raised, 2);
+    timer.reset();  // the last holder lets go: the object goes with its form
+    EXPECT_FALSE(form().isLoaded());
 }
 
 }  // namespace
