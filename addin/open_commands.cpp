@@ -54,20 +54,6 @@ std::optional<PickedPointer> pickPointer(int32_t type, Hourglass& hourglass) {
     return PickedPointer{readStorePointer(selected), item};
 }
 
-// Deletes a temporary file on the way out, whatever the way.
-class TempFile {
-public:
-    explicit TempFile(QString path) : path_(std::move(path)) {}
-    ~TempFile() {
-        if (!path_.isEmpty()) ignoreErrors([&] { deleteFile(path_); });
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-private:
-    QString path_;
-};
-
 // A briefing book file counts as present when a listing finds it as a normal file.
 bool normalFileExists(const QString& path) { return common::fileExists(path) && !dirList(path, dirNormal).isEmpty(); }
 
@@ -90,15 +76,19 @@ void Menus::mnuOpenCube_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault
              Hourglass hourglass;
              hourglass.wait();
              if (selected.isEmpty()) return;
-             TempFile temp(selected);
+             const common::TempFile temp(selected);
              auto cube = std::make_shared<Cube>();
-             cube->load(selected, true);
-             if (cube->name().isEmpty()) {
+             // A load that fails is reported by the trap; screen updating comes back first, and
+             // the temporary file goes either way.
+             try {
+                 cube->load(selected, true);
+             } catch (...) {
                  xlApp->setScreenUpdating(true);
-                 return;
+                 throw;
              }
-             cube->setApplicationPath(shell().storeFile);
              xlApp->setScreenUpdating(true);
+             if (cube->name().isEmpty()) return;  // a stored cube without a name is not opened
+             cube->setApplicationPath(shell().storeFile);
              if (!cubeNameUsable(cube->name())) return;
              if (checkIfCubeIsOpen(shell().storeFile, cube->name())) return;
              cubeForm.theDLL = this;

@@ -39,13 +39,15 @@ function(vt_bench name)
 endfunction()
 
 # vt_deliverable_context(<target> NAMESPACE <ns> PROJECT <name> [PRODUCT <text>] [COPYRIGHT <text>]
-#                        [VERSION <major.minor.revision>])
+#                        [VERSION <major.minor.revision>] [ERROR_REPORT])
 # Gives a deliverable its per-deliverable context (runtime/deliverable.h): defines
 # `vt::DeliverableContext& <ns>::deliverable()` with the project name, product name, copyright,
 # version (default: the project's) and the build date and time ("dd/mm/yyyy hh:mm:ss", taken when
-# CMake configures the build).
+# CMake configures the build). With ERROR_REPORT the context gets the common library's error
+# report form when it is first used (common::installErrorReport), for libraries that have no start
+# of their own to install it from (the target must link vt_common).
 function(vt_deliverable_context target)
-  cmake_parse_arguments(A "" "NAMESPACE;PROJECT;PRODUCT;COPYRIGHT;VERSION" "" ${ARGN})
+  cmake_parse_arguments(A "ERROR_REPORT" "NAMESPACE;PROJECT;PRODUCT;COPYRIGHT;VERSION" "" ${ARGN})
   if(NOT A_NAMESPACE OR NOT A_PROJECT)
     message(FATAL_ERROR "vt_deliverable_context(${target}): NAMESPACE and PROJECT are required")
   endif()
@@ -65,6 +67,13 @@ function(vt_deliverable_context target)
   set(VT_DC_PRODUCT "${A_PRODUCT}")
   set(VT_DC_COPYRIGHT "${A_COPYRIGHT}")
   string(TIMESTAMP VT_DC_BUILD_DATE "%d/%m/%Y %H:%M:%S")
+  if(A_ERROR_REPORT)
+    set(VT_DC_INCLUDE "#include \"common/error_report.h\"")
+    set(VT_DC_SETUP "static const bool reportInstalled = (vt::common::installErrorReport(context), true);\n    (void)reportInstalled;")
+  else()
+    set(VT_DC_INCLUDE "")
+    set(VT_DC_SETUP "")
+  endif()
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_deliverable_context.cpp")
   configure_file("${CMAKE_SOURCE_DIR}/cmake/deliverable_context.cpp.in" "${out}" @ONLY)
   target_sources(${target} PRIVATE "${out}")

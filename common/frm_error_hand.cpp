@@ -19,11 +19,23 @@
 
 namespace vt::common {
 
-const QString kSupportMailbox = QStringLiteral("support@vantrel.example");
+const QString kDefaultSupportMailbox = QStringLiteral("support@vantrel.example");
 
 namespace {
 
 const QString kDefaults = QStringLiteral("Software\\Vantrel\\Defaults");
+
+}  // namespace
+
+QString supportMailbox() {
+    Variant value;
+    fReadValue(QStringLiteral("HKCU"), kDefaults, QStringLiteral("SupportMailbox"), QStringLiteral("S"), Variant(QString()),
+               value);
+    const QString mailbox = value.toString().trimmed();
+    return mailbox.isEmpty() ? kDefaultSupportMailbox : mailbox;
+}
+
+namespace {
 
 QImage icon(QStyle::StandardPixmap which) {
     return QApplication::style()->standardIcon(which).pixmap(32, 32).toImage();
@@ -172,7 +184,7 @@ void frmErrorHand::butClose_Click() {
             ignoreErrors([&] { deleteFile(screenShotPath()); });
             if (moved)
                 ui::MsgBox(QStringLiteral("Please email the file '") + kept + QStringLiteral("' to ") +
-                               kSupportMailbox + QStringLiteral(".\r\nIt will help us to more easily correct the "
+                               supportMailbox() + QStringLiteral(".\r\nIt will help us to more easily correct the "
                                                                 "problem that caused this error"),
                            ui::vbOKOnly + ui::vbInformation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
                            QStringLiteral("Information"));

@@ -20,8 +20,11 @@
 
 namespace vt::common {
 
-// Where the report mail goes.
-extern const QString kSupportMailbox;
+// Where the report mail goes: the text setting "SupportMailbox" under HKCU
+// "Software\Vantrel\Defaults", or kDefaultSupportMailbox while that is missing or empty. Read
+// each time a report names it.
+extern const QString kDefaultSupportMailbox;
+QString supportMailbox();
 
 class frmErrorHand : public ui::Form, public ErrorReporter {
 public:

@@ -11,6 +11,10 @@ QString getATempFileName(DeliverableContext& deliverable) {
                                [&](QString& result) { result = newTempFile(); });
 }
 
+TempFile::~TempFile() {
+    if (!path_.isEmpty()) ignoreErrors([&] { deleteFile(path_); });
+}
+
 int splitLine(QString line, QString seperator, QStringList& elements) {
     elements = QStringList{QString()};
     if (seperator.isEmpty()) {

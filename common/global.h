@@ -20,6 +20,24 @@ namespace vt::common {
 // no file can be made, the report shows and the result is empty.
 QString getATempFileName(DeliverableContext& deliverable);
 
+// Deletes a temporary file on the way out of its scope, whatever the way (a failure on the way
+// included); a file already gone, or one that cannot be deleted, is left to the system.
+//
+//   const TempFile temp(getATempFileName(deliverable()));
+//   store.extractItem(app, item, temp.path(), type);
+//   cube->quickLoad(temp.path(), false);   // raises: the file still goes
+class TempFile {
+public:
+    explicit TempFile(QString path) : path_(std::move(path)) {}
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 // Cuts `line` at every `seperator` (compared with regard to case) into `elements`, which holds the
 // fields at 1 to the count and an empty text at 0. A trailing separator makes no empty last field;
 // an empty line gives one empty field; an empty separator gives the whole line as the one field.

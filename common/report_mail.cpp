@@ -27,7 +27,7 @@ void frmErrorHand::butEMail_Click() {
     ignoreErrors([&] { deleteFile(screenShotPath()); });
 
     ui::MailMessage message;
-    message.to = kSupportMailbox;
+    message.to = supportMailbox();
     message.subject = QStringLiteral("Vantrel Tessivo Error");
     message.body = QStringLiteral(" \r\nDescription:\r\n") + withCrLf(edtWhatDoing->text()) + QStringLiteral("\r\n\r\n") +
                    errorReportLines(info(), facts(), now());

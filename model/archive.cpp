@@ -17,6 +17,8 @@ constexpr int16_t kLong = 3;
 constexpr int16_t kString = 8;
 constexpr int16_t kBoolean = 11;
 constexpr qsizetype kFlushAt = 1 << 16;
+// Leads a text record written as UTF-8 (a text that code page 1252 cannot hold).
+constexpr char kUtf8Mark[3] = {'\xEF', '\xBB', '\xBF'};
 
 // Runs a file operation; its error leaves with the source "CArchive".
 template <class F>
@@ -156,24 +158,40 @@ void CArchive::writeBool(bool v) {
 }
 
 void CArchive::writeText(const QString& v) {
-    // Encoded straight into the buffer: a character outside the basic plane is one "?".
-    qsizetype n = v.size();
-    for (qsizetype i = 0; i + 1 < v.size(); ++i)
-        if (v.at(i).isHighSurrogate() && v.at(i + 1).isLowSurrogate()) --n, ++i;
-    if (n > 0xFFFF)
-        fail(err::Overflow, QStringLiteral("A text of %1 characters is longer than a cube archive can hold (65,535)").arg(n));
+    // Code page 1252 where every character has a code there, encoded straight into the buffer;
+    // otherwise UTF-8 behind a byte order mark, which the reader recognises. A text in code page
+    // 1252 that itself begins with the mark's three characters is written as UTF-8 too, so that it
+    // cannot be mistaken for one.
     char b[4];
     putLE(b, kString, 2);
-    putLE(b + 2, static_cast<uint32_t>(n), 2);
+    const qsizetype head = out_.size();
     out_.append(b, 4);
     const qsizetype start = out_.size();
-    out_.resize(start + n);
+    out_.resize(start + v.size());
     char* at = out_.data() + start;
-    for (qsizetype i = 0; i < v.size(); ++i) {
+    bool fits = true;
+    for (qsizetype i = 0; i < v.size() && fits; ++i) {
         const QChar c = v.at(i);
-        if (c.isHighSurrogate() && i + 1 < v.size() && v.at(i + 1).isLowSurrogate()) ++i;
-        *at++ = static_cast<char>(cp1252Code(c));
+        const int code = cp1252Code(c);
+        fits = code != '?' || c == QLatin1Char('?');
+        *at++ = static_cast<char>(code);
     }
+    if (fits && v.size() >= 3 && std::memcmp(out_.constData() + start, kUtf8Mark, 3) == 0) fits = false;
+    qsizetype n = v.size();
+    if (!fits) {
+        const QByteArray utf8 = v.toUtf8();
+        n = 3 + utf8.size();
+        out_.resize(start);
+        if (n <= 0xFFFF) {
+            out_.append(kUtf8Mark, 3);
+            out_.append(utf8);
+        }
+    }
+    if (n > 0xFFFF) {
+        out_.resize(head);
+        fail(err::Overflow, QStringLiteral("A text of %1 bytes is longer than a cube archive can hold (65,535)").arg(n));
+    }
+    putLE(out_.data() + head + 2, static_cast<uint32_t>(n), 2);
     if (out_.size() >= kFlushAt) flush();
 }
 
@@ -205,7 +223,10 @@ CArchive::Record CArchive::readRecord() {
     case kString: {
         const qsizetype n = getLE(take(2), 2);
         const char* bytes = take(n);
-        if (n > 0) r.text = fromCp1252(QByteArray::fromRawData(bytes, n));
+        if (n >= 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0 && isValidUtf8(bytes + 3, n - 3))
+            r.text = QString::fromUtf8(bytes + 3, n - 3);
+        else if (n > 0)
+            r.text = fromCp1252(QByteArray::fromRawData(bytes, n));
         break;
     }
     default: fail(err::TypeMismatch, QStringLiteral("Type mismatch: a record of the unknown type %1").arg(r.type));

@@ -7,7 +7,8 @@
 // Serialize, in call order, back to back. A value record is a 16-bit type code and the value:
 //   2  16-bit integer      02 00 vv vv
 //   3  32-bit integer      03 00 vv vv vv vv
-//   8  text                08 00 nn nn, then nn bytes of code page 1252 text
+//   8  text                08 00 nn nn, then nn bytes of code page 1252 text, or of a text that
+//                          code page 1252 cannot hold: EF BB BF and the text in UTF-8
 //   11 Boolean             0B 00 FF FF (True) or 0B 00 00 00 (False)
 // An object reference is a 32-bit record: 0 for no object, else the 1-based file position of the
 // object's fields. At the first storing that position is the byte right after the record, and the

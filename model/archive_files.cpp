@@ -4,6 +4,9 @@
 // total above 32,767 is written as 32,767), then the cube as the first object, at byte 15.
 // Dimension archive: the same with the dimension's member count and the dimension.
 //
+// A save writes a file beside its target and renames it into place once complete, so a save that
+// fails or is killed leaves the file that was there whole, and a smaller model leaves no old tail.
+//
 // Failures reach the caller. A file that cannot be opened raises the file error (source
 // "CArchive"); a file that breaks off or does not hold what the reader expects raises an error
 // whose text names the file and the byte, and leaves nothing half read: a cube is left cleared (no
@@ -13,6 +16,7 @@
 #include "model/archive_records.h"
 #include "model/load_progress.h"
 #include "model/model_private.h"
+#include "runtime/replacing_file.h"
 #include "runtime/trap.h"
 #include "ui/screen.h"
 
@@ -70,6 +74,16 @@ void failOnTrap(int trapsBefore) {
     throw VtError(failure.number(),
                   QStringLiteral("The %1 \"%2\" could not be written: %3.").arg(QLatin1String(what), file, failure.description()),
                   failure.source(), failure.lastDllError());
+}
+
+// The file a save writes into, beside its target; its errors leave with the source "CArchive", as
+// those of opening the archive do.
+std::unique_ptr<ReplacingFile> replacing(const QString& FileName) {
+    try {
+        return std::make_unique<ReplacingFile>(FileName);
+    } catch (const VtError& e) {
+        throw VtError(e.number(), e.description(), QStringLiteral("CArchive"), e.lastDllError());
+    }
 }
 
 // Opens an archive for reading; a file too short to hold its VersionID is a damaged archive.
@@ -180,7 +194,8 @@ void Cube::Save(const QString& FileName, bool showProgress) {
     ArchiveScope busy;
     CArchive ar;
     ar.setVersionID(1);
-    ar.OpenArchive(FileName, true);
+    const std::unique_ptr<ReplacingFile> out = replacing(FileName);
+    ar.OpenArchive(out->tempPath(), true);
     try {
         model::setProgressShown(showProgress);
         memberTotal_ = memberCount();
@@ -190,6 +205,7 @@ void Cube::Save(const QString& FileName, bool showProgress) {
         CubeRef self = shared_from_this();
         ar.Serialize(self);
         ar.CloseArchive();
+        out->commit();
     } catch (...) {
         raiseUnwritable("cube archive", FileName, errorFromCurrentException());
     }
@@ -202,7 +218,8 @@ void Dimension::Save(const QString& FileName, bool showProgress) {
     ArchiveScope busy;
     CArchive ar;
     ar.setVersionID(1);
-    ar.OpenArchive(FileName, true);
+    const std::unique_ptr<ReplacingFile> out = replacing(FileName);
+    ar.OpenArchive(out->tempPath(), true);
     try {
         const int total = memberCount();
         int16_t stored = storedTotal(total);
@@ -212,6 +229,7 @@ void Dimension::Save(const QString& FileName, bool showProgress) {
         DimensionRef self = shared_from_this();
         ar.Serialize(self);
         ar.CloseArchive();
+        out->commit();
     } catch (...) {
         raiseUnwritable("dimension archive", FileName, errorFromCurrentException());
     }

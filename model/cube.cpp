@@ -174,8 +174,15 @@ void Cube::addDimension(const DimensionRef& aDimension) {
     MODEL_TRAP_BEGIN
     requireObject(aDimension);
     const QString key = keyOf(aDimension->name());
-    // A dimension whose name is taken is not added, and the cube stays as it was.
+    // A dimension whose name is taken is not added, and the cube stays as it was. Every check comes
+    // before the first change, so a refusal leaves the cube as it was too.
     if (!dimensions_.contains(key)) {
+        const QString itemKey = aDimension->name().isNull() ? QLatin1String("") : aDimension->name();
+        for (const auto& cell : calculatedCells_)
+            if (cell->subCubeDefinition() && cell->subCubeDefinition()->find(itemKey))
+                raiseError(err::DuplicateKey,
+                           QStringLiteral("The calculated cell %1 already has an item for a dimension named %2")
+                               .arg(cell->name(), aDimension->name()));
         if (aDimension->actingAsMeasures())
             for (const auto& d : dimensions_) d->setActingAsMeasures(false);
         dimensions_.add(aDimension, key);
@@ -274,10 +281,29 @@ void Cube::removeHandler(int id) { finishedHandlers_.erase(id); }
 
 void Cube::renameDimension(const QString& oldName, const QString& newName) {
     for (int i = 1; i <= dimensions_.count(); ++i) {
-        if (dimensions_.item(i)->name() == oldName) {
-            model::refileNamed(dimensions_, i, newName, "dimension", name_);
-            break;
+        const DimensionRef d = dimensions_.item(i);
+        if (d->name() != oldName) continue;
+        // The dimension's entry in the cube and in every calculated cell move to the new name
+        // together; a clash anywhere refuses the rename before anything moves.
+        const DimensionRef* holder = dimensions_.find(keyOf(newName));
+        if (holder && *holder != d)
+            raiseError(err::DuplicateKey,
+                       QStringLiteral("The name %1 is already used by another dimension of %2").arg(newName, name_));
+        for (const auto& cell : calculatedCells_) {
+            const SubCubeItemCollection* items = cell->subCubeDefinition();
+            const SubCubeItemRef* entry = items ? items->find(newName) : nullptr;
+            if (entry && (*entry)->subCubeDimension() != d)
+                raiseError(err::DuplicateKey,
+                           QStringLiteral("The calculated cell %1 already has an item for a dimension named %2")
+                               .arg(cell->name(), newName));
         }
+        model::refileNamed(dimensions_, i, newName, "dimension", name_);
+        for (const auto& cell : calculatedCells_) {
+            SubCubeItemCollection* items = cell->subCubeDefinition();
+            const SubCubeItemRef* entry = items ? items->find(oldName) : nullptr;
+            if (entry && (*entry)->subCubeDimension() == d) items->rekey(oldName, newName);
+        }
+        break;
     }
     markChanged();
 }

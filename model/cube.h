@@ -128,8 +128,9 @@ public:
     int memberTotal() const { return memberTotal_; }
     void setMemberTotal(int v) { memberTotal_ = v; }
 
-    // Inside the model library: the dimension's name setter re-keys the dimension here before it
-    // stores its new name; the import from a server raises the event at its end.
+    // Inside the model library: the dimension's name setter re-keys the dimension and its item in
+    // every calculated cell here before it stores its new name (457, and nothing re-keyed, when
+    // the new name is taken); the import from a server raises the event at its end.
     void renameDimension(const QString& oldName, const QString& newName);
     void finishedCreateCUB();
 

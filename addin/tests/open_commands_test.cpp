@@ -314,6 +314,22 @@ TEST_F(OpenCommandsTest, SavedWorkbooksAreFiledByTheirMarkerSheets) {
     EXPECT_EQ(pointerItemName(QStringLiteral("NoDot")), QStringLiteral("NoDot"));
 }
 
+// A cube item whose archive cannot be read: the failure is reported, screen updating is back on, the
+// temporary copy is gone (checked at the end of every test) and no wizard starts.
+TEST_F(OpenCommandsTest, ACubeThatCannotBeReadIsReportedAndLeavesNothingBehind) {
+    ProtocolDouble::install(kCubeWizardProtocol);
+    addStoreItem(QStringLiteral("Broken"), FTYPE_MODELS, QByteArray::fromHex("0100000002"));
+    app->setScreenUpdating(false);
+    pick(1);
+    expectedTraps = 1;
+    click(&Menus::mnuOpenCube_Click);
+    EXPECT_EQ(deliverable().lastTrap()->number, 62);
+    EXPECT_TRUE(app->ScreenUpdating());
+    EXPECT_EQ(ProtocolDouble::created(kCubeWizardProtocol.progId), 0);
+    ui::forms(deliverable()).unloadAll();
+    deliverable().setErrorShown(false);
+}
+
 TEST_F(OpenCommandsTest, AnEmptyPointerFileTakesTheErrorPath) {
     addStoreItem(QStringLiteral("Empty"), FTYPE_PIVOT_TABLES, QByteArray());
     pick(1);

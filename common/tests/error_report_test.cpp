@@ -359,7 +359,7 @@ TEST_F(ErrorReportTest, TheMailCarriesTheReportAndAMailedReportIsNotZippedAgain)
 
     ASSERT_EQ(mail->sent.size(), 1);
     const ui::MailMessage& m = mail->sent[0];
-    EXPECT_EQ(m.to, kSupportMailbox);
+    EXPECT_EQ(m.to, kDefaultSupportMailbox);
     EXPECT_EQ(m.subject, QStringLiteral("Vantrel Tessivo Error"));
     EXPECT_EQ(m.body, QStringLiteral(" \r\nDescription:\r\nBuilding\r\n\r\n"
                                      "Date & Time    : 13/12/2026 14:05:09\r\n"
@@ -399,6 +399,24 @@ TEST_F(ErrorReportTest, TheMailCarriesTheReportAndAMailedReportIsNotZippedAgain)
     EXPECT_EQ(user().record().size(), 2);
     EXPECT_EQ(starts->starts().size(), 1u);
     EXPECT_TRUE(tempLeftovers().isEmpty());
+}
+
+// The support mailbox is a setting; without one (or with an empty one) the report goes to the
+// default mailbox.
+TEST_F(ErrorReportTest, TheSupportMailboxIsASetting) {
+    EXPECT_EQ(supportMailbox(), QStringLiteral("support@vantrel.example"));
+    for (const QString& set : {QStringLiteral(""), QStringLiteral("  ")}) {
+        ASSERT_EQ(fWriteValue(QStringLiteral("HKCU"), kDefaults, QStringLiteral("SupportMailbox"), QStringLiteral("S"), set), 0);
+        EXPECT_EQ(supportMailbox(), kDefaultSupportMailbox);
+    }
+    ASSERT_EQ(fWriteValue(QStringLiteral("HKCU"), kDefaults, QStringLiteral("SupportMailbox"), QStringLiteral("S"),
+                          QStringLiteral("help@example.org")),
+              0);
+    memberCount();
+    user().answerMsgBox(ui::vbOK);
+    press(QStringLiteral("butEMail"), QStringLiteral("Building"));
+    ASSERT_EQ(mail->sent.size(), 1);
+    EXPECT_EQ(mail->sent[0].to, QStringLiteral("help@example.org"));
 }
 
 TEST_F(ErrorReportTest, AFailedMailKeepsTheReportForTheZip) {

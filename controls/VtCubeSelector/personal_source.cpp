@@ -24,16 +24,20 @@ QString VmCubeSelectorCtrl::selectedStoreItem() {
 
 void VmCubeSelectorCtrl::VmStoreLoadCtrl1_itemClicked(const QString& theItem) {
     trap({deliverable(), kModule, this}, "Private Sub VmStoreLoadCtrl1_itemClicked(theItem As String)", [&] {
+        // The temporary copy goes and the description cube is dropped on every way out, a
+        // failed extraction or load included.
+        struct DropCube {
+            CubeRef& cube;
+            ~DropCube() { cube.reset(); }
+        } dropCube{descriptionCube_};
         descriptionCube_ = std::make_shared<Cube>();
-        const QString tempFile = common::getATempFileName(deliverable());
+        const common::TempFile temp(common::getATempFileName(deliverable()));
         {
             applicationStore store;
-            store.extractItem(SelectedApp_, theItem, tempFile, ftype_models);
+            store.extractItem(SelectedApp_, theItem, temp.path(), ftype_models);
         }
-        descriptionCube_->quickLoad(tempFile, false);
+        descriptionCube_->quickLoad(temp.path(), false);
         lblCubeDesc->setCaption(descriptionCube_->description());
-        deleteFile(tempFile);
-        descriptionCube_.reset();
         cubeName_ = theItem;
     });
 }

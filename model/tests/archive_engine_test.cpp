@@ -61,7 +61,7 @@ TEST_F(ArchiveEngineTest, ValuesAreWrittenAsTypeCodeAndValue) {
     int32_t five = 5, minusTwo = -2;
     int16_t small = 5;
     NodeRef nothing;
-    QString ansi = QString::fromUtf8("\u20ac\u00e9\u4e2d");  // euro and e acute are in code page 1252
+    QString ansi = QString::fromUtf8("\u20ac\u00e9");  // euro and e acute are in code page 1252
     ar.Serialize(text);
     ar.Serialize(yes);
     ar.Serialize(no);
@@ -82,8 +82,98 @@ TEST_F(ArchiveEngineTest, ValuesAreWrittenAsTypeCodeAndValue) {
                                                     "0300FEFFFFFF"
                                                     "02000500"
                                                     "030000000000"
-                                                    "08000300" "80E93F");
+                                                    "08000200" "80E9");
     EXPECT_EQ(hex(fileBytes()), hex(expected));
+}
+
+// Every text reads back equal: code page 1252 where it holds every character, byte for byte as
+// before; UTF-8 behind a byte order mark where it does not, within the 65,535 bytes of the length.
+TEST_F(ArchiveEngineTest, EveryTextReadsBackEqual) {
+    struct Case {
+        QString text;
+        QByteArray stored;  // the bytes after the length
+    };
+    const QString cjkLimit(21844, QChar(0x4E2D));  // 65,532 bytes of UTF-8, 65,535 with the mark
+    const Case cases[] = {
+        {QStringLiteral("Sales ?"), "Sales ?"},
+        {QString::fromUtf8("Caf\u00e9 \u20ac\u2122 \u0081"), QByteArray::fromHex("436166E920809920" "81")},
+        {QString::fromUtf8("\u041f\u0440\u043e\u0434\u0430\u0436\u0438"), "\xEF\xBB\xBF" + QString::fromUtf8("\u041f\u0440\u043e\u0434\u0430\u0436\u0438").toUtf8()},
+        {QString::fromUtf8("\u0394\u03b5\u03bb\u03c4\u03b1"), "\xEF\xBB\xBF" + QString::fromUtf8("\u0394\u03b5\u03bb\u03c4\u03b1").toUtf8()},
+        {QString::fromUtf8("\u5317\u4eac \u00e9"), "\xEF\xBB\xBF" + QString::fromUtf8("\u5317\u4eac \u00e9").toUtf8()},
+        {QString::fromUtf8("Top \U0001F600"), "\xEF\xBB\xBF" + QString::fromUtf8("Top \U0001F600").toUtf8()},
+        // A code page text that begins like the mark cannot be taken for one.
+        {QString::fromUtf8("\u00ef\u00bb\u00bfabc"), "\xEF\xBB\xBF" + QString::fromUtf8("\u00ef\u00bb\u00bfabc").toUtf8()},
+        {cjkLimit, "\xEF\xBB\xBF" + cjkLimit.toUtf8()},
+    };
+    {
+        CArchive ar;
+        ar.setVersionID(1);
+        ar.OpenArchive(path, true);
+        for (Case c : cases) ar.Serialize(c.text);
+        ar.CloseArchive();
+    }
+    QByteArray expected;
+    for (const Case& c : cases) {
+        const auto n = static_cast<uint16_t>(c.stored.size());
+        expected += QByteArray::fromHex("0800") + char(n & 0xFF) + char(n >> 8) + c.stored;
+    }
+    EXPECT_EQ(records(), expected);
+
+    CArchive ar;
+    ar.OpenArchive(path, false);
+    for (const Case& c : cases) {
+        QString read;
+        ar.Serialize(read);
+        EXPECT_EQ(read, c.text);
+    }
+    EXPECT_EQ(ar.bytesLeft(), 0);
+    ar.CloseArchive();
+
+    // One character more than the length can describe: refused, and nothing of it is written.
+    const QString overPath = folder + QStringLiteral("/over.bin");
+    CArchive over;
+    over.setVersionID(1);
+    over.OpenArchive(overPath, true);
+    QString tooLong = cjkLimit + QChar(0x4E2D);
+    EXPECT_EQ(errorNumberOf([&] { over.Serialize(tooLong); }), err::Overflow);
+    over.CloseArchive();
+    EXPECT_EQ(readBinaryFile(overPath).size(), 4);
+}
+
+// Member and level names that code page 1252 cannot hold stay apart after a round trip.
+TEST_F(ArchiveEngineTest, NamesOutsideTheCodePageStayApartInACube) {
+    auto d = std::make_shared<Dimension>();
+    d->setName(QString::fromUtf8("\u0420\u0435\u0433\u0438\u043e\u043d"));
+    cube->setName(QString::fromUtf8("\u9500\u552e"));
+    cube->addDimension(d);
+    auto h = std::make_shared<Hierarchy>();
+    h->setName(d->name());
+    d->addHierarchy(h);
+    auto l = std::make_shared<level>();
+    l->setName(QString::fromUtf8("\u0393\u03ad\u03bd\u03bf\u03c2"));
+    h->addLevel(l);
+    const QStringList names = {QString::fromUtf8("\u041c\u043e\u0441\u043a\u0432\u0430"),
+                               QString::fromUtf8("\u041a\u0438\u0435\u0432"), QString::fromUtf8("\U0001F30D")};
+    for (const QString& n : names) {
+        auto m = std::make_shared<Member>();
+        m->setName(n);
+        l->addMember(m);
+    }
+    cube->Save(path, false);
+
+    auto read = std::make_shared<Cube>();
+    read->load(path, false);
+    EXPECT_EQ(traps(), 0);
+    EXPECT_EQ(read->name(), cube->name());
+    ASSERT_EQ(read->dimensionCount(), 1);
+    const DimensionRef rd = read->dimensionAt(1);
+    EXPECT_EQ(rd->name(), d->name());
+    const HierarchyRef rh = rd->hierarchyAt(1);
+    ASSERT_TRUE(rh);
+    EXPECT_EQ(rh->levelAt(1)->name(), l->name());
+    QStringList readNames;
+    for (const auto& m : rh->levelAt(1)->members()) readNames << m->name();
+    EXPECT_EQ(readNames, names);
 }
 
 TEST_F(ArchiveEngineTest, AnObjectIsStoredOnceAndReferredToByItsPosition) {

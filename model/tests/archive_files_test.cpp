@@ -8,6 +8,13 @@
 #include "testkit/expect_error.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
+#include "runtime/replacing_file.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <unistd.h>
 
 namespace vt::modeltest {
 namespace {
@@ -215,6 +222,66 @@ TEST_F(ArchiveFilesTest, AMissingFileLeavesTheCubeClearedAndTheChangesFlagSet) {
     EXPECT_EQ(errorNumberOf([&] { cube->Save(folder + "/no such folder/cube.vtc", false); }), err::PathNotFound);
     EXPECT_TRUE(model::changesMade());
     EXPECT_EQ(traps(), 0);
+}
+
+// A save writes beside its target and renames into place: a smaller model leaves no old tail, and a
+// save killed midway leaves the old file whole and a temporary file that the next save removes.
+TEST_F(ArchiveFilesTest, ASaveReplacesTheFileWholeOrNotAtAll) {
+    const QString path = fileNamed("cube.vtc");
+    buildRichCube();
+    const QByteArray rich = saved(cube, "cube.vtc");
+    auto small = std::make_shared<Cube>();
+    small->setName("S");
+    small->Save(path, false);
+    const QByteArray smallBytes = bytesOf(path);
+    ASSERT_LT(smallBytes.size(), rich.size());
+    EXPECT_EQ(hex(smallBytes), hex(saved(small, "fresh.vtc")));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VT_ARCHIVE_SAVE_CHILD), {path});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("saving 2") && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("saving 2")) << out.constData();
+    // Kill it once its second save is well into its temporary file.
+    const QDir dir(folder);
+    auto temporaries = [&] { return dir.entryInfoList({".~*"}, QDir::Files | QDir::Hidden); };
+    QElapsedTimer timer;
+    timer.start();
+    auto writing = [&] {
+        for (const QFileInfo& f : temporaries())
+            if (f.size() >= 64 * 1024) return true;
+        return false;
+    };
+    while (!writing() && timer.elapsed() < 60000) QThread::usleep(200);
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_FALSE(temporaries().isEmpty()) << "killed while writing";
+
+    // The target holds the first save whole, and nothing after its end.
+    auto read = std::make_shared<Cube>();
+    read->load(path, false);
+    EXPECT_EQ(read->name(), "Big");
+    EXPECT_EQ(read->memberCount(), 20000);
+    const QByteArray whole = bytesOf(path);
+    auto again = std::make_shared<Cube>();
+    again->load(path, false);
+    again->Save(fileNamed("again.vtc"), false);
+    EXPECT_EQ(whole.size(), bytesOf(fileNamed("again.vtc")).size());
+
+    // The next save into the folder removes what the killed one left, but not the temporary file
+    // of a save still running elsewhere (process 1 never ends).
+    const QString live = [&] {
+        ReplacingFile mine(fileNamed("live.vtc"));
+        QString name = QFileInfo(mine.tempPath()).fileName();
+        return name.replace(QStringLiteral("~%1@").arg(::getpid()), QStringLiteral("~1@"));
+    }();
+    writeFile(live, "a save going on");
+    small->Save(fileNamed("other.vtc"), false);
+    QStringList left;
+    for (const QFileInfo& f : temporaries()) left << f.fileName();
+    EXPECT_EQ(left, QStringList({live}));
 }
 
 TEST_F(ArchiveFilesTest, MoreMembersThanTheTotalCanHoldAreSavedWhole) {

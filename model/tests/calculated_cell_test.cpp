@@ -157,6 +157,50 @@ TEST_F(CalculatedCellTest, DimensionChangesKeepEveryCellsDefinitionInStep) {
     EXPECT_EQ(itemFor(a, "Region")->subCubeMemberSet(), A_SINGLE_LEVEL);
 }
 
+// A renamed dimension's item in every cell moves to the new name with it; a name taken in a cell
+// refuses the rename and the addition of a dimension before anything changes.
+TEST_F(CalculatedCellTest, ARenamedDimensionTakesItsItemsAlong) {
+    DimensionRef time = addDimension("Time");
+    addDimension("Region");
+    CalculatedCellRef a = addCell("A");
+    CalculatedCellRef b = addCell("B");
+    itemFor(a, "Time")->setSubCubeMemberSet(A_SINGLE_LEVEL);
+
+    time->setName("Period");
+    EXPECT_EQ(keysOf(*a->subCubeDefinition()), QStringList({"Period", "Region"}));
+    EXPECT_EQ(keysOf(*b->subCubeDefinition()), QStringList({"Period", "Region"}));
+    EXPECT_EQ(itemFor(a, "Period")->subCubeMemberSet(), A_SINGLE_LEVEL);
+    EXPECT_EQ(itemFor(a, "Period")->subCubeDimension(), time);
+    time->setName("PERIOD");  // letter case only
+    EXPECT_EQ(keysOf(*a->subCubeDefinition()), QStringList({"PERIOD", "Region"}));
+
+    // The old name is free again: a new dimension under it gets its own item in every cell.
+    DimensionRef again = addDimension("Time");
+    EXPECT_EQ(traps(), 0);
+    EXPECT_EQ(cube->dimensionCount(), 3);
+    EXPECT_EQ(keysOf(*b->subCubeDefinition()), QStringList({"PERIOD", "Region", "Time"}));
+    EXPECT_EQ(itemFor(b, "Time")->subCubeDimension(), again);
+
+    // A cell that already has an item under the new name: refused, nothing moved or added.
+    auto stray = std::make_shared<SubCubeDefinitionItem>();
+    stray->setSubCubeDimension(std::make_shared<Dimension>());
+    a->subCubeDefinition()->add(stray, "Product");
+    again->setName("Product");
+    EXPECT_EQ(traps(), 1);
+    EXPECT_EQ(library().lastTrap()->number, err::DuplicateKey);
+    EXPECT_EQ(again->name(), "Time");
+    EXPECT_EQ(cube->dimensionByName("Time"), again);
+    EXPECT_EQ(keysOf(*b->subCubeDefinition()), QStringList({"PERIOD", "Region", "Time"}));
+
+    auto product = std::make_shared<Dimension>();
+    product->setName("Product");
+    cube->addDimension(product);
+    EXPECT_EQ(traps(), 2);
+    EXPECT_EQ(cube->dimensionCount(), 3);
+    EXPECT_EQ(product->Cube(), nullptr);
+    EXPECT_EQ(keysOf(*b->subCubeDefinition()), QStringList({"PERIOD", "Region", "Time"}));
+}
+
 // Coverage of one data cell, given as one member per dimension.
 class CoverageTest : public CalculatedCellTest {
 protected:

@@ -3,6 +3,8 @@
 #include "runtime/textfile.h"
 #include "testkit/test_env.h"
 
+#include <QFile>
+
 namespace vt::modeltest {
 namespace {
 
@@ -83,6 +85,37 @@ TEST_F(MemberImportTest, ImportsUnderAChosenMember) {
     EXPECT_FALSE(dim->importCSV(deeper, errors, france));
     EXPECT_EQ(errors, QStringList({deeper + " cannot be imported - No level exists", ""}));
     EXPECT_EQ(france->childCount(), 0);
+}
+
+// Lines end at CR LF and also at a lone LF (files made on Linux), mixed in one file, the last line
+// with or without its end.
+TEST_F(MemberImportTest, LinesEndAtCrLfOrALoneLf) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"CR LF", "Europe\r\nFrance,Europe\r\nParis,France\r\n"},
+        {"LF", "Europe\nFrance,Europe\nParis,France\n"},
+        {"mixed, no end on the last line", "Europe\nFrance,Europe\r\nParis,France"},
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_shared<Dimension>();
+        d->setName(QStringLiteral("Geo %1").arg(&c - cases));
+        cube->addDimension(d);
+        const HierarchyRef gh = addHierarchy(d, d->name());
+        const QString path = folder + "/lines.csv";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_TRUE(d->importCSV(path, errors)) << c.what;
+        EXPECT_EQ(errors, QStringList({""})) << c.what;
+        EXPECT_EQ(gh->memberCount(), 3) << c.what;
+        const MemberRef paris = gh->memberByName("[" + d->name() + "].[Europe].[France].[Paris]");
+        ASSERT_NE(paris, nullptr) << c.what;
+        EXPECT_EQ(paris->caption(), "Paris") << c.what;
+    }
 }
 
 TEST_F(MemberImportTest, AMissingFileTouchesNoMember) {

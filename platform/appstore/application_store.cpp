@@ -5,9 +5,9 @@
 #include "runtime/files.h"
 #include "runtime/numtext.h"
 #include "runtime/paths.h"
+#include "runtime/replacing_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <sqlite3.h>
 
 namespace vt {
@@ -159,8 +159,9 @@ bool applicationStore::extractItem(const QString& store, const QString& name, co
     const auto row = findRow(*file, name, type);
     if (!row) return false;
 
-    QSaveFile target(fileForWriting(targetFile));
-    if (!target.open(QIODevice::WriteOnly))
+    ReplacingFile out(targetFile);
+    QFile target(out.tempPath());
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         raiseError(err::PathFileAccessError,
                    QStringLiteral("The file %1 cannot be written: %2").arg(targetFile, target.errorString()), kSource);
     sqlite3_blob* blob = nullptr;
@@ -179,9 +180,11 @@ bool applicationStore::extractItem(const QString& store, const QString& name, co
         }
     }
     sqlite3_blob_close(blob);
-    if (!target.commit())
+    target.close();
+    if (target.error() != QFileDevice::NoError)
         raiseError(err::PathFileAccessError,
                    QStringLiteral("The file %1 cannot be written: %2").arg(targetFile, target.errorString()), kSource);
+    out.commit();
     file->commit();
     return true;
 }

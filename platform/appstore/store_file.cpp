@@ -1,5 +1,6 @@
 #include "appstore/store_file.h"
 
+#include "dao/dao_errors.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
 
@@ -56,6 +57,10 @@ std::optional<StoreFile> StoreFile::openExisting(const QString& path) {
         if (wal) dao::detail::execute(file.db_, QStringLiteral("PRAGMA journal_mode=DELETE"), kSource);
     } catch (const VtError& e) {
         if (e.number() == kInvalidFileFormat) throw;
+        // Another process keeps the file locked past the wait: that says nothing of its content.
+        if (e.number() == dao::daoerr::Locked)
+            raiseError(dao::daoerr::Locked,
+                       QStringLiteral("The application store %1 is in use by another process.").arg(where.path), kSource);
         raiseError(kInvalidFileFormat,
                    QStringLiteral("The file %1 is not an application store, or it is damaged: %2")
                        .arg(where.path, e.description()),

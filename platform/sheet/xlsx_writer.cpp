@@ -3,6 +3,7 @@
 
 #include "sheet/workbookfile.h"
 
+#include "runtime/replacing_file.h"
 #include "runtime/tempfiles.h"
 #include "sheet/constants.h"
 #include "sheet/display.h"
@@ -444,36 +445,24 @@ void writeWorkbookFile(Workbook& workbook, const QString& path) {
     const QFileInfo target(path);
     if (target.exists() && (!target.isFile() || !target.isWritable()))
         refuse(QStringLiteral("'%1' is read-only or not a file and cannot be replaced.").arg(target.fileName()));
-    const QString folder = target.absolutePath();
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".~%1.XXXXXX").arg(target.fileName())));
-    temp.setAutoRemove(false);
-    if (!temp.open()) refuse(QStringLiteral("'%1' cannot be written in %2.").arg(target.fileName(), QDir::toNativeSeparators(folder)));
-    const QString tempPath = temp.fileName();
-    temp.close();
+    std::optional<ReplacingFile> out;
     try {
-        Written written;
-        {
-            LibraryPass pass(workbook, tempPath, written);
-            pass.run();
-        }
-        complete(tempPath, written, workbook);
-        // The new file keeps the permissions of the one it replaces (a new one gets the usual ones).
-        struct stat st {};
-        const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-        mode_t mode;
-        if (::stat(targetName.constData(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::chmod(QFile::encodeName(tempPath).constData(), mode);
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-            refuse(QStringLiteral("'%1' could not be replaced.").arg(target.fileName()));
-    } catch (...) {
-        QFile::remove(tempPath);
-        throw;
+        out.emplace(target.absoluteFilePath());
+    } catch (const VtError&) {
+        refuse(QStringLiteral("'%1' cannot be written in %2.")
+                   .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath())));
+    }
+    const QString tempPath = out->tempPath();
+    Written written;
+    {
+        LibraryPass pass(workbook, tempPath, written);
+        pass.run();
+    }
+    complete(tempPath, written, workbook);
+    try {
+        out->commit();
+    } catch (const VtError&) {
+        refuse(QStringLiteral("'%1' could not be replaced.").arg(target.fileName()));
     }
 }
 

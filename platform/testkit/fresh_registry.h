@@ -4,18 +4,25 @@
 //
 //   class MySettings : public vt::testkit::FreshRegistry {};
 //   TEST_F(MySettings, ...) { vt::reg::seedUserDefaults(appDir, installDir); ... }
+//
+// A fixture with another base holds a FreshRegistryScope from the start of its SetUp to the end of
+// its TearDown:
+//
+//   void SetUp() override { registry_.emplace(); UiTest::SetUp(); ... }
+//   void TearDown() override { ...; UiTest::TearDown(); registry_.reset(); }
+//   std::optional<vt::testkit::FreshRegistryScope> registry_;
 
 #include "registry/registry.h"
 #include "testkit/test_env.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vt::testkit {
 
-class FreshRegistry : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedHome_ = qgetenv("VANTREL_HOME");
+class FreshRegistryScope {
+public:
+    FreshRegistryScope() : savedHome_(qgetenv("VANTREL_HOME")) {
         home_ = freshFolder(QStringLiteral("registry"));
         qputenv("VANTREL_HOME", home_.toLocal8Bit());
         reg::closeAllHives();
@@ -23,16 +30,32 @@ protected:
         reg::setMachineReadOnly(false);
         reg::setBusyTimeout(5000);
     }
-    void TearDown() override {
+    ~FreshRegistryScope() {
         reg::closeAllHives();
         reg::setLogonName(QString());
         reg::setMachineReadOnly(false);
         qputenv("VANTREL_HOME", savedHome_);
     }
-    QString home_;
+    FreshRegistryScope(const FreshRegistryScope&) = delete;
+    FreshRegistryScope& operator=(const FreshRegistryScope&) = delete;
+    const QString& home() const { return home_; }
 
 private:
     QByteArray savedHome_;
+    QString home_;
+};
+
+class FreshRegistry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scope_.emplace();
+        home_ = scope_->home();
+    }
+    void TearDown() override { scope_.reset(); }
+    QString home_;
+
+private:
+    std::optional<FreshRegistryScope> scope_;
 };
 
 }  // namespace vt::testkit

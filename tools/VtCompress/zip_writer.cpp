@@ -4,6 +4,7 @@
 #include "runtime/error.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
+#include "runtime/replacing_file.h"
 #include "tools/VtCompress/entry_names.h"
 #include "tools/VtCompress/zk_zip_files.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <optional>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -144,8 +146,19 @@ int32_t writeArchive(const QString& zipPath, const QStringList& names, const Arc
     }
 
     const bool existed = QFileInfo::exists(zipPath);
+    // The archive is built in a copy beside it and put in its place only when complete.
+    std::optional<ReplacingFile> out;
+    try {
+        out.emplace(zipPath);
+        // The zip library makes a new archive where no file is, and adds to a copy of the old one.
+        QFile::remove(out->tempPath());
+        if (existed && !QFile::copy(out->target(), out->tempPath())) raiseError(err::PermissionDenied);
+    } catch (const VtError& e) {
+        print(QStringLiteral("\nzip error: %1 (%2)\n").arg(e.description(), zipPath));
+        return existed ? ZkZipFiles::ZeWrite : ZkZipFiles::ZeCreate;
+    }
     int openCode = 0;
-    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE, &openCode);
+    zip_t* archive = zip_open(QFile::encodeName(out->tempPath()).constData(), ZIP_CREATE, &openCode);
     if (!archive) {
         const bool notZip = openCode == ZIP_ER_NOZIP || openCode == ZIP_ER_INCONS;
         print(QStringLiteral("\nzip error: %1 (%2)\n")
@@ -196,6 +209,15 @@ int32_t writeArchive(const QString& zipPath, const QStringList& names, const Arc
         print(QStringLiteral("\nzip error: %1 (%2)\n").arg(libzipError(archive), zipPath));
         zip_discard(archive);
         return existed ? ZkZipFiles::ZeWrite : ZkZipFiles::ZeCreate;
+    }
+    // An archive left without entries is no file at all (the zip library removes it).
+    if (QFileInfo::exists(out->tempPath())) {
+        try {
+            out->commit();
+        } catch (const VtError& e) {
+            print(QStringLiteral("\nzip error: %1 (%2)\n").arg(e.description(), zipPath));
+            return existed ? ZkZipFiles::ZeWrite : ZkZipFiles::ZeCreate;
+        }
     }
     return collector.unreadable() ? ZkZipFiles::ZeOpen : ZkZipFiles::ZeOk;
 }

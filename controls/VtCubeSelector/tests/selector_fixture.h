@@ -11,6 +11,7 @@
 #include "model/cube.h"
 #include "runtime/drives.h"
 #include "runtime/variant.h"
+#include "testkit/fresh_registry.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vt::cubeselector::testing {
 
@@ -46,6 +48,7 @@ protected:
 class SelectorTest : public ui::testing::UiTest {
 protected:
     void SetUp() override {
+        registry_.emplace();  // what one test records (recent servers, ...) is not the next one's
         UiTest::SetUp();
         storeload::registerControls();
         registerControls();
@@ -64,6 +67,7 @@ protected:
         pumpEvents();
         resetDrives();
         UiTest::TearDown();
+        registry_.reset();
     }
 
     // A cube item of the store: a cube model with that name and description, saved as an archive.
@@ -123,6 +127,7 @@ protected:
         return deliverable().lastTrap() ? deliverable().lastTrap()->procedure : QString();
     }
 
+    std::optional<testkit::FreshRegistryScope> registry_;
     ui::FormSet forms{"VtCubeHost"};
     frmCubeHost& host = forms.get<frmCubeHost>();
     ui::testing::Simulator sim{host};

@@ -189,6 +189,8 @@ TEST_F(SelectorTest, ACubeItemThatIsNoArchiveIsReportedAndClosesTheHost) {
     EXPECT_EQ(deliverable().lastTrap()->moduleName, "VmCubeSelectorCtrl");
     EXPECT_EQ(lastTrapProcedure(), "Private Sub VmStoreLoadCtrl1_itemClicked(theItem As String)");
     EXPECT_FALSE(host.isLoaded());
+    // The temporary copy of the item went with the failure.
+    EXPECT_TRUE(testkit::leftoverTempFiles().isEmpty()) << testkit::leftoverTempFiles().join(' ').toStdString();
 }
 
 TEST_F(SelectorTest, AfterCloseConnectionsTheServerTabReportsItsMissingConnection) {

@@ -171,6 +171,25 @@ TEST_F(StoreTest, FailuresRaiseTheRuntimeError) {
     EXPECT_EQ(store.itemCount(storePath, 1), 1);
 }
 
+// A store that another holder keeps locked past the wait is reported as in use, not as damaged.
+TEST_F(StoreTest, AStoreLockedElsewhereIsReportedInUse) {
+    store.addItem(storePath, QStringLiteral("A"), writeFile(QStringLiteral("src"), "content"), 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        store.itemCount(storePath, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const VtError& e) {
+        EXPECT_EQ(e.number(), 3218);
+        EXPECT_EQ(e.description(), QStringLiteral("The application store %1 is in use by another process.").arg(storePath));
+        EXPECT_EQ(e.source(), QStringLiteral("applicationStore"));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store.itemCount(storePath, 1), 1);
+}
+
 TEST_F(StoreTest, CreateLeavesAStoreAloneAndTheStoreIsFoundWhateverTheCaseOfItsName) {
     store.addItem(storePath, QStringLiteral("Sales"), writeFile("a", "x"), 1);
     store.createStore(dir().filePath(QStringLiteral("vantrel.vts")));
