@@ -1,0 +1,1 @@
+#include "controls/VtAppOrganizer/tests/organizer_fixture.h"
