@@ -1,0 +1,286 @@
+// Backup of the checked items into one zip archive with its manifest "backupset.bus", restore of
+// such an archive into the application, and the organizer's file copy.
+//
+// Manifest: a pair of lines per item, types ascending and within a type in checking order: the
+// type with a blank on each side (" 1 "), then the two-digit type prefix and the item name
+// ("01Sales"), the item's member name in the archive. A cube travels with its ".CUB" and ".VTF";
+// a pointer item (types 3 to 6) with the file its first line names.
+
+#include "controls/VtAppOrganizer/frm_overwrite.h"
+#include "controls/VtAppOrganizer/organizer_private.h"
+#include "controls/VtAppOrganizer/vm_app_organizer_ctrl.h"
+
+#include "common/global.h"
+#include "common/wait_cursor.h"
+#include "runtime/files.h"
+#include "runtime/paths.h"
+#include "runtime/textfile.h"
+#include "tools/VtCompress/zk_unzip_files.h"
+#include "tools/VtCompress/zk_zip_files.h"
+#include "ui/controls/commondialog.h"
+#include "ui/form.h"
+
+#include <QFile>
+#include <cstdio>
+#include <optional>
+
+namespace vt::organizer {
+
+using namespace vt::ui;
+
+namespace {
+
+const QString kManifest = QStringLiteral("backupset.bus");
+
+QString typePrefix(int type) { return QStringLiteral("%1").arg(type, 2, 10, QLatin1Char('0')); }
+
+bool isPointerType(int type) { return type >= 3 && type <= 6; }
+
+// Deletes the files that exist; errors are passed over.
+void deleteFiles(const QStringList& files) {
+    for (const QString& f : files)
+        if (fileExists(f)) ignoreErrors([&] { deleteFile(f); });
+}
+
+// Replaces `target` by `source` in one step (both in one folder).
+bool replaceFile(const QString& source, const QString& target) {
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+struct ManifestEntry {
+    int type = 0;
+    QString fileName;  // the item's member name: prefix and item name
+    QString itemName;
+};
+
+// The manifest's pairs; nothing when a type line is not a number of 0 to 10 or a pair is cut short.
+std::optional<std::vector<ManifestEntry>> readManifest(const QString& path) {
+    std::vector<ManifestEntry> entries;
+    TextReader in(path);
+    while (!in.atEnd()) {
+        bool ok = false;
+        const int type = in.readLine().trimmed().toInt(&ok);
+        if (!ok || type < 0 || type > 10 || in.atEnd()) return std::nullopt;
+        ManifestEntry e;
+        e.type = type;
+        e.fileName = in.readLine();
+        e.itemName = e.fileName.mid(2);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+}  // namespace
+
+void VmAppOrganizerCtrl::copyFile(const QString& source, const QString& target) {
+    trap(site(this), "Private Sub copyFile(ByVal source As String, ByVal target As String)", [&] {
+        if (ignoreErrors([&] { vt::copyFile(source, target); })) {
+            MsgBox(target + QStringLiteral(" cannot be opened for writing.  Another process has this file open\r\n") +
+                       QStringLiteral("Please close the other process and try again"),
+                   kExclaim, QStringLiteral("Warning"));
+        }
+    });
+}
+
+void VmAppOrganizerCtrl::backup() {
+    trap(site(this), "Public Sub backup()", [&] {
+        if (!appStore_) raiseError(err::ObjectNotSet);
+        const QString appDir = applicationDirectory();
+        QString archive;
+        const bool chosen = !ignoreErrors([&] {
+            dlgBackupSelected->setCancelError(true);
+            dlgBackupSelected->setInitDir(appDir);
+            dlgBackupSelected->showSave();
+            archive = dlgBackupSelected->fileName();
+        });
+        if (!chosen) {
+            common::mouseNormal(deliverable());
+            return;
+        }
+        if (fileExists(archive) &&
+            MsgBox(archive + QStringLiteral(" exists, do you want to overwrite it?"), vbYesNo + vbQuestion + kFront,
+                   QStringLiteral("Overwrite")) != vbYes)
+            return;
+        const QString tempDir = appDir + QStringLiteral("Temp/");
+        ignoreErrors([&] { makeFolder(tempDir); });
+        common::mouseWait(deliverable());
+        struct Pointer {
+            ~Pointer() { common::mouseNormal(deliverable()); }
+        } pointer;
+        if (archive.isEmpty()) return;
+
+        // The archive is made beside its target and takes its place only when it is complete.
+        const QString partial = archive + QStringLiteral(".partial");
+        ignoreErrors([&] { if (fileExists(partial)) deleteFile(partial); });
+        ZkZipFiles zip;
+        zip.setZipFileName(partial);
+        QStringList temporary;
+        bool complete = true;
+        const QString manifestPath = tempDir + kManifest;
+        {
+            TextWriter manifest(manifestPath);
+            for (const auto& [t, n] : checkedNames()) {
+                const QString p = typePrefix(t);
+                const QString extracted = tempDir + p + n;
+                if (!appStore_->extractItem(storePath_, n, extracted, t)) complete = false;
+                zip.AddFile(extracted);
+                temporary << extracted;
+                manifest.writeLine(QStringLiteral(" %1 ").arg(t));
+                manifest.writeLine(p + n);
+                if (t == kCubes) {
+                    for (const char* ending : {".CUB", ".VTF"}) {
+                        const QString file = appDir + n + QString::fromLatin1(ending);
+                        if (fileExists(file)) zip.AddFile(resolvePath(file));
+                    }
+                } else if (isPointerType(t) && fileExists(extracted)) {
+                    const QString target = firstLine(extracted);
+                    if (!target.isEmpty() && fileExists(target)) ignoreErrors([&] { zip.AddFile(resolvePath(target)); });
+                }
+            }
+            manifest.close();
+        }
+        temporary << manifestPath;
+        zip.AddFile(manifestPath);
+
+        int32_t status = -1;
+        ignoreErrors([&] { status = zip.MakeZipFile(); });
+        deleteFiles(temporary);
+        if (status != 0 || !complete || !fileExists(partial) || !replaceFile(partial, archive)) {
+            ignoreErrors([&] { if (fileExists(partial)) deleteFile(partial); });
+            common::mouseNormal(deliverable());
+            MsgBox(QStringLiteral("The backup failed.  Try selecting fewer items."), vbOKOnly + vbCritical + kFront,
+                   QStringLiteral("Backup"));
+            return;
+        }
+        MsgBox(QStringLiteral("The selected items have been backed up to ") + archive, kInform, QStringLiteral("Backup"));
+    });
+}
+
+void VmAppOrganizerCtrl::restore() {
+    trap(site(this), "Public Sub restore()", [&] {
+        if (!appStore_) raiseError(err::ObjectNotSet);
+        const QString caption = selectedCaption();
+        const QString appDir = applicationDirectory();
+        QString archive;
+        const bool chosen = !ignoreErrors([&] {
+            dlgRestore->setCancelError(true);
+            dlgRestore->setInitDir(appDir);
+            dlgRestore->showOpen();
+            archive = dlgRestore->fileName();
+        });
+        if (!chosen) {
+            common::mouseNormal(deliverable());
+            return;
+        }
+        const QString tempDir = appDir + QStringLiteral("Temp/");
+        bool ask = true;
+        if (archive.isEmpty()) return;
+        struct Refresh {
+            VmAppOrganizerCtrl* self;
+            QString caption;
+            ~Refresh() {
+                for (QStringList& keys : self->checkedItems_) keys.clear();
+                self->setApp(self->storePath_, caption);
+                common::mouseNormal(deliverable());
+            }
+        } refresh{this, caption};
+        if (MsgBox(QStringLiteral("Really restore the items in ") + archive + QStringLiteral("?"), kConfirm,
+                   QStringLiteral("Warning")) != vbYes)
+            return;
+        common::mouseWait(deliverable());
+
+        // The whole archive is unpacked and its manifest read before any item is replaced; a
+        // manifest left by an earlier run is never taken for this archive's.
+        const QString manifestPath = tempDir + kManifest;
+        ignoreErrors([&] { if (!folderExists(tempDir)) makeFolder(tempDir); });
+        ignoreErrors([&] { if (fileExists(manifestPath)) deleteFile(manifestPath); });
+        ZkUnzipFiles unzip;
+        unzip.setZipFileName(archive);
+        unzip.setExtractDir(tempDir);
+        unzip.setHonorDirectories(false);
+        const int32_t status = unzip.Unzip(QString(), QString());
+        std::optional<std::vector<ManifestEntry>> entries;
+        if (status == 0 && fileExists(manifestPath)) entries = readManifest(manifestPath);
+        if (!entries) {
+            common::mouseNormal(deliverable());
+            MsgBox(archive + QStringLiteral(" is not a backup that can be restored.  Nothing has been restored."), kExclaim,
+                   QStringLiteral("Restore"));
+            return;
+        }
+        QStringList refused;
+        for (const ManifestEntry& e : *entries) {
+            if (!isPlainFileName(e.itemName) || e.fileName != typePrefix(e.type) + e.itemName) {
+                refused << e.fileName;
+                continue;
+            }
+            restoreItem(e.type, e.fileName, appDir, tempDir, ask);
+        }
+        ignoreErrors([&] { deleteFile(manifestPath); });
+        if (!refused.isEmpty()) {
+            common::mouseNormal(deliverable());
+            MsgBox(QStringLiteral("These entries of the backup do not name an item and were not restored: ") +
+                       refused.join(QStringLiteral(", ")),
+                   kExclaim, QStringLiteral("Restore"));
+        }
+    });
+}
+
+void VmAppOrganizerCtrl::restoreItem(int t, const QString& f, const QString& appDir, const QString& tempDir, bool& ask) {
+    const QString n = f.mid(2);
+    const QString extracted = tempDir + f;
+    int action = 1;
+    if (ask && !appStore_->findItem(storePath_, n, t).isEmpty()) {
+        auto& dialog = forms(deliverable()).get<frmOverwrite>();
+        dialog.theItemName = n;
+        dialog.theAnswer = 0;  // closing the window is No
+        common::mouseNormal(deliverable());
+        dialog.refreshLabel();
+        dialog.show(vbModal);
+        common::mouseWait(deliverable());
+        if (dialog.theAnswer == 2) {
+            ask = false;
+            action = 1;
+        } else {
+            action = dialog.theAnswer;
+        }
+    }
+    if (action != 1) return;
+
+    // The pointer's own target is read before the extracted pointer goes.
+    QString pointedFile;
+    if (isPointerType(t) && fileExists(extracted)) pointedFile = lastComponent(firstLine(extracted));
+    if (fileExists(extracted)) {
+        appStore_->addItem(storePath_, n, extracted, t);
+        deleteFile(extracted);
+    }
+    if (t == kCubes) {
+        for (const char* ending : {".CUB", ".VTF"}) {
+            const QString file = tempDir + n + QString::fromLatin1(ending);
+            if (!fileExists(file)) continue;
+            copyFile(resolvePath(file), appDir + n + QString::fromLatin1(ending));
+            ignoreErrors([&] { deleteFile(file); });
+        }
+    } else if (t >= 3 && t <= 5) {
+        // The workbook travels as <name>.XLS or under the file name its pointer names; the pointer
+        // is rewritten only when the workbook was put in place.
+        QString workbook = tempDir + n + QStringLiteral(".XLS");
+        QString targetName = n + QStringLiteral(".XLS");
+        if (!fileExists(workbook) && isPlainFileName(pointedFile) && fileExists(tempDir + pointedFile)) {
+            workbook = tempDir + pointedFile;
+            targetName = pointedFile;
+        }
+        if (!fileExists(workbook)) return;
+        const QString folder = appDir + QStringLiteral("Workbooks/");
+        ignoreErrors([&] { if (!folderExists(folder)) makeFolder(folder); });
+        const QString target = folder + targetName;
+        copyFile(resolvePath(workbook), target);
+        ignoreErrors([&] { deleteFile(workbook); });
+        if (!fileExists(target)) return;
+        const QString pointer = common::getATempFileName(deliverable());
+        writeOneLine(pointer, target);
+        appStore_->addItem(storePath_, n, pointer, t);
+        deleteFile(pointer);
+    }
+}
+
+}  // namespace vt::organizer
