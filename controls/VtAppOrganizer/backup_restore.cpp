@@ -20,8 +20,6 @@
 #include "ui/controls/commondialog.h"
 #include "ui/form.h"
 
-#include <QFile>
-#include <cstdio>
 #include <optional>
 
 namespace vt::organizer {
@@ -40,11 +38,6 @@ bool isPointerType(int type) { return type >= 3 && type <= 6; }
 void deleteFiles(const QStringList& files) {
     for (const QString& f : files)
         if (fileExists(f)) ignoreErrors([&] { deleteFile(f); });
-}
-
-// Replaces `target` by `source` in one step (both in one folder).
-bool replaceFile(const QString& source, const QString& target) {
-    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 struct ManifestEntry {
@@ -109,11 +102,10 @@ void VmAppOrganizerCtrl::backup() {
         } pointer;
         if (archive.isEmpty()) return;
 
-        // The archive is made beside its target and takes its place only when it is complete.
-        const QString partial = archive + QStringLiteral(".partial");
-        ignoreErrors([&] { if (fileExists(partial)) deleteFile(partial); });
+        // The zip wrapper builds the archive beside its target and replaces an existing one only
+        // once it is complete, so a backup that fails leaves yesterday's archive whole.
         ZkZipFiles zip;
-        zip.setZipFileName(partial);
+        zip.setZipFileName(archive);
         QStringList temporary;
         bool complete = true;
         const QString manifestPath = tempDir + kManifest;
@@ -143,10 +135,9 @@ void VmAppOrganizerCtrl::backup() {
         zip.AddFile(manifestPath);
 
         int32_t status = -1;
-        ignoreErrors([&] { status = zip.MakeZipFile(); });
+        if (complete) ignoreErrors([&] { status = zip.MakeZipFile(); });
         deleteFiles(temporary);
-        if (status != 0 || !complete || !fileExists(partial) || !replaceFile(partial, archive)) {
-            ignoreErrors([&] { if (fileExists(partial)) deleteFile(partial); });
+        if (status != 0) {
             common::mouseNormal(deliverable());
             MsgBox(QStringLiteral("The backup failed.  Try selecting fewer items."), vbOKOnly + vbCritical + kFront,
                    QStringLiteral("Backup"));

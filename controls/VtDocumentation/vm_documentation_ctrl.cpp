@@ -12,6 +12,7 @@
 #include "model/level.h"
 #include "model/member.h"
 #include "model/property.h"
+#include "runtime/replacing_file.h"
 #include "runtime/textfile.h"
 #include "runtime/trap.h"
 #include "sheet/application.h"
@@ -24,8 +25,7 @@
 #include "ui/msgbox.h"
 #include "ui/screen.h"
 
-#include <QFile>
-#include <cstdio>
+#include <optional>
 
 namespace vt::documentation {
 
@@ -145,20 +145,12 @@ void VmDocumentationCtrl::btOk_Click() {
             return;
         }
         const QString path = txtFile->text();
-        // The file is written beside its target and takes its place when complete.
-        const QString partial = path + QStringLiteral(".partial");
-        bool writable = false;
-        if (!path.isEmpty()) {
-            QFile probe(partial);
-            writable = probe.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            probe.close();
-            QFile::remove(partial);
-        }
-        if (!writable) {
-            MsgBox(QStringLiteral("Directory does not exist. Please, try again."), vbOKOnly + kFront, QStringLiteral("Error"));
+        std::optional<ReplacingFile> out;
+        if (!path.isEmpty() && !ignoreErrors([&] { out.emplace(path); })) {
+            createFile(*out);
             return;
         }
-        createFile(path);
+        MsgBox(QStringLiteral("Directory does not exist. Please, try again."), vbOKOnly + kFront, QStringLiteral("Error"));
     });
 }
 
@@ -255,13 +247,12 @@ void VmDocumentationCtrl::createWorksheet() {
     });
 }
 
-void VmDocumentationCtrl::createFile(const QString& path) {
+void VmDocumentationCtrl::createFile(ReplacingFile& file) {
     trap(site(this), "Private Sub createFile()", [&] {
         if (!cube_) raiseError(err::ObjectNotSet);
-        const QString partial = path + QStringLiteral(".partial");
         bool done = false;
         {
-            TextWriter out(partial);
+            TextWriter out(file.tempPath());
             out.writeLine(QStringLiteral("Cube Name: ") + cube_->name());
             done = walk([&](const Item& item) {
                 static const char* const labels[] = {"Dimension: ", "Hierarchy: ", "Level: ", "Property: ",
@@ -270,11 +261,8 @@ void VmDocumentationCtrl::createFile(const QString& path) {
             });
             out.close();
         }
-        if (!done || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-            QFile::remove(partial);
-            if (!done) return;
-            raiseError(75, QStringLiteral("%1 cannot be written").arg(path));
-        }
+        if (!done) return;  // reported; the old file stays as it was
+        file.commit();
         successBox();
         Q_EMIT wizardResult(true);
     });

@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace vt {
+class ReplacingFile;
+}
+
 namespace vt::sheet {
 class Application;
 }
@@ -63,7 +67,7 @@ private:
     void btOk_Click();
     void btCancel_Click();
     void createWorksheet();
-    void createFile(const QString& path);
+    void createFile(ReplacingFile& file);
     void successBox();
 
     // The walk over the cube; `out` writes one labelled item (kind, name). Returns false when a step

@@ -132,7 +132,7 @@ TEST_F(BackupTest, ABackupThatFailsLeavesTheOldArchiveAndNoTemporaryFiles) {
     EXPECT_EQ(backupTo(archive, ui::vbYes), QStringLiteral("The backup failed.  Try selecting fewer items."));
     EXPECT_EQ(readFile(archive), QByteArray("the backup of yesterday"));
     EXPECT_EQ(QDir(tempDir()).entryList(QDir::Files), QStringList());
-    EXPECT_FALSE(QFile::exists(archive + QStringLiteral(".partial")));
+    EXPECT_EQ(QDir(appDir).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(BackupTest, AWholeApplicationRoundTripsByteForByte) {
