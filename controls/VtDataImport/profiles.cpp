@@ -149,6 +149,7 @@ void VmDataImportCtrl::LoadProfile(const QString& aProfileName) {
         const bool applied = LoadProfile4CSV(info);
         profileBeingApplied = false;
         if (applied) profileApplied = true;
+        else profileName.clear();
         setButtons(false);
     });
 }

@@ -61,7 +61,7 @@ void VmDataImportCtrl::setupStep4File() {
 void VmDataImportCtrl::guessSeparator() {
     if (!detectedSeparator.isEmpty()) return;
     QStringList first;
-    if (!readRecords(inputFilePath, QString(), 1, first) || first.isEmpty()) return;
+    if (!readRecords(inputFilePath, qualifierInUse(), 1, first) || first.isEmpty()) return;
     for (const QString& candidate : {QStringLiteral(","), kTab, QStringLiteral(";"), QStringLiteral(":")}) {
         QStringList fields;
         if (common::splitLine(first.first(), candidate, fields) > 2) {
