@@ -166,7 +166,8 @@ protected:
     void UserControl_Terminate() override;
 
 private:
-    friend class LoadEngineSeam;
+    // Tests reach the nesting counters and protection helpers through it.
+    friend struct WizardUtilsProbe;
 
     // ----- layout (import_layout.cpp) -----
     void buildFrame();
