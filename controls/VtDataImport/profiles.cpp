@@ -53,6 +53,13 @@ void VmDataImportCtrl::butSave_Click() {
         const QString name = InputBox(QStringLiteral("Please Enter a name for this data loading profile"),
                                       QStringLiteral("Save Profile"), profileName);
         if (name.isEmpty()) return;
+        // The store keeps items under plain file names only.
+        if (!plainFileName(name) || name.size() > 255) {
+            refuse(QStringLiteral("The name '") + name +
+                   QStringLiteral("' cannot be used for a profile. A profile name holds no \\, / or : and is at most 255 "
+                                  "characters long."));
+            return;
+        }
         if (FileExistsInStore(name, FTYPE_DATA_LOADING) &&
             MsgBox(QStringLiteral("The profile '") + name + QStringLiteral("' already exists. Do you want to overwrite?"),
                    kQuestionStyle, QStringLiteral("Overwrite profile")) != vbYes)

@@ -13,7 +13,6 @@
 #include "ui/controls/filelists.h"
 #include "ui/controls/lists.h"
 
-#include <QDir>
 
 namespace vt::dataimport {
 
@@ -65,7 +64,7 @@ void VmDataImportCtrl::DirInput_Change() {
     trap(site(this), "Private Sub DirInput_Change()", [&] {
         savedDrive = DriveInput->drive();
         FileInput->setPath(DirInput->path());
-        ignoreErrors([&] { QDir::setCurrent(DirInput->path()); });
+        ignoreErrors([&] { setCurrentFolder(DirInput->path()); });
         ignoreErrors([&] { DriveInput->setDrive(FileInput->path()); });
     });
 }

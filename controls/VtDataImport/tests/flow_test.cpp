@@ -6,6 +6,7 @@
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "model/cube.h"
+#include "runtime/drives.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/filelists.h"
@@ -153,6 +154,19 @@ TEST_F(FlowTest, FileRouteInputPageChecksTheFile) {
     EXPECT_EQ(wizard()->step(), 4);
     EXPECT_EQ(wizard()->inputFile(), appDir + "/tab.txt");
     EXPECT_EQ(captions.last(), "Data Load Wizard (Step 4 of 7)");
+}
+
+TEST_F(FlowTest, ADriveThatCannotBeReadIsRefused) {
+    const QString media = testkit::freshFolder(QStringLiteral("media"));
+    addDrive(media, false);
+    toInputPage();
+    auto* drives = ctl<ui::DriveListBox>(QStringLiteral("DriveInput"));
+    const QString before = drives->drive();
+    user().answerMsgBox(ui::vbOK);
+    drives->userPick(static_cast<int>(drives->list().indexOf(media)));
+    EXPECT_EQ(takeMessages(), QStringList({"The device cannot be accessed."}));
+    EXPECT_EQ(drives->drive(), before);
+    EXPECT_EQ(ctl<ui::DirListBox>(QStringLiteral("DirInput"))->path(), appDir);
 }
 
 TEST_F(FlowTest, NoFileChosenKeepsThePage) {

@@ -12,6 +12,7 @@
 #include "model/level.h"
 #include "model/member.h"
 #include "registry/registry.h"
+#include "runtime/drives.h"
 #include "sheet/application.h"
 #include "sheet/ui/user_prompts.h"
 #include "testkit/test_env.h"
@@ -119,6 +120,7 @@ void ImportTest::TearDown() {
                                            .toStdString()
                                      : std::string());
     app.reset();
+    resetDrives();
     reg::closeAllHives();
     qputenv("VANTREL_HOME", savedHome_);
     UiTest::TearDown();

@@ -129,6 +129,14 @@ TEST_F(ProfilesTest, AnExistingNameIsOnlyReplacedWhenTheUserSaysSo) {
     user().cancelDialog();
     sim().click("butSave");
     EXPECT_TRUE(takeMessages().isEmpty());
+    for (const char* refused : {"../Daily", "a/b", "C:x", ".."}) {
+        user().answerInputBox(QString::fromLatin1(refused));
+        user().answerMsgBox(ui::vbOK);
+        sim().click("butSave");
+        const QStringList shown = takeMessages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith("The name '" + QString::fromLatin1(refused) + "' cannot be used for a profile."));
+    }
     EXPECT_EQ(applicationStore().itemCount(storePath, 2), 1);
     EXPECT_EQ(wizard()->loadedProfile(), "");
 }
