@@ -194,16 +194,6 @@ void VmDataImportCtrl::buildMatchPage() {
     add(mnuSetDefault, {}, mnuCubePopup)->setCaption(QStringLiteral("Set Default"));
 }
 
-namespace {
-
-// The options page of either route: the controls in the same places.
-struct OptionsLayout {
-    Frame* page;
-    Frame* frame;
-};
-
-}  // namespace
-
 void VmDataImportCtrl::buildOptionsPage() {
     Frame* p = fraStep(7);
     addText(p, 120, QStringLiteral("Here you can select the options for loading data.  You can also specify error log and audit files."), 435);
@@ -214,8 +204,7 @@ void VmDataImportCtrl::buildOptionsPage() {
     add(radAppend, {1980, 270, 1800, 255}, f)->setCaption(QStringLiteral("Append Data"));
     add(radReverse, {1980, 600, 1800, 255}, f)->setCaption(QStringLiteral("Reverse Data"));
     add(chkErrorLog, {240, 720, 1800, 255}, p)->setCaption(QStringLiteral("Error Log File"));
-    TextBox* path = add(edtErrorLog, {2100, 690, 5400, 315}, p);
-    path->setLocked(false);
+    add(edtErrorLog, {2100, 690, 5400, 315}, p);
     add(butBrowse, {7560, 690, 495, 315}, p)->setCaption(QStringLiteral("..."));
     ComboBox* e = add(cmbError, {2100, 1110, 2400, 315}, p);
     e->setStyle(2);

@@ -206,6 +206,11 @@ bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
             refuse(QStringLiteral("Could not find the 'vtf' file for this cube :  \r\r") + vtfPath);
             return;
         }
+        // The wizard's own connection to this cube is no other process.
+        if (name == loadedCubeName) {
+            releaseCube();
+            loadedCubeName.clear();
+        }
         if (CubFileIsOpen(cubPath)) {
             refuse(QStringLiteral("Another process has this cube open. Data Loading cannot be performed on this cube."));
             return;

@@ -11,6 +11,7 @@
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "ui/controls/basic.h"
+#include "ui/controls/ranges.h"
 #include "ui/msgbox.h"
 
 namespace vt::dataimport {
@@ -30,16 +31,50 @@ void notAvailable() {
 void VmDataImportCtrl::setupStep3Report() {
     trap(site(this), "Private Sub setupStep3()", [&] {
         ShowHourglass();
-        txtReportRange->setText(repDetails_ && IsGoodRange(repDetails_->ReportRangeOriginal)
-                                    ? repDetails_->ReportRangeOriginal->Worksheet()->Name() + QLatin1Char('!') +
-                                          repDetails_->ReportRangeOriginal->Address()
-                                    : QString());
+        FreezeExcel();
+        prgBarScanReportRange->setValue(0);
+        const sheet::SheetRef active = excelApp() ? excelApp()->ActiveSheet() : nullptr;
+        const auto activeSheet = std::dynamic_pointer_cast<sheet::Worksheet>(active);
+        if (activeSheet) {
+            const sheet::RangeRef before = repDetails_ ? repDetails_->ReportRangeOriginal : nullptr;
+            SetRange(IsGoodRange(before) ? Variant(before) : Variant(activeSheet->UsedRange()));
+            if (repDetails_ && IsGoodSheet(repDetails_->InitialSheet)) MakeOnlySheetVisible(reportBlankSheet);
+            if (repDetails_ && repDetails_->ReportRangeOriginal) repDetails_->ReportRangeOriginal->Worksheet()->Activate();
+        } else {
+            SetRange(Variant::nothing());
+        }
+        UnFreezeExcel();
         UnShowHourglass();
     });
 }
 
 void VmDataImportCtrl::postProcessStep3Report() {
-    trap(site(this), "Private Sub postProcessStep3()", [&] { notAvailable(); });
+    trap(site(this), "Private Sub postProcessStep3()", [&] {
+        if (txtReportRange->text().isEmpty()) {
+            refuse(QStringLiteral("No report range has been selected."));
+            stepAccepted = false;
+            return;
+        }
+        FreezeExcel();
+        ShowHourglass();
+        struct End {
+            VmDataImportCtrl* c;
+            ~End() {
+                if (c->repDetails_) c->ProtectWorkBook(c->repDetails_->ReportWorkbook);
+                c->UnShowHourglass();
+                c->UnFreezeExcel();
+            }
+        } end{this};
+        if (!repDetails_ || !IsGoodRange(repDetails_->ReportRangeOriginal)) {
+            refuse(QStringLiteral("Can no longer find the report range you originally selected.\r\rPlease select a valid range."));
+            return;
+        }
+        if (!rescanNeeded && !IsGoodSheet(repDetails_->InitialSheet)) rescanNeeded = reanalysisNeeded = true;
+        CheckReportDetails();
+        // The scan of the range and the analysis sheets it builds come with the report analysis.
+        prgBarScanReportRange->setValue(0);
+        notAvailable();
+    });
 }
 
 void VmDataImportCtrl::setupStep4Report() {}

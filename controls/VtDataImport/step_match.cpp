@@ -73,6 +73,10 @@ void VmDataImportCtrl::SetupOptionFields() {
             VmDataImportCtrl* c;
             ~End() { c->UnShowHourglass(); }
         } end{this};
+        // The items are made afresh: no drag may still point at the old ones.
+        dragInputItem = nullptr;
+        dragCubeItem = nullptr;
+        disarm();
         lstInputFields->listItems().clear();
         lstCubeFields->listItems().clear();
         for (const QString& name : inputFieldNames) {

@@ -217,23 +217,15 @@ void VmDataImportCtrl::DoCancel() {
 }
 
 QString VmDataImportCtrl::shownPage() const {
-    for (const CtlArray<Frame>* pages : {&fraStep, &fraStepReports}) {
-        for (int i : pages->indexes()) {
-            Frame* f = (*pages)(i);
-            if (f->visible() && f->zIndex() == f->widget()->parentWidget()->children().size() - 1)
-                return pages->name() + QStringLiteral("(%1)").arg(i);
-        }
-    }
-    // The frame in front is the last one raised.
+    // The page in front is the one raised last.
     int best = -1;
     QString name;
     for (const CtlArray<Frame>* pages : {&fraStep, &fraStepReports}) {
         for (int i : pages->indexes()) {
             const int z = (*pages)(i)->zIndex();
-            if (z > best) {
-                best = z;
-                name = pages->name() + QStringLiteral("(%1)").arg(i);
-            }
+            if (z <= best) continue;
+            best = z;
+            name = pages->name() + QStringLiteral("(%1)").arg(i);
         }
     }
     return name;

@@ -5,6 +5,10 @@
 
 #include "appstore/application_store.h"
 #include "common/registry.h"
+#include "sheet/application.h"
+#include "sheet/range.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
 #include "model/cube.h"
 #include "runtime/drives.h"
 #include "testkit/test_env.h"
@@ -182,18 +186,35 @@ TEST_F(FlowTest, NoFileChosenKeepsThePage) {
     EXPECT_TRUE(enabled("butNext"));
 }
 
-TEST_F(FlowTest, ReportRouteStopsAtItsRangePageWithAMessage) {
+TEST_F(FlowTest, ReportRouteChecksItsRangeAndStopsBeforeTheScan) {
     start();
     next();
     next();
     EXPECT_EQ(wizard()->step(), 3);
     EXPECT_EQ(wizard()->shownPage(), "fraStepReports(3)");
+    // Without a worksheet there is no range.
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "");
+    user().answerMsgBox(ui::vbOK);
+    next();
+    EXPECT_EQ(takeMessages(), QStringList({"No report range has been selected."}));
+    EXPECT_EQ(wizard()->step(), 3);
+
+    // With a report open its used range is proposed; the scan is not there yet.
+    back();
+    const sheet::WorkbookRef book = app->Workbooks()->Add();
+    const auto sheet = std::dynamic_pointer_cast<sheet::Worksheet>(book->sheetList().first());
+    sheet->Range("B2")->setValue(Variant(QStringLiteral("North")));
+    sheet->Range("C3")->setValue(Variant(12.0));
+    next();
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), sheet->Name() + "!$B$2:$C$3");
     user().answerMsgBox(ui::vbOK);
     next();
     const QStringList messages = takeMessages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith("Loading data from a report is not available yet")) << messages.first().toStdString();
     EXPECT_EQ(wizard()->step(), 3);
+    EXPECT_TRUE(app->ScreenUpdating());
+
     // The route can be changed on the way back.
     back();
     sim().choose(QStringLiteral("optnFromFile"));
