@@ -135,6 +135,17 @@ TEST_F(FormatTest, ChoicesRedrawThePreviewAndSurviveBackAndNext) {
     EXPECT_EQ(wizard()->separatorText(), ";|");
 }
 
+TEST_F(FormatTest, ALongLineWidensTheSplitPreviewOnly) {
+    QByteArray line;
+    for (int i = 1; i <= 25; ++i) line += (i > 1 ? "," : "") + QByteArray("f") + QByteArray::number(i);
+    writeInput(QStringLiteral("wide.csv"), line + "\r\n" + line + "\r\n");
+    toPreview(QStringLiteral("wide.csv"));
+    EXPECT_EQ(grid("grdPreview")->cols(), 2);
+    next();
+    EXPECT_EQ(grid("grdPreview2")->cols(), 26);
+    EXPECT_EQ(grid("grdPreview2")->textMatrix(1, 25), "f25");
+}
+
 TEST_F(FormatTest, AOneLineFileHasNoHeaderLine) {
     writeInput(QStringLiteral("one.csv"), "product,Region,Sales\r\n");
     toPreview(QStringLiteral("one.csv"));

@@ -29,6 +29,11 @@ struct WizardUtilsProbe {
     void unhourglass(bool force = false) { w->UnShowHourglass(force); }
     void suspend(bool on) { w->protectionSuspended = on; }
     void protectBook(const sheet::WorkbookRef& wb) { w->ProtectWorkBook(wb); }
+    // What the load reports when it has run.
+    void loadDone() {
+        w->fileLoadDone = true;
+        w->setButtons(false);
+    }
 };
 
 namespace test {
@@ -120,6 +125,40 @@ TEST_F(UtilsTest, ProgressWindowShowsItsBarsAndLingersBeforeItGoes) {
     const qint64 waited = before.msecsTo(clock.peek());
     EXPECT_GE(waited, 400);
     EXPECT_LE(waited, 2000);
+}
+
+TEST_F(UtilsTest, FinishAfterTheLoadOffersToKeepTheChoicesAsAProfile) {
+    writeInput("sales.csv", "product,Region,Sales\r\nApples,North,3\r\n");
+    for (const int answer : {ui::vbNo, ui::vbYes}) {
+        toMatchPage("sales.csv");
+        next();
+        EXPECT_FALSE(enabled("butFinish"));
+        WizardUtilsProbe{wizard()}.loadDone();
+        EXPECT_TRUE(enabled("butFinish"));
+        user().answerMsgBox(answer);
+        if (answer == ui::vbYes) {
+            user().answerInputBox("Weekly");
+            user().answerMsgBox(ui::vbOK);
+        }
+        sim().click("butFinish");
+        const QList<ui::Prompt> asked = user().prompts(ui::PromptKind::MessageBox);
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first().text, "Do you want to save the wizard information in a profile?");
+        EXPECT_EQ(asked.first().title, "Warning");
+        EXPECT_EQ(asked.first().style, ui::vbYesNo + ui::vbSystemModal + ui::vbMsgBoxSetForeground);
+        EXPECT_EQ(results, QList<bool>({true}));
+        EXPECT_EQ(wizard()->loadedProfile(), answer == ui::vbYes ? "Weekly" : "");
+        // With a profile saved or loaded the question is not asked again.
+        if (answer == ui::vbYes) {
+            user().clearRecord();
+            sim().click("butFinish");
+            EXPECT_TRUE(user().record().isEmpty());
+            EXPECT_EQ(results, QList<bool>({true, true}));
+        }
+        results.clear();
+        user().clearRecord();
+        host().unload();
+    }
 }
 
 TEST_F(UtilsTest, HelpButtonOpensTheWizardsHelp) {
