@@ -289,6 +289,13 @@ bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
         textQualifier = qualifierInUse();
         setupStep4File();
         setupStep5File();
+        // A file whose qualifier never closes is shown on the format step, where it can be mended.
+        if (reportUnbalanced(qualifierInUse())) {
+            currentStep = 5;
+            SetStep(currentStep);
+            result = true;
+            return;
+        }
         SetUpReportFields();
         dropStaleRules(profileName);
         setupStep6File();

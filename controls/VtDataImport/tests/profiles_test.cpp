@@ -232,6 +232,23 @@ TEST_F(ProfilesTest, AppliedProfileKeepsItsFormatAndTellsOfRulesThatNoLongerFit)
     EXPECT_EQ(ctl<ui::CheckBox>("chkHeaderLine")->value(), 0);
 }
 
+TEST_F(ProfilesTest, AFileWhoseQualifierNeverClosesOpensOnTheFormatStep) {
+    const QString file = writeInput("open.csv", "product,Region,Sales\r\nApples,\"North,3\r\nPears,South,4\r\n");
+    putProfile("Open", writeProfile(salesProfile(file)));
+    start();
+    user().answerMsgBox(ui::vbOK);
+    loadProfile("Open");
+    const QStringList shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith("Line 2 of the input file opens a text qualifier")) << shown.first().toStdString();
+    EXPECT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(captions.last(), "Data Load Wizard (Step 5 of 7)");
+    sim().pick("cmbTextQual", "'");
+    next();
+    EXPECT_EQ(wizard()->step(), 6);
+    EXPECT_EQ(rules(), QStringList({"product|Load into|Product|", "Region|Load into|Region|", "Sales|Load into|Sales|"}));
+}
+
 TEST_F(ProfilesTest, TextsHoldingTheProfilesOwnSeparatorsComeBackEqual) {
     writeInput("a=b.csv", "\"product\r\nname\",Region,Sales\r\nApples,North,3\r\n");
     toMatchPage("a=b.csv");

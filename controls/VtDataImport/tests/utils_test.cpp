@@ -169,6 +169,9 @@ TEST_F(UtilsTest, HelpButtonOpensTheWizardsHelp) {
     EXPECT_EQ(help.wizard, 5);
     EXPECT_EQ(help.wstep, 1);
     EXPECT_EQ(help.theControl, host().VmDataImportCtrl1);
+    // Closing the help tells the wizard the hot tips are over and goes.
+    ui::testing::Simulator(help).click("btClose");
+    EXPECT_FALSE(help.isLoaded());
 }
 
 TEST_F(UtilsTest, ACubeFileHeldByAnotherProcessIsRefusedAndKeepsItsName) {
