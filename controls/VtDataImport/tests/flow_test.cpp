@@ -223,14 +223,28 @@ TEST_F(FlowTest, ReportRouteChecksItsRangeAndStopsBeforeTheScan) {
 }
 
 TEST_F(FlowTest, CancelAndDoCancelEndTheWizardWithFalse) {
+    const sheet::WorkbookRef report = app->Workbooks()->Add();
     start();
     next();
     sim().click(QStringLiteral("butCancel"));
     EXPECT_EQ(results, QList<bool>({false}));
-    ui::lateCall(host().VmDataImportCtrl1, QStringLiteral("DoCancel"));
-    EXPECT_EQ(results, QList<bool>({false, false}));
+    EXPECT_TRUE(report->alive());  // no report work yet: nothing is closed
     EXPECT_EQ(wizard()->freezeCount(), 0);
     EXPECT_EQ(wizard()->hourglassCount(), 0);
+
+    // The report workbook the wizard made is closed without saving, its sheets removed first.
+    auto details = std::make_shared<clsReportDetails>();
+    const sheet::WorkbookRef made = app->Workbooks()->Add();
+    details->ReportWorkbook = made;
+    details->InitialSheet = std::dynamic_pointer_cast<sheet::Worksheet>(made->sheetList().last());
+    std::dynamic_pointer_cast<sheet::Worksheet>(made->sheetList().first())->Range("A1")->setValue(Variant(1.0));
+    ui::lateSet(host().VmDataImportCtrl1, QStringLiteral("repDetails"), Variant(details));
+    ui::lateCall(host().VmDataImportCtrl1, QStringLiteral("DoCancel"));
+    EXPECT_EQ(results, QList<bool>({false, false}));
+    EXPECT_FALSE(made->alive());
+    EXPECT_TRUE(report->alive());
+    EXPECT_TRUE(app->DisplayAlerts());
+    EXPECT_TRUE(app->ScreenUpdating());
 }
 
 }  // namespace
