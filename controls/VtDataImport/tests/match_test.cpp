@@ -184,6 +184,17 @@ TEST_F(MatchTest, AnotherCubeOrFileStartsTheRulesAfresh) {
     EXPECT_EQ(rules(), QStringList({"Region|Load into|Region|", "Sales|Load into|Sales|"}));
 }
 
+TEST_F(MatchTest, TwinHeaderNamesBothMatchAndADropReplacesTheFirstOnly) {
+    writeInput("twins.csv", "Region,region,Sales\r\nNorth,South,1\r\n");
+    toMatchPage("twins.csv");
+    EXPECT_EQ(rules(), QStringList({"Region|Load into|Region|", "region|Load into|Region|", "Sales|Load into|Sales|"}));
+    sim().drag("lstInputFields", "#3", "lstCubeFields", "#2");
+    EXPECT_EQ(rules(), QStringList({"region|Load into|Region|", "Sales|Load into|Region|"}));
+    EXPECT_EQ(listIcons("lstInputFields"), QList<int>({1, 2, 2}));
+    EXPECT_EQ(listIcons("lstCubeFields"), QList<int>({1, 2, 1, 1}));
+    EXPECT_FALSE(enabled("butNext"));
+}
+
 TEST_F(MatchTest, WithoutTheDimensionEditorTheUserIsTold) {
     ui::unregisterProgId(kDimEditProgId);
     writeInput("sales.csv", kHeaderFile);
