@@ -1,0 +1,66 @@
+// The load: Execute Data Load of either route and what the rest of the wizard asks of it. The run
+// itself is not built yet; notAvailable is the one place that says so.
+
+#include "vm_data_import_ctrl.h"
+
+#include "import_private.h"
+
+#include "ui/controls/basic.h"
+#include "ui/msgbox.h"
+
+namespace vt::dataimport {
+
+using namespace vt::ui;
+
+namespace {
+
+void notAvailable() {
+    MsgBox(QStringLiteral("Executing the data load is not available yet in this version of the wizard. ") +
+               QStringLiteral("Your choices are kept: you can save them as a loading profile."),
+           kRefusalStyle + vbInformation, QStringLiteral("Data Load Wizard"));
+}
+
+}  // namespace
+
+void VmDataImportCtrl::butRun_Click() {
+    trap(site(this), "Private Sub butRun_Click()", [&] {
+        if (!checkRecordsToProcess()) {
+            refuse(QStringLiteral("Invalid entry specified for records to process."));
+            return;
+        }
+        notAvailable();
+    });
+}
+
+void VmDataImportCtrl::butRunReports_Click() {
+    trap(site(this), "Private Sub butRunReports_Click()", [&] { notAvailable(); });
+}
+
+bool VmDataImportCtrl::checkRecordsToProcess() {
+    if (chkProcessAll->value() == 1) {
+        chkProcessAll_Click();
+        return true;
+    }
+    const QString t = edtRecords->text().trimmed();
+    edtRecords->setText(t);
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    return ok && n != 0;
+}
+
+bool VmDataImportCtrl::AnyNewMembers() {
+    const auto& members = pendingNewMembers();
+    if (!members) return false;
+    for (const auto& m : *members)
+        if (m && m->NewMembersCount > 0) return true;
+    return false;
+}
+
+void VmDataImportCtrl::AddMembersRange() {
+    trap(site(this), "Public Sub AddMembersRange()", [&] { emit RestoreForm(); });
+}
+
+}  // namespace vt::dataimport

@@ -1,0 +1,309 @@
+// Data loading profiles: every choice of a delimited file load kept as a store item of type 2, so
+// that the same load can be repeated. Saving writes the profile's text (profile_text.h) to a
+// temporary file and stores it; loading reads it back, checks that the cube, its files and the
+// input file are still there, and takes the wizard to its last step with the profile's choices.
+
+#include "vm_data_import_ctrl.h"
+
+#include "delimited_text.h"
+#include "import_private.h"
+#include "profile_text.h"
+
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "model/cube.h"
+#include "olap/k_session.h"
+#include "runtime/files.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+#include "ui/msgbox.h"
+
+#include <QFile>
+
+namespace vt::dataimport {
+
+using namespace vt::ui;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool ok = f.write(bytes) == bytes.size();
+    f.close();
+    return ok && f.error() == QFile::NoError;
+}
+
+}  // namespace
+
+bool VmDataImportCtrl::FileExistsInStore(const QString& aName, int aType) {
+    applicationStore store;
+    const int n = store.itemCount(storePath, aType);
+    for (int i = 1; i <= n; ++i)
+        if (store.itemName(storePath, i, aType).compare(aName, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void VmDataImportCtrl::butSave_Click() {
+    trap(site(this), "Private Sub butSave_Click()", [&] {
+        if (!checkRecordsToProcess()) {
+            refuse(QStringLiteral("Invalid entry specified for records to process."));
+            return;
+        }
+        const QString name = InputBox(QStringLiteral("Please Enter a name for this data loading profile"),
+                                      QStringLiteral("Save Profile"), profileName);
+        if (name.isEmpty()) return;
+        // The store keeps items under plain file names only.
+        if (!plainFileName(name) || name.size() > 255) {
+            refuse(QStringLiteral("The name '") + name +
+                   QStringLiteral("' cannot be used for a profile. A profile name holds no \\, / or : and is at most 255 "
+                                  "characters long."));
+            return;
+        }
+        if (FileExistsInStore(name, FTYPE_DATA_LOADING) &&
+            MsgBox(QStringLiteral("The profile '") + name + QStringLiteral("' already exists. Do you want to overwrite?"),
+                   kQuestionStyle, QStringLiteral("Overwrite profile")) != vbYes)
+            return;
+
+        ProfileInfo p;
+        p.PROFILE_TYPE = importSource;
+        p.VTC_NAME = loadedCubeName;
+        p.IMPORT_FILE = inputFilePath;
+        p.PROVIDER = providerName;
+        p.DO_ERROR_LOG = doErrorLog;
+        p.ERROR_LOG_NAME = errorLogPath;
+        p.ON_ERROR_DO = onErrorChoice;
+        p.DO_AUDIT_LOG = QString::number(doAuditLog);
+        p.INIT_CUBE = initCube;
+        p.OVERWRITE_DATA = overwriteData;
+        p.APPEND_DATA = appendData;
+        p.REVERSE_DATA = reverseData;
+        p.PROCESS_ALL = processAll;
+        p.RECORDS_TO_PROCESS = recordsToProcess;
+        p.SEPERATORS = separators;
+        p.CONSECUTIVE = consecutiveAsOne;
+        p.TEXT_QUALIFIER = textQualifier;
+        p.HEADER_ROW = headerRow;
+        p.START_ROW = startRow;
+        p.inputFields = inputFieldNames;
+        p.rules = fieldRules;
+
+        ShowHourglass();
+        struct End {
+            VmDataImportCtrl* c;
+            ~End() { c->UnShowHourglass(); }
+        } end{this};
+        const QString tmp = common::getATempFileName(deliverable());
+        if (tmp.isEmpty()) return;
+        struct Remove {
+            QString path;
+            ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+        } remove{tmp};
+        if (!writeFile(tmp, writeProfile(p))) {
+            refuse(QStringLiteral("The profile '") + name + QStringLiteral("' could not be written; nothing was saved."));
+            return;
+        }
+        {
+            applicationStore store;
+            store.addItem(storePath, name, tmp, FTYPE_DATA_LOADING);
+        }
+        profileName = name;
+        UnShowHourglass();
+        MsgBox(QStringLiteral("Profile '") + name + QStringLiteral("' has been saved."), kRefusalStyle + vbInformation,
+               QStringLiteral("Information"));
+    });
+}
+
+bool VmDataImportCtrl::GetProfileInfo(const QString& aProfileName, ProfileInfo& profInf) {
+    return trapResult<bool>(site(this), "Private Function GetProfileInfo(aProfileName As String, profInf As ProfileInfo) As Boolean",
+                            [&](bool& result) {
+                                const QString tmp = common::getATempFileName(deliverable());
+                                if (tmp.isEmpty()) return;
+                                struct Remove {
+                                    QString path;
+                                    ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+                                } remove{tmp};
+                                bool extracted = false;
+                                {
+                                    applicationStore store;
+                                    extracted = store.extractItem(storePath, aProfileName, tmp, FTYPE_DATA_LOADING);
+                                }
+                                if (!extracted) return;
+                                QFile f(tmp);
+                                if (!f.open(QIODevice::ReadOnly)) return;
+                                result = readProfile(f.readAll(), profInf) == ProfileRead::Ok;
+                            });
+}
+
+void VmDataImportCtrl::LoadProfile(const QString& aProfileName) {
+    trap(site(this), "Public Sub LoadProfile(ByVal aProfileName As String)", [&] {
+        ShowHourglass();
+        struct End {
+            VmDataImportCtrl* c;
+            ~End() {
+                c->profileBeingApplied = false;
+                c->UnShowHourglass(true);
+            }
+        } end{this};
+        ProfileInfo info;
+        if (!GetProfileInfo(aProfileName, info)) {
+            refuse(QStringLiteral("The profile can't be read or is invalid."));
+            return;
+        }
+        if (info.PROFILE_TYPE != 0) return;
+        profileName = aProfileName;
+        profileBeingApplied = true;
+        const bool applied = LoadProfile4CSV(info);
+        profileBeingApplied = false;
+        if (applied) profileApplied = true;
+        else profileName.clear();
+        setButtons(false);
+    });
+}
+
+void VmDataImportCtrl::applyFormatBoxes() {
+    settingOptions = true;
+    for (int i = 0; i < cmbTextQual->listCount(); ++i) {
+        if (cmbTextQual->list(i) == textQualifier) {
+            cmbTextQual->setListIndex(i);
+            break;
+        }
+    }
+    for (CheckBox* c : {chkTab.get(), chkComma.get(), chkSemi.get(), chkColon.get(), chkOther.get(), chkConsecutive.get(),
+                        chkHeaderLine.get()})
+        c->setValue(0);
+    QString other;
+    for (QChar c : separators) {
+        if (c == QLatin1Char('\t')) chkTab->setValue(1);
+        else if (c == QLatin1Char(',')) chkComma->setValue(1);
+        else if (c == QLatin1Char(';')) chkSemi->setValue(1);
+        else if (c == QLatin1Char(':')) chkColon->setValue(1);
+        else other += c;
+    }
+    if (!other.isEmpty()) {
+        edtOther->setText(other);
+        chkOther->setValue(1);
+    }
+    chkConsecutive->setValue(consecutiveAsOne);
+    chkHeaderLine->setValue(headerRow ? 1 : 0);
+    settingOptions = false;
+}
+
+bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
+    return trapResult<bool>(site(this), "Private Function LoadProfile4CSV(profInfo As ProfileInfo) As Boolean", [&](bool& result) {
+        const QString name = profInfo.VTC_NAME;
+        if (!plainFileName(name) || !FileExistsInStore(name, ftype_models)) {
+            refuse(QStringLiteral("The cube '") + name + QStringLiteral("' no longer exists"));
+            return;
+        }
+        const QString cubPath = cubeFile(name, "cub");
+        if (!common::fileExists(cubPath)) {
+            refuse(QStringLiteral("Could not find the 'cub' file for this cube :  \r\r") + cubPath);
+            return;
+        }
+        const QString vtfPath = cubeFile(name, "vtf");
+        if (!common::fileExists(vtfPath)) {
+            refuse(QStringLiteral("Could not find the 'vtf' file for this cube :  \r\r") + vtfPath);
+            return;
+        }
+        // The wizard's own connection to this cube is no other process.
+        if (name == loadedCubeName) {
+            releaseCube();
+            loadedCubeName.clear();
+        }
+        if (CubFileIsOpen(cubPath)) {
+            refuse(QStringLiteral("Another process has this cube open. Data Loading cannot be performed on this cube."));
+            return;
+        }
+        if (!common::fileExists(profInfo.IMPORT_FILE)) {
+            refuse(QStringLiteral("Could not find the import file for this cube :  \r\r") + profInfo.IMPORT_FILE);
+            return;
+        }
+        ShowHourglass();
+        struct End {
+            VmDataImportCtrl* c;
+            ~End() { c->UnShowHourglass(); }
+        } end{this};
+        const QString tmp = common::getATempFileName(deliverable());
+        struct Remove {
+            QString path;
+            ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+        } remove{tmp};
+        bool extracted = false;
+        {
+            applicationStore store;
+            extracted = store.extractItem(storePath, name, tmp, ftype_models);
+        }
+        if (!extracted) {
+            refuse(QStringLiteral("Could not load the cube '") + name + QStringLiteral("' from the store"));
+            return;
+        }
+        releaseCube();
+        loadedCubeName.clear();
+        cubeModel = std::make_shared<Cube>();
+        bool loaded = true;
+        onError([&] { cubeModel->load(tmp, true); }, [&](const VtError&) { loaded = false; });
+        if (!loaded) {
+            releaseCube();
+            refuse(QStringLiteral("the wizard was unable to load the cube : \r\r") + name);
+            return;
+        }
+        loadedCubeName = name;
+        localCubePath = cubPath;
+        openLocalCube();
+        rescanNeeded = reanalysisNeeded = reportSheetNeeded = true;
+
+        initCube = profInfo.INIT_CUBE;
+        appendData = profInfo.APPEND_DATA;
+        overwriteData = profInfo.OVERWRITE_DATA;
+        reverseData = profInfo.REVERSE_DATA;
+        if (int(initCube) + int(appendData) + int(overwriteData) + int(reverseData) != 1) {
+            initCube = appendData = reverseData = false;
+            overwriteData = true;
+        }
+        consecutiveAsOne = profInfo.CONSECUTIVE != 0 ? 1 : 0;
+        doAuditLog = profInfo.DO_AUDIT_LOG.toInt() != 0 ? 1 : 0;
+        doErrorLog = profInfo.DO_ERROR_LOG != 0 ? 1 : 0;
+        // A log name that would write into the store, a cube or a fact file falls back to the default.
+        errorLogPath = acceptableLogPath(profInfo.ERROR_LOG_NAME) && !profInfo.ERROR_LOG_NAME.isEmpty()
+                           ? profInfo.ERROR_LOG_NAME
+                           : storeFolder + QStringLiteral("Error.log");
+        headerRow = profInfo.HEADER_ROW;
+        inputFilePath = profInfo.IMPORT_FILE;
+        onErrorChoice = profInfo.ON_ERROR_DO == 1 ? 1 : 0;
+        processAll = profInfo.PROCESS_ALL != 0 ? 1 : 0;
+        recordsToProcess = profInfo.RECORDS_TO_PROCESS;
+        separators = profInfo.SEPERATORS;
+        startRow = std::max(0, profInfo.START_ROW);
+        textQualifier = profInfo.TEXT_QUALIFIER;
+        inputFieldNames = profInfo.inputFields;
+        fieldRules = profInfo.rules;
+        importSource = profInfo.PROFILE_TYPE;
+        detectedSeparator = separators;
+        inputFileChanged = true;
+        movingForward = true;
+        lineCountKnown = false;
+
+        setupStep3();
+        applyFormatBoxes();
+        textQualifier = qualifierInUse();
+        setupStep4File();
+        setupStep5File();
+        // A file whose qualifier never closes is shown on the format step, where it can be mended.
+        if (reportUnbalanced(qualifierInUse())) {
+            currentStep = 5;
+            SetStep(currentStep);
+            result = true;
+            return;
+        }
+        SetUpReportFields();
+        dropStaleRules(profileName);
+        setupStep6File();
+        recordsToProcess = profInfo.RECORDS_TO_PROCESS;
+        currentStep = 7;
+        SetStep(currentStep);
+        result = true;
+    });
+}
+
+}  // namespace vt::dataimport

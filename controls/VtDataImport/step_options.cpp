@@ -1,0 +1,158 @@
+// The load options of the last step of either route: the error log and what a bad record does,
+// the audit file, how the data is written into the cube, and (file route) how many records to
+// load. The two routes have twin controls that behave alike.
+
+#include "vm_data_import_ctrl.h"
+
+#include "frm_view_audit.h"
+#include "frm_view_error.h"
+#include "import_private.h"
+
+#include "ui/controls/basic.h"
+#include "ui/controls/commondialog.h"
+#include "ui/controls/lists.h"
+#include "ui/msgbox.h"
+
+#include <algorithm>
+
+namespace vt::dataimport {
+
+using namespace vt::ui;
+
+void VmDataImportCtrl::setupOptions(bool reportRoute) {
+    trap(site(this), reportRoute ? "Private Sub setupStep6()" : "Private Sub setupStep7()", [&] {
+        ShowHourglass();
+        struct End {
+            VmDataImportCtrl* c;
+            ~End() { c->UnShowHourglass(); }
+        } end{this};
+        const OptionControls o = optionControls(reportRoute);
+        o.errorPath->setText(errorLogPath);
+        o.errorPath->setToolTipText(errorLogPath);
+        o.onError->setListIndex(onErrorChoice);
+        o.errorLog->setValue(doErrorLog);
+        errorLogClick(reportRoute);
+        o.audit->setValue(doAuditLog);
+        const bool flags[] = {initCube, overwriteData, appendData, reverseData};
+        for (int i = 0; i < 4; ++i)
+            if (flags[i]) o.data[i]->setValue(true);
+        if (reportRoute) return;
+        const int keep = recordsToProcess;
+        chkProcessAll->setValue(processAll);
+        chkProcessAll_Click();
+        if (processAll == 0) edtRecords->setText(QString::number(keep));
+    });
+}
+
+void VmDataImportCtrl::errorLogClick(bool reportRoute) {
+    trap(site(this), reportRoute ? "Private Sub chkErrorReports_Click()" : "Private Sub chkErrorLog_Click()", [&] {
+        const OptionControls o = optionControls(reportRoute);
+        if (o.errorLog->value() == 0 && onErrorChoice == 0) {
+            refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
+            o.errorLog->setValue(1);
+        }
+        doErrorLog = o.errorLog->value();
+        o.errorPath->setEnabled(doErrorLog == 1);
+        o.browse->setEnabled(doErrorLog == 1);
+    });
+}
+
+void VmDataImportCtrl::errorChoiceClick(bool reportRoute) {
+    trap(site(this), reportRoute ? "Private Sub cmbErrorReports_Click()" : "Private Sub cmbError_Click()", [&] {
+        const OptionControls o = optionControls(reportRoute);
+        onErrorChoice = o.onError->listIndex();
+        if (onErrorChoice == 0) o.errorLog->setValue(1);
+    });
+}
+
+void VmDataImportCtrl::errorLogChange(bool reportRoute) {
+    trap(site(this), reportRoute ? "Private Sub edtErrorLogReports_Change()" : "Private Sub edtErrorLog_Change()", [&] {
+        const OptionControls o = optionControls(reportRoute);
+        errorLogPath = o.errorPath->text();
+        o.errorPath->setToolTipText(errorLogPath);
+    });
+}
+
+void VmDataImportCtrl::browseLog(bool reportRoute) {
+    trap(site(this), reportRoute ? "Private Sub cmderrorReports_Click()" : "Private Sub butBrowse_Click()", [&] {
+        const QString chosen = GetLogFile();
+        if (chosen.isEmpty()) return;
+        const OptionControls o = optionControls(reportRoute);
+        errorLogPath = chosen;
+        o.errorPath->setText(chosen);
+        o.errorPath->setToolTipText(chosen);
+    });
+}
+
+bool VmDataImportCtrl::acceptableLogPath(const QString& path) {
+    const QString ext = path.right(4).toLower();
+    return !(ext == QLatin1String(".vts") || ext == QLatin1String(".vtc") || ext == QLatin1String(".cub") ||
+             ext == QLatin1String(".vtf"));
+}
+
+QString VmDataImportCtrl::GetLogFile() {
+    cdlLogFile->setFilter(QStringLiteral("Log files (*.log)|*.log|Text (*.txt)|*.txt"));
+    cdlLogFile->setDialogTitle(QStringLiteral("Select error log file..."));
+    for (;;) {
+        cdlLogFile->setFileName(errorLogPath);
+        cdlLogFile->showOpen();
+        const QString name = cdlLogFile->fileName();
+        if (name == errorLogPath) return QString();
+        if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.')) return QString();
+        // The store, cube and fact files are never written to as a log, in any letter case.
+        if (!acceptableLogPath(name)) {
+            refuse(QStringLiteral("Not a valid file extension. Please select a different one."));
+            continue;
+        }
+        return name;
+    }
+}
+
+void VmDataImportCtrl::dataChoiceClick(int which, bool reportRoute) {
+    static const char* procedures[2][4] = {
+        {"Private Sub radInitialize_Click()", "Private Sub radOverwrite_Click()", "Private Sub radAppend_Click()",
+         "Private Sub radReverse_Click()"},
+        {"Private Sub radInitializeReports_Click()", "Private Sub radOverwriteReports_Click()",
+         "Private Sub radAppendReports_Click()", "Private Sub radReverseReports_Click()"}};
+    trap(site(this), procedures[reportRoute ? 1 : 0][which], [&] {
+        const OptionControls o = optionControls(reportRoute);
+        bool* flags[] = {&initCube, &overwriteData, &appendData, &reverseData};
+        for (int i = 0; i < 4; ++i) *flags[i] = i == which ? o.data[i]->value() : false;
+    });
+}
+
+void VmDataImportCtrl::chkProcessAll_Click() {
+    trap(site(this), "Private Sub chkProcessAll_Click()", [&] {
+        processAll = chkProcessAll->value();
+        const bool all = processAll == 1;
+        lblNumToProcess->setEnabled(!all);
+        edtRecords->setEnabled(!all);
+        if (all) edtRecords->setText(QString::number(headerRow ? inputLineCount - 1 : inputLineCount));
+    });
+}
+
+void VmDataImportCtrl::edtRecords_Change() {
+    trap(site(this), "Private Sub edtRecords_Change()", [&] {
+        const QString t = edtRecords->text().trimmed();
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        if (t.isEmpty() || !ok) return;
+        qlonglong most = inputLineCount - startRow + 1;
+        if (headerRow && startRow == 1) --most;
+        if (n > most) {
+            edtRecords->setText(QString::number(most));
+            return;
+        }
+        recordsToProcess = static_cast<int>(std::clamp<qlonglong>(n, INT32_MIN, INT32_MAX));
+    });
+}
+
+void VmDataImportCtrl::butViewAudit_Click() {
+    trap(site(this), "Private Sub butViewAudit_Click()", [&] { ui::forms(deliverable()).get<frmViewAudit>().ShowForm(); });
+}
+
+void VmDataImportCtrl::butViewError_Click() {
+    trap(site(this), "Private Sub butViewError_Click()", [&] { ui::forms(deliverable()).get<frmViewError>().show(vbModal); });
+}
+
+}  // namespace vt::dataimport
