@@ -1,7 +1,8 @@
 // Times calendar generation runs of the calendar generator control, driven as a user drives it
 // (dates typed, levels chosen, Ok pressed with the notice answered): one year at every level, ten
-// years down to weeks and days, and ten and thirty years of dates under years. Each figure is the
-// best wall time of three runs; the member count shows how much each run makes.
+// years down to weeks and days, ten, thirty and forty years of dates under years, and forty years
+// down to weeks and days. Each figure is the best wall time of three runs; the member count shows
+// how much each run makes.
 
 #include "controls/VtCalendar/calendar.h"
 
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
         {"10 years, year/month/week/day", 2001, 2010, 1 | 4 | 8 | 16},
         {"10 years, year/day", 2001, 2010, 1 | 16},
         {"30 years, year/day", 2001, 2030, 1 | 16},
+        {"40 years, year/day", 2001, 2040, 1 | 16},
+        {"40 years, year/month/week/day", 2001, 2040, 1 | 4 | 8 | 16},
     };
     for (const Case& c : cases) {
         double best = 1e300;
