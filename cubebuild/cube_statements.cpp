@@ -185,7 +185,11 @@ QString subCubePiece(const SubCubeItemRef& t) {
     case DESCENDANTS_OF_A_MEMBER_AT_A_LEVEL:
         return QStringLiteral("DESCENDANTS(") + D + QLatin1Char('.') + M + QStringLiteral(", ") + D + QLatin1Char('.') + L +
                QStringLiteral("),");
-    case CUSTOM_MDX_EXPRESSION: return t->subCubeMDX();
+    // The separator after a custom expression as after every other piece (the last one is cut).
+    case CUSTOM_MDX_EXPRESSION: {
+        const QString mdx = t->subCubeMDX();
+        return mdx.isEmpty() || mdx.endsWith(QLatin1Char(',')) ? mdx : mdx + QLatin1Char(',');
+    }
     default: return QString();
     }
 }

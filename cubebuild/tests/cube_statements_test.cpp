@@ -279,6 +279,17 @@ COMMAND (CREATE CELL CALCULATION [Sales].[Below] FOR '(DESCENDANTS([Product].[Fr
     EXPECT_TRUE(select().endsWith("   [Fact].[Amount],\r\n   [Fact].[Units]"));
 }
 
+TEST_F(CubeStatementsTest, ACustomExpressionBeforeAnotherPieceIsSeparatedFromIt) {
+    CalculatedCellRef custom = addCell("Custom", "1");
+    custom->subCubeDefinition()->item("Product")->setSubCubeMemberSet(CUSTOM_MDX_EXPRESSION);
+    custom->subCubeDefinition()->item("Product")->setSubCubeMDX("{[Product].[Fruit]}");
+    custom->subCubeDefinition()->item("Measures")->setSubCubeMemberSet(A_SINGLE_MEMBER);
+    custom->subCubeDefinition()->item("Measures")->setSubCubeMember(amount);
+    EXPECT_TRUE(createCubeStatement(cube).endsWith(
+        "COMMAND (CREATE CELL CALCULATION [Sales].[Custom] FOR '({[Product].[Fruit]},{[Measures].[Amount]})' AS '1'))\""))
+        << createCubeStatement(cube).toStdString();
+}
+
 TEST_F(CubeStatementsTest, CellSetsCoverTheWholeCubeWhenNothingIsNarrowed) {
     addCell("Everything", "1");
     EXPECT_TRUE(createCubeStatement(cube).endsWith("COMMAND (CREATE CELL CALCULATION [Sales].[Everything] FOR '()' AS '1'))\""));
