@@ -4,7 +4,6 @@
 #include "controls/VtDocumentation/documentation.h"
 #include "controls/VtSizer/sizer_library.h"
 #include "cubebuild/cub_file.h"
-#include "registry/registry.h"
 #include "testkit/test_env.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
@@ -19,10 +18,8 @@ void frmOrgHost::build() {
 }
 
 void OrganizerTest::SetUp() {
+    registry_.emplace();
     ModelTest::SetUp();
-    savedHome_ = qgetenv("VANTREL_HOME");
-    qputenv("VANTREL_HOME", testkit::freshFolder(QStringLiteral("registry")).toLocal8Bit());
-    reg::closeAllHives();
     registerControls();
     documentation::registerControls();
     sizer::registerControls();
@@ -44,9 +41,8 @@ void OrganizerTest::TearDown() {
     pumpEvents();
     EXPECT_FALSE(deliverable().lastTrap()) << deliverable().lastTrap()->procedure.toStdString() << ": "
                                            << deliverable().lastTrap()->description.toStdString();
-    reg::closeAllHives();
-    qputenv("VANTREL_HOME", savedHome_);
     ModelTest::TearDown();
+    registry_.reset();
 }
 
 VmAppOrganizerCtrl* OrganizerTest::open(const QString& defaultType) {

@@ -10,6 +10,7 @@
 #include "appstore/application_store.h"
 #include "model/tests/model_fixture.h"
 #include "sheet/application.h"
+#include "testkit/fresh_registry.h"
 #include "testkit/qt_printers.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vt::organizer::testing {
 
@@ -73,7 +75,7 @@ protected:
     ui::FormSet forms{QStringLiteral("VtAppOrganizerTests")};
 
 private:
-    QByteArray savedHome_;
+    std::optional<testkit::FreshRegistryScope> registry_;
 };
 
 }  // namespace vt::organizer::testing

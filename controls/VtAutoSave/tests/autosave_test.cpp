@@ -7,7 +7,7 @@
 
 #include "common/registry.h"
 #include "model/cube.h"
-#include "registry/registry.h"
+#include "testkit/fresh_registry.h"
 #include "runtime/clock.h"
 #include "testkit/test_env.h"
 #include "ui/factory.h"
@@ -35,10 +35,8 @@ protected:
 class AutosaveTest : public ui::testing::UiTest {
 protected:
     void SetUp() override {
+        registry_.emplace();
         UiTest::SetUp();
-        savedHome_ = qgetenv("VANTREL_HOME");
-        qputenv("VANTREL_HOME", testkit::freshFolder(QStringLiteral("registry")).toLocal8Bit());
-        reg::closeAllHives();
         registerControls();
         deliverable().setReporterProvider({});
         deliverable().resetForTests();
@@ -49,9 +47,8 @@ protected:
     void TearDown() override {
         forms.unloadAll();
         pumpEvents();
-        reg::closeAllHives();
-        qputenv("VANTREL_HOME", savedHome_);
         UiTest::TearDown();
+        registry_.reset();
     }
     // Starts the clock at hh:mm:ss.ms, then the control on the cube and the directory.
     VtAutoSaveCtrl* start(QTime at, bool withCube = true) {
@@ -85,7 +82,7 @@ protected:
     ui::FormSet forms{QStringLiteral("VtAutoSaveTests")};
 
 private:
-    QByteArray savedHome_;
+    std::optional<testkit::FreshRegistryScope> registry_;
 };
 
 TEST_F(AutosaveTest, WithoutSettingsTheCubeIsSavedEveryMinuteFromResume) {

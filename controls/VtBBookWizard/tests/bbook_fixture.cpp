@@ -7,7 +7,6 @@
 #include "controls/VtStoreLoad/store_load.h"
 #include "model/cube.h"
 #include "olap/ado_connection.h"
-#include "registry/registry.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/factory.h"
@@ -30,10 +29,8 @@ void frmBookHost::build() {
 }
 
 void BookWizardTest::SetUp() {
+    registry_.emplace();
     UiTest::SetUp();
-    savedHome_ = qgetenv("VANTREL_HOME");
-    qputenv("VANTREL_HOME", testkit::freshFolder(QStringLiteral("registry")).toLocal8Bit());
-    reg::closeAllHives();
     storeload::registerControls();
     cubeselector::registerControls();
     help::registerControls();
@@ -60,9 +57,8 @@ void BookWizardTest::TearDown() {
     forms.unloadAll();
     pumpEvents();
     EXPECT_FALSE(deliverable().lastTrap()) << deliverable().lastTrap()->description.toStdString();
-    reg::closeAllHives();
-    qputenv("VANTREL_HOME", savedHome_);
     UiTest::TearDown();
+    registry_.reset();
 }
 
 frmBookHost& BookWizardTest::host() {

@@ -7,6 +7,7 @@
 #include "controls/VtBBookWizard/bbook_wizard.h"
 #include "controls/VtBBookWizard/vm_brief_book_wizard_ctrl.h"
 #include "olap/tests/fact_fixture.h"
+#include "testkit/fresh_registry.h"
 #include "testkit/qt_printers.h"
 #include "ui/form.h"
 #include "ui/testing/ui_test.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace vt::bbookwizard::testing {
 
@@ -57,7 +59,7 @@ protected:
     ui::FormSet forms{QStringLiteral("VtBBookWizardTests")};
 
 private:
-    QByteArray savedHome_;
+    std::optional<testkit::FreshRegistryScope> registry_;
 };
 
 }  // namespace vt::bbookwizard::testing

@@ -7,7 +7,7 @@
 #include "common/registry.h"
 #include "model/calculated_cell.h"
 #include "model/tests/model_fixture.h"
-#include "registry/registry.h"
+#include "testkit/fresh_registry.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
@@ -44,10 +44,8 @@ protected:
 class DocumentationTest : public modeltest::ModelTest {
 protected:
     void SetUp() override {
+        registry_.emplace();
         ModelTest::SetUp();
-        savedHome_ = qgetenv("VANTREL_HOME");
-        qputenv("VANTREL_HOME", testkit::freshFolder(QStringLiteral("registry")).toLocal8Bit());
-        reg::closeAllHives();
         registerControls();
         deliverable().setReporterProvider({});
         deliverable().resetForTests();
@@ -59,9 +57,8 @@ protected:
     void TearDown() override {
         forms.unloadAll();
         pumpEvents();
-        reg::closeAllHives();
-        qputenv("VANTREL_HOME", savedHome_);
         ModelTest::TearDown();
+        registry_.reset();
     }
     frmDocHost& host() {
         frmDocHost& f = forms.get<frmDocHost>();
@@ -143,7 +140,7 @@ protected:
     ui::FormSet forms{QStringLiteral("VtDocumentationTests")};
 
 private:
-    QByteArray savedHome_;
+    std::optional<testkit::FreshRegistryScope> registry_;
 };
 
 TEST_F(DocumentationTest, TheWorkedExampleOnASheet) {
