@@ -151,11 +151,14 @@ int PivotWizardTest::compareWithCube(const sheet::WorksheetRef& ws, const QStrin
         k->openLocalCube(QStringLiteral("MSOLAP.2"), fx.cubePath);
         return k->catalogs().item(0)->cubes().item(0)->session();
     }();
-    // Captions of the top-level members of a dimension -> their unique names.
+    // Captions of the members of a dimension (every level) -> their unique names.
     auto tops = [&](const QString& dim) {
         QMap<QString, QString> out;
-        auto set = session->dimensions().item(dim)->hierarchies().item(0)->levels().item(0)->members();
-        for (int i = 0; i < set->count(); ++i) out[set->item(i)->caption()] = set->item(i)->uniqueName();
+        auto levels = session->dimensions().item(dim)->hierarchies().item(0)->levels();
+        for (int l = 0; l < levels.count(); ++l) {
+            auto set = levels.item(l)->members();
+            for (int i = 0; i < set->count(); ++i) out[set->item(i)->caption()] = set->item(i)->uniqueName();
+        }
         return out;
     };
     const QMap<QString, QString> rows = tops(rowDim), cols = tops(colDim);
@@ -169,17 +172,18 @@ int PivotWizardTest::compareWithCube(const sheet::WorksheetRef& ws, const QStrin
             qDebug() << r << line << area.r1 << area.c1;
         }
     for (int r = area.r1; r <= area.r2; ++r) {
-        const QString rowLabel = ws->Cells(r, area.c1 - 1)->Value().toString();
+        const QString rowLabel = ws->Cells(r, area.c1 - 1)->Value().toString().trimmed();
         for (int c = area.c1; c <= area.c2; ++c) {
             // The header labels above the cell: each header row's nearest label at or left of it.
             QString colLabel, measureLabel = measure;
             for (int h = 1; h < area.r1; ++h) {
                 QString label;
-                for (int lc = c; lc >= area.c1 && label.isEmpty(); --lc) label = ws->Cells(h, lc)->Value().toString();
+                for (int lc = c; lc >= area.c1 && label.isEmpty(); --lc) label = ws->Cells(h, lc)->Value().toString().trimmed();
                 if (cols.contains(label)) colLabel = label;
                 else if (h == area.r1 - 1 && !label.isEmpty()) measureLabel = label;  // the data fields' row
             }
-            if (!rows.contains(rowLabel) || !cols.contains(colLabel)) continue;  // totals
+            if (!rows.contains(rowLabel) || !cols.contains(colLabel) || rowLabel.startsWith(u'(') || colLabel.startsWith(u'('))
+                continue;  // totals
             auto cs = std::make_shared<olap::Cellset>();
             cs->Open(QStringLiteral("SELECT {[Measures].[%1]} ON COLUMNS, {%2} ON ROWS FROM [Sales] WHERE (%3)")
                          .arg(measureLabel, rows[rowLabel], cols[colLabel]),
