@@ -4,11 +4,14 @@
 
 #include "controls/VtPivotWizard/tests/pivot_fixture.h"
 
+#include "olap/olap_servers.h"
 #include "runtime/files.h"
+#include "ui/latebound.h"
 #include "sheet/chart.h"
 #include "sheet/pivot.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
+#include "ui/controls/ranges.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 
@@ -73,23 +76,90 @@ TEST_F(PivotCreationTest, ALocalCubeFilesTableShowsTheCubesValues) {
 }
 
 TEST_F(PivotCreationTest, TheTableShowsOnlyTheTickedMembers) {
+    for (const char* version : {"10.0", "9.0"}) {
+        SCOPED_TRACE(version);
+        app->setVersion(QString::fromLatin1(version));  // 9.0 hides through the cube field, later ones per level
+        forms.unloadAll();
+        pumpEvents();
+        walkTo(1);
+        chooseLocalCube(fx.cubePath);
+        walkTo(5);
+        MemberTreeDouble* region = tree(2, 0);
+        ASSERT_NE(region, nullptr);
+        region->tickUnique(QStringLiteral("[Region].[France]"), false);
+        region->tickUnique(QStringLiteral("[Region].[Italy].[Rome]"), true);
+        measuresTree()->clearAll();
+        measuresTree()->tickUnique(QStringLiteral("[Measures].[Units]"), true);
+        click(2);
+        ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
+        auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+        EXPECT_TRUE(shows(ws, QStringLiteral("Italia")));
+        EXPECT_TRUE(shows(ws, QStringLiteral("Roma")));  // Italy drilled
+        EXPECT_FALSE(shows(ws, QStringLiteral("Milano")));
+        EXPECT_FALSE(shows(ws, QStringLiteral("France")));
+        EXPECT_GT(compareWithCube(ws, QStringLiteral("Product"), QStringLiteral("Region"), QStringLiteral("Units")), 0);
+        EXPECT_EQ(wizard()->xlVersion(), QString::fromLatin1(version) == QStringLiteral("9.0") ? 9 : 10);
+    }
+}
+
+TEST_F(PivotCreationTest, TheLastPagesChoicesShapeTheTable) {
+    sheet::WorkbookRef wb = app->Workbooks()->Add();
+    auto sheets = wb->Worksheets();
+    sheets->Item(1)->setName(QStringLiteral("Data"));
+    sheets->Item(2)->setName(QStringLiteral("Hidden"));
+    sheets->Item(2)->setVisible(Variant(int32_t(0)));
+    sheets->Item(3)->setName(QStringLiteral("Report"));
+    toLastPage();
+    EXPECT_EQ(entries("cboInsertSheet", -1), QStringList({"New Sheet", "Data", "Report"}));
+    Simulator sim(host());
+    chooseSheet(QStringLiteral("Report"));
+    sim.tick(QStringLiteral("chkRowSubs"), false);
+    sim.tick(QStringLiteral("chkColumnsGrand"), false);
+    sim.as<ui::VScrollBar>(QStringLiteral("dpscrllbr"))->userLines(1);  // down: one more place
+    EXPECT_EQ(sim.as<ui::Label>(QStringLiteral("lblDps"))->caption(), QStringLiteral("3"));
+    sim.tick(QStringLiteral("chkDps"), false);
+    EXPECT_FALSE(sim.as<ui::VScrollBar>(QStringLiteral("dpscrllbr"))->enabled());
+    sim.tick(QStringLiteral("chkDps"), true);
+    click(2);
+    ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
+    auto report = sheetNamed(QStringLiteral("Report"));
+    ASSERT_EQ(report->PivotTables()->Count(), 1);
+    sheet::PivotTableRef t = report->PivotTables()->Item(1);
+    EXPECT_TRUE(t->RowGrand());
+    EXPECT_FALSE(t->ColumnGrand());
+    for (const sheet::PivotFieldRef& f : t->DataFields()->list()) EXPECT_EQ(f->NumberFormat(), QStringLiteral("0.000"));
+    for (const sheet::PivotFieldRef& f : t->PivotFields()->list()) {
+        if (f->Orientation() != sheet::xlRowField && f->Orientation() != sheet::xlColumnField) continue;
+        const Variant subtotals = f->Subtotals();
+        const VariantArray& flags = subtotals.array();
+        bool any = false;
+        for (int i = flags.lbound(); i <= flags.ubound(); ++i) any = any || flags.at(i).toBool();
+        EXPECT_EQ(any, f->Orientation() != sheet::xlRowField) << f->Name().toStdString();
+    }
+    EXPECT_EQ(wb->Worksheets()->Count(), 4);  // the marker sheet only
+}
+
+TEST_F(PivotCreationTest, AServerCubeIsReachedByItsServerCatalogAndName) {
+    olap::publishCube(fx.cubePath, QStringLiteral("Fin;ance"), QStringLiteral("Budgets"), false);
     walkTo(1);
-    chooseLocalCube(fx.cubePath);
-    walkTo(5);
-    MemberTreeDouble* region = tree(2, 0);
-    ASSERT_NE(region, nullptr);
-    region->tickUnique(QStringLiteral("[Region].[France]"), false);
-    region->tickUnique(QStringLiteral("[Region].[Italy].[Rome]"), true);
-    measuresTree()->clearAll();
-    measuresTree()->tickUnique(QStringLiteral("[Measures].[Units]"), true);
+    QObject* selector = wizard()->cubeSelector();
+    ui::lateLet(selector, QStringLiteral("selectionType"), Variant(int32_t(4)));
+    // No server: its message even without a cube.
+    user().answerMsgBox(ui::vbOK);
+    click(1);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Server Error: You are not connected to any server"));
+    ui::lateLet(selector, QStringLiteral("serverName"), Variant(QStringLiteral("Fin;ance")));
+    ui::lateLet(selector, QStringLiteral("catalogName"), Variant(QStringLiteral("Budgets")));
+    ui::lateLet(selector, QStringLiteral("providerName"), Variant(QStringLiteral("OLAP Provider 8.0")));
+    ui::lateLet(selector, QStringLiteral("cubeName"), Variant(QStringLiteral("Sales")));
     click(2);
     ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
     auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
-    EXPECT_TRUE(shows(ws, QStringLiteral("Italia")));
-    EXPECT_TRUE(shows(ws, QStringLiteral("Roma")));  // Italy drilled
-    EXPECT_FALSE(shows(ws, QStringLiteral("Milano")));
-    EXPECT_FALSE(shows(ws, QStringLiteral("France")));
-    EXPECT_GT(compareWithCube(ws, QStringLiteral("Product"), QStringLiteral("Region"), QStringLiteral("Units")), 0);
+    // The server name holds a ";": it is quoted so that it cannot add a property.
+    EXPECT_EQ(ws->PivotTables()->Item(1)->PivotCache()->Connection(),
+              QStringLiteral("OLEDB;Provider=MSOLAP.2;Location=Sales;Data Source=\"Fin;ance\";Initial Catalog=Budgets;"
+                             "Client Cache Size=25;Auto Synch Period=10000"));
+    EXPECT_GT(compareWithCube(ws, QStringLiteral("Product"), QStringLiteral("Region"), QStringLiteral("Amount")), 0);
 }
 
 TEST_F(PivotCreationTest, AnApplicationCubesTableReopensConnectedToItsCube) {

@@ -121,8 +121,13 @@ void PivotWizardTest::walkTo(int page) {
 }
 
 QStringList PivotWizardTest::entries(const QString& list, int index) {
-    auto* box = ui::testing::Simulator(host()).as<ui::ListBox>(list, index);
+    ui::testing::Simulator sim(host());
     QStringList out;
+    if (auto* combo = qobject_cast<ui::ComboBox*>(sim.find(list, index))) {
+        for (int i = 0; i < combo->listCount(); ++i) out << combo->list(i);
+        return out;
+    }
+    auto* box = sim.as<ui::ListBox>(list, index);
     for (int i = 0; i < box->listCount(); ++i) out << box->list(i);
     return out;
 }

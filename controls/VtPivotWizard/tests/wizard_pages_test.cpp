@@ -6,6 +6,7 @@
 
 #include "appstore/application_store.h"
 #include "common/registry.h"
+#include "controls/VtHelp/wizard_help.h"
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "runtime/files.h"
@@ -65,6 +66,13 @@ TEST_F(WizardPagesTest, StartsOnTheWelcomePageWithItsTexts) {
     EXPECT_EQ(ui::lateCall(w, QStringLiteral("numElements"), {QStringLiteral("[A].[B]")}).toInt32(), 2);
 
     // The row box follows its scroll bar, up raising the row.
+    // Help opens on the wizard's number and first step.
+    sim.click(QStringLiteral("butHelp"), 0);
+    help::frmHelp& helpForm = ui::forms(deliverable()).get<help::frmHelp>();
+    EXPECT_TRUE(helpForm.visible());
+    EXPECT_EQ(helpForm.wizard, 5);
+    EXPECT_EQ(helpForm.wstep, 1);
+    EXPECT_EQ(helpForm.theControl, w);
     auto* rows = sim.as<ui::VScrollBar>(QStringLiteral("vRowScroll"));
     rows->userLines(-3);
     EXPECT_EQ(sim.as<ui::TextBox>(QStringLiteral("fraText"), 1)->text(), QStringLiteral("4"));
