@@ -9,7 +9,9 @@
 #include "controls/VtHelp/wizard_help.h"
 #include "model/cube.h"
 #include "model/dimension.h"
+#include "olap/k_connection.h"
 #include "runtime/files.h"
+#include "ui/factory.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
@@ -127,6 +129,13 @@ TEST_F(WizardPagesTest, TheCubePageRefusesABadChoiceWithItsMessage) {
 }
 
 TEST_F(WizardPagesTest, ALoadedCubeGetsItsFirstLayout) {
+    // A file of the definition's name beside the store is the user's: neither read nor removed.
+    const QString stale = fx.folder + QStringLiteral("/Sales.VTC");
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a cube");
+    }
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Sales"));
     click(1);
@@ -141,8 +150,7 @@ TEST_F(WizardPagesTest, ALoadedCubeGetsItsFirstLayout) {
     EXPECT_EQ(entries("lstCubeDetails", 3), QStringList({order[1]}));
     EXPECT_EQ(entries("lstCubeDetails", 1), QStringList({order[2]}));
     EXPECT_TRUE(entries("lstCubeDetails", 0).isEmpty());
-    // No definition file is left beside the store.
-    EXPECT_FALSE(fileExists(fx.folder + QStringLiteral("/Sales.VTC")));
+    EXPECT_TRUE(fileExists(stale));
 
     // The same layout from the cube file itself, through the store library.
     click(0);
@@ -153,6 +161,50 @@ TEST_F(WizardPagesTest, ALoadedCubeGetsItsFirstLayout) {
     EXPECT_EQ(entries("lstCubeDetails", 2), QStringList({"Product"}));
     EXPECT_EQ(entries("lstCubeDetails", 3), QStringList({"Region"}));
     EXPECT_EQ(entries("lstCubeDetails", 1), QStringList({"Accounts"}));
+}
+
+TEST_F(WizardPagesTest, ACubeThatCannotBeUsedKeepsTheCubePage) {
+    // A cube saved without measures: told, and the wizard stays.
+    auto cube = std::make_shared<Cube>();
+    cube->setName(QStringLiteral("Bare"));
+    auto dim = std::make_shared<Dimension>();
+    dim->setName(QStringLiteral("Product"));
+    cube->addDimension(dim);
+    const QString archive = testkit::freshFolder(QStringLiteral("bare")) + QStringLiteral("/Bare.vtc");
+    cube->Save(archive, false);
+    applicationStore().addItem(storePath, QStringLiteral("Bare"), archive, 1);
+    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Bare.cub"));
+    copyFile(fx.database, fx.folder + QStringLiteral("/Bare.vtf"));
+    walkTo(1);
+    chooseApplicationCube(QStringLiteral("Bare"));
+    user().answerMsgBox(ui::vbOK);
+    click(1);
+    EXPECT_EQ(lastMessage(), QStringLiteral("Measures required: The cube 'Bare' has no measures dimension, so no PivotTable can be built on it."));
+    EXPECT_EQ(wizard()->currentStep(), 1);
+    EXPECT_EQ(wizard()->loadedSourceType(), 0);
+
+    // A cube file the provider cannot open (in use): the wizard stays without a message.
+    olap::KConnection::injectFailure(QStringLiteral("openLocalCube"), 75, QStringLiteral("Path/File access error"));
+    chooseLocalCube(fx.cubePath);
+    const int prompts = static_cast<int>(ui::User::instance().record().size());
+    click(1);
+    olap::KConnection::clearInjectedFailures();
+    EXPECT_EQ(wizard()->currentStep(), 1);
+    EXPECT_EQ(ui::User::instance().record().size(), prompts);
+}
+
+TEST_F(WizardPagesTest, WithoutTheDimensionEditorTheMemberPagesAreRefused) {
+    ui::unregisterProgId(kDimEditProgId);
+    walkTo(1);
+    chooseLocalCube(fx.cubePath);
+    click(1);
+    ASSERT_EQ(wizard()->currentStep(), 2);
+    EXPECT_EQ(wizard()->measuresTree(), nullptr);
+    user().answerMsgBox(ui::vbOK);
+    click(1);
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Dimension editor missing: Members cannot be chosen because the dimension editor (VtDimEdit) is not installed."));
+    EXPECT_EQ(wizard()->currentStep(), 2);
 }
 
 TEST_F(WizardPagesTest, EntriesMoveBetweenTheLayoutListsAndWithinOne) {
