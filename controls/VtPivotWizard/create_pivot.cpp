@@ -86,7 +86,7 @@ bool VmPivotWizardCtrl::CreatePivot() {
             if (localCube.isEmpty()) return exitSteps();
         }
         SetUpExcel(wb, ws);
-        if (!ws) raiseError(91, QStringLiteral("Object variable or With block variable not set"));
+        if (!ws) return exitSteps();  // SetUpExcel has reported its failure
         if (isSheetProtected(ws).toBool()) {
             showMessage(50024, QString(), QStringLiteral("Protected sheet"));
             return exitSteps();
