@@ -80,7 +80,7 @@ void VmPivotWizardCtrl::buildPage(int page, const QString& title) {
     t->setCaption(title);
     t->setFontBold(true);
     t->setBackColor(kWhite);
-    Label* d = add(lblStepDescription, page, {480, 450, 7600, 500}, fralayout(page));
+    Label* d = add(lblStepDescription, page, {480, 400, 7800, 640}, fralayout(page));
     d->setBackColor(kWhite);
     d->setWordWrap(true);
 }
@@ -116,11 +116,11 @@ void VmPivotWizardCtrl::buildLayoutPage() {
 void VmPivotWizardCtrl::buildMemberPage(int page, int option, const char* treeName, const QString& heading) {
     PictureBox* panel = fralayout(page);
     if (!heading.isEmpty()) {
-        Label* h = add<Label>(QStringLiteral("lblSelectDimension"), {120, 1020, 3000, 255}, panel, page);
+        Label* h = add<Label>(QStringLiteral("lblSelectDimension"), {120, 1080, 3000, 255}, panel, page);
         h->setCaption(heading);
         h->setBackColor(kWhite);
     }
-    add(lstCubeOptions, option, {120, 1280, 3000, 600}, panel);
+    add(lstCubeOptions, option, {120, 1340, 3000, 600}, panel);
     Label* hint = nullptr;
     if (option == 0) hint = add(lblSelectMeasures, {5400, 1280, 2800, 2400}, panel);
     if (option == 1) hint = add(lblSelectRows, {5400, 1280, 2800, 2400}, panel);
@@ -130,7 +130,7 @@ void VmPivotWizardCtrl::buildMemberPage(int page, int option, const char* treeNa
     // The member trees are dimension editors; a missing library leaves the page without them.
     QPointer<Control> tree;
     ignoreErrors([&] {
-        tree = createControl(*this, kDimEditProgId, QString::fromLatin1(treeName), {120, 1980, 5160, 3720}, panel,
+        tree = createControl(*this, kDimEditProgId, QString::fromLatin1(treeName), {120, 2040, 5160, 3660}, panel,
                              option == 0 ? -1 : 0);
     });
     if (option == 0) VmDimEditMembers = tree;
@@ -139,7 +139,7 @@ void VmPivotWizardCtrl::buildMemberPage(int page, int option, const char* treeNa
 
 void VmPivotWizardCtrl::buildFormatPage() {
     PictureBox* panel = fralayout(6);
-    Frame* fmt = add<Frame>(QStringLiteral("fraFormat"), {120, 1020, 4000, 3000}, panel);
+    Frame* fmt = add<Frame>(QStringLiteral("fraFormat"), {120, 1080, 3600, 3000}, panel);
     fmt->setCaption(QStringLiteral("Formatting options"));
     add(chkColumnsGrand, {120, 300, 2400, 255}, fmt)->setCaption(QStringLiteral("Grandtotal columns"));
     add(chkRowGrand, {120, 600, 2400, 255}, fmt)->setCaption(QStringLiteral("Grandtotal rows"));
@@ -157,8 +157,10 @@ void VmPivotWizardCtrl::buildFormatPage() {
     add(chkDisplay, 0, {120, 1950, 3000, 255}, fmt)->setCaption(QStringLiteral("Alter Pivot Report Format"));
     add(chkDisplay, 1, {120, 2250, 3000, 255}, fmt)->setCaption(QStringLiteral("Include Chart"));
 
-    Frame* pos = add<Frame>(QStringLiteral("fraPosition"), {4300, 1020, 3960, 3000}, panel);
-    pos->setCaption(QStringLiteral("Where would you like the pivot report to be positioned?"));
+    Label* where = add<Label>(QStringLiteral("lblPosition"), {3840, 1080, 4500, 255}, panel);
+    where->setCaption(QStringLiteral("Where would you like the pivot report to be positioned?"));
+    where->setBackColor(kWhite);
+    Frame* pos = add<Frame>(QStringLiteral("fraPosition"), {3840, 1340, 4500, 2740}, panel);
     add<Label>(QStringLiteral("lblRow"), {120, 400, 900, 255}, pos)->setCaption(QStringLiteral("Row"));
     add(fraText, 1, {1100, 380, 900, 300}, pos);
     VScrollBar* rows = add(vRowScroll, {2000, 340, 255, 380}, pos);
@@ -169,8 +171,8 @@ void VmPivotWizardCtrl::buildFormatPage() {
     rows->setLargeChange(1);
     add<Label>(QStringLiteral("lblColumn"), {120, 900, 900, 255}, pos)->setCaption(QStringLiteral("Column"));
     add(cboAZ, {1100, 880, 1200, 315}, pos)->setStyle(2);
-    add<Label>(QStringLiteral("lblWorksheet"), {120, 1400, 900, 255}, pos)->setCaption(QStringLiteral("Worksheet"));
-    add(cboInsertSheet, {1100, 1380, 2700, 315}, pos)->setStyle(2);
+    add<Label>(QStringLiteral("lblWorksheet"), {120, 1400, 1000, 255}, pos)->setCaption(QStringLiteral("Worksheet"));
+    add(cboInsertSheet, {1200, 1380, 2900, 315}, pos)->setStyle(2);
 }
 
 void VmPivotWizardCtrl::buildCommandBar() {
