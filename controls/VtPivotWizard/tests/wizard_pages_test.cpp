@@ -9,6 +9,9 @@
 #include "controls/VtHelp/wizard_help.h"
 #include "model/cube.h"
 #include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
+#include "model/member.h"
 #include "olap/k_connection.h"
 #include "runtime/files.h"
 #include "ui/factory.h"
@@ -331,6 +334,67 @@ TEST_F(WizardPagesTest, MemberPagesKeepOneTreePerDimensionAndCheckTheChoice) {
     EXPECT_EQ(wizard()->memberTreeIndexes(1), QList<int>({0}));
     EXPECT_TRUE(entries("lstCubeOptions", 1).isEmpty());
     EXPECT_TRUE(tree(1, 0)->kDimensionValue().isNothing());
+}
+
+TEST_F(WizardPagesTest, UnderAnAllLevelAMemberBelowItMustBeTicked) {
+    // A cube model whose Geography has an all level above its countries.
+    auto cube = std::make_shared<Cube>();
+    cube->setName(QStringLiteral("Geo"));
+    auto addDim = [&](const QString& name, int32_t type, const QStringList& levels) {
+        auto d = std::make_shared<Dimension>();
+        d->setName(name);
+        d->setDimensionType(type);
+        cube->addDimension(d);
+        auto h = std::make_shared<Hierarchy>();
+        h->setName(name);
+        d->addHierarchy(h);
+        QList<LevelRef> out;
+        for (const QString& l : levels) {
+            auto lev = std::make_shared<level>();
+            lev->setName(l);
+            h->addLevel(lev);
+            out << lev;
+        }
+        return out;
+    };
+    auto member = [](const QString& name) {
+        auto m = std::make_shared<Member>();
+        m->setName(name);
+        return m;
+    };
+    auto measures = addDim(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("MeasuresLevel")});
+    measures[0]->addMember(member(QStringLiteral("Amount")));
+    auto geo = addDim(QStringLiteral("Geography"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("All"), QStringLiteral("Country")});
+    geo[0]->setLevelType(1);
+    MemberRef all = member(QStringLiteral("All Geography"));
+    geo[0]->addMember(all);
+    for (const char* c : {"France", "Italy"}) member(QString::fromLatin1(c))->setParent(all);
+    auto product = addDim(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Category")});
+    product[0]->addMember(member(QStringLiteral("Fruit")));
+    const QString archive = testkit::freshFolder(QStringLiteral("geo")) + QStringLiteral("/Geo.vtc");
+    cube->Save(archive, false);
+    applicationStore().addItem(storePath, QStringLiteral("Geo"), archive, 1);
+    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Geo.cub"));
+    copyFile(fx.database, fx.folder + QStringLiteral("/Geo.vtf"));
+
+    walkTo(1);
+    chooseApplicationCube(QStringLiteral("Geo"));
+    walkTo(4);
+    ASSERT_EQ(wizard()->currentDimensionName(), QStringLiteral("Geography"));
+    MemberTreeDouble* geography = tree(1, 0);
+    ASSERT_NE(geography, nullptr);
+    // The countries start ticked, and with them the all member.
+    EXPECT_EQ(geography->checked(), QStringList({"[All Geography]", "[All Geography].[France]", "[All Geography].[Italy]"}));
+    geography->tick({QStringLiteral("All Geography"), QStringLiteral("France")}, false);
+    geography->tick({QStringLiteral("All Geography"), QStringLiteral("Italy")}, false);
+    user().answerMsgBox(ui::vbOK);
+    click(1);
+    EXPECT_EQ(lastMessage(),
+              QStringLiteral("Select Members: At least one member of the first child level in this dimension must be selected"));
+    EXPECT_EQ(wizard()->currentStep(), 4);
+    geography->tick({QStringLiteral("All Geography"), QStringLiteral("Italy")}, true);
+    click(1);
+    EXPECT_EQ(wizard()->currentStep(), 5);
 }
 
 TEST_F(WizardPagesTest, FinishWalksThePagesAndCancelEndsTheWizard) {
