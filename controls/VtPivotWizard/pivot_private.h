@@ -1,0 +1,22 @@
+#pragma once
+// Shared by the control's sources: where its procedures report a trapped failure, and small helpers.
+
+#include "controls/VtPivotWizard/pivot_wizard.h"
+
+#include "runtime/trap.h"
+
+#include <QList>
+
+namespace vt::pivotwizard {
+
+inline TrapSite site(ClosableOwner* owner) { return TrapSite{deliverable(), "VmPivotWizardCtrl", owner}; }
+
+inline constexpr const char* kDefaultsKey = "Software\\Vantrel\\Defaults";
+inline constexpr const char* kShowWelcomeValue = "ShowPivotWizardStep1";
+
+// The objects of a collection that travelled late-bound (an array of objects, or nothing).
+QList<ObjectRef> objectList(const Variant& collection);
+// An array 1 to n of the objects, as a collection travels late-bound.
+Variant objectArray(const QList<ObjectRef>& objects);
+
+}  // namespace vt::pivotwizard
