@@ -1,6 +1,7 @@
 #include "host/sheetview.h"
 
 #include "host/chartview.h"
+#include "runtime/dates.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
 #include "sheet/geometry.h"
@@ -84,6 +85,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return ws.textAt(row, column);
     case Qt::EditRole: {
         const Cell* cell = ws.cells().find(row, column);
+        // A date is edited as a person types one, so that taking the entry back keeps it a date.
+        if (cell && !cell->formula && cell->value.isDate()) return formatGeneralDate(cell->value.toDate());
         const QString text = ws.formulaTextAt(row, column);
         return cell && cell->prefix ? QStringLiteral("'") + text : text;
     }
