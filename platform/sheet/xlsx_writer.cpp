@@ -189,10 +189,12 @@ private:
         return f;
     }
 
-    // The locale's short date, with its long time when the date has a time of day.
+    // As the date shows in General: the locale's short date, with its long time when the date has
+    // a time of day; a time alone (no day) in the long time.
     static QString dateFormatOf(DateValue d) {
         const RtLocale& loc = currentLocale();
         if (d.serial == std::floor(d.serial)) return loc.shortDatePattern;
+        if (std::trunc(d.serial) == 0) return loc.longTimePattern;
         return loc.shortDatePattern + QLatin1Char(' ') + loc.longTimePattern;
     }
 

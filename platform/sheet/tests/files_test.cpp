@@ -234,6 +234,7 @@ TEST_F(FilesTest, DatesAreWrittenInADateFormatThatOtherProgramsRead) {
     ws->Range("C3")->setValue(DateValue{leapDay});
     ws->Range("C3")->setNumberFormat(QStringLiteral("yyyy-mm-dd"));
     ws->Range("C4")->setValue(leapDay);  // a number stays a number
+    ws->Range("C5")->setValue(DateValue{0.75});  // a time of day alone
     const QString path = folder + "/dates.xlsx";
     wb->SaveAs(path);
     // This layer reads its own formats back.
@@ -250,7 +251,7 @@ TEST_F(FilesTest, DatesAreWrittenInADateFormatThatOtherProgramsRead) {
         const char* format;
     };
     for (const Case& c : {Case{"C1", leapDay, "dd/mm/yyyy"}, Case{"C2", leapDay + 0.75, "dd/mm/yyyy hh:mm:ss"},
-                          Case{"C3", leapDay, "yyyy-mm-dd"}}) {
+                          Case{"C3", leapDay, "yyyy-mm-dd"}, Case{"C5", 0.75, "hh:mm:ss"}}) {
         const Variant v = ws2->Range(c.cell)->Value();
         ASSERT_TRUE(v.isDate()) << c.cell;
         EXPECT_EQ(v.toDate().serial, c.serial) << c.cell;
