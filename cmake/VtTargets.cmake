@@ -93,7 +93,9 @@ function(_vt_fast_build name pch)
     _vt_unity_clashes(${name})
     # A test fixture in an anonymous namespace is fine in its own file; in a batch the compiler
     # takes the file for a header and warns about every test that derives from it.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
