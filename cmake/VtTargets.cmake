@@ -1,15 +1,115 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Build speed. Every library and test made by vt_library or vt_test gets, without a line of its own:
+# - the precompiled outside headers of cmake/pch/ (Qt, the standard library, GoogleTest for tests),
+#   compiled once in vt_pch and vt_pch_tests and reused by every target (REUSE_FROM);
+# - a unity build: its sources compiled VT_UNITY_BATCH at a time in one translation unit. A source
+#   whose file-local names (anonymous namespaces, static functions) another source also defines is
+#   found and compiled on its own (_vt_unity_clashes); one that clashes in a way the search misses
+#   (a "using namespace" that makes a later file's call ambiguous) is taken out in its folder's
+#   CMakeLists.txt:
+#     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The precompiled header only fits translation units compiled with the same macros, so every target
+# sees the same Qt modules (VT_QT_LIBS). Turn either off to check that each file includes what it
+# uses: cmake --preset default -DVT_PCH=OFF -DVT_UNITY=OFF
+option(VT_PCH "Precompile the Qt and standard headers once for all targets" ON)
+option(VT_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(VT_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(VT_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::Network)
+set(VT_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(VT_PCH)
+  # CMake compiles the users with -Winvalid-pch: a target whose flags the precompiled header does
+  # not fit says so instead of silently parsing every header again.
+  add_library(vt_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch/anchor.cpp")
+  target_link_libraries(vt_pch PUBLIC ${VT_QT_LIBS})
+  target_compile_options(vt_pch PRIVATE ${VT_WARNINGS})
+  target_precompile_headers(vt_pch PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/common.h")
+  if(VT_BUILD_TESTS)
+    add_library(vt_pch_tests STATIC "${CMAKE_SOURCE_DIR}/cmake/pch/anchor.cpp")
+    target_link_libraries(vt_pch_tests PUBLIC ${VT_QT_LIBS} GTest::gtest)
+    target_compile_options(vt_pch_tests PRIVATE ${VT_WARNINGS})
+    target_precompile_headers(vt_pch_tests PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/tests.h")
+  endif()
+endif()
+
+# _vt_unity_clashes(<target>)
+# Takes out of the unity batches each source that defines, at file level, a name another source of
+# the target defined before it: file-local helpers of the same name (kModule, a fixture class, an
+# offscreen() test) would meet in one translation unit. Read from the lines that start in column
+# one (the tree does not indent namespace bodies): variables ("... kName = ", "... kName[] = "),
+# functions ("... name(" not ending in ";", members "Class::name(" aside) and classes.
+function(_vt_unity_clashes name)
+  get_target_property(sources ${name} SOURCES)
+  set(seen "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(STRINGS "${path}" lines REGEX "^[A-Za-z[]")
+    set(names "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^(namespace|using|template|return|typedef|extern|friend|public|private|protected|TEST|Q_|if|else|for|while|do|switch|case|default)[^A-Za-z0-9_]")
+        continue()
+      endif()
+      if(line MATCHES "^(class|struct|union|enum|enum class) +([A-Za-z_][A-Za-z0-9_]*)[^;]*$")
+        list(APPEND names "${CMAKE_MATCH_2}")
+      elseif(line MATCHES "^[^(=]*[ *&]([A-Za-z_][A-Za-z0-9_]*)(\\[[A-Za-z0-9_ ]*\\])? *(=|\\{)")
+        list(APPEND names "${CMAKE_MATCH_1}")
+      elseif(line MATCHES "^[^(=]*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\(")
+        set(function "${CMAKE_MATCH_1}")
+        if(NOT line MATCHES ";$")
+          list(APPEND names "${function}")
+        endif()
+      endif()
+    endforeach()
+    set(clash FALSE)
+    foreach(n IN LISTS names)
+      if(n IN_LIST seen)
+        set(clash TRUE)
+        break()
+      endif()
+    endforeach()
+    if(clash)
+      set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      list(APPEND seen ${names})
+    endif()
+  endforeach()
+endfunction()
+
+# _vt_fast_build(<target> <precompiled header target>)
+function(_vt_fast_build name pch)
+  target_link_libraries(${name} PRIVATE ${VT_QT_LIBS})
+  if(VT_PCH)
+    target_precompile_headers(${name} REUSE_FROM ${pch})
+  endif()
+  if(VT_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VT_UNITY_BATCH})
+    _vt_unity_clashes(${name})
+    # A test fixture in an anonymous namespace is fine in its own file; in a batch the compiler
+    # takes the file for a header and warns about every test that derives from it.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # vt_library(name [STATIC] SOURCES ... [LIBS ...])
 # A library whose headers are included as "folder/file.h" from the top of the tree or from platform/.
 function(vt_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${name} PRIVATE ${VT_WARNINGS})
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
+  _vt_fast_build(${name} vt_pch)
 endfunction()
 
 # vt_test(name SOURCES ... LIBS ...)
@@ -22,8 +122,9 @@ function(vt_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${name} PRIVATE ${VT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vt_testmain GTest::gtest GTest::gmock)
+  _vt_fast_build(${name} vt_pch_tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -42,10 +143,12 @@ endfunction()
 #                        [VERSION <major.minor.revision>] [ERROR_REPORT])
 # Gives a deliverable its per-deliverable context (runtime/deliverable.h): defines
 # `vt::DeliverableContext& <ns>::deliverable()` with the project name, product name, copyright,
-# version (default: the project's) and the build date and time ("dd/mm/yyyy hh:mm:ss", taken when
-# CMake configures the build). With ERROR_REPORT the context gets the common library's error
-# report form when it is first used (common::installErrorReport), for libraries that have no start
-# of their own to install it from (the target must link vt_common).
+# version (default: the project's) and the build date and time ("dd/mm/yyyy hh:mm:ss").
+# The date is stamped when the deliverable is linked (cmake/build_date.cmake runs before the link
+# and the archiver or linker takes in its object), never when CMake configures: configuring again
+# or a build with nothing changed re-links nothing. With ERROR_REPORT the context gets the common
+# library's error report form when it is first used (common::installErrorReport), for libraries
+# that have no start of their own to install it from (the target must link vt_common).
 function(vt_deliverable_context target)
   cmake_parse_arguments(A "ERROR_REPORT" "NAMESPACE;PROJECT;PRODUCT;COPYRIGHT;VERSION" "" ${ARGN})
   if(NOT A_NAMESPACE OR NOT A_PROJECT)
@@ -66,7 +169,6 @@ function(vt_deliverable_context target)
   set(VT_DC_PROJECT "${A_PROJECT}")
   set(VT_DC_PRODUCT "${A_PRODUCT}")
   set(VT_DC_COPYRIGHT "${A_COPYRIGHT}")
-  string(TIMESTAMP VT_DC_BUILD_DATE "%d/%m/%Y %H:%M:%S")
   if(A_ERROR_REPORT)
     set(VT_DC_INCLUDE "#include \"common/error_report.h\"")
     set(VT_DC_SETUP "static const bool reportInstalled = (vt::common::installErrorReport(context), true);\n    (void)reportInstalled;")
@@ -74,9 +176,24 @@ function(vt_deliverable_context target)
     set(VT_DC_INCLUDE "")
     set(VT_DC_SETUP "")
   endif()
+  string(MAKE_C_IDENTIFIER "vt_build_date_${target}" VT_DC_DATE_SYMBOL)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_deliverable_context.cpp")
   configure_file("${CMAKE_SOURCE_DIR}/cmake/deliverable_context.cpp.in" "${out}" @ONLY)
   target_sources(${target} PRIVATE "${out}")
+
+  set(date_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_build_date.c")
+  set(date_object "${CMAKE_CURRENT_BINARY_DIR}/${target}_build_date.o")
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND "${CMAKE_COMMAND}" "-DSYMBOL=${VT_DC_DATE_SYMBOL}" "-DSOURCE=${date_source}"
+            "-DOBJECT=${date_object}" "-DCOMPILER=${CMAKE_C_COMPILER}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/build_date.cmake"
+    VERBATIM)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set_property(TARGET ${target} APPEND PROPERTY STATIC_LIBRARY_OPTIONS "${date_object}")
+  else()
+    target_link_options(${target} PRIVATE "${date_object}")
+  endif()
 endfunction()
 
 # vt_fuzz(name SOURCES ... LIBS ...)

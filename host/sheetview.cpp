@@ -1,6 +1,7 @@
 #include "host/sheetview.h"
 
 #include "host/chartview.h"
+#include "runtime/dates.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
 #include "sheet/geometry.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace vt::host {
 
@@ -83,6 +85,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return ws.textAt(row, column);
     case Qt::EditRole: {
         const Cell* cell = ws.cells().find(row, column);
+        // A date is edited as a person types one, so that taking the entry back keeps it a date.
+        if (cell && !cell->formula && cell->value.isDate()) return formatGeneralDate(cell->value.toDate());
         const QString text = ws.formulaTextAt(row, column);
         return cell && cell->prefix ? QStringLiteral("'") + text : text;
     }
@@ -288,6 +292,10 @@ void SheetView::keyPressEvent(QKeyEvent* event) {
             done();
             return;
         }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            moveAfterEntry(event->modifiers() & Qt::ShiftModifier);
+            return;
+        }
         if (event->key() == Qt::Key_F9) {
             Application::PersonScope scope(app_);
             app_.Calculate();
@@ -296,6 +304,23 @@ void SheetView::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void SheetView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // The delegate ends an entry by Enter with SubmitModelCache (after handing the text over).
+    const bool entered = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, hint);
+    if (entered && person_ && model_.sheet())
+        moveAfterEntry(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+}
+
+void SheetView::moveAfterEntry(bool up) {
+    const QModelIndex at = currentIndex();
+    if (!at.isValid()) return;
+    const int row = std::clamp(at.row() + (up ? -1 : 1), 0, model_.rowCount() - 1);
+    if (row == at.row()) return;
+    // The new current cell becomes the selection, which the person's selection change follows.
+    setCurrentIndex(model_.index(row, at.column()));
 }
 
 void SheetView::contextMenuEvent(QContextMenuEvent* event) {

@@ -66,6 +66,8 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Enter ends an entry and moves to the cell below (Shift+Enter above), as in a spreadsheet.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -74,6 +76,7 @@ private:
     void syncSelection();
     void headerMenu(Qt::Orientation orientation, const QPoint& at);
     void done();
+    void moveAfterEntry(bool up);
     sheet::Application& app_;
     sheet::Person* person_;
     SheetModel model_;

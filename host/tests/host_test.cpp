@@ -5,6 +5,7 @@
 #include "host/hostdialogs.h"
 #include "host/hostwindow.h"
 #include "host/sheetview.h"
+#include "runtime/dates.h"
 #include "sheet/sheet.h"
 #include "sheet/testing.h"
 #include "sheet/ui/user_prompts.h"
@@ -275,6 +276,48 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     EXPECT_TRUE(ws->Range("B2")->Value().isEmpty());
     ASSERT_EQ(user().record().size(), 1) << host->person().refusals().join("; ").toStdString();
     EXPECT_EQ(user().record()[0].text, protectedCellMessage());
+}
+
+TEST_F(HostTest, TypedDatesAreDatesAndEnterMovesDown) {
+    start();
+    SheetView* grid = host->grid();
+    auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
+    // The first key opens the cell's editor, which takes the rest.
+    const auto type = [&](const QString& text) {
+        QTest::keyClicks(grid, text.left(1));
+        QTest::keyClicks(grid->focusWidget(), text.mid(1));
+        QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+    type(QStringLiteral("2024-02-29"));
+    pumpEvents();  // the editor hands its text over after the key
+    ASSERT_TRUE(ws->Range("B2")->Value().isDate());
+    EXPECT_EQ(grid->model()->index(1, 1).data(Qt::DisplayRole).toString(), QStringLiteral("29/02/2024"));
+    // Its editor (and the formula bar) holds the date as typed, so that taking it back keeps a date.
+    EXPECT_EQ(grid->model()->index(1, 1).data(Qt::EditRole).toString(), QStringLiteral("29/02/2024"));
+    // The entry moved the selection down, and the person's selection with it.
+    EXPECT_EQ(grid->currentCellAddress(), QStringLiteral("B3"));
+    EXPECT_EQ(ws->Range("B3")->Address(), app->Selection().objectAs<Range>()->Address());
+    // Enter without an entry moves on as well; Shift+Enter moves up.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentCellAddress(), QStringLiteral("B4"));
+    QTest::keyClick(grid, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(grid->currentCellAddress(), QStringLiteral("B3"));
+    // A locale date with a time, and a number in a scientific format written by code.
+    type(QStringLiteral("29/02/2024 18:00"));
+    pumpEvents();
+    ASSERT_TRUE(ws->Range("B3")->Value().isDate());
+    EXPECT_EQ(grid->model()->index(2, 1).data(Qt::DisplayRole).toString(), QStringLiteral("29/02/2024 18:00:00"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
+    ASSERT_TRUE(grid->editing());
+    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    pumpEvents();
+    ASSERT_TRUE(ws->Range("B3")->Value().isDate());
+    EXPECT_DOUBLE_EQ(ws->Range("B3")->Value().toDate().serial, dateSerial(2024, 2, 29).serial + 0.75);
+    ws->Range("C1")->setValue(12345.678);
+    ws->Range("C1")->setNumberFormat(QStringLiteral("0.00E+00"));
+    EXPECT_EQ(grid->model()->index(0, 2).data(Qt::DisplayRole).toString(), QStringLiteral("1.23E+04"));
 }
 
 TEST_F(HostTest, SheetTabsAndTheFormulaBarActAsThePerson) {

@@ -9,7 +9,7 @@
 //                          PRODUCT "Vantrel Tessivo" COPYRIGHT "..." VERSION 1.2.3)
 //
 // which defines `vt::DeliverableContext& vt::model::deliverable()` (created on first use, build
-// date and time from CMake). The deliverable declares that function in one of its headers:
+// date and time stamped when the deliverable is linked). The deliverable declares that function in one of its headers:
 //
 //   namespace vt::model { vt::DeliverableContext& deliverable(); }
 //

@@ -1,8 +1,11 @@
 #include "sheet/display.h"
 
+#include "runtime/dates.h"
+#include "runtime/format.h"
 #include "runtime/locale.h"
 #include "sheet/constants.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace vt::sheet {
@@ -144,7 +147,7 @@ std::optional<double> parseLocaleNumber(const QString& raw, bool* percent) {
     return v;
 }
 
-TypedEntry parseTypedEntry(const QString& text, bool textFormat) {
+TypedEntry parseTypedEntry(const QString& text, bool textFormat, bool dates) {
     TypedEntry e;
     if (text.isEmpty()) return e;
     e.kind = TypedEntry::Constant;
@@ -180,6 +183,11 @@ TypedEntry parseTypedEntry(const QString& text, bool textFormat) {
         e.value = ErrorValue{*code};
         return e;
     }
+    if (dates)
+        if (auto date = parseDateText(t)) {
+            e.value = *date;
+            return e;
+        }
     e.value = text;
     return e;
 }
@@ -248,6 +256,114 @@ bool simpleFormat(const QString& f, int* decimals, bool* grouping, bool* percent
     return true;
 }
 
+// "0.00E+00": digits before the point (a "#" among them groups the exponent by their number,
+// "##0.0E+0" writes 12.3E+3), decimals, whether "+" shows on positive exponents, least exponent digits.
+struct Scientific {
+    int intDigits = 1;
+    bool engineering = false;
+    int decimals = 0;
+    bool plus = true;
+    int expDigits = 1;
+};
+
+std::optional<Scientific> scientificFormat(const QString& f) {
+    static const QRegularExpression re(QStringLiteral("^([#0]+)(?:\\.(0*))?[Ee]([+-])(0+)$"));
+    const auto m = re.match(f);
+    if (!m.hasMatch()) return std::nullopt;
+    Scientific s;
+    s.intDigits = static_cast<int>(m.capturedLength(1));
+    s.engineering = s.intDigits > 1 && m.captured(1).contains(QLatin1Char('#'));
+    s.decimals = static_cast<int>(m.capturedLength(2));
+    s.plus = m.captured(3) == QLatin1String("+");
+    s.expDigits = static_cast<int>(m.capturedLength(4));
+    return s;
+}
+
+QString scientificText(double v, const Scientific& f) {
+    int exponent = 0;
+    if (v != 0) {
+        exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+        if (f.engineering) exponent = static_cast<int>(std::floor(exponent / static_cast<double>(f.intDigits))) * f.intDigits;
+    }
+    double mantissa = v / std::pow(10.0, exponent);
+    // Rounding may carry into another digit (9.999 with two decimals): one step further.
+    const double p = std::pow(10.0, f.decimals);
+    const double limit = f.engineering ? std::pow(10.0, f.intDigits) : 10.0;
+    if (std::round(std::fabs(mantissa) * p) / p >= limit) {
+        const int step = f.engineering ? f.intDigits : 1;
+        exponent += step;
+        mantissa /= std::pow(10.0, step);
+    }
+    QString text = fixedText(mantissa, f.decimals, false);
+    if (!f.engineering && f.intDigits > 1) {
+        // "00.0E+0": leading zeros up to the digits asked for.
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        const qsizetype digits = (point < 0 ? text.size() : point) - sign;
+        if (digits < f.intDigits) text.insert(sign, QString(f.intDigits - digits, QLatin1Char('0')));
+    }
+    QString exp = QString::number(std::abs(exponent));
+    if (exp.size() < f.expDigits) exp.prepend(QString(f.expDigits - exp.size(), QLatin1Char('0')));
+    const QString sign = exponent < 0 ? QStringLiteral("-") : f.plus ? QStringLiteral("+") : QString();
+    return localise(text) + QLatin1Char('E') + sign + exp;
+}
+
+// The first section of a number format with what only decorates it taken out: bracketed colours
+// and locales ("[Red]", "[$-409]"; elapsed-time brackets keep their letters), "_x" spaces and "*x"
+// fills. Quoted text and escaped characters stay, as the date formatting copies them. Date codes in
+// capitals ("DD/MM/YYYY", as some programs write them) become the small letters it reads.
+QString dateSection(const QString& code) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (!quoted) {
+            const QStringView rest = QStringView(code).mid(i);
+            const qsizetype marker = rest.startsWith(u"AM/PM", Qt::CaseInsensitive) ? 5
+                                     : rest.startsWith(u"A/P", Qt::CaseInsensitive) ? 3 : 0;
+            if (marker) {
+                out += code.mid(i, marker);
+                i += marker - 1;
+                continue;
+            }
+            if (QStringLiteral("DMYHS").contains(ch)) {
+                out += ch.toLower();
+                continue;
+            }
+        }
+        if (quoted) {
+            out += ch;
+            if (ch == QLatin1Char('"')) quoted = false;
+            continue;
+        }
+        if (ch == QLatin1Char('"')) {
+            quoted = true;
+            out += ch;
+        } else if (ch == QLatin1Char('\\')) {
+            out += ch;
+            if (i + 1 < code.size()) out += code[++i];
+        } else if (ch == QLatin1Char(';')) {
+            break;
+        } else if (ch == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i);
+            if (end < 0) break;
+            const QString inside = code.mid(i + 1, end - i - 1);
+            static const QRegularExpression elapsed(QStringLiteral("^([hH]+|[mM]+|[sS]+)$"));
+            if (elapsed.match(inside).hasMatch()) out += inside.toLower();
+            i = end;
+        } else if (ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            if (ch == QLatin1Char('_')) out += QLatin1Char(' ');
+            ++i;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The largest serial a date format shows (31 December 9999).
+constexpr double kLastDate = 2958465.99999;
+
 QString valueText(const Variant& value, const QString& numberFormat, int maxLength, bool* numeric) {
     *numeric = false;
     if (value.isEmpty()) return QString();
@@ -257,6 +373,10 @@ QString valueText(const Variant& value, const QString& numberFormat, int maxLeng
     if (!value.isNumber() && !value.isDate()) return value.toString();
     const double v = value.isDate() ? value.toDate().serial : value.toDouble();
     *numeric = true;
+    if (isDateFormat(numberFormat)) {
+        if (v < 0 || v > kLastDate) return QString();  // no date to show: the "#" of a number too wide
+        return formatDate(DateValue{v}, dateSection(numberFormat));
+    }
     int decimals = 0;
     bool grouping = false, percent = false;
     if (numberFormat != QLatin1String("@") && simpleFormat(numberFormat, &decimals, &grouping, &percent)) {
@@ -264,11 +384,36 @@ QString valueText(const Variant& value, const QString& numberFormat, int maxLeng
         if (percent) s += QLatin1Char('%');
         return localise(s);
     }
+    if (auto scientific = scientificFormat(numberFormat)) return scientificText(v, *scientific);
+    if (value.isDate()) {
+        if (v < 0 || v > kLastDate) return QString();
+        return formatDate(value.toDate(), QString());
+    }
     const QString g = generalNumberText(v, std::min(11, maxLength));
     return g;
 }
 
 }  // namespace
+
+bool isDateFormat(const QString& numberFormat) {
+    if (numberFormat.isEmpty() || numberFormat == QLatin1String("General") || numberFormat == QLatin1String("@"))
+        return false;
+    const QString section = dateSection(numberFormat);
+    bool quoted = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar ch = section[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) quoted = false;
+        } else if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char('\\')) {
+            ++i;
+        } else if (QStringLiteral("dmyhs").contains(ch)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 QString displayText(const Variant& value, const QString& numberFormat, double columnWidth) {
     const int width = std::max(0, static_cast<int>(std::floor(columnWidth + 1e-9)));

@@ -18,7 +18,9 @@ struct TypedEntry {
     bool percent = false; // a number typed with "%"
 };
 // textFormat: the cell is formatted "@", so everything but a formula stays text.
-TypedEntry parseTypedEntry(const QString& text, bool textFormat = false);
+// dates: a date in the short date form of the locale or as yyyy-mm-dd, with or without a time,
+// becomes a date (what a person types; code that writes such a text keeps it as text).
+TypedEntry parseTypedEntry(const QString& text, bool textFormat = false, bool dates = false);
 
 // A number typed in the user's locale ("1,234.5", "-3", "1E3", "12%"); nothing when it is not one.
 std::optional<double> parseLocaleNumber(const QString& text, bool* percent = nullptr);
@@ -33,9 +35,15 @@ QString generalNumberText(double value, int maxLength = 11);
 // A number as a formula writes it: invariant, no grouping, "1E+16" beyond 15 digits.
 QString formulaNumberText(double value);
 
+// A number format that shows dates or times ("dd/mm/yyyy", "m/d/yyyy h:mm", "[h]:mm:ss"): one with
+// day, month, year, hour or second codes outside quoted text, escaped characters and bracketed
+// colours or locales.
+bool isDateFormat(const QString& numberFormat);
+
 // The text a cell shows: the value through the format; a number wider than the column shows "#"
-// repeated. Formats: General, "0", "0.0…", "#,##0", "#,##0.0…", "0%", "0.0…%", "@"; others show as
-// General.
+// repeated. Formats: General, "0", "0.0…", "#,##0", "#,##0.0…", "0%", "0.0…%", "@", the scientific
+// forms ("0.00E+00", "##0.0E+0") and date formats; others show as General. A date shows by a date
+// format, or in General as the short date (and the time when it has one).
 QString displayText(const Variant& value, const QString& numberFormat, double columnWidth);
 // The same without a width limit (what AutoFit measures).
 QString displayTextUnlimited(const Variant& value, const QString& numberFormat);

@@ -649,7 +649,9 @@ void Worksheet::putValue(int row, int column, const Variant& v, int dr, int dc) 
         const uint32_t styleId = cells_.find(row, column) ? cells_.find(row, column)->style : 0;
         const bool textFormat = styleAt(row, column).numberFormat == QLatin1String("@");
         (void)styleId;
-        const TypedEntry e = parseTypedEntry(v.toString(), textFormat);
+        // A person's typed date is a date; code writing the same text keeps the text.
+        const bool person = app() && app()->personActing();
+        const TypedEntry e = parseTypedEntry(v.toString(), textFormat, person);
         if (e.kind == TypedEntry::Clear) {
             clearContentsAt(row, column);
             return;
@@ -666,6 +668,11 @@ void Worksheet::putValue(int row, int column, const Variant& v, int dr, int dc) 
             Style s = styles_.at(cell.style);
             s.numberFormat = QStringLiteral("0%");
             cell.style = styles_.intern(s);
+        }
+        // As in a spreadsheet, a shown column widens to show a typed date rather than "#" signs.
+        if (const double width = columnWidth(column); person && e.value.isDate() && width > 0) {
+            const qsizetype shown = displayTextUnlimited(e.value, styles_.at(cell.style).numberFormat).size();
+            if (shown > std::floor(width + 1e-9)) setColumnWidthDirect(column, static_cast<double>(shown));
         }
         noteFormula(row, column, false);
         return;

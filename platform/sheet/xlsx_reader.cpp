@@ -334,6 +334,9 @@ private:
             }
         }
         if (v.isEmpty() && format.style == Style{}) return;
+        // Other programs keep dates as numbers in a date format (this layer's own files say which
+        // cells hold dates in their private part).
+        if (!state_ && v.isNumber() && isDateFormat(format.style.numberFormat)) v = DateValue{v.toDouble()};
         Cell& cell = ws_->cellForWrite(row, column);
         cell.value = v;
         cell.formula.reset();

@@ -3,6 +3,7 @@
 
 #include "sheet/workbookfile.h"
 
+#include "runtime/locale.h"
 #include "runtime/replacing_file.h"
 #include "runtime/tempfiles.h"
 #include "sheet/constants.h"
@@ -165,9 +166,15 @@ private:
         }
     }
 
-    lxw_format* format(const Style& style, bool prefix) {
-        const CellFormat key{style, prefix};
-        if (key == CellFormat{}) return nullptr;
+    // The file format of a cell. A date (a number in the file) whose own format shows no date is
+    // written with the locale's date format, so that other programs read it as a date; the private
+    // part keeps the cell's own format for this layer.
+    lxw_format* format(const Style& style, bool prefix, const Variant* dateValue = nullptr) {
+        const CellFormat exact{style, prefix};
+        CellFormat written = exact;
+        if (dateValue && !isDateFormat(style.numberFormat)) written.style.numberFormat = dateFormatOf(dateValue->toDate());
+        if (written == CellFormat{}) return nullptr;
+        const std::pair<CellFormat, CellFormat> key{written, exact};
         if (auto it = formats_.find(key); it != formats_.end()) return it.value();
         lxw_format* f = workbook_add_format(wb_);
         // The stylesheet is written afresh from the layer's styles by the completing pass; the
@@ -177,10 +184,19 @@ private:
         const int32_t index = lxw_format_get_xf_index(f);
         if (index != static_cast<int32_t>(out_.formats.size()))
             refuse(QStringLiteral("The workbook could not be written: cell formats out of step."));
-        out_.formats.push_back(key);
-        out_.state.formats[index] = key;
+        out_.formats.push_back(written);
+        out_.state.formats[index] = exact;
         formats_.insert(key, f);
         return f;
+    }
+
+    // As the date shows in General: the locale's short date, with its long time when the date has
+    // a time of day; a time alone (no day) in the long time.
+    static QString dateFormatOf(DateValue d) {
+        const RtLocale& loc = currentLocale();
+        if (d.serial == std::floor(d.serial)) return loc.shortDatePattern;
+        if (std::trunc(d.serial) == 0) return loc.longTimePattern;
+        return loc.shortDatePattern + QLatin1Char(' ') + loc.longTimePattern;
     }
 
     void writeWorksheet(Worksheet& ws, lxw_worksheet* out, SheetPatch& patch, SheetState& state) {
@@ -241,8 +257,8 @@ private:
         const lxw_col_t col = c - 1;
         const QString ref = cellText(r, c, false, false);
         const QString where = QStringLiteral("%1!%2").arg(ws.nameDirect(), ref);
-        lxw_format* f = format(ws.styles().at(cell.style), cell.prefix);
         const Variant& v = cell.value;
+        lxw_format* f = format(ws.styles().at(cell.style), cell.prefix, v.isDate() ? &v : nullptr);
         if (cell.formula) {
             const QByteArray text = ws.formulaTextAt(r, c).toUtf8();
             if (v.isString()) {
@@ -291,7 +307,7 @@ private:
     Written& out_;
     lxw_workbook* wb_ = nullptr;
     QByteArray tmpdir_;
-    QHash<CellFormat, lxw_format*> formats_;
+    QHash<std::pair<CellFormat, CellFormat>, lxw_format*> formats_;  // by the written and the exact format
     QStringList names_;
 };
 

@@ -3,6 +3,8 @@
 
 #include "sheet_fixture.h"
 
+#include "runtime/dates.h"
+
 namespace vt::sheet::testing {
 
 class ContentsTest : public SheetTest {
@@ -60,6 +62,45 @@ TEST_F(ContentsTest, TypedEntryAndTheTextPrefix) {
     EXPECT_EQ(r("C1")->Value(), Variant("0123"));
 }
 
+TEST_F(ContentsTest, APersonTypingADateGetsADateWhereCodeKeepsTheText) {
+    const double leapDay = dateSerial(2024, 2, 29).serial;
+    struct Case {
+        const char* typed;
+        double serial;  // 0: stays text
+    };
+    const std::vector<Case> cases = {
+        {"2024-02-29", leapDay},
+        {"29/02/2024", leapDay},       // the locale's short date (dd/mm/yyyy)
+        {"29/2/24", leapDay},
+        {"29/02/2024 13:30", leapDay + 13.5 / 24},
+        {"2023-02-29", 0},             // no such day
+        {"1/2", 0},                    // not a whole date
+        {"'2024-02-29", 0},            // the text prefix keeps the text
+    };
+    Person person(app);
+    for (const Case& c : cases) {
+        person.type("B2", c.typed);
+        const Variant v = r("B2")->Value();
+        if (c.serial) {
+            ASSERT_TRUE(v.isDate()) << c.typed << " gave " << str(v);
+            EXPECT_DOUBLE_EQ(v.toDate().serial, c.serial) << c.typed;
+        } else {
+            EXPECT_TRUE(v.isString()) << c.typed << " gave " << str(v);
+        }
+    }
+    // The column of standard width widens so that the typed date shows instead of "#".
+    person.type("C5", "2024-02-29");
+    EXPECT_EQ(str(r("C5")->Text().toString()), "29/02/2024");
+    EXPECT_EQ(r("C5")->ColumnWidth().toDouble(), 10.0);
+    // A text-formatted cell keeps it as text; code writing the same text keeps the text.
+    r("D1")->setNumberFormat("@");
+    person.type("D1", "2024-02-29");
+    EXPECT_EQ(r("D1")->Value(), Variant("2024-02-29"));
+    r("E1")->setValue("2024-02-29");
+    EXPECT_EQ(r("E1")->Value(), Variant("2024-02-29"));
+    EXPECT_EQ(r("E1")->ColumnWidth().toDouble(), kStandardColumnWidth);
+}
+
 TEST_F(ContentsTest, ScalarsFillEveryCellAndArraysFillByPosition) {
     r("A1:B2,D1")->setValue(5);
     EXPECT_EQ(ws->cells().count(), 5);
@@ -99,7 +140,22 @@ TEST_F(ContentsTest, TextThroughNumberFormatsAndColumnWidths) {
         {123456789, "0", 3.5, "###"},
         {0.5, "General", 8.43, "0.5"},
         {7, "@", 8.43, "7"},
-        {7, "dd/mm/yy", 8.43, "7"},
+        // Dates and times by their formats (codes in capitals, locale and colour brackets as other
+        // programs write them); a date that does not fit, or a number no date has, shows "#".
+        {45351, "dd/mm/yy", 8.43, "29/02/24"},
+        {45351, "dd/mm/yyyy", 8.43, "########"},
+        {45351.5, "yyyy-mm-dd hh:mm", 16, "2024-02-29 12:00"},
+        {45351, "DD/MM/YYYY", 10, "29/02/2024"},
+        {45351, "[$-409]d-mmm-yy;@", 9, "29-Feb-24"},
+        {45351.75, "[Red]h:mm AM/PM", 8.43, "6:00 PM"},
+        {-1, "dd/mm/yyyy", 12, "############"},
+        // Scientific forms: decimals, the exponent's sign and digits, a carry, engineering groups.
+        {12345.678, "0.00E+00", 8.43, "1.23E+04"},
+        {0.000123, "0.0E+0", 8.43, "1.2E-4"},
+        {-999.96, "0.00E+00", 9, "-1.00E+03"},
+        {0, "0.00E+00", 8.43, "0.00E+00"},
+        {12345.678, "##0.0E+0", 8.43, "12.3E+3"},
+        {12345.678, "0.00E+00", 7, "#######"},
     };
     for (const Case& c : cases) {
         auto cell = r("C3");
@@ -109,6 +165,12 @@ TEST_F(ContentsTest, TextThroughNumberFormatsAndColumnWidths) {
         EXPECT_EQ(str(cell->Text().toString()), c.text) << c.value << " " << c.format << " " << c.width;
         EXPECT_EQ(cell->Value(), Variant(c.value));
     }
+    // A date in General shows the short date, with the time when it has one.
+    r("C4")->setValue(DateValue{45351.0});
+    r("C4")->setColumnWidth(19);
+    EXPECT_EQ(str(r("C4")->Text().toString()), "29/02/2024");
+    r("C4")->setValue(DateValue{45351.5});
+    EXPECT_EQ(str(r("C4")->Text().toString()), "29/02/2024 12:00:00");
     // Texts spill over; Booleans and errors show their words; a formula on an empty cell shows 0.
     r("D1")->setValue("a long caption that spills");
     EXPECT_EQ(str(r("D1")->Text().toString()), "a long caption that spills");

@@ -6,6 +6,7 @@
 #include "sheet/sheet.h"
 #include "sheet/testing.h"
 #include "sheet/workbookfile.h"
+#include "sheet/xlsx_package.h"
 #include "sheet/worksheet.h"
 #include "testkit/expect_error.h"
 #include "testkit/qt_printers.h"
@@ -224,6 +225,44 @@ TEST_F(FilesTest, ThePrivatePartIsIgnoredWhereAnotherProgramRewroteTheStandardPa
     EXPECT_EQ(ws->Range("C1")->Value().toDouble(), 45000.0);
 }
 
+TEST_F(FilesTest, DatesAreWrittenInADateFormatThatOtherProgramsRead) {
+    auto wb = buildWorkbook(*app, "sheet S\nA1 x");
+    auto ws = sheet(wb, "S");
+    const double leapDay = dateSerial(2024, 2, 29).serial;
+    ws->Range("C1")->setValue(DateValue{leapDay});
+    ws->Range("C2")->setValue(DateValue{leapDay + 0.75});
+    ws->Range("C3")->setValue(DateValue{leapDay});
+    ws->Range("C3")->setNumberFormat(QStringLiteral("yyyy-mm-dd"));
+    ws->Range("C4")->setValue(leapDay);  // a number stays a number
+    ws->Range("C5")->setValue(DateValue{0.75});  // a time of day alone
+    const QString path = folder + "/dates.xlsx";
+    wb->SaveAs(path);
+    // This layer reads its own formats back.
+    auto ownBook = reopen(path);
+    EXPECT_EQ(sheet(ownBook, "S")->Range("C1")->NumberFormat().toString(), QStringLiteral("General"));
+    EXPECT_TRUE(sheet(ownBook, "S")->Range("C1")->Value().isDate());
+    ownBook->Close(false);
+    // Without the private part, as another program reads the file: the dates in date formats.
+    replacePart(path, xlsx::kStatePart, "damaged");
+    auto ws2 = sheet(reopen(path), "S");
+    struct Case {
+        const char* cell;
+        double serial;
+        const char* format;
+    };
+    for (const Case& c : {Case{"C1", leapDay, "dd/mm/yyyy"}, Case{"C2", leapDay + 0.75, "dd/mm/yyyy hh:mm:ss"},
+                          Case{"C3", leapDay, "yyyy-mm-dd"}, Case{"C5", 0.75, "hh:mm:ss"}}) {
+        const Variant v = ws2->Range(c.cell)->Value();
+        ASSERT_TRUE(v.isDate()) << c.cell;
+        EXPECT_EQ(v.toDate().serial, c.serial) << c.cell;
+        EXPECT_EQ(ws2->Range(c.cell)->NumberFormat().toString(), QString::fromLatin1(c.format)) << c.cell;
+    }
+    EXPECT_TRUE(ws2->Range("C4")->Value().isDouble());
+    EXPECT_EQ(ws2->textAt(2, 3), QStringLiteral("########"));  // the column is too narrow
+    ws2->Range("C2")->setColumnWidth(19);
+    EXPECT_EQ(ws2->textAt(2, 3), QStringLiteral("29/02/2024 18:00:00"));
+}
+
 TEST_F(FilesTest, SaveAndOpenThroughTheModel) {
     auto wb = app->Workbooks()->Add();
     auto ws = sheet(wb, "Sheet1");
@@ -329,7 +368,7 @@ QByteArray foreignPackage(const QString& path) {
         {"xl/strings.xml",
          R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>Units</t></si><si><r><t>Rich </t></r><r><rPr><b/></rPr><t>text</t></r><rPh><t>yomi</t></rPh></si></sst>)"},
         {"xl/styles.xml",
-         R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts><numFmt numFmtId="170" formatCode="0.000"/></numFmts><fonts><font><sz val="11"/><color theme="1"/></font><font><b/><color rgb="FFFF0000"/></font></fonts><fills><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF99"/></patternFill></fill></fills><cellXfs><xf numFmtId="0" fontId="0" fillId="0"/><xf numFmtId="170" fontId="1" fillId="2" applyFont="1"><alignment horizontal="right"/></xf><xf numFmtId="4" fontId="0" fillId="0" quotePrefix="1"><protection locked="0"/></xf></cellXfs></styleSheet>)"},
+         R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts><numFmt numFmtId="170" formatCode="0.000"/><numFmt numFmtId="171" formatCode="[$-809]DD/MM/YYYY\ HH:MM"/></numFmts><fonts><font><sz val="11"/><color theme="1"/></font><font><b/><color rgb="FFFF0000"/></font></fonts><fills><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill><fill><patternFill patternType="solid"><fgColor rgb="FFFFFF99"/></patternFill></fill></fills><cellXfs><xf numFmtId="0" fontId="0" fillId="0"/><xf numFmtId="170" fontId="1" fillId="2" applyFont="1"><alignment horizontal="right"/></xf><xf numFmtId="4" fontId="0" fillId="0" quotePrefix="1"><protection locked="0"/></xf><xf numFmtId="14" fontId="0" fillId="0" applyNumberFormat="1"/><xf numFmtId="171" fontId="0" fillId="0" applyNumberFormat="1"/></cellXfs></styleSheet>)"},
         {"xl/sheets/one.xml",
          R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><cols><col min="2" max="3" width="20.7109375" customWidth="1"/></cols><sheetData>
 <row r="1"><c r="A1" t="s"><v>0</v></c><c t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t>inline</t></is></c></row>
@@ -337,6 +376,7 @@ QByteArray foreignPackage(const QString& path) {
 <row r="3"><c r="A3"><v>2</v></c><c r="B3"><f t="shared" si="0"/><v>4</v></c><c r="C3" t="e"><v>#N/A</v></c></row>
 <row r="4"><c r="A4" t="b"><v>1</v></c><c r="B4"><f t="shared" si="0"/><v>2</v></c><c r="C4" t="d"><v>2024-02-29T12:00:00</v></c></row>
 <row r="5"><c r="A5"><f>_xlfn.CONCAT("a","b")</f><v>9</v></c><c r="B5" t="str"><f>Table1[Units]</f><v>kept</v></c><c r="C5" s="2" t="s"><v>0</v></c></row>
+<row r="6"><c r="A6" s="3"><v>45351</v></c><c r="B6" s="4"><v>45351.75</v></c><c r="C6" s="1"><v>45351</v></c></row>
 </sheetData><sheetProtection sheet="1" password="HASH"/><legacyDrawing r:id="d1"/></worksheet>)"},
         {"xl/sheets/_rels/one.xml.rels",
          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="c1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="../notes.xml"/><Relationship Id="d1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing" Target="../drawing.vml"/></Relationships>)"},
@@ -382,6 +422,13 @@ TEST_F(FilesTest, FilesOfOtherProgramsAreReadAsFarAsTheyMap) {
     EXPECT_TRUE(ws->Range("A4")->Value().toBool());
     EXPECT_TRUE(ws->Range("C4")->Value().isDate());
     EXPECT_EQ(ws->Range("C4")->Value().toDate().serial, dateSerial(2024, 2, 29).serial + 0.5);
+    // Numbers in date formats are dates; in other formats numbers.
+    EXPECT_TRUE(ws->Range("A6")->Value().isDate());
+    EXPECT_EQ(ws->Range("A6")->Value().toDate().serial, 45351.0);
+    EXPECT_EQ(ws->Range("A6")->NumberFormat().toString(), QStringLiteral("m/d/yyyy"));
+    EXPECT_TRUE(ws->Range("B6")->Value().isDate());
+    EXPECT_EQ(ws->textAt(6, 2), QStringLiteral("29/02/2024 18:00"));  // the column is 20 wide
+    EXPECT_TRUE(ws->Range("C6")->Value().isDouble());
     EXPECT_EQ(ws->Range("A5")->Value().toDouble(), 9.0);          // function the evaluator lacks: cached
     EXPECT_EQ(ws->Range("B5")->Value().toString(), QStringLiteral("kept"));  // formula it cannot read: the value
     EXPECT_EQ(sheet(wb, "Notes")->Range("A1")->Value().toDouble(), 3.0);
@@ -446,12 +493,24 @@ B4 #DIV/0!
 A5 ="x"&"y" | cached=xy
 B5 -0.125 | fmt=0.00 fill=36 bold
 )");
+    // A date, a date with its time, and a number in a scientific format.
+    const double leapDay = dateSerial(2024, 2, 29).serial;
+    auto values = sheet(wb, "Values");
+    values->Range("A6")->setValue(DateValue{leapDay});
+    values->Range("B6")->setValue(DateValue{leapDay + 0.75});
+    values->Range("A7")->setValue(12345.678);
+    values->Range("A7")->setNumberFormat(QStringLiteral("0.00E+00"));
     const QString path = folder + "/values.xlsx";
     wb->SaveAs(path);
     const QString csv = convert(program, path, QStringLiteral("csv"), folder);
     ASSERT_FALSE(csv.isEmpty()) << "the conversion failed";
     const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, QStringList({"Region,Units", "North,1234.5", "0042,2469", "TRUE,#DIV/0!", "xy,-0.125"}));
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines.mid(0, 5), QStringList({"Region,Units", "North,1234.5", "0042,2469", "TRUE,#DIV/0!", "xy,-0.125"}));
+    // The program writes dates in its own locale's order: dates, not the numbers the file keeps.
+    EXPECT_TRUE(QRegularExpression("^(02/29|29/02)/2024,(02/29|29/02)/2024 18:00:00$").match(lines[5]).hasMatch())
+        << lines[5].toStdString();
+    EXPECT_EQ(lines[6], QStringLiteral("12345.678,"));
 
     // And the layer reads what the program writes.
     const QString xlsxDir = folder + "/resaved";
@@ -469,6 +528,16 @@ B5 -0.125 | fmt=0.00 fill=36 bold
     EXPECT_EQ(ws->Range("B4")->Value().toErrorValue().code, xlErrDiv0);
     EXPECT_EQ(ws->Range("B5")->Interior()->ColorIndex().toInt32(), 36);
     EXPECT_TRUE(ws->Range("B5")->Font()->Bold().toBool());
+    // Its dates come back as dates, shown by its formats.
+    ASSERT_TRUE(ws->Range("A6")->Value().isDate());
+    EXPECT_EQ(ws->Range("A6")->Value().toDate().serial, leapDay);
+    ASSERT_TRUE(ws->Range("B6")->Value().isDate());
+    EXPECT_NEAR(ws->Range("B6")->Value().toDate().serial, leapDay + 0.75, 1e-9);
+    ws->Range("A6:B6")->setColumnWidth(20);
+    EXPECT_EQ(ws->textAt(6, 1), QStringLiteral("29/02/2024"));
+    EXPECT_EQ(ws->textAt(6, 2), QStringLiteral("29/02/2024 18:00:00"));
+    EXPECT_EQ(ws->Range("A7")->Value().toDouble(), 12345.678);
+    EXPECT_EQ(ws->textAt(7, 1), QStringLiteral("1.23E+04"));
 }
 
 }  // namespace
