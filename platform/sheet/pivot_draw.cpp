@@ -119,9 +119,10 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
     for (int f : layout.data)
         if (KMemberRef m = session->memberByUniqueName(layout.fields[f].name)) data.push_back({&layout.fields[f], m});
 
-    // Totals count the items a field shows, not its hidden ones: a page field stands for its shown
-    // top items, and a total row or column for those of the row or column fields. A dimension on
-    // no axis counts whole.
+    // Totals count the items a field shows, not its hidden ones: a page field that hides some of
+    // its top items stands for the shown ones, and a total row or column for the shown items of
+    // the row or column fields. A dimension on no axis stands at its default member, as in every
+    // other query of the cube.
     auto topItems = [](const std::vector<Item>& items) {
         std::vector<KMemberRef> top;
         for (const Item& i : items)
@@ -142,12 +143,16 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
     totalsOf(layout.rows, &rowItems, rowTotals);
     totalsOf(layout.columns, &columnItems, columnTotals);
     totalsOf(layout.pages, nullptr, background);
-    for (const KDimensionRef& d : session->dimensions()) {
-        if (d->isMeasures() || placed.contains(d->uniqueName())) continue;
-        const KHierarchyRef h = d->defaultHierarchy();
-        const KList<KLevel> levels = h ? h->levels() : KList<KLevel>();
-        if (levels.count() == 0) continue;
-        background.push_back(levels.item(0)->members()->members());
+    // A page field that hides none of its top items stands at its dimension's default member, as
+    // a dimension on no axis does.
+    for (size_t i = 0, b = 0; i < layout.pages.size(); ++i) {
+        const KHierarchyRef h = pivotHierarchy(session, layout.fields[layout.pages[i]].name);
+        if (!h) continue;
+        const KList<KLevel> levels = h->levels();
+        if (levels.count() > 0 && background[b].size() == levels.item(0)->members()->members().size())
+            background.erase(background.begin() + static_cast<long>(b));
+        else
+            ++b;
     }
 
     const int pages = static_cast<int>(layout.pages.size());

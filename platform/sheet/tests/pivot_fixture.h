@@ -90,12 +90,15 @@ protected:
     }
 
     // The Amount the fixture's rows give below a product path and a region path (empty: all),
-    // nothing when no row has a value.
+    // nothing when no row has a value. Accounts, on no axis, stands at its default member: it has
+    // no ALL level, so that is its first top member, Assets.
     std::optional<double> amount(const QStringList& product, const QStringList& region) const {
         const QStringList products = olap::testing::productLeaves(product), regions = olap::testing::regionLeaves(region);
+        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets"));
         std::optional<double> sum;
         for (const auto& r : fx.facts) {
-            if (!r.amount || !products.contains(r.product, Qt::CaseInsensitive) || !regions.contains(r.region, Qt::CaseInsensitive))
+            if (!r.amount || !products.contains(r.product, Qt::CaseInsensitive) || !regions.contains(r.region, Qt::CaseInsensitive) ||
+                !accounts.contains(r.account, Qt::CaseInsensitive))
                 continue;
             sum = sum.value_or(0) + *r.amount;
         }

@@ -18,12 +18,15 @@ namespace {
 
 class PivotTableTest : public PivotTest {
 protected:
-    // The number of fact rows with a Units value below a product and a region path (COUNT).
+    // The number of fact rows with a Units value below a product and a region path (COUNT), at
+    // the default member of Accounts.
     std::optional<double> units(const QStringList& product, const QStringList& region) const {
         const QStringList products = olap::testing::productLeaves(product), regions = olap::testing::regionLeaves(region);
+        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets"));
         std::optional<double> n;
         for (const auto& r : fx.facts)
-            if (r.units && products.contains(r.product, Qt::CaseInsensitive) && regions.contains(r.region, Qt::CaseInsensitive))
+            if (r.units && products.contains(r.product, Qt::CaseInsensitive) && regions.contains(r.region, Qt::CaseInsensitive) &&
+                accounts.contains(r.account, Qt::CaseInsensitive))
                 n = n.value_or(0) + 1;
         return n;
     }
@@ -222,7 +225,8 @@ TEST_F(PivotTableTest, ACubePathWithASemicolonIsReadQuotedAsTheWizardWritesIt) {
     field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
     const int italy = rowOf(ws, 1, QStringLiteral("Italia"));
     ASSERT_GT(italy, 0);
-    EXPECT_EQ(at(ws, italy, 2), Variant(*amount({}, {"Italy"})));
+    // Product, on no axis and without an ALL level, stands at its first top member.
+    EXPECT_EQ(at(ws, italy, 2), Variant(*amount({"Fruit"}, {"Italy"})));
 }
 
 TEST_F(PivotTableTest, FieldsAreTheCubesHierarchiesLevelsAndMeasures) {
