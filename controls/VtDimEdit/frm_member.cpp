@@ -156,7 +156,8 @@ void frmMember::renameSelected(const QString& T) {
     const QString newName = common::removeIllegalChars(T);
     // Another member already holding the new path (a sibling whose cleaned name is the same).
     const QString newPath = pathUnder(h, m->parent(), newName);
-    if (newPath != m->fullPathI() && h->memberByName(newPath)) {
+    const MemberRef holder = h->memberByName(newPath);
+    if (holder && holder != m) {
         refuse(QStringLiteral("A Member with this name already exists"));
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "ui/factory.h"
 
+#include <functional>
+
 namespace vt::dimedit::test {
 
 DimensionRef addDimension(const CubeRef& cube, const QString& name, int32_t type) {
@@ -118,6 +120,12 @@ MemberRef DimEditTest::member(const QString& name) const {
 ui::Node* DimEditTest::node(const QString& name) { return tree()->nodes().find(keyOf(name)); }
 
 void DimEditTest::press(const QString& name, int16_t button) {
+    // A user opens the branches above a node before pressing it.
+    if (!name.isEmpty()) {
+        QStringList above;
+        for (MemberRef p = member(name)->parent(); p; p = p->parent()) above.prepend(QStringLiteral("K") + p->fullPathI());
+        for (const QString& k : above) sim().expandNode(QStringLiteral("trvMembers"), k);
+    }
     sim().clickNode(QStringLiteral("trvMembers"), name.isEmpty() ? QString() : keyOf(name), button);
 }
 
@@ -147,12 +155,13 @@ QString DimEditTest::buttons() {
 
 QStringList DimEditTest::treeLines() {
     QStringList r;
-    for (int i = 1; i <= tree()->nodes().count(); ++i) {
-        const ui::Node* n = tree()->nodes().item(i);
-        int depth = 0;
-        for (const ui::Node* p = n->parent(); p; p = p->parent()) ++depth;
-        r << QString(depth * 2, QLatin1Char(' ')) + n->text();
-    }
+    std::function<void(const ui::Node*, int)> walk = [&](const ui::Node* n, int depth) {
+        for (; n; n = n->next()) {
+            r << QString(depth * 2, QLatin1Char(' ')) + n->text();
+            walk(n->child(), depth + 1);
+        }
+    };
+    if (tree()->nodes().count() > 0) walk(tree()->nodes().item(1)->firstSibling(), 0);
     return r;
 }
 

@@ -18,6 +18,7 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "ui/windows.h"
+#include "ui/screen.h"
 
 #include <QPointer>
 #include <QStringList>
