@@ -94,6 +94,7 @@ void DimEditTest::buildCube() {
     addTop(ml, QStringLiteral("Amount"));
     addTop(ml, QStringLiteral("Units"));
     region = addDimension(cube, QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY);
+    region->setIsParentChild(false);
     geography = addHierarchy(region, QStringLiteral("Geography"));
     country = addLevel(geography, QStringLiteral("Country"));
     city = addLevel(geography, QStringLiteral("City"));
@@ -119,13 +120,14 @@ MemberRef DimEditTest::member(const QString& name) const {
 
 ui::Node* DimEditTest::node(const QString& name) { return tree()->nodes().find(keyOf(name)); }
 
+void DimEditTest::reveal(const QString& name) {
+    QStringList above;
+    for (MemberRef p = member(name)->parent(); p; p = p->parent()) above.prepend(QStringLiteral("K") + p->fullPathI());
+    for (const QString& k : above) sim().expandNode(QStringLiteral("trvMembers"), k);
+}
+
 void DimEditTest::press(const QString& name, int16_t button) {
-    // A user opens the branches above a node before pressing it.
-    if (!name.isEmpty()) {
-        QStringList above;
-        for (MemberRef p = member(name)->parent(); p; p = p->parent()) above.prepend(QStringLiteral("K") + p->fullPathI());
-        for (const QString& k : above) sim().expandNode(QStringLiteral("trvMembers"), k);
-    }
+    if (!name.isEmpty()) reveal(name);
     sim().clickNode(QStringLiteral("trvMembers"), name.isEmpty() ? QString() : keyOf(name), button);
 }
 

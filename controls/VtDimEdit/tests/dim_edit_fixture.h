@@ -51,7 +51,7 @@ protected:
     ui::testing::Simulator sim() { return ui::testing::Simulator(host()); }
     ui::TreeView* tree() { return editor()->trvMembers; }
 
-    // Measures (Measures > MeasuresLevel: Amount, Units) and Region (Geography > Country > City >
+    // Measures (Measures > MeasuresLevel: Amount, Units) and Region, not parent-child (Geography > Country > City >
     // Store: France > Paris > Louvre, Opera; France > Lyon; Italy > Rome), each member captioned as
     // its name.
     void buildCube();
@@ -64,6 +64,8 @@ protected:
     QString keyOf(const QString& name) { return QStringLiteral("K") + member(name)->fullPathI(); }
     // A left press on a member's node; a right press answers its popup with the entry (empty: dismiss).
     void press(const QString& name, int16_t button = ui::vbLeftButton);
+    // Opens the branches above a member's node, as a user would before reaching it.
+    void reveal(const QString& name);
     void rightPress(const QString& name, const QString& entry);
     // The entries of the last popup: "caption" for enabled, "(caption)" for disabled, visible only.
     QStringList lastMenu();
