@@ -134,7 +134,8 @@ void VmDimEditCtrl::drawKTree() {
         const olap::KMemberSetRef top = h->levels().item(0)->members();
         for (const olap::KMemberRef& m : top->members()) {
             ui::Node* n = addKNode(nullptr, m);
-            for (const olap::KMemberRef& c : m->children()->members())
+            const olap::KMemberSetRef children = m->children();
+            for (const olap::KMemberRef& c : children->members())
                 if (c) addKNode(n, c);
         }
     });
@@ -156,7 +157,8 @@ void VmDimEditCtrl::trvKMembers_Expand(ui::Node* Node) {
             }
             const olap::KMemberRef m = getMemberFromMemberSet(c->key(), siblings);
             if (!m) continue;
-            for (const olap::KMemberRef& g : m->children()->members())
+            const olap::KMemberSetRef children = m->children();
+            for (const olap::KMemberRef& g : children->members())
                 if (g) addKNode(c, g);
         }
         kExpandedNodes.insert(Node);
@@ -192,7 +194,8 @@ void VmDimEditCtrl::checkKDescendents(ui::Node* aNode, bool check) {
 }
 
 void VmDimEditCtrl::getKDescendants(const olap::KMemberRef& aKMem, bool check) {
-    for (const olap::KMemberRef& c : aKMem->children()->members()) {
+    const olap::KMemberSetRef children = aKMem->children();
+    for (const olap::KMemberRef& c : children->members()) {
         if (!c) continue;
         check ? addKChecked(c) : removeKChecked(c);
         getKDescendants(c, check);
