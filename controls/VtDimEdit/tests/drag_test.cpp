@@ -50,6 +50,14 @@ TEST_F(DragTest, MovingDownAndUpChangesTheSiblingOrderAndKeepsOpenBranches) {
     EXPECT_EQ(ui::lockedWindow(), 0);
 }
 
+TEST_F(DragTest, APressWithoutADimensionAsksForOne) {
+    user().answerMsgBox(ui::vbOK);
+    sim().clickNode(QStringLiteral("trvMembers"), QString(), ui::vbRightButton);
+    EXPECT_EQ(messages(), QStringList({"Please, first define or select an item in the Cube window"}));
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).first().style, kWarning);
+    EXPECT_TRUE(user().prompts(ui::PromptKind::PopupMenu).isEmpty());
+}
+
 TEST_F(DragTest, MovingATopMemberReordersItsLevel) {
     buildCube();
     show(region);

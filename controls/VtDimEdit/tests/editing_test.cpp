@@ -114,6 +114,26 @@ TEST_F(EditingTest, MeasuresAreAlwaysAddedAtTheTop) {
     EXPECT_EQ(node("Margin")->image(), 1);
 }
 
+TEST_F(EditingTest, EscapeClosesTheAddDialogAndKeepsWhatWasAdded) {
+    buildCube();
+    show(region);
+    press(QStringLiteral("Italy"));
+    events.clear();
+    user().onModal(QStringLiteral("frmMember"), [](ui::Form& f) {
+        ui::testing::Simulator s(f);
+        auto* box = s.as<ui::TextBox>(QStringLiteral("edtMemberName"));
+        for (const char* name : {"Milan", "Turin"}) {
+            box->setText(QLatin1String(name));
+            s.click(QStringLiteral("butOK"));
+        }
+        s.pressEscape(QStringLiteral("edtMemberName"));
+    });
+    ui::lateCall(control(), QStringLiteral("newMember"));
+    EXPECT_EQ(childNames(member("Italy")), "Rome Milan Turin");
+    EXPECT_EQ(events, QStringList({"memberAdded:Milan", "memberAdded:Turin", "refreshCube"}));
+    EXPECT_FALSE(ui::forms(deliverable()).get<frmMember>().isLoaded());
+}
+
 TEST_F(EditingTest, AddingWithoutADimensionIsRefused) {
     user().answerMsgBox(ui::vbOK);
     ui::lateCall(control(), QStringLiteral("newMember"));
