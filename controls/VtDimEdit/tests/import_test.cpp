@@ -82,6 +82,23 @@ TEST_F(ImportTest, RefusedLinesAreListedAndTheGoodOnesKept) {
     EXPECT_EQ(treeLines().filter(QStringLiteral("Spain")), QStringList({"Spain"}));
 }
 
+TEST_F(ImportTest, BranchesOpenBelowAClosedAncestorArePassedOverAfterTheImport) {
+    buildCube();
+    addChild(member("Louvre"), QStringLiteral("Wing"));
+    show(region);
+    sim().expandNode(QStringLiteral("trvMembers"), keyOf("France"));
+    sim().expandNode(QStringLiteral("trvMembers"), keyOf("Paris"));
+    sim().expandNode(QStringLiteral("trvMembers"), keyOf("Louvre"));
+    sim().expandNode(QStringLiteral("trvMembers"), keyOf("France"), false);
+    const QString path = file(QStringLiteral("more.txt"), "Spain\r\n");
+    EXPECT_TRUE(import(QStringLiteral("Italy"), QStringLiteral("mnuImport"), path).isEmpty());
+    EXPECT_NE(member("Spain"), nullptr);
+    EXPECT_FALSE(node("France")->expanded());
+    EXPECT_TRUE(node("Paris")->expanded());
+    EXPECT_EQ(node("Louvre"), nullptr);
+    EXPECT_EQ(deliverable().trapCount(), 0);
+}
+
 TEST_F(ImportTest, ACancelledDialogOrAMissingFile) {
     buildCube();
     show(region);
