@@ -65,7 +65,13 @@ void VmDimEditCtrl::setDimension(const DimensionRef& aDim) {
             trvMembers->nodes().clear();
         } else {
             fillHierarchies();
-            if (cmbHierarchies->listCount() >= 1) cmbHierarchies->setListIndex(0);
+            if (cmbHierarchies->listCount() >= 1) {
+                cmbHierarchies->setListIndex(0);
+            } else {
+                // A dimension without hierarchies shows no members, not those shown before.
+                selectedHier.clear();
+                trvMembers->nodes().clear();
+            }
         }
         setSelectedMember(nullptr);
         if (aDim) {

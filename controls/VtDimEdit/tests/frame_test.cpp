@@ -57,6 +57,11 @@ TEST_F(FrameTest, NothingOrAnEmptyDimensionShowsAnEmptyTree) {
     EXPECT_EQ(tree()->nodes().count(), 0);
     EXPECT_TRUE(lateGet(control(), QStringLiteral("selectedMember")).isNothing());
     EXPECT_EQ(events, QStringList({"hierarchySelected:Empty"}));
+    // Without any hierarchy nothing of the dimension shown before stays.
+    show(region);
+    show(addDimension(cube, QStringLiteral("Bare"), DIMENSION_TYPE_CATEGORY));
+    EXPECT_EQ(tree()->nodes().count(), 0);
+    EXPECT_EQ(buttons(), "0000");
 }
 
 TEST_F(FrameTest, AHierarchyOrALevelChoosesWhatIsShown) {
