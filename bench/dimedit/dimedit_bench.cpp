@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
     for (int total : {10000, 100000}) {
         const Model md = buildModel(total);
         double draw = 1e300, expand = 1e300;
+        ui::TreeView* tree = editor->trvMembers;
+        // The first draw, each time from an empty editor.
         for (int round = 0; round < kRounds; ++round) {
             md.top1->setExpanded(false);
             md.hot->setExpanded(false);
@@ -163,10 +165,18 @@ int main(int argc, char** argv) {
             t.start();
             ui::lateSet(host.ed, QStringLiteral("Dimension"), Variant(md.dim));
             draw = std::min(draw, seconds(t));
-            ui::TreeView* tree = editor->trvMembers;
+            if (tree->nodes().count() != 110) std::fprintf(stderr, "first draw made %d nodes\n", tree->nodes().count());
+        }
+        // The user opens the first top member, then times the opening of its child of 1,000.
+        for (int round = 0; round < kRounds; ++round) {
+            md.top1->setExpanded(false);
+            md.hot->setExpanded(false);
+            ui::lateSet(host.ed, QStringLiteral("Dimension"), Variant::nothing());
+            ui::lateSet(host.ed, QStringLiteral("Dimension"), Variant(md.dim));
             tree->userToggleNode(tree->nodes().find(dimedit::VmDimEditCtrl::nodeKey(md.top1)));
             ui::Node* hotNode = tree->nodes().find(dimedit::VmDimEditCtrl::nodeKey(md.hot));
-            t.restart();
+            QElapsedTimer t;
+            t.start();
             tree->userToggleNode(hotNode);
             expand = std::min(expand, seconds(t));
             // Only what is shown was drawn: two generations, then the children of the opened
