@@ -4,6 +4,7 @@
 
 #include "ui/control.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QStringList>
@@ -25,7 +26,10 @@ public:
     int indexOf(const QString& key) const;
     QIcon icon(int index) const;  // an empty icon for 0 or out of range
     OleColor maskColor() const { return mask_; }
-    void setMaskColor(OleColor c) { mask_ = c; }
+    void setMaskColor(OleColor c) {
+        mask_ = c;
+        icons_.clear();
+    }
     void setImageSize(int width, int height) { w_ = width, h_ = height; }
     int imageWidth() const { return w_; }
     int imageHeight() const { return h_; }
@@ -33,6 +37,8 @@ public:
 private:
     QList<QImage> images_;
     QStringList keys_;
+    // The icons made so far, by index; every change of the pictures or the mask drops them.
+    mutable QHash<int, QIcon> icons_;
     OleColor mask_ = 0xC0C0C0;
     int w_ = 16, h_ = 16;
 };

@@ -276,9 +276,11 @@ void TreeView::buildItem(Node* n, int position) {
     n->item_ = item;
     QTreeWidgetItem* parentItem = n->parent_ ? n->parent_->item_ : tree_->invisibleRootItem();
     QSignalBlocker b(tree_);
-    parentItem->insertChild(position, item);
+    // Filled before it joins the view, so that the view does not relayout for each property.
     refreshItem(n);
-    item->setExpanded(n->expanded_);
+    parentItem->insertChild(position, item);
+    // A new item starts collapsed; telling the view so would cost a walk over its rows.
+    if (n->expanded_) item->setExpanded(true);
     for (size_t i = 0; i < n->children_.size(); ++i) buildItem(n->children_[i], static_cast<int>(i));
 }
 
