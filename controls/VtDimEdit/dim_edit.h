@@ -62,12 +62,10 @@ enum eTreeType : int16_t {
     TREE_PROCLARITY = 1,  // the store tree over a dimension of the OLAP store library
 };
 
-// A collection crossing the late-bound interface: ordered, 1-based, keys without regard to case;
-// items are Variants holding members (vt::Member, or vt::olap::KMember for the store tree).
-class CollectionObject : public Object {
-public:
-    Collection items;
-};
+// A collection crossing the late-bound interface (runtime/collection.h): ordered, 1-based, keys
+// without regard to case; items are Variants holding members (vt::Member, or vt::olap::KMember for
+// the store tree).
+using CollectionObject = vt::CollectionObject;
 using CollectionRef = std::shared_ptr<CollectionObject>;
 
 // The member last right-clicked in any member tree of the library and its cube; one pair for all

@@ -14,9 +14,10 @@ inline TrapSite site(ClosableOwner* owner) { return TrapSite{deliverable(), "VmP
 inline constexpr const char* kDefaultsKey = "Software\\Vantrel\\Defaults";
 inline constexpr const char* kShowWelcomeValue = "ShowPivotWizardStep1";
 
-// The objects of a collection that travelled late-bound (an array of objects, or nothing).
+// The objects of a collection that travelled late-bound (a CollectionObject, an array of objects,
+// a single object, or nothing).
 QList<ObjectRef> objectList(const Variant& collection);
-// An array 1 to n of the objects, as a collection travels late-bound.
+// A CollectionObject of the objects, as a collection travels late-bound.
 Variant objectArray(const QList<ObjectRef>& objects);
 
 }  // namespace vt::pivotwizard

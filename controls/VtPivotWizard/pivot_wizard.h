@@ -17,8 +17,8 @@
 //   vt::ui::lateCall(w, "Begin");
 //
 // Member trees. Collections handed to and read from a member tree (CheckMembers, kSelectedMembers,
-// MembersToBeHidden) travel late-bound as one-dimensional arrays of objects (cube model Member or
-// store KMember); a Nothing or Empty value stands for an empty collection.
+// MembersToBeHidden) travel late-bound as CollectionObjects (runtime/collection.h) of cube model
+// Members or store KMembers; a Nothing or Empty value stands for an empty collection.
 
 #include "runtime/deliverable.h"
 #include "runtime/variant.h"

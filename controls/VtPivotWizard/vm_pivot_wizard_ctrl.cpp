@@ -1,5 +1,7 @@
 #include "controls/VtPivotWizard/vm_pivot_wizard_ctrl.h"
 
+#include "runtime/collection.h"
+
 #include "controls/VtPivotWizard/fm_wait.h"
 #include "controls/VtPivotWizard/pivot_private.h"
 
@@ -27,7 +29,12 @@ QList<ObjectRef> objectList(const Variant& collection) {
     QList<ObjectRef> out;
     if (collection.isEmpty() || collection.isNothing() || (!collection.isObject() && !collection.isArray())) return out;
     if (collection.isObject()) {
-        out << collection.toObject();
+        if (auto list = std::dynamic_pointer_cast<CollectionObject>(collection.toObject())) {
+            for (const Variant& item : list->items)
+                if (item.isObject() && !item.isNothing()) out << item.toObject();
+        } else {
+            out << collection.toObject();
+        }
         return out;
     }
     const VariantArray& a = collection.array();
@@ -38,10 +45,9 @@ QList<ObjectRef> objectList(const Variant& collection) {
 }
 
 Variant objectArray(const QList<ObjectRef>& objects) {
-    if (objects.isEmpty()) return Variant(VariantArray(1, 0));
-    VariantArray a(1, static_cast<int>(objects.size()));
-    for (int i = 0; i < objects.size(); ++i) a.at(i + 1) = Variant(objects[i]);
-    return Variant(std::move(a));
+    auto list = std::make_shared<CollectionObject>();
+    for (const ObjectRef& o : objects) list->items.add(Variant(o));
+    return Variant(list);
 }
 
 VmPivotWizardCtrl::~VmPivotWizardCtrl() = default;

@@ -207,4 +207,12 @@ private:
 
 using Collection = BasicCollection<Variant>;
 
+// A collection as an object, so that it can travel in a Variant (the old runtime's Collection is an
+// object): what late-bound members that take or give a Collection use.
+class CollectionObject : public Object {
+public:
+    Collection items;
+};
+using CollectionObjectRef = std::shared_ptr<CollectionObject>;
+
 }  // namespace vt

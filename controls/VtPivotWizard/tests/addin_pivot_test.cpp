@@ -8,9 +8,9 @@
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "controls/VtCubeSelector/cube_selector.h"
+#include "controls/VtDimEdit/dim_edit.h"
 #include "controls/VtHelp/help_library.h"
 #include "controls/VtPivotWizard/pivot_wizard.h"
-#include "controls/VtPivotWizard/tests/member_tree_double.h"
 #include "controls/VtPivotWizard/vm_pivot_wizard_ctrl.h"
 #include "controls/VtStoreLoad/store_load.h"
 #include "model/cube.h"
@@ -36,7 +36,7 @@ protected:
         storeload::registerControls();
         cubeselector::registerControls();
         help::registerControls();
-        pivotwizard::testing::MemberTreeDouble::registerProgId();
+        dimedit::registerControls();  // the real member trees, as in the program
         pivotwizard::registerControls();
         common::fWriteValue(QStringLiteral("HKCU"), QStringLiteral("Software\\Vantrel\\Defaults"), QStringLiteral("ApplicationDir"),
                             QStringLiteral("S"), Variant(appDir));

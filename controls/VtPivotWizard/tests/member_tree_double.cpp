@@ -6,6 +6,7 @@
 #include "model/level.h"
 #include "model/member.h"
 #include "olap/k_metadata.h"
+#include "runtime/collection.h"
 #include "ui/factory.h"
 
 #include <algorithm>
@@ -31,17 +32,16 @@ QList<olap::KMemberRef> storeTops(const olap::KDimensionRef& d) {
 
 QList<ObjectRef> listOf(const Variant& v) {
     QList<ObjectRef> out;
-    if (!v.isArray()) return out;
-    const VariantArray& a = v.array();
-    if (!a.isAllocated()) return out;
-    for (int i = a.lbound(); i <= a.ubound(); ++i) out << a.at(i).toObject();
+    if (!v.isObject() || v.isNothing()) return out;
+    if (auto list = std::dynamic_pointer_cast<CollectionObject>(v.toObject()))
+        for (const Variant& item : list->items) out << item.toObject();
     return out;
 }
 
 Variant arrayOf(const QList<ObjectRef>& items) {
-    VariantArray a(1, static_cast<int>(items.size()));
-    for (int i = 0; i < items.size(); ++i) a.at(i + 1) = Variant(items[i]);
-    return Variant(std::move(a));
+    auto list = std::make_shared<CollectionObject>();
+    for (const ObjectRef& o : items) list->items.add(Variant(o));
+    return Variant(list);
 }
 
 }  // namespace
