@@ -1,0 +1,1 @@
+#include "controls/VtDataEntry/tests/data_entry_fixture.h"
