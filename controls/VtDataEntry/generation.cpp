@@ -156,7 +156,7 @@ bool VmDataEntryCtrl::createDataEntrySheet() {
                 const olap::KMemberSetRef set = theCommand_->session()->newMemberSet();
                 for (const ChosenMember& chosen : d.members) {
                     olap::KMemberRef found =
-                        theSession_->memberByUniqueName(dimUnique + QStringLiteral(".") + olap::bracketName(chosen.caption()));
+                        theSession_->memberByName(dimUnique + QStringLiteral(".") + olap::bracketName(chosen.caption()));
                     if (!found) {
                         const auto hierarchies = sessionDims.item(dimUnique)->hierarchies();
                         for (int h = 0; h < hierarchies.count() && !found; ++h)
