@@ -22,6 +22,8 @@
 #include "ui/testing/simulator.h"
 
 #include <QDir>
+#include <QDomDocument>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -76,7 +78,18 @@ protected:
     // The whole active workbook against tests/expected/<name>.txt (the application folder shown as
     // <app>). VT_UPDATE_EXPECTED=1 writes the file instead, for review.
     void expectWorkbook(const QString& name) {
-        const QString got = sheet::dumpWorkbook(*app->ActiveWorkbook()).replace(folder, QStringLiteral("<app>"));
+        // The sheets (the workbook's own name is left out: new workbooks are numbered per run).
+        // The saved query (Details A20 down) is checked on its own: the XML writer orders attributes
+        // differently from run to run.
+        QString got;
+        bool details = false;
+        static const QRegularExpression savedQueryCell(QStringLiteral("^A([2-9][0-9]|[0-9]{3,}): "));
+        for (const QString& line : sheet::dumpWorkbook(*app->ActiveWorkbook()).section(u'\n', 1).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("sheet "))) details = line.startsWith(QStringLiteral("sheet Data Entry Details "));
+            if (details && savedQueryCell.match(line).hasMatch()) continue;
+            got += line + u'\n';
+        }
+        got.replace(folder, QStringLiteral("<app>"));
         const QString path = QStringLiteral(VT_DATAENTRY_EXPECTED "/") + name + QStringLiteral(".txt");
         QFile file(path);
         if (qEnvironmentVariableIntValue("VT_UPDATE_EXPECTED") == 1) {
@@ -104,6 +117,26 @@ TEST_F(GenerationTest, DefaultLayoutGivesTheWholeWorkbook) {
     EXPECT_EQ(app->statusText(), QStringLiteral("Ready"));
     EXPECT_TRUE(app->ScreenUpdating());
     expectWorkbook(QStringLiteral("default_layout"));
+    // The saved query: the command's details in pieces of 1000 characters from A20, then an empty cell.
+    const sheet::WorksheetRef details = sheetOf(kDetailsSheet);
+    const QString query = readSavedQuery(details);
+    const int pieces = static_cast<int>((query.size() + kSavedQueryPiece - 1) / kSavedQueryPiece);
+    ASSERT_GE(pieces, 2);
+    for (int k = 0; k < pieces - 1; ++k) EXPECT_EQ(readText(details->Cells(20 + k, 1)).size(), kSavedQueryPiece);
+    EXPECT_TRUE(details->Cells(20 + pieces, 1)->Value().isEmpty());
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(query));
+    const QDomElement q = doc.documentElement().firstChildElement(QStringLiteral("Command")).firstChildElement(QStringLiteral("Query"));
+    QStringList axes;
+    for (QDomElement a = q.firstChildElement(QStringLiteral("Axis")); !a.isNull(); a = a.nextSiblingElement(QStringLiteral("Axis"))) {
+        QStringList members;
+        for (QDomElement d = a.firstChildElement(); !d.isNull(); d = d.nextSiblingElement())
+            for (QDomElement m = d.firstChildElement(); !m.isNull(); m = m.nextSiblingElement())
+                members << m.attribute(QStringLiteral("uniqueName"));
+        axes << a.attribute(QStringLiteral("number")) + u'=' + members.join(u',');
+    }
+    EXPECT_EQ(axes, QStringList({"0=[Product].[Fruit],[Region].[North]", "1=[Time].[2000],[Time].[2000].[Q1 2000],[Time].[2000].[Q2 2000]",
+                                 "2=[Measures].[Amount],[Measures].[Units]"}));
 }
 
 TEST_F(GenerationTest, MergedRowHeadersFromAnotherStartCell) {
