@@ -16,6 +16,7 @@
 #include "vendor/vendor.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vt::dataentry::testing {
 
@@ -62,33 +63,77 @@ void DataEntryTest::TearDown() {
     ModelTest::TearDown();
 }
 
-void DataEntryTest::makeApplication(bool withCubeFile, bool withFactDatabase) {
+namespace {
+
+DimensionRef newDimension(const CubeRef& cube, const QString& name, int32_t type = DIMENSION_TYPE_CATEGORY) {
+    auto d = std::make_shared<Dimension>();
+    d->setName(name);
+    d->setDimensionType(type);
+    cube->addDimension(d);
+    return d;
+}
+HierarchyRef newHierarchy(const DimensionRef& d, const QString& name) {
+    auto h = std::make_shared<Hierarchy>();
+    h->setName(name);
+    d->addHierarchy(h);
+    return h;
+}
+LevelRef newLevel(const HierarchyRef& h, const QString& name) {
+    auto l = std::make_shared<level>();
+    l->setName(name);
+    h->addLevel(l);
+    return l;
+}
+MemberRef newMember(const QString& name, const QString& caption = QString()) {
+    auto m = std::make_shared<Member>();
+    m->setName(name);
+    if (!caption.isNull()) m->setCaption(caption);
+    return m;
+}
+MemberRef newTop(const LevelRef& l, const QString& name, const QString& caption = QString()) {
+    MemberRef m = newMember(name, caption);
+    l->addMember(m);
+    return m;
+}
+MemberRef newChild(const MemberRef& parent, const QString& name, const QString& caption = QString()) {
+    MemberRef m = newMember(name, caption);
+    m->setParent(parent);
+    return m;
+}
+
+}  // namespace
+
+void makeSalesApplication(const CubeRef& cube, const QString& folder, bool withCubeFile, bool withFactDatabase) {
+    const QString storePath = QDir(folder).filePath(QStringLiteral("Vantrel.VTS"));
+    const QString cubPath = QDir(folder).filePath(QStringLiteral("Sales.CUB"));
+    const QString mdbPath = QDir(folder).filePath(QStringLiteral("Sales.VTF"));
     cube->setName(QStringLiteral("Sales"));
     cube->setDescription(QStringLiteral("Sales by product and region"));
-    measures = addDimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES);
-    const LevelRef measureLevel = addLevel(addHierarchy(measures, QStringLiteral("Measures")), QStringLiteral("MeasuresLevel"));
-    addTop(measureLevel, QStringLiteral("Amount"));
-    addTop(measureLevel, QStringLiteral("Units"));
-    time = addDimension(QStringLiteral("Time"), DIMENSION_TYPE_TIME);
-    const HierarchyRef calendar = addHierarchy(time, QStringLiteral("Time"));
-    const LevelRef year = addLevel(calendar, QStringLiteral("Year"));
-    addLevel(calendar, QStringLiteral("Quarter"));
-    const MemberRef y2000 = addTop(year, QStringLiteral("2000"));
-    addChild(y2000, QStringLiteral("Q1 2000"), QStringLiteral("Q1"));
-    addChild(y2000, QStringLiteral("Q2 2000"), QStringLiteral("Q2"));
-    product = addDimension(QStringLiteral("Product"));
-    const HierarchyRef products = addHierarchy(product, QStringLiteral("Product"));
-    const LevelRef category = addLevel(products, QStringLiteral("Category"));
-    addLevel(products, QStringLiteral("Item"));
-    const MemberRef fruit = addTop(category, QStringLiteral("Fruit"));
-    addChild(fruit, QStringLiteral("Apples"));
-    addChild(fruit, QStringLiteral("Pears"));
-    addChild(addTop(category, QStringLiteral("Veg")), QStringLiteral("Carrots"));
-    region = addDimension(QStringLiteral("Region"));
-    addTop(addLevel(addHierarchy(region, QStringLiteral("Region")), QStringLiteral("Area")), QStringLiteral("North"));
-    addTop(region->hierarchyAt(1)->levelAt(1), QStringLiteral("South"));
+    const DimensionRef measures = newDimension(cube, QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES);
+    const LevelRef measureLevel = newLevel(newHierarchy(measures, QStringLiteral("Measures")), QStringLiteral("MeasuresLevel"));
+    newTop(measureLevel, QStringLiteral("Amount"));
+    newTop(measureLevel, QStringLiteral("Units"));
+    const DimensionRef time = newDimension(cube, QStringLiteral("Time"), DIMENSION_TYPE_TIME);
+    const HierarchyRef calendar = newHierarchy(time, QStringLiteral("Time"));
+    const LevelRef year = newLevel(calendar, QStringLiteral("Year"));
+    newLevel(calendar, QStringLiteral("Quarter"));
+    const MemberRef y2000 = newTop(year, QStringLiteral("2000"));
+    newChild(y2000, QStringLiteral("Q1 2000"), QStringLiteral("Q1"));
+    newChild(y2000, QStringLiteral("Q2 2000"), QStringLiteral("Q2"));
+    const DimensionRef product = newDimension(cube, QStringLiteral("Product"));
+    const HierarchyRef products = newHierarchy(product, QStringLiteral("Product"));
+    const LevelRef category = newLevel(products, QStringLiteral("Category"));
+    newLevel(products, QStringLiteral("Item"));
+    const MemberRef fruit = newTop(category, QStringLiteral("Fruit"));
+    newChild(fruit, QStringLiteral("Apples"));
+    newChild(fruit, QStringLiteral("Pears"));
+    newChild(newTop(category, QStringLiteral("Veg")), QStringLiteral("Carrots"));
+    const DimensionRef region = newDimension(cube, QStringLiteral("Region"));
+    const LevelRef area = newLevel(newHierarchy(region, QStringLiteral("Region")), QStringLiteral("Area"));
+    newTop(area, QStringLiteral("North"));
+    newTop(area, QStringLiteral("South"));
 
-    applicationStore().createStore(storePath);
+    if (!QFile::exists(storePath)) applicationStore().createStore(storePath);
     const QString archive = QDir(testkit::freshFolder(QStringLiteral("archive"))).filePath(QStringLiteral("Sales.vtc"));
     cube->Save(archive, false);
     applicationStore().addItem(storePath, QStringLiteral("Sales"), archive, 1);
@@ -131,6 +176,14 @@ void DataEntryTest::makeApplication(bool withCubeFile, bool withFactDatabase) {
     cubBuilder.setTheCub(cubPath);
     cubBuilder.setTheProvider(QStringLiteral("MSOLAP.2"));
     ASSERT_EQ(cubBuilder.execute(MAKE_CUB), cuberrorsuccess) << cubBuilder.lastError().toStdString();
+}
+
+void DataEntryTest::makeApplication(bool withCubeFile, bool withFactDatabase) {
+    makeSalesApplication(cube, folder, withCubeFile, withFactDatabase);
+    measures = cube->dimensionByName(QStringLiteral("Measures"));
+    time = cube->dimensionByName(QStringLiteral("Time"));
+    product = cube->dimensionByName(QStringLiteral("Product"));
+    region = cube->dimensionByName(QStringLiteral("Region"));
 }
 
 frmDataEntryHost& DataEntryTest::host() {

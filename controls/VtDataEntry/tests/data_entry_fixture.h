@@ -28,6 +28,10 @@ protected:
     void build() override;
 };
 
+// The application folder of the tests: the store "Vantrel.VTS" with the cube item "Sales" (made
+// in `cube`), its fact database "Sales.VTF" with four facts and its local cube file "Sales.CUB".
+void makeSalesApplication(const CubeRef& cube, const QString& folder, bool withCubeFile = true, bool withFactDatabase = true);
+
 class DataEntryTest : public modeltest::ModelTest {
 protected:
     void SetUp() override;
