@@ -110,15 +110,18 @@ bool VmDataEntryCtrl::createDataEntrySheet() {
             theConnection_->openLocalCube(providers.item(providers.count() - 1)->name(), cubPath);
             theSession_ = theConnection_->catalogs().item(0)->cubes().item(0)->session();
         }
+        // The cube must have exactly the dimensions of the layout.
         const auto sessionDims = theSession_->dimensions();
+        bool sameDimensions = sessionDims.count() == static_cast<int>(rowDims_->size() + colDims_->size() + sliceDims_->size());
         for (const auto* area : {&*rowDims_, &*colDims_, &*sliceDims_})
             for (const DimChoice& d : *area)
-                if (!sessionDims.findUnique(olap::bracketName(d.name)) && !sessionDims.find(d.name)) {
-                    MsgBox(QStringLiteral("The cube file has different dimensions to those in the cube.") + kNewLine +
-                               QStringLiteral("Data Entry cannot be done on this cube"),
-                           kRefusal, QStringLiteral("Error"));
-                    return;
-                }
+                if (!sessionDims.findUnique(olap::bracketName(d.name))) sameDimensions = false;
+        if (!sameDimensions) {
+            MsgBox(QStringLiteral("The cube file has different dimensions to those in the cube.") + kNewLine +
+                       QStringLiteral("Data Entry cannot be done on this cube"),
+                   kRefusal, QStringLiteral("Error"));
+            return;
+        }
 
         // 2. Workbook.
         Q_EMIT startDataEntry();

@@ -174,16 +174,16 @@ TEST_F(GenerationTest, DuplicateHeadersAreLeftOutPerLevelAndEmptyCellsShowTheNul
 
 TEST_F(GenerationTest, TheSizeCheckRefusesALayoutPastTheSheetsEdges) {
     makeApplication();
-    // Rows: r0 + S (1) + NC (1) + rows (2) <= 65536; columns: c0 + NR (1) + columns (3) <= 256.
+    // Rows: r0 + S (2) + NC (1) + rows (2) <= 65536; columns: c0 + NR (1) + columns (3) <= 256.
     const struct {
         int row, col;
         bool fits;
-    } cases[] = {{65533, 1, false}, {1, 253, false}, {65532, 252, true}};
+    } cases[] = {{65532, 1, false}, {1, 253, false}, {65531, 252, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.row << "," << c.col);
         user().clearRecord();
         if (!c.fits) user().answerMsgBox(ui::vbOK);
-        generate({"Measures"}, {"Time"}, {"Product"}, {}, [&](Simulator& sim) { setStart(sim, c.row, c.col); });
+        generate({"Measures"}, {"Time"}, {"Product", "Region"}, {}, [&](Simulator& sim) { setStart(sim, c.row, c.col); });
         EXPECT_EQ(built(), c.fits);
         if (!c.fits) {
             EXPECT_EQ(messages().last(), QStringLiteral("Too much Data|The data you have selected is too large to display on "
@@ -195,14 +195,14 @@ TEST_F(GenerationTest, TheSizeCheckRefusesALayoutPastTheSheetsEdges) {
             EXPECT_EQ(wizard()->shownStep(), 3);
         } else {
             // Data rows from 65535 on keep their headers and get no data cells.
-            const int D = c.row + 1 + 1 + 1;
+            const int D = c.row + 2 + 1 + 1;
             EXPECT_EQ(D, 65535);
             EXPECT_EQ(readText(sheetOf(kGridSheet)->Cells(D, c.col)), QStringLiteral("Amount"));
             EXPECT_TRUE(sheetOf(kGridSheet)->Cells(D, c.col + 1)->Value().isEmpty());
             EXPECT_TRUE(sheetOf(kCopySheet)->Cells(D, c.col + 1)->Value().isEmpty());
             EXPECT_TRUE(sheetOf(kIfSheet)->Cells(D, c.col + 1)->Value().isEmpty());
-            EXPECT_EQ(readText(sheetOf(kCoordinatesSheet)->Cells(4, 1)), QStringLiteral("[Measures].[Amount]"));
-            EXPECT_TRUE(sheetOf(kCoordinatesSheet)->Cells(4, 2)->Value().isEmpty());
+            EXPECT_EQ(readText(sheetOf(kCoordinatesSheet)->Cells(5, 1)), QStringLiteral("[Measures].[Amount]"));
+            EXPECT_TRUE(sheetOf(kCoordinatesSheet)->Cells(5, 2)->Value().isEmpty());
         }
         forms.unloadAll();
         pumpEvents();
@@ -211,21 +211,36 @@ TEST_F(GenerationTest, TheSizeCheckRefusesALayoutPastTheSheetsEdges) {
 }
 
 TEST_F(GenerationTest, ACubeFileThatNoLongerFitsTheCubesDesignIsRefusedWithNothingWritten) {
+    // The store's design changes after the cube file was built: it gains a dimension, or loses one.
+    const struct {
+        const char* what;
+        QStringList slice;
+    } cases[] = {{"gained", {"Product", "Region", "Channel"}}, {"lost", {"Product"}}};
     makeApplication();
-    // The store's design gains a dimension after the cube file was built.
-    DimensionRef channel = addDimension(QStringLiteral("Channel"));
-    addTop(addLevel(addHierarchy(channel, QStringLiteral("Channel")), QStringLiteral("Kind")), QStringLiteral("Shop"));
-    const QString archive = QDir(testkit::freshFolder(QStringLiteral("newdesign"))).filePath(QStringLiteral("Sales.vtc"));
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Sales"), archive, 1);
-    user().answerMsgBox(ui::vbOK);
-    generate({"Measures"}, {"Time"}, {"Product", "Region", "Channel"});
-    EXPECT_FALSE(built());
-    EXPECT_EQ(messages().last(), QStringLiteral("Error|The cube file has different dimensions to those in the cube.\r\n"
-                                                "Data Entry cannot be done on this cube"));
-    EXPECT_FALSE(host().events.contains(QStringLiteral("start")));
-    EXPECT_EQ(app->Workbooks()->Count(), 0);
-    EXPECT_EQ(wizard()->currentStep(), 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.slice.contains(QStringLiteral("Channel"))) {
+            DimensionRef channel = addDimension(QStringLiteral("Channel"));
+            addTop(addLevel(addHierarchy(channel, QStringLiteral("Channel")), QStringLiteral("Kind")), QStringLiteral("Shop"));
+        } else {
+            cube->deleteDimension(cube->dimensionByName(QStringLiteral("Channel")));
+            cube->deleteDimension(cube->dimensionByName(QStringLiteral("Region")));
+        }
+        const QString archive = QDir(testkit::freshFolder(QStringLiteral("newdesign"))).filePath(QStringLiteral("Sales.vtc"));
+        cube->Save(archive, false);
+        applicationStore().addItem(storePath, QStringLiteral("Sales"), archive, 1);
+        user().clearRecord();
+        user().answerMsgBox(ui::vbOK);
+        generate({"Measures"}, {"Time"}, c.slice);
+        EXPECT_FALSE(built());
+        EXPECT_EQ(messages().last(), QStringLiteral("Error|The cube file has different dimensions to those in the cube.\r\n"
+                                                    "Data Entry cannot be done on this cube"));
+        EXPECT_FALSE(host().events.contains(QStringLiteral("start")));
+        EXPECT_EQ(app->Workbooks()->Count(), 0);
+        EXPECT_EQ(wizard()->currentStep(), 3);
+        forms.unloadAll();
+        pumpEvents();
+    }
 }
 
 TEST_F(GenerationTest, TheSavedWorkbookOpensAgainWithTheSameCells) {

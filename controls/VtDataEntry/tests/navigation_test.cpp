@@ -5,6 +5,7 @@
 #include "controls/VtDataEntry/tests/data_entry_fixture.h"
 
 #include "common/registry.h"
+#include "controls/VtHelp/wizard_help.h"
 #include "sheet/application.h"
 #include "sheet/workbook.h"
 #include "ui/controls/basic.h"
@@ -116,6 +117,18 @@ TEST_F(DataEntryTest, TheDebugPreferenceIsReadAtCreation) {
                         QStringLiteral("D"), Variant(int32_t(2)));
     host();
     EXPECT_FALSE(sharedFlags().debugOn);
+}
+
+TEST_F(DataEntryTest, HelpOpensTheWizardsHelpWindow) {
+    makeApplication();
+    start();
+    Simulator(host()).click(QStringLiteral("butHelp"), 0);
+    auto& help = ui::forms(deliverable()).get<help::frmHelp>();
+    EXPECT_TRUE(help.visible());
+    EXPECT_EQ(help.wizard, 5);
+    EXPECT_EQ(help.wstep, 1);
+    EXPECT_EQ(help.theControl.data(), wizard());
+    help.unload();
 }
 
 }  // namespace
