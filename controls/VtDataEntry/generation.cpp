@@ -120,6 +120,11 @@ bool VmDataEntryCtrl::createDataEntrySheet() {
             MsgBox(QStringLiteral("The cube file has different dimensions to those in the cube.") + kNewLine +
                        QStringLiteral("Data Entry cannot be done on this cube"),
                    kRefusal, QStringLiteral("Error"));
+            // Let go of the local cube file, so that the cube step does not find it held.
+            if (!sharedFlags().serverCube) {
+                theSession_.reset();
+                theConnection_ = std::make_shared<olap::KConnection>();
+            }
             return;
         }
 

@@ -15,6 +15,7 @@
 #include "testkit/test_env.h"
 #include "appstore/application_store.h"
 #include "common/registry.h"
+#include "runtime/heldfiles.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/ranges.h"
@@ -238,6 +239,7 @@ TEST_F(GenerationTest, ACubeFileThatNoLongerFitsTheCubesDesignIsRefusedWithNothi
         EXPECT_FALSE(host().events.contains(QStringLiteral("start")));
         EXPECT_EQ(app->Workbooks()->Count(), 0);
         EXPECT_EQ(wizard()->currentStep(), 3);
+        EXPECT_FALSE(isHeld(cubPath));  // the cube step can take the cube again
         forms.unloadAll();
         pumpEvents();
     }
