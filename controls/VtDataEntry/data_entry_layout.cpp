@@ -214,10 +214,10 @@ void VmDataEntryCtrl::buildMemberPage(int step) {
 
     Frame* server = add(*servers[i], {2535, 1080, 5640, 4695}, page);
     server->setBorderStyle(0);
-    add<Label>(QStringLiteral("lblServerHint%1").arg(step), {120, 4290, 5400, 375}, server)
+    add<Label>(QStringLiteral("lblServerHint%1").arg(step), {120, 3990, 5400, 480}, server)
         ->setCaption(QStringLiteral("Right click for selection methods, or individually select members with Ctrl"));
     if (auto tree = ignoreErrors([&] {
-            dimTrees_[i] = createControl(*this, kMemberTreeProgId, QString::fromLatin1(kTrees[i]), {120, 120, 5400, 4095}, server);
+            dimTrees_[i] = createControl(*this, kMemberTreeProgId, QString::fromLatin1(kTrees[i]), {120, 120, 5400, 3735}, server);
         }))
         add<Label>(QStringLiteral("lblNoTree%1").arg(step), {120, 120, 5400, 735}, server)
             ->setCaption(QStringLiteral("The member tree (KDimTreeCtrl.KDimTree) is not installed, so members of a server "
@@ -225,15 +225,16 @@ void VmDataEntryCtrl::buildMemberPage(int step) {
 
     Frame* local = add(*locals[i], {2535, 1080, 5640, 4695}, page);
     local->setBorderStyle(0);
-    add<Label>(QStringLiteral("lblLocalHint%1").arg(step), {120, 3960, 5400, 255}, local)->setCaption(QString::fromLatin1(kHints[i]));
-    add<Label>(QStringLiteral("lblLocalMenu%1").arg(step), {120, 4245, 5400, 375}, local)
+    add<Label>(QStringLiteral("lblLocalHint%1").arg(step), {120, 3690, 5400, 255}, local)->setCaption(QString::fromLatin1(kHints[i]));
+    add<Label>(QStringLiteral("lblLocalMenu%1").arg(step), {120, 3990, 5400, 480}, local)
         ->setCaption(QStringLiteral("Right click in the window to the left for more selection options"));
     if (auto editor = ignoreErrors([&] {
-            dimEditors_[i] = createControl(*this, kDimEditProgId, QString::fromLatin1(kEditors[i]), {120, 120, 5400, 3735}, local);
+            dimEditors_[i] = createControl(*this, kDimEditProgId, QString::fromLatin1(kEditors[i]), {120, 120, 5400, 3495}, local);
         }))
         add<Label>(QStringLiteral("lblNoEditor%1").arg(step), {120, 120, 5400, 735}, local)
             ->setCaption(QStringLiteral("The dimension editor (VmDimEdit) is not installed, so members cannot be chosen "
-                                        "here: every member of each dimension is used."));
+                                        "here: the members chosen so far are used (at first every member of each "
+                                        "dimension)."));
 }
 
 void VmDataEntryCtrl::buildOptionsPage() {

@@ -41,6 +41,9 @@ void VmDataEntryCtrl::setupMemberStep(int step) {
         Frame* local = std::array<Frame*, 3>{fraRowLocal, fraColLocal, fraSliceLocal}[i];
         Frame* server = std::array<Frame*, 3>{fraRowServer, fraColServer, fraSliceServer}[i];
         list->clear();
+        // The two frames lie on top of each other; only the one in front is shown.
+        server->setVisible(sharedFlags().serverCube);
+        local->setVisible(!sharedFlags().serverCube);
         if (sharedFlags().serverCube) {
             server->zOrder(0);
             for (int n = 1; n <= layout->listItems().count(); ++n) list->addItem(layout->listItems().item(n)->text());
