@@ -249,5 +249,24 @@ TEST_F(CubeStepTest, AServerCubeIsLaidOutOnTheCommandAndWrittenWithItsServerDeta
     EXPECT_EQ(readServer(QStringLiteral("server1")), QStringLiteral("Finance"));
 }
 
+TEST_F(CubeStepTest, BackToTheCubeStepFromAServerCubeLogsOut) {
+    makeApplication();
+    olap::publishCube(cubPath, QStringLiteral("Finance"), QStringLiteral("Budgets"), true);
+    onCubeStep();
+    Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
+    combo("cmbServer")->setText(QStringLiteral("Finance"));
+    click(QStringLiteral("butConnect"));
+    click(QStringLiteral("butNext"));
+    ASSERT_EQ(wizard()->currentStep(), 3);
+    click(QStringLiteral("butBack"));
+    EXPECT_EQ(wizard()->currentStep(), 2);
+    EXPECT_FALSE(wizard()->session());
+    EXPECT_FALSE(wizard()->command());
+    ASSERT_TRUE(wizard()->connection());
+    EXPECT_EQ(wizard()->connection()->catalogs().count(), 0);
+    EXPECT_EQ(combo("cmbCatalog")->listCount(), 0);
+    EXPECT_EQ(combo("cmbCube")->listCount(), 0);
+}
+
 }  // namespace
 }  // namespace vt::dataentry::testing
