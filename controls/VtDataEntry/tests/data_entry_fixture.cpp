@@ -56,7 +56,8 @@ void DataEntryTest::SetUp() {
 void DataEntryTest::TearDown() {
     forms.unloadAll();
     pumpEvents();
-    EXPECT_FALSE(deliverable().lastTrap()) << deliverable().lastTrap()->description.toStdString();
+    for (DeliverableContext* d : {&deliverable(), &storeload::deliverable(), &help::deliverable()})
+        EXPECT_FALSE(d->lastTrap()) << d->lastTrap()->procedure.toStdString() << ": " << d->lastTrap()->description.toStdString();
     app.reset();
     reg::closeAllHives();
     qputenv("VANTREL_HOME", savedHome_);
