@@ -9,6 +9,7 @@
 #include "controls/VtDataEntry/data_entry.h"
 #include "controls/VtDataEntry/tests/data_entry_fixture.h"
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
+#include "controls/VtDimEdit/dim_edit.h"
 #include "controls/VtHelp/help_library.h"
 #include "controls/VtStoreLoad/store_load.h"
 #include "sheet/workbook.h"
@@ -28,6 +29,7 @@ protected:
         storeload::registerControls();
         help::registerControls();
         vendor::registerControls();
+        dimedit::registerControls();  // the real member editors, as in the program
         dataentry::registerControls();
         dataentry::deliverable().setReporterProvider({});
         dataentry::deliverable().resetForTests();
