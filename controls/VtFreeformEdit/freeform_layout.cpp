@@ -10,8 +10,8 @@
 namespace vt::freeform {
 namespace {
 
-constexpr int kWidth = 9000;
-constexpr int kHeight = 6600;
+constexpr int kWidth = 8280;
+constexpr int kHeight = 5760;
 constexpr int kTabTop = 360;
 
 const char* const kGuidelines[] = {
@@ -48,8 +48,6 @@ QPointer<ui::Control> VmFreeformEditCtrl::hostByProgId(const QString& progId, co
 }
 
 void VmFreeformEditCtrl::build() {
-    setWidth(kWidth);
-    setHeight(kHeight);
     add(mainFrame, {0, 0, kWidth, kHeight})->setBorderStyle(0);
     add(SSTab1, {0, 0, kWidth, kHeight}, mainFrame);
     SSTab1->setTabs(6);
@@ -72,10 +70,10 @@ void VmFreeformEditCtrl::buildGeneralTab() {
         ->setCaption(QStringLiteral("The free form editor allows you to build and maintain cubes in free form mode."));
     add(lblGeneral2, {1200, kTabTop + 300, 7500, 255}, page)
         ->setCaption(QStringLiteral("Right click on any element in your cube for a list of available options."));
-    add(fraGuidelines, {240, 1200, 8400, 4800}, page)->setCaption(QStringLiteral("Guidelines"));
+    add(fraGuidelines, {240, 1200, 7800, 4300}, page)->setCaption(QStringLiteral("Guidelines"));
     for (int i = 0; i < 5; ++i) {
-        add(lblStep, i, {240, 360 + i * 840, 900, 255}, fraGuidelines)->setCaption(QStringLiteral("Step %1").arg(i + 1));
-        ui::Label* text = add(lblGuide, i, {1200, 360 + i * 840, 7000, 700}, fraGuidelines);
+        add(lblStep, i, {240, 360 + i * 780, 900, 255}, fraGuidelines)->setCaption(QStringLiteral("Step %1").arg(i + 1));
+        ui::Label* text = add(lblGuide, i, {1200, 360 + i * 780, 6400, 700}, fraGuidelines);
         text->setCaption(QLatin1String(kGuidelines[i]));
         text->setWordWrap(true);
     }
@@ -83,16 +81,16 @@ void VmFreeformEditCtrl::buildGeneralTab() {
 
 void VmFreeformEditCtrl::buildDefinitionTab() {
     ui::TabPage* page = SSTab1->page(TAB_DEFINITION);
-    add(butNewDim, {120, 5880, 1500, 375}, page)->setCaption(QStringLiteral("Add Dimension"));
-    add(butNewMember, {4560, 5880, 1500, 375}, page)->setCaption(QStringLiteral("Add Member"));
-    add(lblNoDimEditor, {4560, kTabTop + 240, 4200, 600}, page)->setVisible(false);
+    add(butNewDim, {120, 5280, 1500, 375}, page)->setCaption(QStringLiteral("Add Dimension"));
+    add(butNewMember, {4200, 5280, 1500, 375}, page)->setCaption(QStringLiteral("Add Member"));
+    add(lblNoDimEditor, {4200, kTabTop + 240, 3960, 600}, page)->setVisible(false);
     butNewDim->Click = [this] { butNewDim_Click(); };
     butNewMember->Click = [this] { butNewMember_Click(); };
 }
 
 void VmFreeformEditCtrl::buildAttributesTab() {
     ui::TabPage* page = SSTab1->page(TAB_ATTRIBUTES);
-    const ui::Geom frameGeom{240, kTabTop + 120, 8400, 4900};
+    const ui::Geom frameGeom{240, kTabTop + 120, 7800, 4700};
     int label = 0;
     auto row = [&](ui::Frame* frame, int y, const char* caption) {
         add(lblAttr, label++, {240, y, 1800, 255}, frame)->setCaption(QLatin1String(caption));
@@ -161,7 +159,7 @@ void VmFreeformEditCtrl::buildAttributesTab() {
     for (ui::Frame* f : {dimensionFrame.get(), hierarchyFrame.get(), levelFrame.get(), memberFrame.get()})
         f->setVisible(false);
 
-    add(btCubeDefA, {6600, 5880, 2100, 375}, page)->setCaption(QStringLiteral("Return to Cube Definition"));
+    add(btCubeDefA, {6000, 5280, 2100, 375}, page)->setCaption(QStringLiteral("Return to Cube Definition"));
     btCubeDefA->Click = [this] { returnToDefinition(TAB_ATTRIBUTES); };
 }
 
@@ -172,11 +170,11 @@ void VmFreeformEditCtrl::buildPropertiesTab() {
     trvCubeProperties->MouseDown = [this](int16_t b, int16_t s, float x, float y) { trvCubeProperties_MouseDown(b, s, x, y); };
     trvCubeProperties->Click = [this] { trvCubeProperties_Click(); };
     add(lblDescription, {120, 4020, 2700, 255}, page)->setCaption(QStringLiteral("Description"));
-    ui::TextBox* desc = add(edtCubeDesc, {120, 4320, 2700, 1400}, page);
+    ui::TextBox* desc = add(edtCubeDesc, {120, 4320, 2700, 800}, page);
     desc->setMultiLine(true);
     desc->setLocked(true);
     add(lblProperties, {3000, kTabTop, 2700, 255}, page)->setCaption(QStringLiteral("Properties"));
-    add(btCubeDefP, {6600, 5880, 2100, 375}, page)->setCaption(QStringLiteral("Return to Cube Definition"));
+    add(btCubeDefP, {6000, 5280, 2100, 375}, page)->setCaption(QStringLiteral("Return to Cube Definition"));
     btCubeDefP->Click = [this] { returnToDefinition(TAB_PROPERTIES); };
 }
 
@@ -184,9 +182,9 @@ void VmFreeformEditCtrl::buildCalculationsTab() {
     ui::TabPage* page = SSTab1->page(TAB_CALCULATIONS);
     add(lblCalcInfo, {120, kTabTop, 6000, 255}, page)
         ->setCaption(QStringLiteral("Right click on a member to add a calculation rule."));
-    add(trvCube, {120, kTabTop + 300, 8600, 5100}, page)->setHideSelection(false);
+    add(trvCube, {120, kTabTop + 300, 8000, 4500}, page)->setHideSelection(false);
     trvCube->MouseDown = [this](int16_t b, int16_t s, float x, float y) { trvCube_MouseDown(b, s, x, y); };
-    add(btCubeDefinitionC, {6600, 5880, 2100, 375}, page)->setCaption(QStringLiteral("Return to Cube Definition"));
+    add(btCubeDefinitionC, {6000, 5280, 2100, 375}, page)->setCaption(QStringLiteral("Return to Cube Definition"));
     btCubeDefinitionC->Click = [this] { returnToDefinition(TAB_CALCULATIONS); };
 
     auto menu = [this](ui::Ctl<ui::Menu>& m, ui::Menu* under, const char* caption) {
@@ -250,8 +248,8 @@ void VmFreeformEditCtrl::buildFinalFrame() {
 void VmFreeformEditCtrl::hostEditors() {
     ui::TabPage* def = SSTab1->page(TAB_DEFINITION);
     VmCubeEditCtrl1 = hostByProgId(QStringLiteral("VmCubeEdit.VmCubeEditCtrl"), QStringLiteral("VmCubeEditCtrl1"),
-                                   {120, kTabTop, 4320, 5400}, def);
-    VmDimEditCtrl1 = hostByProgId(kDimEditProgId, QStringLiteral("VmDimEditCtrl1"), {4560, kTabTop, 4320, 5400}, def);
+                                   {120, kTabTop, 3960, 4800}, def);
+    VmDimEditCtrl1 = hostByProgId(kDimEditProgId, QStringLiteral("VmDimEditCtrl1"), {4200, kTabTop, 3960, 4800}, def);
     if (!VmDimEditCtrl1) {
         lblNoDimEditor->setCaption(QStringLiteral("The dimension editor is not installed."));
         lblNoDimEditor->setVisible(true);
@@ -259,7 +257,7 @@ void VmFreeformEditCtrl::hostEditors() {
     VmCalendarCtrl1 = hostByProgId(QStringLiteral("VmCalendar.VmCalendarCtrl"), QStringLiteral("VmCalendarCtrl1"),
                                    {120, kTabTop + 120, 6300, 3990}, SSTab1->page(TAB_CALENDAR));
     VmPropertyEditCtrl1 = hostByProgId(QStringLiteral("VmPropertyEdit.VmPropertyEditCtrl"),
-                                       QStringLiteral("VmPropertyEditCtrl1"), {3000, kTabTop + 300, 5700, 5100},
+                                       QStringLiteral("VmPropertyEditCtrl1"), {3000, kTabTop + 300, 5100, 4500},
                                        SSTab1->page(TAB_PROPERTIES));
     connectEditors();
 }

@@ -16,9 +16,9 @@ using ui::lateCall;
 using ui::lateGet;
 using ui::lateLet;
 
-class ControlTest : public FreeformTest {};
+class FreeformControlTest : public FreeformTest {};
 
-TEST_F(ControlTest, StartsOnTheEditorPageWithTheDetailTabsHidden) {
+TEST_F(FreeformControlTest, StartsOnTheEditorPageWithTheDetailTabsHidden) {
     for (int tab = TAB_ATTRIBUTES; tab <= TAB_CALCULATIONS; ++tab) EXPECT_FALSE(editor()->SSTab1->tabVisible(tab)) << tab;
     EXPECT_FALSE(editor()->butNewMember->enabled());
     EXPECT_TRUE(editor()->mainFrame->visible());
@@ -34,7 +34,7 @@ TEST_F(ControlTest, StartsOnTheEditorPageWithTheDetailTabsHidden) {
     EXPECT_EQ(ui::lateGetId(control(), 0x40030000).toString(), store);
 }
 
-TEST_F(ControlTest, ANewCubeNamedLikeAStoredCubeIsRenamedBeforeWork) {
+TEST_F(FreeformControlTest, ANewCubeNamedLikeAStoredCubeIsRenamedBeforeWork) {
     storeCube("Sales");
     addDimension("Region", DIMENSION_TYPE_CATEGORY);
     // The cube editor's rename dialog: first a name also in use, then a free one.
@@ -58,7 +58,7 @@ TEST_F(ControlTest, ANewCubeNamedLikeAStoredCubeIsRenamedBeforeWork) {
     EXPECT_TRUE(lateGet(control(), "cubeOpened").toBool());
 }
 
-TEST_F(ControlTest, GoingBackOrAnOpenedCubeIsNeverChecked) {
+TEST_F(FreeformControlTest, GoingBackOrAnOpenedCubeIsNeverChecked) {
     storeCube("Sales");
     handOver(cube, false, 1);
     handOver(cube, true, 0);
@@ -67,7 +67,7 @@ TEST_F(ControlTest, GoingBackOrAnOpenedCubeIsNeverChecked) {
     EXPECT_EQ(editor()->chkInitialize->value(), 0);
 }
 
-TEST_F(ControlTest, WorksWithoutTheDimensionEditor) {
+TEST_F(FreeformControlTest, WorksWithoutTheDimensionEditor) {
     host().unload();
     ui::flushDeferred();
     unregisterDimEditDouble();
@@ -85,7 +85,7 @@ TEST_F(ControlTest, WorksWithoutTheDimensionEditor) {
     EXPECT_TRUE(dialogShown);
 }
 
-TEST_F(ControlTest, TheStepSwitchesPagesAndShowsTheNameReadOnly) {
+TEST_F(FreeformControlTest, TheStepSwitchesPagesAndShowsTheNameReadOnly) {
     cube->setDescription("Monthly sales");
     handOver(cube);
     for (short step : {2, 3}) {
@@ -101,7 +101,7 @@ TEST_F(ControlTest, TheStepSwitchesPagesAndShowsTheNameReadOnly) {
     EXPECT_FALSE(editor()->finalFrame->visible());
 }
 
-TEST_F(ControlTest, ValidateDimsNamesWhatIsMissing) {
+TEST_F(FreeformControlTest, ValidateDimsNamesWhatIsMissing) {
     const DimensionRef m = addDimension("Measures", DIMENSION_TYPE_MEASURES);
     const DimensionRef t = addDimension("Time", DIMENSION_TYPE_TIME);
     addTop(addLevel(addHierarchy(m, "Measures"), "MeasuresLevel"), "Amount");
@@ -123,7 +123,7 @@ TEST_F(ControlTest, ValidateDimsNamesWhatIsMissing) {
     EXPECT_TRUE(lateCall(control(), "validateDims").toBool());
 }
 
-TEST_F(ControlTest, TempFilesAreNewAndEmpty) {
+TEST_F(FreeformControlTest, TempFilesAreNewAndEmpty) {
     const QString a = lateCall(control(), "getATempFileName").toString();
     const QString b = lateCall(control(), "getATempFileName").toString();
     EXPECT_NE(a, b);
@@ -134,7 +134,7 @@ TEST_F(ControlTest, TempFilesAreNewAndEmpty) {
     }
 }
 
-TEST_F(ControlTest, SplitLineCutsAtEverySeparator) {
+TEST_F(FreeformControlTest, SplitLineCutsAtEverySeparator) {
     QStringList parts;
     EXPECT_EQ(VmFreeformEditCtrl::splitLine("C:\\Apps\\Sales\\Store.vts", "\\", parts), 4);
     EXPECT_EQ(parts, (QStringList{"C:", "Apps", "Sales", "Store.vts"}));

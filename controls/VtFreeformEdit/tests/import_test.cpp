@@ -12,7 +12,7 @@
 namespace vt::freeform::test {
 namespace {
 
-class ImportTest : public FreeformTest {
+class FreeformImportTest : public FreeformTest {
 protected:
     void SetUp() override {
         FreeformTest::SetUp();
@@ -42,7 +42,7 @@ protected:
     HierarchyRef measuresH, geo;
 };
 
-TEST_F(ImportTest, AnOutlineBecomesLevelsAndMembersUnderTheirParents) {
+TEST_F(FreeformImportTest, AnOutlineBecomesLevelsAndMembersUnderTheirParents) {
     sheetCells({"B2 Europe", "C3 France", "D4 Paris", "C5 Spain", "A5 Asia"});
     events.clear();
     import("$B$2:$D$5", region, false);
@@ -55,7 +55,7 @@ TEST_F(ImportTest, AnOutlineBecomesLevelsAndMembersUnderTheirParents) {
     EXPECT_EQ(dimEditor()->calls.last(), "Dimension=");  // redrawn with what it showed
 }
 
-TEST_F(ImportTest, LevelNamesOnTheFirstRowAndTakenNamesAreNumbered) {
+TEST_F(FreeformImportTest, LevelNamesOnTheFirstRowAndTakenNamesAreNumbered) {
     // "Region" is the dimension's own name: the level becomes Region1; the empty name cell makes
     // no level, so the third column's members land on a level the model makes.
     sheetCells({"B1 Region", "D1 City", "B2 North", "C3 Leeds", "D4 Headingley"});
@@ -67,7 +67,7 @@ TEST_F(ImportTest, LevelNamesOnTheFirstRowAndTakenNamesAreNumbered) {
     EXPECT_EQ(rows, QStringList{"Region|Level|Name used: Region1|Row 1, Col 2"});
 }
 
-TEST_F(ImportTest, RepeatedCaptionsAreSkippedAndListedWhileTheirChildrenStillFindAParent) {
+TEST_F(FreeformImportTest, RepeatedCaptionsAreSkippedAndListedWhileTheirChildrenStillFindAParent) {
     sheetCells({"B2 Europe", "C2 France", "B3 Europe", "C3 Spain", "B4 Sales.East", "B5 Sales,East"});
     QStringList rows;
     expectRejects(&rows);
@@ -81,7 +81,7 @@ TEST_F(ImportTest, RepeatedCaptionsAreSkippedAndListedWhileTheirChildrenStillFin
     EXPECT_EQ(top->memberAt(3)->name(), "Sales_East_");
 }
 
-TEST_F(ImportTest, AppendKeepsTheHierarchyAndRefusesExistingDepths) {
+TEST_F(FreeformImportTest, AppendKeepsTheHierarchyAndRefusesExistingDepths) {
     const LevelRef country = addLevel(geo, "Country");
     addLevel(geo, "City");
     addTop(country, "France");
@@ -96,14 +96,14 @@ TEST_F(ImportTest, AppendKeepsTheHierarchyAndRefusesExistingDepths) {
     EXPECT_FALSE(editor()->appendSwitch());
 }
 
-TEST_F(ImportTest, MeasuresAreAllTopMembersOnOneLevel) {
+TEST_F(FreeformImportTest, MeasuresAreAllTopMembersOnOneLevel) {
     sheetCells({"B2 Amount", "C3 Units", "C4 Price"});
     import("$B$2:$C$4", measures, false);
     EXPECT_EQ(levelNames(measuresH), QStringList{"Level1"});
     EXPECT_EQ(outline(measuresH), (QStringList{"Amount @Level1", "Units @Level1", "Price @Level1"}));
 }
 
-TEST_F(ImportTest, ABranchIsReplacedBelowTheChosenMember) {
+TEST_F(FreeformImportTest, ABranchIsReplacedBelowTheChosenMember) {
     const LevelRef country = addLevel(geo, "Country");
     addLevel(geo, "City");
     const MemberRef france = addTop(country, "France");
@@ -120,7 +120,7 @@ TEST_F(ImportTest, ABranchIsReplacedBelowTheChosenMember) {
     EXPECT_EQ(rows, QStringList{"Town|Level|Level depth already exist|Row 1, Col 2"});
 }
 
-TEST_F(ImportTest, BadStartsChangeNothing) {
+TEST_F(FreeformImportTest, BadStartsChangeNothing) {
     const LevelRef country = addLevel(geo, "Country");
     addTop(country, "France");
     sheetCells({"B2 Italy"});
@@ -136,7 +136,7 @@ TEST_F(ImportTest, BadStartsChangeNothing) {
     EXPECT_EQ(outline(geo), QStringList{"France @Country"});
 }
 
-TEST_F(ImportTest, ThePickerImportsTheSelectionAndClosingItCancels) {
+TEST_F(FreeformImportTest, ThePickerImportsTheSelectionAndClosingItCancels) {
     sheetCells({"B2 Europe", "C3 France"});
     events.clear();
     Q_EMIT dimEditor()->dimImportedFromSheet(Variant(region));
