@@ -41,8 +41,10 @@ QString VmFreeformEditCtrl::missingDimensionWarning() {
 
 // An opened cube renamed onto the name of another cube of the store would overwrite that cube's
 // definition and files: refused before anything is written.
-static bool renamedOntoStoredCube(const CubeRef& cube, bool opened, const QString& openedName, const QString& store) {
+static bool renamedOntoStoredCube(const CubeRef& cube, bool opened, const QString& openedName, const QString& savedName,
+                                  const QString& store) {
     if (!opened || cube->name().compare(openedName, Qt::CaseInsensitive) == 0) return false;
+    if (!savedName.isEmpty() && cube->name().compare(savedName, Qt::CaseInsensitive) == 0) return false;  // our own item
     applicationStore items;
     if (items.findItem(store, cube->name(), ftype_models).isEmpty()) return false;
     ui::MsgBox(QStringLiteral("Cube ") + cube->name() + QStringLiteral(" already exists. Please, enter a different name."),
@@ -56,13 +58,14 @@ void VmFreeformEditCtrl::saveDefinition(const QString& name) {
     cube_->Save(temp, true);
     applicationStore store;
     store.addItem(selectedApp_, name, temp, ftype_models);
+    savedName_ = name;
     QFile::remove(temp);
 }
 
 void VmFreeformEditCtrl::saveToStore() {
     trap(ctrlSite(this), "Private Sub saveToStore()", [&] {
         if (!cube_) return;
-        if (renamedOntoStoredCube(cube_, cubeOpened_, openedCubeName_, selectedApp_)) return;
+        if (renamedOntoStoredCube(cube_, cubeOpened_, openedCubeName_, savedName_, selectedApp_)) return;
         missingDimensionWarning();
         saveDefinition(cube_->name());
     });
@@ -71,7 +74,7 @@ void VmFreeformEditCtrl::saveToStore() {
 void VmFreeformEditCtrl::butBuild_Click() {
     trap(ctrlSite(this), "Private Sub butBuild_Click()", [&] {
         if (!cube_) return;
-        if (renamedOntoStoredCube(cube_, cubeOpened_, openedCubeName_, selectedApp_)) return;
+        if (renamedOntoStoredCube(cube_, cubeOpened_, openedCubeName_, savedName_, selectedApp_)) return;
         const bool warned = !missingDimensionWarning().isEmpty();
         saveDefinition(cube_->name());
         const QString typed = txtCubeName->text();
@@ -98,14 +101,20 @@ void VmFreeformEditCtrl::butBuild_Click() {
             applicationStore store;
             store.deleteItem(selectedApp_, openedCubeName_, ftype_models);
         }
-        buildCube();
+        runBuild();
     });
 }
 
 void VmFreeformEditCtrl::buildCube() {
-    trap(ctrlSite(this), "Private Sub buildCube()", [&] {
+    trap(ctrlSite(this), "Private Sub tlbMain_CUBE()", [&] {
         if (!cube_) return;
-        if (renamedOntoStoredCube(cube_, cubeOpened_, openedCubeName_, selectedApp_)) return;
+        if (renamedOntoStoredCube(cube_, cubeOpened_, openedCubeName_, savedName_, selectedApp_)) return;
+        runBuild();
+    });
+}
+
+void VmFreeformEditCtrl::runBuild() {
+    trap(ctrlSite(this), "Private Sub buildCube()", [&] {
         const QString dir = applicationDirectory();
         const QString cubPath = dir + cube_->name() + QStringLiteral(".CUB");
         const QString factPath = dir + cube_->name() + QStringLiteral(".VTF");

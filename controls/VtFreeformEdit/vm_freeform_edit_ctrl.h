@@ -236,6 +236,7 @@ private:
     void saveDefinition(const QString& name);
     void butBuild_Click();
     void buildCube();
+    void runBuild();
     QString applicationDirectory() const;
 
     // ---- hosted editors (hosted_events.cpp)
@@ -289,6 +290,7 @@ private:
     bool isTemplate_ = false;
     bool cubeOpened_ = false;
     QString openedCubeName_;
+    QString savedName_;  // the name the definition was last saved under by this editor
     short step_ = 1;
     short goingBack_ = 0;
     bool levelNamesOn_ = true;
