@@ -4,7 +4,9 @@
 #include "freeform_fixture.h"
 
 #include "controls/VtCubeEdit/vm_cube_edit_ctrl.h"
+#include "controls/VtFreeformEdit/frm_calc_editor.h"
 #include "controls/VtFreeformEdit/frm_collective_names.h"
+#include "controls/VtFreeformEdit/frm_zoom.h"
 #include "model/calculated_cell.h"
 #include "ui/latebound.h"
 #include "ui/user.h"
@@ -252,6 +254,46 @@ TEST_F(FreeformTabsTest, CollectiveNamesRenameLevelsButNeverOntoATakenName) {
     // The measures dimension has no collective names.
     dimEditor()->setDimension(Variant(measures));
     Q_EMIT dimEditor()->levelClicked();
+}
+
+TEST_F(FreeformTabsTest, ANewRuleOpensTheCalculationsWizardAndItsEndRedrawsTheTree) {
+    Q_EMIT cubeEditor()->calculationRules();
+    const QString amountKey = "KMeasures|" + amount->fullPathI();
+    editor()->trvCube->setSelectedItem(editor()->trvCube->nodes().item(amountKey));
+    user().choose("mnuCustom");
+    Q_EMIT editor()->trvCube->MouseDown(ui::vbRightButton, 0, -1, -1);
+    auto& form = ui::forms(deliverable()).get<frmCalcEditor>();
+    ASSERT_TRUE(form.visible());
+    EXPECT_EQ(form.calcType, 8);
+    EXPECT_EQ(form.selCalcMember, amount);
+    ASSERT_NE(form.VmCalculationsCtrl1, nullptr);
+    EXPECT_EQ(ui::lateGet(form.VmCalculationsCtrl1, "calcType").toInt16(), 8);
+    // Cancel in the wizard: the tree is drawn again without selection and the form goes.
+    ui::testing::Simulator(form).click("butCancel");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(editor()->trvCube->selectedItem(), nullptr);
+    EXPECT_EQ(cube->calculatedCellCount(), 0);
+}
+
+TEST_F(FreeformTabsTest, ZoomFormsShowTheSameModelAndRedrawOnClose) {
+    bool shown = false;
+    user().onModal("frmBigCubeEditor", [&](ui::Form& f) {
+        shown = true;
+        auto& zoom = static_cast<frmBigCubeEditor&>(f);
+        EXPECT_EQ(zoom.theCube, cube);
+        ASSERT_NE(zoom.VmCubeEditbig, nullptr);
+        EXPECT_FALSE(ui::lateGet(zoom.VmCubeEditbig, "enableZoom").toBool());
+        addDimension("Product", DIMENSION_TYPE_CATEGORY);  // a change made while zoomed
+        ui::testing::Simulator(f).click("butClose");
+    });
+    Q_EMIT cubeEditor()->zoomClicked();
+    EXPECT_TRUE(shown);
+    bool drawn = false;
+    for (int i = 1; i <= cubeEditor()->trvCube->nodes().count(); ++i)
+        drawn = drawn || cubeEditor()->trvCube->nodes().item(i)->text() == "Product";
+    EXPECT_TRUE(drawn);
+    // No dimension in the member tree: the dimension zoom opens nothing.
+    Q_EMIT dimEditor()->zoomClicked();
 }
 
 }  // namespace
