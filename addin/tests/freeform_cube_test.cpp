@@ -13,6 +13,7 @@
 #include "controls/VtFreeformEdit/vm_freeform_edit_ctrl.h"
 #include "controls/VtPropertyEdit/property_edit.h"
 #include "controls/VtSizer/sizer_library.h"
+#include "controls/VtStoreLoad/store_load.h"
 #include "dao/dao.h"
 #include "model/calculated_cell.h"
 #include "model/cube.h"
@@ -32,6 +33,8 @@
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/user.h"
+
+#include <QFile>
 
 namespace vt::vtmain::testing {
 namespace {
@@ -190,6 +193,45 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
     EXPECT_NE(stored->calculatedCellByName("DoubleAmount"), nullptr);
 
     Simulator(form).click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+}
+
+TEST_F(FreeformCubeTest, OpenCubeEditsTheStoredCubeWithoutAskingItsName) {
+    storeload::registerControls();
+    {
+        auto stored = std::make_shared<Cube>();
+        stored->setName("Budget");
+        auto region = std::make_shared<Dimension>();
+        region->setName("Region");
+        region->setDimensionType(DIMENSION_TYPE_CATEGORY);
+        stored->addDimension(region);
+        stored->setUsedInEditor(true);
+        const QString file = appFile("budget.tmp");
+        stored->Save(file, false);
+        applicationStore().addItem(shell().storeFile, "Budget", file, 1);
+        QFile::remove(file);
+    }
+    user().onModal("frmOpen", [](ui::Form& f) {
+        Simulator sim(f);
+        sim.clickItem("lstStore", "#1");
+        sim.click("butOpen");
+    });
+    bool cancelDefault = false;
+    menus->mnuOpenCube_Click(nullptr, cancelDefault);
+    auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
+    ASSERT_TRUE(form.visible());
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    auto* editor = qobject_cast<freeform::VmFreeformEditCtrl*>(wizard->freeformEditor());
+    ASSERT_NE(editor, nullptr);
+    const CubeRef cube = editor->theCube();
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->name(), "Budget");
+    EXPECT_EQ(cube->dimensionCount(), 1);
+    EXPECT_TRUE(editor->cubeOpened());
+    EXPECT_EQ(editor->chkInitialize->value(), 0);
+    EXPECT_EQ(editor->selectedApp(), shell().storeFile);
+    Simulator(form).click("butCancel");
     EXPECT_FALSE(form.isLoaded());
 }
 
