@@ -156,6 +156,12 @@ public:
             QString name = common::removeIllegalChars(text);
             while (!c.cube_->verifyItemName(name).isEmpty() || nameTakenAt(name, parent, target))
                 name += QLatin1Char('_');
+            // A member the model cannot place (the level below its parent is missing and the name
+            // the model would give it is taken) is listed, and the import goes on.
+            if (parent && !levelBelowPossible(parent)) {
+                reject(cell, QStringLiteral("Member"), skipped);
+                continue;
+            }
             auto m = std::make_shared<Member>();
             m->setName(name);
             m->setCaption(text);
@@ -167,11 +173,17 @@ public:
                     target->levelAt(1)->addMember(m);
                 }
             } catch (const VtError&) {
-                // the model refuses this member: it is listed, and the import goes on
-                reject(cell, QStringLiteral("Member"), skipped);
             }
+            if (!m->level()) reject(cell, QStringLiteral("Member"), skipped);
         }
         finishRun();
+    }
+
+    bool levelBelowPossible(const MemberRef& parent) const {
+        const LevelRef home = parent->level();
+        if (!home) return false;
+        const int depth = home->depth() + 1;
+        return target->levelAt(depth) || !target->levelByName(QStringLiteral("Level %1").arg(depth));
     }
 
     MemberRef findParent(const sheet::RangeRef& cell) {

@@ -81,6 +81,20 @@ TEST_F(FreeformImportTest, RepeatedCaptionsAreSkippedAndListedWhileTheirChildren
     EXPECT_EQ(top->memberAt(3)->name(), "Sales_East_");
 }
 
+TEST_F(FreeformImportTest, GapsMakeTopMembersAndMembersTheModelRefusesAreListed) {
+    // The only name cell takes the name the model gives a missing second level; Leeds needs that
+    // level, which the model cannot make, so Leeds is listed and the import goes on. Kent has only
+    // empty cells to its left: a top member.
+    sheetCells({"B1 Level 2", "C2 Kent", "B3 North", "C4 Leeds", "B6 South"});
+    QStringList rows;
+    expectRejects(&rows);
+    import("$B$1:$C$6", region, true);
+    EXPECT_EQ(levelNames(geo), QStringList{"Level 2"});
+    EXPECT_EQ(outline(geo), (QStringList{"Kent @Level 2", "North @Level 2", "South @Level 2"}));
+    EXPECT_EQ(rows, QStringList{"Leeds|Member|Member ignored|Row 4, Col 3"});
+    EXPECT_TRUE(editor()->levelNamesSwitch());
+}
+
 TEST_F(FreeformImportTest, AppendKeepsTheHierarchyAndRefusesExistingDepths) {
     const LevelRef country = addLevel(geo, "Country");
     addLevel(geo, "City");
