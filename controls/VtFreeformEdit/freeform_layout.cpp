@@ -239,8 +239,11 @@ void VmFreeformEditCtrl::buildFinalFrame() {
     add(butBuild, {2520, 3360, 1500, 375}, finalFrame)->setCaption(QStringLiteral("Build Cube"));
     butBuild->Click = [this] { butBuild_Click(); };
     add(tlbMain, {0, 0, kWidth, 420}, finalFrame);
-    for (const char* key : {"SAVE", "CUT", "COPY", "PASTE", "PRINT", "CUBE", "SERV"})
-        tlbMain->addButton(QLatin1String(key), QString(), 0, QLatin1String(key));
+    const std::pair<const char*, const char*> buttons[] = {{"SAVE", "Save"},   {"CUT", "Cut"},   {"COPY", "Copy"},
+                                                           {"PASTE", "Paste"}, {"PRINT", "Print"}, {"CUBE", "Build"},
+                                                           {"SERV", "Server"}};
+    for (const auto& [key, caption] : buttons)
+        tlbMain->addButton(QLatin1String(key), QLatin1String(caption), 0, QLatin1String(caption));
     tlbMain->ButtonClick = [this](ui::ToolButton* b) { tlbMain_ButtonClick(b); };
     finalFrame->setVisible(false);
 }

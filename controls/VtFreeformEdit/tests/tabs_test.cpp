@@ -223,6 +223,17 @@ TEST_F(FreeformTabsTest, StructureClicksDriveTheMemberTreeAndTheAddMemberButton)
     EXPECT_FALSE(editor()->butNewMember->enabled());
     Q_EMIT cubeEditor()->lookForHelp(8001);
     EXPECT_EQ(events.last(), "lookForHelp:8001");
+
+    // A level chosen in the structure tree shows its hierarchy; a level dragged into the member
+    // tree redraws the structure tree with the same node selected.
+    Q_EMIT cubeEditor()->levelClicked(Variant(city));
+    EXPECT_EQ(dimEditor()->calls.last(), "level");
+    EXPECT_TRUE(editor()->butNewMember->enabled());
+    cubeEditor()->drawCube("Geo");
+    const QString selected = cubeEditor()->selectedNode();
+    Q_EMIT dimEditor()->levelAddedByDrag(Variant(city));
+    EXPECT_EQ(selected, "Geo");
+    EXPECT_EQ(cubeEditor()->selectedNode(), selected);
 }
 
 TEST_F(FreeformTabsTest, CollectiveNamesRenameLevelsButNeverOntoATakenName) {
