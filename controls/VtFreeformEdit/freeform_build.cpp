@@ -20,6 +20,14 @@ constexpr int32_t ftype_models = 1;
 constexpr int32_t kFreshBuild = INITIALIZE_FACT | CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE;  // 15
 constexpr int32_t kKeepData = CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA;       // 30
 
+// Whether a cube name can name its files in the application directory and nowhere else.
+bool plainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32) return false;
+    return true;
+}
+
 }  // namespace
 
 QString VmFreeformEditCtrl::applicationDirectory() const {
@@ -86,7 +94,7 @@ void VmFreeformEditCtrl::butBuild_Click() {
         cube_->setName(typed);
         cube_->setDescription(txtCubeDesc->text());
         if (warned) return;
-        if (cube_->name() != openedCubeName_ && cubeOpened_) {
+        if (cube_->name() != openedCubeName_ && cubeOpened_ && plainFileName(openedCubeName_)) {
             const QString dir = applicationDirectory();
             const QString oldCub = dir + openedCubeName_ + QStringLiteral(".cub");
             const QString oldFact = dir + openedCubeName_ + QStringLiteral(".vtf");
@@ -115,6 +123,13 @@ void VmFreeformEditCtrl::buildCube() {
 
 void VmFreeformEditCtrl::runBuild() {
     trap(ctrlSite(this), "Private Sub buildCube()", [&] {
+        // The cube's name names its files: it must not lead out of the application directory.
+        if (!plainFileName(cube_->name())) {
+            ui::MsgBox(QStringLiteral("The cube name must not contain any of the following characters\r\n") +
+                           QStringLiteral(".,;`':/\\*") + QChar(0x00A6) + QStringLiteral("?&%$!-+=()[]{}\""),
+                       kPlainStyle, kErrorTitle);
+            return;
+        }
         const QString dir = applicationDirectory();
         const QString cubPath = dir + cube_->name() + QStringLiteral(".CUB");
         const QString factPath = dir + cube_->name() + QStringLiteral(".VTF");

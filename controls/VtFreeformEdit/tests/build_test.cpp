@@ -10,6 +10,7 @@
 #include "ui/user.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 namespace vt::freeform::test {
@@ -140,6 +141,33 @@ TEST_F(FreeformBuildTest, AnOpenedCubeRenamedOntoAStoredCubeTouchesNothing) {
     EXPECT_NE(stored("Plan"), nullptr);
     EXPECT_FALSE(QFileInfo(file("Sales.VTF")).exists());
     EXPECT_TRUE(QFileInfo(file("Plan.VTF")).isFile());
+}
+
+TEST_F(FreeformBuildTest, ANameFromAnArchiveNeverLeadsOutOfTheApplicationFolder) {
+    addRegion();
+    // The model cleans names it is given; an archive can still carry any name.
+    cube->setName("qqqqqqqqqq");
+    const QString archive = file("odd.vtc");
+    cube->Save(archive, false);
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    ASSERT_TRUE(bytes.contains("qqqqqqqqqq"));
+    bytes.replace("qqqqqqqqqq", "../Outside");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    auto odd = std::make_shared<Cube>();
+    odd->load(archive, false);
+    ASSERT_EQ(odd->name(), "../Outside");
+    handOver(odd, true);
+    toBuildPage();
+    user().answerMsgBox(ui::vbOK);
+    sim().clickToolButton("tlbMain", "CUBE");
+    EXPECT_TRUE(user().record().last().text.startsWith("The cube name must not contain any of the following characters"));
+    EXPECT_FALSE(QFileInfo(QFileInfo(dir.path()).dir().filePath("Outside.CUB")).exists());
+    EXPECT_FALSE(QFileInfo(QFileInfo(dir.path()).dir().filePath("Outside.VTF")).exists());
 }
 
 TEST_F(FreeformBuildTest, NameChecksOfTheBuild) {
