@@ -95,6 +95,31 @@ TEST_F(FreeformImportTest, GapsMakeTopMembersAndMembersTheModelRefusesAreListed)
     EXPECT_TRUE(editor()->levelNamesSwitch());
 }
 
+TEST_F(FreeformImportTest, TheRejectedItemsWindowListsOnlyTheLastImportAndStretches) {
+    QStringList rows;
+    int shows = 0, listGrowth = 0, closeMove = 0;
+    user().onModal("frmRejectedItems", [&](ui::Form& f) {
+        auto& w = static_cast<frmRejectedItems&>(f);
+        if (++shows == 2) {
+            for (int i = 1; i <= w.lstItems->listItems().count(); ++i) rows << w.lstItems->listItems().item(i)->text();
+            const int listWidth = w.lstItems->width(), closeLeft = w.butClose->left(), infoLeft = w.lblInfo->left();
+            ui::testing::Simulator(f).resize(f.width() + 1500, f.height() + 600);
+            listGrowth = w.lstItems->width() - listWidth;
+            closeMove = w.butClose->left() - closeLeft;
+            EXPECT_EQ(w.lblInfo->left(), infoLeft);
+        }
+        ui::testing::Simulator(f).click("butClose");
+    });
+    sheetCells({"B2 Region", "B3 Measures", "B4 North"});
+    import("$B$2:$B$4", region, false);  // Region and Measures are names of the cube: two records
+    sheetCells({"B2 North"});
+    import("$B$2:$B$2", region, false, true);  // North again: "Ignored"
+    EXPECT_EQ(rows, QStringList{"North"});
+    EXPECT_EQ(rejectedItems().front().comment, "Ignored");
+    EXPECT_EQ(listGrowth, 1500);
+    EXPECT_EQ(closeMove, 1500);
+}
+
 TEST_F(FreeformImportTest, AppendKeepsTheHierarchyAndRefusesExistingDepths) {
     const LevelRef country = addLevel(geo, "Country");
     addLevel(geo, "City");
