@@ -101,6 +101,7 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
     });
     Simulator(form).click("butNewDim");
     ASSERT_EQ(cube->dimensionCount(), 3);
+    EXPECT_FALSE(editor->butNewMember->enabled());  // no dimension editor installed here
     const DimensionRef measures = cube->dimensionByName("Measures");
     const DimensionRef region = cube->dimensionByName("Region");
 

@@ -57,7 +57,7 @@ void VmFreeformEditCtrl::connectEditors() {
         });
         ui::lateConnect(ce, QStringLiteral("levelAdded"), [this](QList<Variant>&) {
             trap(ctrlSite(this), "Private Sub VmCubeEditCtrl1_levelAdded(ByVal aLev As level)",
-                 [&] { butNewMember->setEnabled(true); });
+                 [&] { butNewMember->setEnabled(VmDimEditCtrl1 != nullptr); });
         });
         ui::lateConnect(ce, QStringLiteral("levelDeleted"), [this](QList<Variant>& a) {
             trap(ctrlSite(this), "Private Sub VmCubeEditCtrl1_levelDeleted(ByVal aLevelName As String, ByVal aDim As Dimension)",
@@ -137,8 +137,9 @@ DimensionRef VmFreeformEditCtrl::shownDimension() const {
 }
 
 void VmFreeformEditCtrl::applyAddMemberRule(const DimensionRef& aDim) {
+    // Without the dimension editor there is nothing to add members with.
     const HierarchyRef first = aDim ? aDim->hierarchyAt(1) : nullptr;
-    butNewMember->setEnabled(first && first->levelCount() > 0);
+    butNewMember->setEnabled(VmDimEditCtrl1 && first && first->levelCount() > 0);
 }
 
 void VmFreeformEditCtrl::butNewDim_Click() {
