@@ -141,6 +141,7 @@ void VmFreeformEditCtrl::mnuCalcs_Click() {
 void VmFreeformEditCtrl::newRule(int16_t calcType) {
     trap(ctrlSite(this), "Private Sub mnuNewRule_Click()", [&] {
         auto& form = ui::forms(deliverable()).get<frmCalcEditor>();
+        form.theCube = cube_;  // the wizard never works without its cube
         form.calcType = calcType;
         form.theEditor = this;
         form.show();
@@ -154,6 +155,7 @@ void VmFreeformEditCtrl::mnuEditExisting_Click() {
         const CalculatedCellRef rule = cube_->calculatedCellByName(n->text());
         if (!rule) return;
         auto& form = ui::forms(deliverable()).get<frmCalcEditor>();
+        form.theCube = cube_;
         form.editCell = rule;
         form.calcType = 8;
         form.show();

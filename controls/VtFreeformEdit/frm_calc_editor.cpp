@@ -34,8 +34,8 @@ void frmCalcEditor::Form_Activate() {
     trap({deliverable(), kModule, this}, "Private Sub Form_Activate()", [&] {
         if (deliverable().skipActivation()) return;
         ui::SetWindowPos(hWnd(), ui::HWND_TOPMOST, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE);
-        if (!VmCalculationsCtrl1) return;
-        ui::lateSet(VmCalculationsCtrl1, QStringLiteral("theCube"), theCube ? Variant(theCube) : Variant::nothing());
+        if (!VmCalculationsCtrl1 || !theCube) return;
+        ui::lateSet(VmCalculationsCtrl1, QStringLiteral("theCube"), Variant(theCube));
         if (!editCell) {
             ui::lateSet(VmCalculationsCtrl1, QStringLiteral("selMember"),
                         selCalcMember ? Variant(selCalcMember) : Variant::nothing());

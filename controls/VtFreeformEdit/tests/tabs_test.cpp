@@ -286,6 +286,30 @@ TEST_F(FreeformTabsTest, ANewRuleOpensTheCalculationsWizardAndItsEndRedrawsTheTr
     EXPECT_EQ(cube->calculatedCellCount(), 0);
 }
 
+TEST_F(FreeformTabsTest, EditingARuleOpensItInTheWizardAndRebuildsItsTag) {
+    auto rule = std::make_shared<CalculatedCell>();
+    rule->setName("FranceAmount");
+    rule->setTheCube(cube);
+    rule->setSubCubeFormula("100");
+    rule->setBelongsToMember(amount);
+    rule->subCubeDefinition()->item("Measures")->setSubCubeMemberSet(A_SINGLE_MEMBER);
+    rule->subCubeDefinition()->item("Measures")->setSubCubeMember(amount);
+    rule->subCubeDefinition()->item("Region")->setSubCubeMemberSet(A_SINGLE_MEMBER);
+    rule->subCubeDefinition()->item("Region")->setSubCubeMember(france);
+    cube->addCalculatedCell(rule);
+    Q_EMIT cubeEditor()->calculationRules();
+    editor()->trvCube->setSelectedItem(editor()->trvCube->nodes().item("CCFranceAmount"));
+    Q_EMIT editor()->mnuEditExisting->Click();
+    EXPECT_EQ(rule->tag(), "Amount,France = 100");
+    auto& form = ui::forms(deliverable()).get<frmCalcEditor>();
+    ASSERT_TRUE(form.visible());
+    EXPECT_EQ(form.theEditor, nullptr);  // an edit redraws nothing when the wizard ends
+    EXPECT_EQ(form.editCell, nullptr);   // handed to the wizard on activation
+    ui::testing::Simulator(form).click("butCancel");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_NE(cube->calculatedCellByName("FranceAmount"), nullptr);
+}
+
 TEST_F(FreeformTabsTest, ZoomFormsShowTheSameModelAndRedrawOnClose) {
     bool shown = false;
     user().onModal("frmBigCubeEditor", [&](ui::Form& f) {
