@@ -1,8 +1,11 @@
 #pragma once
 // VmExcelCubeCtrl: the cube model wizard control of the outside library VtExcelCube, hosted by the
 // add-in's cube form (frmVelmoraModel) and reached late-bound by its ProgID
-// "VmExcelCube.VmExcelCubeCtrl". In this form it records what its host gives it and shows one
-// plain step in place of the cube editor, with Finish and Cancel.
+// "VmExcelCube.VmExcelCubeCtrl". In this form it records what its host gives it and lets the user
+// design the cube in the freeform cube editor ("VmFreeFormEdit.VmFreeformEditCtrl", hosted by its
+// ProgID; a plain step when that library is missing), with Back, Next, Finish and Cancel: Next
+// checks the design (validateDims) and shows the editor's build page, Back returns to the editor.
+// A new cube (no cubeModel given) is made by the control itself.
 //
 //   storePath (text), excelApplication (object), openExisting (Boolean), cubeModel (the Cube to
 //   edit), editorMode (Boolean), startStep (16-bit): stored. They may arrive before or after
@@ -20,6 +23,7 @@
 #include "ui/usercontrol.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -65,7 +69,13 @@ public:
     // What the step shows now.
     QString stepText() const;
 
+    // The hosted freeform editor (nullptr when its library is not installed) and the cube it edits.
+    QObject* freeformEditor() const { return editor_; }
+    Variant designedCube() const { return designedCube_; }
+
     ui::Ctl<ui::Label> lblStep{this, "lblStep"};
+    ui::Ctl<ui::CommandButton> butBack{this, "butBack"};
+    ui::Ctl<ui::CommandButton> butNext{this, "butNext"};
     ui::Ctl<ui::CommandButton> butFinish{this, "butFinish"};
     ui::Ctl<ui::CommandButton> butCancel{this, "butCancel"};
 
@@ -81,6 +91,8 @@ protected:
 
 private:
     void showStep();
+    void startEditor();
+    void setEditorStep(short step);
     void record(const QString& entry) { calls_ << entry; }
 
     QString storePath_;
@@ -90,6 +102,9 @@ private:
     bool editorMode_ = false;
     short startStep_ = 0;
     bool started_ = false;
+    QPointer<ui::Control> editor_;
+    Variant designedCube_;
+    short editorStep_ = 1;
     QStringList calls_;
 };
 

@@ -19,11 +19,19 @@ void Simulator::fail(const QString& name, const char* what) {
 ControlBase* Simulator::find(const QString& name, int index) {
     ControlBase* c = form_.control(name, index);
     if (!c) {
-        // A control on the surface of a user control of the form.
-        for (ControlBase* host : form_.controls())
-            if (auto* h = dynamic_cast<ControlHost*>(host))
-                for (ControlBase* k : h->hostedControls())
-                    if (k->name().compare(name, Qt::CaseInsensitive) == 0 && k->index() == index) c = k;
+        // A control on the surface of a user control of the form, or of a user control hosted in
+        // one: the nearest surface that has it.
+        QList<ControlBase*> level = form_.controls();
+        while (!c && !level.isEmpty()) {
+            QList<ControlBase*> next;
+            for (ControlBase* host : level)
+                if (auto* h = dynamic_cast<ControlHost*>(host))
+                    for (ControlBase* k : h->hostedControls()) {
+                        if (k->name().compare(name, Qt::CaseInsensitive) == 0 && k->index() == index) c = k;
+                        next << k;
+                    }
+            level = next;
+        }
     }
     if (!c) fail(name, "does not exist");
     return c;

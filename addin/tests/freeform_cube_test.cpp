@@ -1,0 +1,240 @@
+// New Cube designs a cube in the freeform editor that the cube wizard hosts: two dimensions read
+// from outline ranges of the sheet, a generated calendar and a calculated cell; the cube is saved
+// into the store and built, and its cells are read back from the built cube.
+
+#include "addin/frm_velmora_model.h"
+#include "addin/tests/commands_fixture.h"
+#include "appstore/application_store.h"
+#include "controls/VtCalculations/calculations.h"
+#include "controls/VtCalendar/calendar.h"
+#include "controls/VtCubeEdit/cube_edit.h"
+#include "controls/VtCubeEdit/vm_cube_edit_ctrl.h"
+#include "controls/VtFreeformEdit/freeform_edit.h"
+#include "controls/VtFreeformEdit/vm_freeform_edit_ctrl.h"
+#include "controls/VtPropertyEdit/property_edit.h"
+#include "controls/VtSizer/sizer_library.h"
+#include "controls/VtStoreLoad/store_load.h"
+#include "dao/dao.h"
+#include "model/calculated_cell.h"
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
+#include "model/member.h"
+#include "olap/ado_connection.h"
+#include "olap/adomd_cellset.h"
+#include "olap/query_text.h"
+#include "outside/excel_cube_ctrl.h"
+#include "outside/outside.h"
+#include "runtime/files.h"
+#include "sheet/testing.h"
+#include "ui/factory.h"
+#include "ui/latebound.h"
+#include "ui/msgbox.h"
+#include "ui/testing/simulator.h"
+#include "ui/user.h"
+
+#include <QFile>
+
+namespace vt::vtmain::testing {
+namespace {
+
+using ui::testing::Simulator;
+
+class FreeformCubeTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        outside::registerControls();
+        freeform::registerControls();
+        cubeedit::registerControls();
+        calendar::registerControls();
+        propertyedit::registerControls();
+        calculations::registerControls();
+        sizer::registerControls();
+    }
+    void TearDown() override {
+        ui::unregisterProgId(outside::kExcelCubeProgId);
+        CommandsTest::TearDown();
+    }
+    // A cell of the built cube, read through a cell set.
+    Variant cell(const QString& cubPath, const QString& measure, const QString& member) {
+        auto cn = std::make_shared<olap::Connection>();
+        cn->Open("Location=" + cubPath + ";Provider=MSOLAP.2");
+        olap::Cellset cs;
+        cs.Open(olap::buildQueryText("Sales", {{measure}}, {{member}}, {}), cn);
+        const Variant v = cs.Item(0, 0)->Value();
+        cs.Close();
+        cn->Close();
+        return v;
+    }
+};
+
+TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
+    sheet::buildWorkbook(*app, "sheet Outline\n"
+                               "B2 Europe\nC3 France\nC4 Spain\nB5 Asia\nC6 Japan\n"
+                               "E1 Measure\nE2 Amount\nE3 Units\n");
+    // New Cube: the wizard hosts the editor, whose cube editor asks for the new cube's name.
+    user().onModal("frmCubeName", [](ui::Form& f) {
+        Simulator(f).type("edtCubeName", "Sales");
+        Simulator(f).click("butOK");
+    });
+    bool cancelDefault = false;
+    menus->mnuNewCube_Click(nullptr, cancelDefault);
+    auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    auto* editor = qobject_cast<freeform::VmFreeformEditCtrl*>(wizard->freeformEditor());
+    ASSERT_NE(editor, nullptr);
+    const CubeRef cube = wizard->designedCube().objectAs<Cube>();
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->name(), "Sales");
+
+    // Measures, Time and Region through "Add Dimension".
+    user().onModal("frmAddItem", [](ui::Form& f) {
+        Simulator s(f);
+        s.click("butOK");  // Measures
+        s.click("butOK");  // Time
+        s.type("edtItemName", "Region");
+        s.click("butOK");
+        s.click("butClose");
+    });
+    Simulator(form).click("butNewDim");
+    ASSERT_EQ(cube->dimensionCount(), 3);
+    EXPECT_FALSE(editor->butNewMember->enabled());  // no dimension editor installed here
+    const DimensionRef measures = cube->dimensionByName("Measures");
+    const DimensionRef region = cube->dimensionByName("Region");
+
+    // The two outline ranges (nothing chosen in the structure tree: the dimensions' hierarchies).
+    ui::lateCall(editor->cubeEditor(), "drawCube", {QString()});
+    editor->levelNamesOnFirstRow(false);
+    ui::lateCall(editor, "restoreData", {QStringLiteral("$B$2:$C$6"), Variant(region)});
+    ui::lateCall(editor, "restoreData", {QStringLiteral("$E$1:$E$3"), Variant(measures)});
+    EXPECT_EQ(region->hierarchyAt(1)->memberCount(), 5);
+    ASSERT_EQ(measures->hierarchyAt(1)->levelAt(1)->name(), "Measure");
+    EXPECT_EQ(measures->hierarchyAt(1)->memberCount(), 2);
+
+    // The calendar: one year.
+    Q_EMIT qobject_cast<cubeedit::VmCubeEditCtrl*>(editor->cubeEditor())->calendarGeneration();
+    ASSERT_TRUE(editor->SSTab1->tabVisible(freeform::TAB_CALENDAR));
+    EXPECT_FALSE(wizard->butFinish->enabled());  // the wizard buttons wait while a detail tab is open
+    Simulator s(form);
+    for (const auto& [box, text] : std::vector<std::pair<QString, QString>>{{"txtStartDay", "1"}, {"txtStartMonth", "1"},
+                                                                             {"txtStartYear", "2024"}, {"txtEndDay", "31"},
+                                                                             {"txtEndMonth", "12"}, {"txtEndYear", "2024"}}) {
+        auto* b = s.as<ui::TextBox>(box);
+        b->setSelStart(0);
+        b->setSelLength(static_cast<int>(b->text().size()));
+        s.type(box, text);
+    }
+    s.pick("availableList", 0);  // Year
+    user().answerMsgBox(ui::vbOK);
+    s.click("btOk");
+    EXPECT_FALSE(editor->SSTab1->tabVisible(freeform::TAB_CALENDAR));
+    const DimensionRef time = cube->timeDimensionAt(1);
+    ASSERT_EQ(time->hierarchyAt(1)->memberCount(), 1);
+    const QString year = time->hierarchyAt(1)->memberAt(1)->name();
+
+    // A calculated cell on Units: twice the Amount; the rule tree shows it under Units.
+    const MemberRef units = measures->hierarchyAt(1)->membersByCaption("Units").item(1);
+    auto rule = std::make_shared<CalculatedCell>();
+    rule->setName("DoubleAmount");
+    rule->setTheCube(cube);
+    rule->setSubCubeFormula("[Measures].[Amount]*2");
+    rule->setEnabled(true);
+    rule->setBelongsToMember(units);
+    rule->subCubeDefinition()->item("Measures")->setSubCubeMemberSet(A_SINGLE_MEMBER);
+    rule->subCubeDefinition()->item("Measures")->setSubCubeMember(units);
+    cube->addCalculatedCell(rule);
+    editor->redrawCalcList("DoubleAmount");
+    ASSERT_NE(editor->trvCube->selectedItem(), nullptr);
+    EXPECT_EQ(editor->trvCube->selectedItem()->parent()->text(), "Units");
+
+    // Next: the design is complete; Build Cube saves and builds.
+    Simulator(form).click("butNext");
+    EXPECT_TRUE(editor->finalFrame->visible());
+    user().answerMsgBox(ui::vbOK);
+    Simulator(form).click("butBuild");
+    EXPECT_EQ(user().record().last().text, "Cube Sales has been created successfully");
+    EXPECT_TRUE(ui::lateGet(editor, "isCubeBuilt").toBool());
+    EXPECT_EQ(applicationStore().findItem(shell().storeFile, "Sales", 1), "Sales");
+    const QString cub = appFile("Sales.CUB"), fact = appFile("Sales.VTF");
+    ASSERT_TRUE(fileExists(cub));
+
+    // Facts into the fact database, then a rebuild that keeps them.
+    {
+        auto db = dao::DBEngine::instance().Workspaces(0).OpenDatabase(fact);
+        auto rs = db->OpenRecordset("Fact");
+        for (const auto& [place, amount] : std::vector<std::pair<QString, double>>{{"France", 10}, {"Spain", 5}, {"Japan", 7}}) {
+            rs->AddNew();
+            rs->setValue("Region", place);
+            rs->setValue("Time", year);
+            rs->setValue("Amount", amount);
+            rs->Update();
+        }
+        rs->Close();
+        db->Close();
+    }
+    Simulator(form).tick("chkInitialize", false);
+    user().answerMsgBox(ui::vbOK);
+    Simulator(form).click("butBuild");
+    EXPECT_EQ(user().record().last().text, "Cube Sales has been updated successfully");
+
+    EXPECT_EQ(cell(cub, "[Measures].[Amount]", "[Region].[Europe]").toDouble(), 15);
+    EXPECT_EQ(cell(cub, "[Measures].[Amount]", "[Region].[Asia]").toDouble(), 7);
+    EXPECT_EQ(cell(cub, "[Measures].[Units]", "[Region].[Europe]").toDouble(), 30);
+
+    // The stored definition is the built cube.
+    const QString copy = appFile("copy.tmp");
+    ASSERT_TRUE(applicationStore().extractItem(shell().storeFile, "Sales", copy, 1));
+    auto stored = std::make_shared<Cube>();
+    stored->load(copy, false);
+    EXPECT_EQ(stored->dimensionCount(), 3);
+    EXPECT_TRUE(stored->usedInEditor());
+    EXPECT_NE(stored->calculatedCellByName("DoubleAmount"), nullptr);
+
+    Simulator(form).click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+}
+
+TEST_F(FreeformCubeTest, OpenCubeEditsTheStoredCubeWithoutAskingItsName) {
+    storeload::registerControls();
+    {
+        auto stored = std::make_shared<Cube>();
+        stored->setName("Budget");
+        auto region = std::make_shared<Dimension>();
+        region->setName("Region");
+        region->setDimensionType(DIMENSION_TYPE_CATEGORY);
+        stored->addDimension(region);
+        stored->setUsedInEditor(true);
+        const QString file = appFile("budget.tmp");
+        stored->Save(file, false);
+        applicationStore().addItem(shell().storeFile, "Budget", file, 1);
+        QFile::remove(file);
+    }
+    user().onModal("frmOpen", [](ui::Form& f) {
+        Simulator sim(f);
+        sim.clickItem("lstStore", "#1");
+        sim.click("butOpen");
+    });
+    bool cancelDefault = false;
+    menus->mnuOpenCube_Click(nullptr, cancelDefault);
+    auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
+    ASSERT_TRUE(form.visible());
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    auto* editor = qobject_cast<freeform::VmFreeformEditCtrl*>(wizard->freeformEditor());
+    ASSERT_NE(editor, nullptr);
+    const CubeRef cube = editor->theCube();
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->name(), "Budget");
+    EXPECT_EQ(cube->dimensionCount(), 1);
+    EXPECT_TRUE(editor->cubeOpened());
+    EXPECT_EQ(editor->chkInitialize->value(), 0);
+    EXPECT_EQ(editor->selectedApp(), shell().storeFile);
+    Simulator(form).click("butCancel");
+    EXPECT_FALSE(form.isLoaded());
+}
+
+}  // namespace
+}  // namespace vt::vtmain::testing
