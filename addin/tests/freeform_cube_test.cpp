@@ -9,6 +9,7 @@
 #include "controls/VtCalendar/calendar.h"
 #include "controls/VtCubeEdit/cube_edit.h"
 #include "controls/VtCubeEdit/vm_cube_edit_ctrl.h"
+#include "controls/VtDimEdit/dim_edit.h"
 #include "controls/VtFreeformEdit/freeform_edit.h"
 #include "controls/VtFreeformEdit/vm_freeform_edit_ctrl.h"
 #include "controls/VtPropertyEdit/property_edit.h"
@@ -51,6 +52,7 @@ protected:
         calendar::registerControls();
         propertyedit::registerControls();
         calculations::registerControls();
+        dimedit::registerControls();  // the real dimension editor, as in the program
         sizer::registerControls();
     }
     void TearDown() override {
@@ -101,7 +103,7 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
     });
     Simulator(form).click("butNewDim");
     ASSERT_EQ(cube->dimensionCount(), 3);
-    EXPECT_FALSE(editor->butNewMember->enabled());  // no dimension editor installed here
+    EXPECT_TRUE(editor->butNewMember->enabled());  // the dimension editor is installed
     const DimensionRef measures = cube->dimensionByName("Measures");
     const DimensionRef region = cube->dimensionByName("Region");
 

@@ -341,6 +341,12 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
         if (item.captions.first() == QStringLiteral("&Open")) openFromDialog(chosen.value(item.captions.last()));
         closeModal(QStringLiteral("frmOrganize"), QStringLiteral("butClose"));
         closeModal(QStringLiteral("frmPreferences"), QStringLiteral("butCancel"));
+        // A new cube is named before it is designed.
+        user().onModal(QStringLiteral("frmCubeName"), [](ui::Form& f) {
+            Simulator name(f);
+            name.type(QStringLiteral("edtCubeName"), QStringLiteral("Designed"));
+            name.click(QStringLiteral("butOK"));
+        });
 
         const HostedTool* absent = nullptr;
         for (const HostedTool& tool : item.tools)
