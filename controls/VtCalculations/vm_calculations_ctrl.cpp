@@ -50,6 +50,11 @@ void VmCalculationsCtrl::setSelMember(const MemberRef& m) {
 void VmCalculationsCtrl::setEditCell(const CalculatedCellRef& c) {
     trap(site(this), "Public Property Set editCell(ByVal vNewValue As CalculatedCell)", [&] {
         if (!c) return;
+        // A cell handed over before the cube brings its own; without either there is nothing to edit.
+        if (!cube_) {
+            if (!c->theCube()) raiseError(err::ObjectNotSet);
+            setTheCube(c->theCube());
+        }
         pEditCell = c;
         currentStep = 8;
         editMode = true;

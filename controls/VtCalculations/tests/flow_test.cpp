@@ -181,6 +181,17 @@ TEST_F(CalcFlowTest, HostsReachTheMembersByDispatchNumber) {
     EXPECT_EQ(byNumber, QList<bool>{false});
 }
 
+TEST_F(CalcFlowTest, ACellHandedOverBeforeTheCubeIsEditedInItsOwnCube) {
+    forms.unloadAll();
+    pumpEvents();
+    host().show();
+    const CalculatedCellRef cell = addCell("Growth1", sales);
+    ui::lateLetId(control(), kDispEditCell, Variant(cell));
+    EXPECT_EQ(wizard()->shownPage(), 8);
+    EXPECT_EQ(wizard()->theCube(), cube);
+    EXPECT_FALSE(deliverable().lastTrap());
+}
+
 TEST_F(CalcFlowTest, TheDimensionEditorsFormStartsThePageAtEachActivationAndGoesWithTheResult) {
     auto& form = forms.get<frmCalculations>();
     form.calctype = calcOptionsDifference + 1;
