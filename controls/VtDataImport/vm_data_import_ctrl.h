@@ -331,6 +331,7 @@ private:
     void MakeOnlySheetVisible(const sheet::WorksheetRef& aSheet);
     // events of the user's report sheet, the report workbook and "Report Data"
     friend class ReportEventSink;
+    friend class frmChangeDataCellInfo;
     void watchReportEvents();
     void TheOriginalSheet_Change(const sheet::RangeRef& Target);
     void TheReportWorkbook_BeforeClose(bool& Cancel);

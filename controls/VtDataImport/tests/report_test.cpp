@@ -5,6 +5,9 @@
 
 #include "import_fixture.h"
 
+#include "frm_change_cells.h"
+#include "frm_pick_single_member.h"
+
 #include "appstore/application_store.h"
 #include "cubebuild/cub_file.h"
 #include "model/cube.h"
@@ -20,13 +23,45 @@
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
+#include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
+#include "ui/usercontrol.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace vt::dataimport::test {
+
+// A dimension editor speaking the member picker's protocol: it answers with the member of the
+// dimension whose caption the test chose.
+class ReportDimEditDouble : public ui::UserControl {
+    Q_OBJECT
+    Q_PROPERTY(vt::Variant Dimension READ dimension WRITE setDimension)
+    Q_PROPERTY(bool readOnly READ flag WRITE setFlag)
+    Q_PROPERTY(bool showTopBorder READ flag WRITE setFlag)
+    Q_PROPERTY(bool showBottomBorder READ flag WRITE setFlag)
+    Q_PROPERTY(vt::Variant selectedMember READ selectedMember)
+public:
+    using UserControl::UserControl;
+    static inline QString choice;
+    Variant dimension() const { return dim_ ? Variant(dim_) : Variant::nothing(); }
+    void setDimension(const Variant& v) { dim_ = v.objectAs<vt::Dimension>(); }
+    bool flag() const { return false; }
+    void setFlag(bool) {}
+    Variant selectedMember() const {
+        if (!dim_) return Variant::nothing();
+        const HierarchyRef h = dim_->hierarchyAt(1);
+        for (int i = 1; i <= h->levelCount(); ++i)
+            for (int j = 1; j <= h->levelAt(i)->memberCount(); ++j)
+                if (h->levelAt(i)->memberAt(j)->caption() == choice) return Variant(h->levelAt(i)->memberAt(j));
+        return Variant::nothing();
+    }
+
+private:
+    DimensionRef dim_;
+};
+
 namespace {
 
 // The cube "Shop": Measures (Sales, Units), Product (Apples, Pears), Region (Europe over France
@@ -138,6 +173,25 @@ protected:
         ASSERT_EQ(wizard()->step(), 3);
     }
 
+    void TearDown() override {
+        ui::unregisterProgId(kDimEditProgId);
+        ImportTest::TearDown();
+    }
+    // The user will pick this member whenever the member picker opens.
+    void willPick(const QString& caption) {
+        ui::registerProgId(kDimEditProgId, [](ui::ControlHost& host, const QString& name, ui::Geom g, ui::ControlBase* c, int i) -> ui::Control* {
+            return host.add<ReportDimEditDouble>(name, g, c, i);
+        });
+        ReportDimEditDouble::choice = caption;
+        user().onModal(QStringLiteral("frmPickSingleMember"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
+    }
+    // The report analysed, the wizard on the page of the corrections.
+    void toCorrections() {
+        toRangePage();
+        next();
+        next();
+        ASSERT_EQ(wizard()->step(), 5);
+    }
     void SetRangeTo(const QString& ref) {
         ui::lateCall(host().VmDataImportCtrl1, QStringLiteral("SetRange"), {Variant(userSheet()->Range(ref))});
     }
@@ -316,5 +370,89 @@ TEST_F(ReportTest, WholeColumnsAndTextInDataCells) {
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
 
+TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
+    toCorrections();
+    sheet::Person person(app);
+    willPick(QStringLiteral("Asia"));
+    QStringList formShown;
+    user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        formShown << static_cast<frmChangeMember&>(f).lblCurrentMember->caption();
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    // Japan becomes Asia, a member with children: its row is no longer loaded.
+    EXPECT_FALSE(person.doubleClick(QStringLiteral("B8")));
+    EXPECT_EQ(formShown, QStringList({"Current member : Japan"}));
+    EXPECT_EQ(onData("B8")->Text().toString(), "Asia");
+    EXPECT_EQ(fill("B8"), 40);
+    EXPECT_EQ(comment("B8"), "Dimension : Region\nMember : Asia\nChild member : False");
+    EXPECT_EQ(detail(1, "B8"), "Region#~?@Asia#~?@Asia#~?@0#~?@0");
+    EXPECT_EQ(detail(2, "B8"), "Asia#~?@[Region].[Asia]#~?@Asia");
+    EXPECT_EQ(fill("C8"), 15);
+    EXPECT_EQ(comment("C8"), "Region : Asia\nProduct : Apples\nMeasures : Sales\nYear : 2001\n\nImport this data : FALSE");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F7"));
+    EXPECT_TRUE(details()->DataSheet->ProtectContents());
+
+    // Apples becomes Pears in every cell of Product's rows that shows it: the blank beside it
+    // follows, and the data cells of both columns are judged again.
+    willPick(QStringLiteral("Pears"));
+    user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.choose(QStringLiteral("optAllCells"));
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("C3"));
+    EXPECT_EQ(fill("C3"), 40);
+    EXPECT_EQ(detail(2, "D3"), "Pears#~?@[Product].[Pears]#~?@Pears");
+    EXPECT_EQ(comment("D6"), "Region : France\nProduct : Pears\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(fill("E3"), 36);
+
+    // A blank cell and a bad data cell show nothing, and never enter the cell.
+    user().clearModalHandlers();
+    EXPECT_FALSE(person.doubleClick(QStringLiteral("C9")));
+    EXPECT_FALSE(person.doubleClick(QStringLiteral("C10")));
+    EXPECT_EQ(fill("C10"), 15);
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
+    toCorrections();
+    sheet::Person person(app);
+    auto change = [&](const QString& row, const QString& caption) {
+        willPick(caption);
+        user().onModal(QStringLiteral("frmChangeDataCellInfo"), [row](ui::Form& f) {
+            ui::testing::Simulator form(f);
+            form.clickItem(QStringLiteral("lstCoordinates"), row);
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.click(QStringLiteral("cmdOK"));
+        });
+        person.doubleClick(QStringLiteral("C6"));
+    };
+    // Co-ordinates in order: Region, Product, Measures, Year.
+    change(QStringLiteral("#2"), QStringLiteral("Pears"));
+    EXPECT_EQ(fill("C6"), 35);
+    EXPECT_TRUE(onData("C6")->Font()->Bold().toBool());
+    EXPECT_EQ(comment("C6"), "Region : France\nProduct : Pears\nMeasures : Sales\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(detail(2, "C6"), "Product#~?@[Product].[Pears]#~?@Pears");
+
+    // A second visit keeps the first correction and adds its own, in the co-ordinates' order.
+    change(QStringLiteral("#1"), QStringLiteral("Europe"));
+    EXPECT_EQ(detail(2, "C6"), "Region#~?@[Region].[Europe]#~?@Europe#~?@Product#~?@[Product].[Pears]#~?@Pears");
+    EXPECT_EQ(fill("C6"), 35);
+    EXPECT_FALSE(onData("C6")->Font()->Bold().toBool());
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "D6:F6,C7:F8"));
+
+    // OK without a change changes nothing.
+    user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOK")); });
+    person.doubleClick(QStringLiteral("D6"));
+    EXPECT_EQ(detail(2, "D6"), "");
+    EXPECT_EQ(fill("D6"), 0);
+}
+
 }  // namespace
 }  // namespace vt::dataimport::test
+
+#include "report_test.moc"
