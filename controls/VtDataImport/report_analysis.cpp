@@ -335,7 +335,9 @@ void VmDataImportCtrl::TheReportWorkbook_BeforeClose(bool& Cancel) {
             Cancel = true;
             return;
         }
-        // The workbook closes by the user's own close; the wizard lets go of it first.
+        // The workbook closes by the user's own close, without asking to keep the wizard's
+        // working sheets; the wizard lets go of it first.
+        TheReportWorkbook->setSaved(true);
         TheReportWorkbook.reset();
         if (repDetails_) repDetails_->ReportWorkbook.reset();
         butCancel_Click();

@@ -452,6 +452,67 @@ TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
     EXPECT_EQ(fill("D6"), 0);
 }
 
+TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
+    toRangePage();
+    int minimized = 0, restored = 0;
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("FormMinimize"), [&](QList<Variant>&) { ++minimized; });
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
+    sheet::Person person(app);
+
+    // The range is taken from the selection, with the wizard out of the way meanwhile; several
+    // areas are refused.
+    person.select(QStringLiteral("A3:F10,H1"));
+    user().answerMsgBox(ui::vbOK);
+    sim().click(QStringLiteral("butGetRange"));
+    EXPECT_EQ(takeMessages(), QStringList({"Multiple ranges not allowed."}));
+    person.select(QStringLiteral("A2:F10"));
+    sim().click(QStringLiteral("butGetRange"));
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$2:$F$10");
+    EXPECT_EQ(minimized, 2);
+    EXPECT_EQ(restored, 2);
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    const sheet::WorksheetRef firstScan = details()->InitialSheet;
+
+    // Back and forth with the same range scans nothing again; editing a data cell of the report
+    // neither; retyping a member cell as it was neither.
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    EXPECT_TRUE(person.type(QStringLiteral("C6"), QStringLiteral("11")));
+    EXPECT_TRUE(person.type(QStringLiteral("B6"), QStringLiteral("France")));
+    back();
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_EQ(details()->InitialSheet, firstScan);
+
+    // A member cell that now shows another text makes the next pass scan the report again.
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    EXPECT_TRUE(person.type(QStringLiteral("B6"), QStringLiteral("Germany")));
+    back();
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_NE(details()->InitialSheet, firstScan);
+    EXPECT_FALSE(firstScan->alive());
+
+    // Closing the wizard's workbook once the report is analysed asks first: No keeps it, Yes
+    // ends the wizard; the user's report stays open.
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    const sheet::WorkbookRef made = details()->ReportWorkbook;
+    user().answerMsgBox(ui::vbNo);
+    person.closeWorkbook(made->Name());
+    EXPECT_TRUE(made->alive());
+    EXPECT_TRUE(results.isEmpty());
+    user().answerMsgBox(ui::vbYes);
+    person.closeWorkbook(made->Name());
+    EXPECT_FALSE(made->alive());
+    EXPECT_EQ(results, QList<bool>({false}));
+    EXPECT_TRUE(report->alive());
+    EXPECT_TRUE(app->ScreenUpdating());
+    const QStringList asked = takeMessages();
+    EXPECT_EQ(asked, QStringList({"Closing this workbook will close down the wizard. Continue?",
+                                  "Closing this workbook will close down the wizard. Continue?"}));
+}
+
 }  // namespace
 }  // namespace vt::dataimport::test
 
