@@ -47,7 +47,15 @@ bool VmDataImportCtrl::ScanReportRange() {
             }
         } end{this};
 
-        // Formulas count by their results: the cells are sorted on a value-only copy.
+        // Formulas count by their results: the cells are sorted on a value-only copy, which
+        // leaves the user's workbook as saved as it was.
+        const sheet::WorkbookRef userBook = userSheet->workbookRef();
+        const bool wasSaved = userBook->Saved();
+        struct KeepSaved {
+            sheet::WorkbookRef book;
+            bool saved;
+            ~KeepSaved() { ignoreErrors([&] { book->setSaved(saved); }); }
+        } keepSaved{userBook, wasSaved};
         userSheet->Copy(nullptr, userSheet);
         const auto temporary = std::dynamic_pointer_cast<sheet::Worksheet>(excelApp()->ActiveSheet());
         const sheet::RangeRef values = RangeOnWorksheet(temporary, repDetails_->ReportRangeOriginal);

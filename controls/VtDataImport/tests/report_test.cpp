@@ -278,7 +278,9 @@ TEST_F(ReportTest, AFormattedReportIsAnalysedIntoTheColourCodedReportSheet) {
     EXPECT_EQ(detail(1, "C10"), ",$C$3,$C$4BAD_DATA_CELL");
     EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F8"));
 
-    // The working sheets: only "Report Data" shows, it is protected with its data cells open.
+    // The working sheets: "Report Data" right after the initial analysis and only it shows,
+    EXPECT_EQ(details()->DataSheet->Index(), details()->InitialSheet->Index() + 1);
+    // and, it is protected with its data cells open.
     EXPECT_EQ(details()->DataSheet->Name(), "Report Data");
     EXPECT_EQ(details()->DataSheet->Visible(), -1);
     EXPECT_EQ(details()->DataSheetHidden->Visible(), 2);
@@ -291,6 +293,33 @@ TEST_F(ReportTest, AFormattedReportIsAnalysedIntoTheColourCodedReportSheet) {
 
     // The user's report is exactly as it was.
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, ADimensionMissingFromTheReportNeedsADefaultMember) {
+    QString layout = QString::fromLatin1(kReport);
+    layout.remove(QStringLiteral("A2 '2001\n"));
+    toRangePage(layout);
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers")), QStringList({"Year"}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({""}));
+    user().answerMsgBox(ui::vbOK);
+    next();
+    EXPECT_EQ(takeMessages(), QStringList({"You must select a default member for the dimensions which were not found in your report."}));
+    EXPECT_EQ(wizard()->step(), 4);
+
+    willPick(QStringLiteral("2002"));
+    sim().clickItem(QStringLiteral("lstDefaultMembers"), QStringLiteral("#1"));
+    sim().click(QStringLiteral("butDefaultMember"));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2002"}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 2), QStringList({"[Year].[2002]"}));
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(comment("C6"), "Region : France\nProduct : Apples\nMeasures : Sales\nYear : 2002\n\nImport this data : TRUE");
+
+    // Back on the page the choice stays and the list does not grow.
+    back();
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2002"}));
 }
 
 TEST_F(ReportTest, LoadingIntoParentsOnlyForCategoryMembers) {
@@ -336,6 +365,7 @@ TEST_F(ReportTest, ReportsTheScanRefusesLeaveTheUserSheetAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toRangePage(QString::fromLatin1(c.layout));
+        report->setSaved(true);
         const int sheetCount = report->sheetList().size();
         user().answerMsgBox(ui::vbOK);
         next();
@@ -344,6 +374,7 @@ TEST_F(ReportTest, ReportsTheScanRefusesLeaveTheUserSheetAsItWas) {
         EXPECT_EQ(report->sheetList().size(), sheetCount);
         EXPECT_EQ(app->ActiveSheet(), userSheet());
         EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+        EXPECT_TRUE(report->Saved());
         EXPECT_EQ(wizard()->freezeCount(), 0);
         EXPECT_TRUE(app->ScreenUpdating());
         EXPECT_FALSE(app->CutCopyMode());
