@@ -48,7 +48,6 @@ namespace {
 
 // Ends the wait pointer and the freeze on every way out of a step.
 struct StepEnd {
-    VmDataImportCtrl* c;
     std::function<void()> f;
     ~StepEnd() { f(); }
 };
@@ -64,7 +63,7 @@ void VmDataImportCtrl::setupStep3Report() {
     trap(site(this), "Private Sub setupStep3()", [&] {
         ShowHourglass();
         FreezeExcel();
-        StepEnd end{this, [this] {
+        StepEnd end{[this] {
                         UnFreezeExcel();
                         UnShowHourglass();
                     }};
@@ -94,7 +93,7 @@ void VmDataImportCtrl::postProcessStep3Report() {
         }
         FreezeExcel();
         ShowHourglass();
-        StepEnd end{this, [this] {
+        StepEnd end{[this] {
                         if (repDetails_ && repDetails_->ReportWorkbook && repDetails_->ReportWorkbook->alive())
                             ProtectWorkBook(repDetails_->ReportWorkbook);
                         UnShowHourglass();
@@ -176,7 +175,7 @@ void VmDataImportCtrl::postProcessStep4Report() {
         }
         FreezeExcel();
         ShowHourglass();
-        StepEnd end{this, [this] {
+        StepEnd end{[this] {
                         UnShowHourglass();
                         UnFreezeExcel();
                     }};

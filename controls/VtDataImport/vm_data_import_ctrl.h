@@ -16,12 +16,14 @@
 // wizardResult (True from Finish, False from Cancel or DoCancel), moves itself off the screen on
 // FormMinimize and back on RestoreForm. To open a stored profile it calls LoadProfile after Begin.
 //
-// Seams: the load itself (Execute Data Load) lives in load_engine.cpp and the analysis of a report
-// range in report_analysis.cpp; both are the only places that stand in for work not built yet.
+// Seams: the load itself (Execute Data Load) lives in load_engine.cpp, the one place that stands
+// in for work not built yet.
 //
 // Sources: vm_data_import_ctrl.cpp (frame and step flow), import_layout.cpp (the pages),
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,
-// wizard_utils.cpp, load_engine.cpp, report_analysis.cpp.
+// wizard_utils.cpp, load_engine.cpp; the report route: report_analysis.cpp (steps 3 to 5, the
+// range and its events), report_scan.cpp, report_examine.cpp, report_details.cpp,
+// report_sheet.cpp, report_corrections.cpp, report_ranges.cpp (report_types.h).
 //
 // Every procedure runs under the library's error trap; foreseeable problems (a missing or empty
 // file, an unbalanced qualifier, a damaged profile) are messages and leave the wizard usable.
