@@ -445,6 +445,22 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
     EXPECT_FALSE(person.doubleClick(QStringLiteral("C9")));
     EXPECT_FALSE(person.doubleClick(QStringLiteral("C10")));
     EXPECT_EQ(fill("C10"), 15);
+
+    // The total's label, a cell without a member, takes the dimension of the area whose columns
+    // hold it; once it names Japan it joins the area and its row is loaded.
+    willPick(QStringLiteral("Japan"));
+    user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("A10"));
+    EXPECT_EQ(onData("A10")->Text().toString(), "Japan");
+    EXPECT_EQ(detail(1, "C10"), "$A$10,$C$3,$C$4");
+    EXPECT_TRUE(onData("C10")->Font()->Bold().toBool());
+    EXPECT_EQ(comment("F10"), "Region : Japan\nProduct : Pears\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F7,C10:F10"));
+    EXPECT_EQ(fill("A10"), 40);
     EXPECT_EQ(wizard()->freezeCount(), 0);
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
