@@ -5,6 +5,7 @@
 
 #include "vm_data_import_ctrl.h"
 
+#include "frm_data_range.h"
 #include "frm_progress.h"
 #include "import_private.h"
 
@@ -217,24 +218,19 @@ void VmDataImportCtrl::setupStep5Report() {
 
 void VmDataImportCtrl::butGetRange_Click() {
     trap(site(this), "Private Sub butGetRange_Click()", [&] {
-        // Until the picker window is there, the range is the current selection of the spreadsheet.
         protectionSuspended = true;
         struct Resume {
             bool& flag;
             ~Resume() { flag = false; }
         } resume{protectionSuspended};
+        frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+        picker.setXL(excelApp());
+        picker.TheControl = this;
+        picker.What = 0;
+        const sheet::RangeRef stored = repDetails_ ? repDetails_->ReportRangeOriginal : nullptr;
+        picker.TheRange = IsGoodRange(stored) && IsGoodSheet(stored->Worksheet()) ? stored : nullptr;
         emit FormMinimize();
-        const Variant selection = excelApp() ? excelApp()->Selection() : Variant::nothing();
-        const sheet::RangeRef picked = selection.isObject() ? selection.objectAs<sheet::Range>() : nullptr;
-        if (!picked)
-            refuse(QStringLiteral("Please select the cells of your report in the spreadsheet first."));
-        else if (picked->areas().size() > 1)
-            refuse(QStringLiteral("Multiple ranges not allowed."));
-        else if (cellCount(picked) < 2)
-            refuse(QStringLiteral("The report range needs to be greater than 1 cell."));
-        else
-            SetRange(Variant(picked));
-        doRestore();
+        picker.show();
     });
 }
 

@@ -6,6 +6,7 @@
 #include "import_fixture.h"
 
 #include "frm_change_cells.h"
+#include "frm_data_range.h"
 #include "frm_pick_single_member.h"
 
 #include "appstore/application_store.h"
@@ -506,14 +507,31 @@ TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
     ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
     sheet::Person person(app);
 
-    // The range is taken from the selection, with the wizard out of the way meanwhile; several
-    // areas are refused.
-    person.select(QStringLiteral("A3:F10,H1"));
-    user().answerMsgBox(ui::vbOK);
+    // The picker follows the selection while the wizard is out of the way; several areas and a
+    // single cell are refused and the picker stays.
     sim().click(QStringLiteral("butGetRange"));
-    EXPECT_EQ(takeMessages(), QStringList({"Multiple ranges not allowed."}));
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    ASSERT_TRUE(picker.visible());
+    EXPECT_EQ(picker.lblRange->caption(), "Sales!$A$1:$F$10");
+    EXPECT_EQ(minimized, 1);
+    ui::testing::Simulator pick(picker);
+    for (const char* refused : {"A3:F10,H1", "B2"}) {
+        person.select(QString::fromLatin1(refused));
+        user().answerMsgBox(ui::vbOK);
+        pick.click(QStringLiteral("butOK"));
+        EXPECT_TRUE(picker.visible());
+    }
+    EXPECT_EQ(takeMessages(), QStringList({"Multiple ranges not allowed.", "The report range needs to be greater than 1 cell."}));
     person.select(QStringLiteral("A2:F10"));
+    EXPECT_EQ(picker.lblRange->caption(), "Sales!$A$2:$F$10");
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$2:$F$10");
+    EXPECT_EQ(restored, 1);
+    // Cancel keeps the range and brings the wizard back.
     sim().click(QStringLiteral("butGetRange"));
+    person.select(QStringLiteral("A1:B2"));
+    pick.click(QStringLiteral("butCancel"));
     EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$2:$F$10");
     EXPECT_EQ(minimized, 2);
     EXPECT_EQ(restored, 2);
