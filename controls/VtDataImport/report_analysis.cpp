@@ -87,6 +87,11 @@ void VmDataImportCtrl::setupStep3Report() {
 
 void VmDataImportCtrl::postProcessStep3Report() {
     trap(site(this), "Private Sub postProcessStep3()", [&] {
+        // Next with the range picker still up closes it as its Cancel does.
+        if (ui::forms(deliverable()).has<frmDataRange>()) {
+            frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+            if (picker.isLoaded() && picker.visible()) picker.CloseDown();
+        }
         if (txtReportRange->text().isEmpty()) {
             refuse(QStringLiteral("No report range has been selected."));
             stepAccepted = false;

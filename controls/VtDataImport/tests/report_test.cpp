@@ -535,7 +535,11 @@ TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
     EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$2:$F$10");
     EXPECT_EQ(minimized, 2);
     EXPECT_EQ(restored, 2);
+    // Next with the picker up closes it first.
+    sim().click(QStringLiteral("butGetRange"));
     next();
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(restored, 3);
     ASSERT_EQ(wizard()->step(), 4);
     const sheet::WorksheetRef firstScan = details()->InitialSheet;
 
