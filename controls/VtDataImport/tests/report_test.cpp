@@ -323,6 +323,23 @@ TEST_F(ReportTest, ADimensionMissingFromTheReportNeedsADefaultMember) {
     EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2002"}));
 }
 
+TEST_F(ReportTest, TwoDimensionsInOneRowKeepTheirOwnLabels) {
+    // Product and Measures labels share row 3: each area widens over the whole row, then each
+    // column goes to the dimension its label names, and a data cell missing one is not loaded.
+    toRangePage(QStringLiteral("sheet Sales\nA2 '2001\nC3 Apples\nD3 Sales\nE3 Pears\nF3 Units\nB4 France\nC4 1\nD4 2\n"
+                              "E4 3\nF4 4\nB5 Germany\nC5 5\nD5 6\nE5 7\nF5 8"));
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    QStringList areas;
+    for (const ReportDimensionAreaRef& a : details()->ReportDims)
+        areas << a->DimensionName + QLatin1Char(' ') + a->DimensionRange->Address();
+    EXPECT_EQ(areas, QStringList({"Year $A$2", "Product $C$3,$E$3", "Measures $D$3,$F$3", "Region $B$4:$B$5"}));
+    EXPECT_EQ(detail(1, "C4"), "$B$4,$C$3BAD_DATA_CELL");
+    EXPECT_EQ(fill("C4"), 15);
+    EXPECT_FALSE(static_cast<bool>(details()->RecordsToProcessRange));
+}
+
 TEST_F(ReportTest, LoadingIntoParentsOnlyForCategoryMembers) {
     toRangePage();
     next();
