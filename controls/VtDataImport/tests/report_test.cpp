@@ -403,9 +403,11 @@ TEST_F(ReportTest, ReportsTheScanRefusesLeaveTheUserSheetAsItWas) {
 
 TEST_F(ReportTest, WholeColumnsAndTextInDataCells) {
     // A range of whole columns (all 65,536 rows) is scanned like the report inside it; a text
-    // typed where a number belongs is neither a data cell nor loaded.
+    // typed where a number belongs is neither a data cell nor loaded, and a row labelled with a
+    // member the cube does not have is not loaded either.
     QString layout = QString::fromLatin1(kReport);
     layout.replace(QStringLiteral("D7 3"), QStringLiteral("D7 n/a"));
+    layout.replace(QStringLiteral("A10 Total"), QStringLiteral("B9 Spain\nC9 1\nD9 2\nE9 3\nF9 4\nA10 Total"));
     toRangePage(layout);
     SetRangeTo(QStringLiteral("$A:$F"));
     next();
@@ -416,6 +418,10 @@ TEST_F(ReportTest, WholeColumnsAndTextInDataCells) {
     EXPECT_FALSE(onData("D7")->Font()->Bold().toBool());
     EXPECT_EQ(comment("D7"), "<none>");
     EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F6,C7,E7:F7,C8:F8"));
+    EXPECT_EQ(fill("B9"), 0);
+    EXPECT_EQ(comment("B9"), "<none>");
+    EXPECT_EQ(fill("C9"), 15);
+    EXPECT_EQ(detail(1, "C9"), ",$C$3,$C$4BAD_DATA_CELL");
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
 
