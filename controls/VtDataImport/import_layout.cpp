@@ -241,10 +241,14 @@ void VmDataImportCtrl::buildReportPages() {
     // Step 4: before the analysis.
     Frame* p4 = fraStepReports(4);
     add(lblUnlocatedDims, {240, 120, 7935, 1095}, p4)->setWordWrap(true);
-    ListView* defaults = add(lstDefaultMembers, {240, 1320, 7935, 2175}, p4);
+    ListView* defaults = add(lstDefaultMembers, {240, 1320, 7935, 1695}, p4);
     defaults->setView(lvwReport);
     defaults->columnHeaders().add(-1, QString(), QStringLiteral("Dimension"), 7935 / 2 - 40);
-    defaults->columnHeaders().add(-1, QString(), QStringLiteral("Default Member"), 7935 / 2 - 40);
+    defaults->columnHeaders().add(-1, QString(), QStringLiteral("Member"), 7935 / 2 - 40);
+    defaults->columnHeaders().add(-1, QString(), QStringLiteral("Full Name"), 2400);
+    add(butDefaultMember, {240, 3060, 2400, 375}, p4)->setCaption(QStringLiteral("Select default member"));
+    add(chkLoadParents, {2880, 3090, 5295, 315}, p4)
+        ->setCaption(QStringLiteral("Enable loading into parent members (Applys only to category dimensions)"));
     add(lblCheckDataCells, {240, 3600, 7935, 735}, p4)->setWordWrap(true);
 
     // Step 5: after the analysis.
@@ -352,6 +356,9 @@ void VmDataImportCtrl::wireHandlers() {
     butRunReports->Click = [this] { butRunReports_Click(); };
     butSave->Click = [this] { butSave_Click(); };
     butGetRange->Click = [this] { butGetRange_Click(); };
+    butDefaultMember->Click = [this] { butDefaultMember_Click(); };
+    lstDefaultMembers->DblClick = [this] { lstVwDefaultMembers_DblClick(); };
+    chkLoadParents->Click = [this] { chkLoadParents_Click(); };
 }
 
 }  // namespace vt::dataimport

@@ -389,6 +389,7 @@ void VmDataImportCtrl::KillReportDetails() {
             RemoveSheet(repDetails_->DataSheetHidden2);
             RemoveSheet(repDetails_->InitialSheet);
             if (repDetails_->ReportWorkbook) {
+                TheReportWorkbook.reset();  // the wizard's own close asks nothing
                 silentTrap([&] {
                     excelApp()->setDisplayAlerts(false);
                     repDetails_->ReportWorkbook->Close(false);

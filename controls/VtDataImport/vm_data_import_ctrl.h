@@ -16,17 +16,20 @@
 // wizardResult (True from Finish, False from Cancel or DoCancel), moves itself off the screen on
 // FormMinimize and back on RestoreForm. To open a stored profile it calls LoadProfile after Begin.
 //
-// Seams: the load itself (Execute Data Load) lives in load_engine.cpp and the analysis of a report
-// range in report_analysis.cpp; both are the only places that stand in for work not built yet.
+// Seams: the load itself (Execute Data Load) lives in load_engine.cpp, the one place that stands
+// in for work not built yet.
 //
 // Sources: vm_data_import_ctrl.cpp (frame and step flow), import_layout.cpp (the pages),
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,
-// wizard_utils.cpp, load_engine.cpp, report_analysis.cpp.
+// wizard_utils.cpp, load_engine.cpp; the report route: report_analysis.cpp (steps 3 to 5, the
+// range and its events), report_scan.cpp, report_examine.cpp, report_details.cpp,
+// report_sheet.cpp, report_corrections.cpp, report_ranges.cpp (report_types.h).
 //
 // Every procedure runs under the library's error trap; foreseeable problems (a missing or empty
 // file, an unbalanced qualifier, a damaged profile) are messages and leave the wizard usable.
 
 #include "relation.h"
+#include "report_types.h"
 
 #include "model/model_types.h"
 #include "olap/k_types.h"
@@ -70,11 +73,14 @@ class UpDown;
 namespace vt::dataimport {
 
 struct ProfileInfo;
+class ReportEventSink;
 
 // The report route's details: the chosen range, the analysis sheets and the report workbook.
 class clsReportDetails : public Object {
 public:
     sheet::RangeRef ReportRangeOriginal;
+    sheet::RangeRef ReportRange;
+    ReportDimsList ReportDims;
     sheet::WorksheetRef InitialSheet;
     sheet::WorksheetRef DataSheet;
     sheet::WorksheetRef DataSheetHidden;
@@ -325,6 +331,53 @@ private:
     bool IsGoodSheet(const sheet::WorksheetRef& aSheet);
     void RemoveSheet(const sheet::WorksheetRef& aSheet);
     void MakeOnlySheetVisible(const sheet::WorksheetRef& aSheet);
+    // events of the user's report sheet, the report workbook and "Report Data"
+    friend class ReportEventSink;
+    friend class frmChangeDataCellInfo;
+    void watchReportEvents();
+    void TheOriginalSheet_Change(const sheet::RangeRef& Target);
+    void TheReportWorkbook_BeforeClose(bool& Cancel);
+    void TheReportSheet_BeforeDoubleClick(const sheet::RangeRef& Target, bool& Cancel);
+    void chkLoadParents_Click();
+    // the scan and the default members (report_scan.cpp)
+    bool ScanReportRange();
+    void GetCellDimensionDetails(const sheet::RangeRef& aCell);
+    bool anyMembersFound();
+    QString CellDimension(const sheet::RangeRef& aCell);
+    void SetUpDefaultDimensionList();
+    void butDefaultMember_Click();
+    void lstVwDefaultMembers_DblClick();
+    // the examination and the dimension areas (report_examine.cpp)
+    bool ExamineReport();
+    static QString supportAddress();
+    void MakeDataSheets();
+    ReportDimensionAreaRef findArea(const QString& aDimName) const;
+    void WorkOutDimensionRange(const QString& aDimName);
+    void CleanDimensionRange(const QString& aDimName, bool showProgress = true);
+    void CheckDimRanges();
+    bool RangeBelongsToDimension(const QString& aDimension, const sheet::RangeRef& aRange);
+    // the cell details (report_details.cpp)
+    void SetUpCellDetails();
+    void SetUpMemberCellDetails(const sheet::RangeRef& aRange, bool showProgress = true);
+    void FillInMemberCellBlanks(const QString& aDimName, bool showProgress = true);
+    void SetUpDataCellDetails(const sheet::RangeRef& aRange, bool showProgress = true);
+    MemberRef GetCellMember(const MemberCollection& mems, const sheet::RangeRef& aCell, sheet::RangeRef* dimRange = nullptr);
+    MemberRef GetDimensionMember(const MemberCollection& mems, const QString& aDim);
+    bool GetCellDetails(const sheet::RangeRef& aCell, cellInfo& aCellInfo, bool loading = false);
+    // the data loading report sheet and the data cell analysis (report_sheet.cpp)
+    void SetUpReportSheet();
+    void SetUpMemberCellDetailsAdvanced(const sheet::RangeRef& aRange, bool showProgress = true);
+    void FillInMemberCellBlanksAdvanced(const QString& aDimName, bool showProgress = true);
+    void SetUpDataCellDetailsAdvanced(const sheet::RangeRef& aRange, bool showProgress = true, bool Remove = true);
+    bool AnalyseDataCell(const sheet::RangeRef& aCell, const cellInfo* info = nullptr, bool Remove = true);
+    sheet::RangeRef subtractRange(const sheet::RangeRef& rangeToRemove, const sheet::RangeRef& targetRange);
+    bool HasDefaultMember(const QString& aDimName);
+    bool MemberToBeCreated(const QString& aDimName, const QString& aMemName);
+    // the corrections (report_corrections.cpp)
+    void memberCellCorrection(const sheet::RangeRef& Target);
+    void dataCellCorrection(const sheet::RangeRef& Target);
+    void ChangeDataCell(const sheet::RangeRef& aCell, const cellInfo& oldCellInfo, const cellInfo& newCellInfo);
+    void ReAnalyseRange(const sheet::RangeRef& aCell, const QString& aDimension, bool doAllCases, bool isPartOfRange);
 
     // ----- controls: frame -----
     ui::CtlArray<ui::Frame> fraStep{this, "fraStep"};
@@ -407,6 +460,8 @@ private:
     ui::Ctl<ui::Label> lblUnlocatedDims{this, "lblUnlocatedDims"};
     ui::Ctl<ui::Label> lblCheckDataCells{this, "lblCheckDataCells"};
     ui::Ctl<ui::ListView> lstDefaultMembers{this, "lstDefaultMembers"};
+    ui::Ctl<ui::CommandButton> butDefaultMember{this, "butDefaultMember"};
+    ui::Ctl<ui::CheckBox> chkLoadParents{this, "chkLoadParents"};
     ui::Ctl<ui::Label> lblExclude{this, "lblExclude"};
     ui::Ctl<ui::Label> lblInclude{this, "lblInclude"};
     ui::Ctl<ui::Label> lblAddMembers{this, "lblAddMembers"};
@@ -506,6 +561,7 @@ private:
     sheet::WorkbookRef TheReportWorkbook;
     sheet::WorksheetRef TheOriginalSheet;
     sheet::WorksheetRef TheReportSheet;
+    std::shared_ptr<ReportEventSink> reportEvents_;
     bool terminating_ = false;
 };
 

@@ -186,7 +186,7 @@ TEST_F(FlowTest, NoFileChosenKeepsThePage) {
     EXPECT_TRUE(enabled("butNext"));
 }
 
-TEST_F(FlowTest, ReportRouteChecksItsRangeAndStopsBeforeTheScan) {
+TEST_F(FlowTest, ReportRouteChecksItsRangeBeforeTheScan) {
     start();
     next();
     next();
@@ -199,19 +199,17 @@ TEST_F(FlowTest, ReportRouteChecksItsRangeAndStopsBeforeTheScan) {
     EXPECT_EQ(takeMessages(), QStringList({"No report range has been selected."}));
     EXPECT_EQ(wizard()->step(), 3);
 
-    // With a report open its used range is proposed; the scan is not there yet.
+    // With a report open its used range is proposed; a range without member captions is refused.
     back();
     const sheet::WorkbookRef book = app->Workbooks()->Add();
     const auto sheet = std::dynamic_pointer_cast<sheet::Worksheet>(book->sheetList().first());
-    sheet->Range("B2")->setValue(Variant(QStringLiteral("North")));
+    sheet->Range("B2")->setValue(Variant(QStringLiteral("Nowhere")));
     sheet->Range("C3")->setValue(Variant(12.0));
     next();
     EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), sheet->Name() + "!$B$2:$C$3");
     user().answerMsgBox(ui::vbOK);
     next();
-    const QStringList messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().startsWith("Loading data from a report is not available yet")) << messages.first().toStdString();
+    EXPECT_EQ(takeMessages(), QStringList({"The wizard could not find any cells which correspond to members in the cube."}));
     EXPECT_EQ(wizard()->step(), 3);
     EXPECT_TRUE(app->ScreenUpdating());
 

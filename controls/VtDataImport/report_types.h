@@ -1,0 +1,87 @@
+#pragma once
+// What the report route keeps about a report besides the ranges of clsReportDetails: the
+// dimension areas (the cells naming one dimension's members and the side of the data they stand
+// on), the co-ordinates of one data cell, the texts kept on the detail sheets, and the range
+// helpers every report procedure shares.
+//
+// Detail sheets. Two hidden worksheets laid out cell for cell like "Report Data": at the address of
+// a report cell they hold
+//   first sheet,  member cell:  dimension#~?@key#~?@label#~?@leaf#~?@   (leaf "1" or "0")
+//   first sheet,  data cell:    the member cell addresses joined by ",", "BAD_DATA_CELL" appended
+//                               when a co-ordinate is missing
+//   second sheet, member cell:  name#~?@path#~?@caption
+//   second sheet, data cell:    the user's corrections, dimension#~?@path#~?@caption per entry,
+//                               entries joined by #~?@
+//
+// Range helpers take nothing as an empty set of cells: isect and unite of nothing are nothing and
+// the other range, ranges of different sheets do not meet.
+
+#include "sheet/fwd.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace vt::dataimport {
+
+inline const QString kDetailSeparator = QStringLiteral("#~?@");
+inline const QString kBadDataCell = QStringLiteral("BAD_DATA_CELL");
+
+// One dimension area: RowOrColRange 0 for members in rows above or below the data (each heading
+// data columns), 1 for members in columns beside the data (each heading data rows).
+struct clsReportDimensionArea {
+    QString DimensionName;
+    sheet::RangeRef DimensionRange;
+    int RowOrColRange = 0;
+};
+using ReportDimensionAreaRef = std::shared_ptr<clsReportDimensionArea>;
+using ReportDimsList = QList<ReportDimensionAreaRef>;
+
+// The co-ordinates of one data cell: entry i of the four lists describes one dimension.
+struct cellInfo {
+    QStringList Dimensions;
+    QStringList Members;
+    QStringList MemberCaptions;
+    QStringList MemberPaths;
+    double Data = 0;
+    int MeasureInd = 0;
+};
+
+namespace report {
+
+// The cells at the same addresses on another worksheet; nothing for nothing.
+sheet::RangeRef RangeOnWorksheet(const sheet::WorksheetRef& aSheet, const sheet::RangeRef& aRange);
+sheet::RangeRef isect(const sheet::RangeRef& a, const sheet::RangeRef& b);
+sheet::RangeRef unite(const sheet::RangeRef& a, const sheet::RangeRef& b);
+// The cells of a range, one range per cell, in enumeration order (area by area, row by row).
+QList<sheet::RangeRef> cellsOf(const sheet::RangeRef& r);
+long long cellCount(const sheet::RangeRef& r);
+// The whole rows (columns) that any area of the range covers.
+sheet::RangeRef entireRowsOf(const sheet::RangeRef& r);
+sheet::RangeRef entireColumnsOf(const sheet::RangeRef& r);
+// The lines of a range's first area: its rows or its columns, one range each.
+QList<sheet::RangeRef> rowsOf(const sheet::RangeRef& r);
+QList<sheet::RangeRef> columnsOf(const sheet::RangeRef& r);
+// The displayed text of a cell, and the same trimmed.
+QString textOf(const sheet::RangeRef& cell);
+QString trimmedText(const sheet::RangeRef& cell);
+// The cell dr rows and dc columns away, or nothing past the sheet's edge.
+sheet::RangeRef offsetCell(const sheet::RangeRef& cell, int dr, int dc);
+// The nearest cell to the left (horizontal) or above whose text is not blank; nothing when only
+// blanks lie between the cell and the sheet's edge.
+sheet::RangeRef cellBefore(const sheet::RangeRef& cell, bool horizontal);
+// Writes a text as a cell's value, kept as text whatever it looks like.
+void putText(const sheet::RangeRef& cell, const QString& text);
+// Replaces a cell's comment and sizes its box.
+void replaceComment(const sheet::RangeRef& cell, const QString& text, double width, double height);
+
+// Splitting the detail texts.
+void DecomposeCellDetails(const QString& text, QString& dimName, QString& memKey, QString* aCaption = nullptr,
+                          bool* isChild = nullptr);
+void DecomposeCellDetails2(const QString& cellDetails, QString* aName, QString* aMemPath, QString* aCaption);
+void DecomposeCellDetails3(const QString& cellDetails, QStringList& dims, QStringList& memPaths, QStringList& memCaptions);
+
+}  // namespace report
+}  // namespace vt::dataimport

@@ -1,0 +1,611 @@
+// The report route: a report laid out as a person would (a title, two levels of row headers with
+// a subtotal row and a total, two levels of column headers, blanks) taken through the scan, the
+// default members and the examination to the colour-coded "Report Data" sheet; corrections by
+// double click; and reports the wizard must refuse, with the user's sheet left as it was.
+
+#include "import_fixture.h"
+
+#include "frm_change_cells.h"
+#include "frm_data_range.h"
+#include "frm_pick_single_member.h"
+
+#include "appstore/application_store.h"
+#include "cubebuild/cub_file.h"
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
+#include "model/member.h"
+#include "sheet/application.h"
+#include "sheet/range.h"
+#include "sheet/testing.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
+#include "testkit/test_env.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/listview.h"
+#include "ui/factory.h"
+#include "ui/latebound.h"
+#include "ui/msgbox.h"
+#include "ui/usercontrol.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vt::dataimport::test {
+
+// A dimension editor speaking the member picker's protocol: it answers with the member of the
+// dimension whose caption the test chose.
+class ReportDimEditDouble : public ui::UserControl {
+    Q_OBJECT
+    Q_PROPERTY(vt::Variant Dimension READ dimension WRITE setDimension)
+    Q_PROPERTY(bool readOnly READ flag WRITE setFlag)
+    Q_PROPERTY(bool showTopBorder READ flag WRITE setFlag)
+    Q_PROPERTY(bool showBottomBorder READ flag WRITE setFlag)
+    Q_PROPERTY(vt::Variant selectedMember READ selectedMember)
+public:
+    using UserControl::UserControl;
+    static inline QString choice;
+    Variant dimension() const { return dim_ ? Variant(dim_) : Variant::nothing(); }
+    void setDimension(const Variant& v) { dim_ = v.objectAs<vt::Dimension>(); }
+    bool flag() const { return false; }
+    void setFlag(bool) {}
+    Variant selectedMember() const {
+        if (!dim_) return Variant::nothing();
+        const HierarchyRef h = dim_->hierarchyAt(1);
+        for (int i = 1; i <= h->levelCount(); ++i)
+            for (int j = 1; j <= h->levelAt(i)->memberCount(); ++j)
+                if (h->levelAt(i)->memberAt(j)->caption() == choice) return Variant(h->levelAt(i)->memberAt(j));
+        return Variant::nothing();
+    }
+
+private:
+    DimensionRef dim_;
+};
+
+namespace {
+
+// The cube "Shop": Measures (Sales, Units), Product (Apples, Pears), Region (Europe over France
+// and Germany, Asia over Japan) and the time dimension Year (2001, 2002).
+const QString& shopTemplate() {
+    static QString folder;
+    if (!folder.isEmpty()) return folder;
+    folder = testkit::freshFolder(QStringLiteral("shop-cube-template"));
+    auto cube = std::make_shared<Cube>();
+    cube->setName(QStringLiteral("Shop"));
+    auto dimension = [&](const QString& name, int type, const QList<QStringList>& members) {
+        auto d = std::make_shared<Dimension>();
+        d->setName(name);
+        d->setDimensionType(type);
+        cube->addDimension(d);
+        auto h = std::make_shared<Hierarchy>();
+        h->setName(name);
+        d->addHierarchy(h);
+        auto l = std::make_shared<level>();
+        l->setName(name + QStringLiteral("Level"));
+        h->addLevel(l);
+        // Each list: a top member followed by its children.
+        for (const QStringList& family : members) {
+            auto top = std::make_shared<Member>();
+            top->setName(family.first());
+            l->addMember(top);
+            for (const QString& child : family.mid(1)) {
+                auto m = std::make_shared<Member>();
+                m->setName(child);
+                l->addMember(m);
+                m->setParent(top);
+            }
+        }
+    };
+    dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {{"Sales"}, {"Units"}});
+    dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {{"Apples"}, {"Pears"}});
+    dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {{"Europe", "France", "Germany"}, {"Asia", "Japan"}});
+    dimension(QStringLiteral("Year"), DIMENSION_TYPE_TIME, {{"2001"}, {"2002"}});
+    cube->Save(folder + QStringLiteral("/Shop.vtc"), false);
+    cubFile builder;
+    builder.setTheCube(cube);
+    builder.setTheMDB(folder + QStringLiteral("/Shop.vtf"));
+    builder.setTheCub(folder + QStringLiteral("/Shop.cub"));
+    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+    EXPECT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+    return folder;
+}
+
+// The report as a person lays it out.
+const char* kReport = R"(
+sheet Sales
+A1 Sales Report | bold
+A2 '2001
+C3 Apples
+E3 Pears
+C4 Sales
+D4 Units
+E4 Sales
+F4 Units
+A5 Europe
+C5 =SUM(C6:C7)
+D5 =SUM(D6:D7)
+E5 =SUM(E6:E7)
+F5 =SUM(F6:F7)
+B6 France
+C6 10
+D6 1
+E6 20
+F6 2
+B7 Germany
+C7 30
+D7 3
+E7 40
+F7 4
+A8 Asia
+B8 Japan
+C8 50
+D8 5
+E8 60
+F8 6
+A10 Total | bold
+C10 =C5+C8
+D10 =D5+D8
+E10 =E5+E8
+F10 =F5+F8
+)";
+
+class ReportTest : public ImportTest {
+protected:
+    void SetUp() override {
+        ImportTest::SetUp();
+        const QString from = shopTemplate();
+        const QString to = QFileInfo(storePath).absolutePath();
+        for (const char* ext : {"cub", "vtf"})
+            QFile::copy(from + QStringLiteral("/Shop.") + QLatin1String(ext), to + QStringLiteral("/Shop.") + QLatin1String(ext));
+        applicationStore().addItem(storePath, QStringLiteral("Shop"), from + QStringLiteral("/Shop.vtc"), 1);
+    }
+
+    sheet::WorksheetRef userSheet() { return std::dynamic_pointer_cast<sheet::Worksheet>(report->sheetList().first()); }
+
+    // Opens the report and takes the wizard to the report range page of the cube "Shop".
+    void toRangePage(const QString& layout = QString::fromLatin1(kReport)) {
+        report = sheet::buildWorkbook(*app, layout);
+        before = sheet::dumpSheet(*userSheet());
+        start();
+        next();
+        ui::lateLet(ctl<ui::Control>(QStringLiteral("VmCubeSelectorCtrl1")), QStringLiteral("cubeName"), QStringLiteral("Shop"));
+        next();
+        ASSERT_EQ(wizard()->step(), 3);
+    }
+
+    void TearDown() override {
+        ui::unregisterProgId(kDimEditProgId);
+        ImportTest::TearDown();
+    }
+    // The user will pick this member whenever the member picker opens.
+    void willPick(const QString& caption) {
+        ui::registerProgId(kDimEditProgId, [](ui::ControlHost& host, const QString& name, ui::Geom g, ui::ControlBase* c, int i) -> ui::Control* {
+            return host.add<ReportDimEditDouble>(name, g, c, i);
+        });
+        ReportDimEditDouble::choice = caption;
+        user().onModal(QStringLiteral("frmPickSingleMember"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
+    }
+    // The report analysed, the wizard on the page of the corrections.
+    void toCorrections() {
+        toRangePage();
+        next();
+        next();
+        ASSERT_EQ(wizard()->step(), 5);
+    }
+    void SetRangeTo(const QString& ref) {
+        ui::lateCall(host().VmDataImportCtrl1, QStringLiteral("SetRange"), {Variant(userSheet()->Range(ref))});
+    }
+    ReportDetailsRef details() { return wizard()->repDetailsValue().objectAs<clsReportDetails>(); }
+    sheet::RangeRef onData(const QString& ref) { return details()->DataSheet->Range(ref); }
+    int fill(const QString& ref) { return onData(ref)->Interior()->ColorIndex().toInt32(); }
+    QString comment(const QString& ref) {
+        const sheet::CommentRef c = onData(ref)->Comment();
+        return c ? c->Text() : QStringLiteral("<none>");
+    }
+    QString detail(int sheetNo, const QString& ref) {
+        const sheet::WorksheetRef s = sheetNo == 1 ? details()->DataSheetHidden : details()->DataSheetHidden2;
+        return s->Range(ref)->Text().toString();
+    }
+
+    // Whether the range holds exactly the cells of the reference on "Report Data".
+    bool sameCells(const sheet::RangeRef& r, const QString& ref) {
+        const sheet::RangeRef expected = onData(ref);
+        if (!r || r->Count() != expected->Count()) return false;
+        const sheet::RangeRef both = app->Intersect({r, expected});
+        return both && both->Count() == expected->Count();
+    }
+
+    sheet::WorkbookRef report;
+    QString before;
+};
+
+TEST_F(ReportTest, AFormattedReportIsAnalysedIntoTheColourCodedReportSheet) {
+    toRangePage();
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$1:$F$10");
+    next();
+    ASSERT_EQ(wizard()->step(), 4) << takeMessages().join(" | ").toStdString();
+
+    // Year stands in one cell only: it is listed with that cell's member; the others are found.
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers")), QStringList({"Year"}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2001"}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 2), QStringList({"[Year].[2001]"}));
+    // The initial analysis: member cells 36, data cells 37, on a copy in the wizard's workbook.
+    const sheet::WorksheetRef initial = details()->InitialSheet;
+    ASSERT_TRUE(initial);
+    EXPECT_EQ(initial->Name(), "Initial Analysis");
+    EXPECT_EQ(initial->Range("B6")->Interior()->ColorIndex().toInt32(), 36);
+    EXPECT_EQ(initial->Range("C10")->Interior()->ColorIndex().toInt32(), 37);
+
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    EXPECT_TRUE(takeMessages().isEmpty());
+
+    // The dimension areas: rows of Region beside the data (the total row dropped), Product and
+    // Measures over the data columns, Year kept where it was found.
+    QStringList areas;
+    for (const ReportDimensionAreaRef& a : details()->ReportDims)
+        areas << a->DimensionName + QLatin1Char(' ') + QString::number(a->RowOrColRange) + QLatin1Char(' ') +
+                     a->DimensionRange->Address();
+    EXPECT_EQ(areas, QStringList({"Year 0 $A$2", "Product 0 $C$3:$F$3", "Measures 0 $C$4:$F$4", "Region 1 $A$5:$B$8"}));
+
+    // Cell by cell: member cells with a member 36, the title and the total label untouched;
+    // Europe's subtotal row grey (a member with children), the leaf rows loadable, the total bad.
+    struct Expected {
+        const char* cell;
+        int fill;
+        bool bold;
+    };
+    const Expected cells[] = {{"A1", 0, false},  {"A2", 36, false}, {"C3", 36, false}, {"D3", 0, false},
+                              {"F4", 36, false}, {"A5", 36, false}, {"B6", 36, false}, {"A10", 0, false},
+                              {"C5", 15, false}, {"F5", 15, false}, {"C6", 0, true},   {"F8", 0, true},
+                              {"C10", 15, false}, {"F10", 15, false}};
+    for (const Expected& e : cells) {
+        SCOPED_TRACE(e.cell);
+        EXPECT_EQ(fill(e.cell), e.fill);
+        EXPECT_EQ(onData(e.cell)->Font()->Bold().toBool(), e.bold);
+    }
+    EXPECT_EQ(comment("B6"), "Dimension : Region\nMember : France\nChild member : True");
+    EXPECT_EQ(comment("A5"), "Dimension : Region\nMember : Europe\nChild member : False");
+    EXPECT_EQ(comment("E7"), "Region : Germany\nProduct : Pears\nMeasures : Sales\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(comment("D5"), "Region : Europe\nProduct : Apples\nMeasures : Units\nYear : 2001\n\nImport this data : FALSE");
+    EXPECT_EQ(comment("C10"), "<none>");
+
+    // The details behind the colours: blanks repeat the label before them.
+    EXPECT_EQ(detail(1, "B6"), "Region#~?@France#~?@France#~?@1#~?@");
+    EXPECT_EQ(detail(1, "A7"), "Region#~?@Europe#~?@Europe#~?@0#~?@");
+    EXPECT_EQ(detail(2, "D3"), "Apples#~?@[Product].[Apples]#~?@Apples");
+    EXPECT_EQ(detail(1, "D6"), "$B$6,$D$3,$D$4");
+    EXPECT_EQ(detail(1, "C10"), ",$C$3,$C$4BAD_DATA_CELL");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F8"));
+
+    // The working sheets: "Report Data" right after the initial analysis and only it shows,
+    EXPECT_EQ(details()->DataSheet->Index(), details()->InitialSheet->Index() + 1);
+    // and, it is protected with its data cells open.
+    EXPECT_EQ(details()->DataSheet->Name(), "Report Data");
+    EXPECT_EQ(details()->DataSheet->Visible(), -1);
+    EXPECT_EQ(details()->DataSheetHidden->Visible(), 2);
+    EXPECT_TRUE(details()->DataSheet->ProtectContents());
+    EXPECT_FALSE(onData("C6")->Locked().toBool());
+    EXPECT_TRUE(onData("A5")->Locked().toBool());
+    EXPECT_TRUE(details()->ReportWorkbook->ProtectStructure());
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+    EXPECT_TRUE(app->ScreenUpdating());
+
+    // The user's report is exactly as it was.
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, ADimensionMissingFromTheReportNeedsADefaultMember) {
+    QString layout = QString::fromLatin1(kReport);
+    layout.remove(QStringLiteral("A2 '2001\n"));
+    toRangePage(layout);
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers")), QStringList({"Year"}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({""}));
+    user().answerMsgBox(ui::vbOK);
+    next();
+    EXPECT_EQ(takeMessages(), QStringList({"You must select a default member for the dimensions which were not found in your report."}));
+    EXPECT_EQ(wizard()->step(), 4);
+
+    willPick(QStringLiteral("2002"));
+    sim().clickItem(QStringLiteral("lstDefaultMembers"), QStringLiteral("#1"));
+    sim().click(QStringLiteral("butDefaultMember"));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2002"}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 2), QStringList({"[Year].[2002]"}));
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(comment("C6"), "Region : France\nProduct : Apples\nMeasures : Sales\nYear : 2002\n\nImport this data : TRUE");
+
+    // Back on the page the choice stays and the list does not grow.
+    back();
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2002"}));
+}
+
+TEST_F(ReportTest, TwoDimensionsInOneRowKeepTheirOwnLabels) {
+    // Product and Measures labels share row 3: each area widens over the whole row, then each
+    // column goes to the dimension its label names, and a data cell missing one is not loaded.
+    toRangePage(QStringLiteral("sheet Sales\nA2 '2001\nC3 Apples\nD3 Sales\nE3 Pears\nF3 Units\nB4 France\nC4 1\nD4 2\n"
+                              "E4 3\nF4 4\nB5 Germany\nC5 5\nD5 6\nE5 7\nF5 8"));
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    QStringList areas;
+    for (const ReportDimensionAreaRef& a : details()->ReportDims)
+        areas << a->DimensionName + QLatin1Char(' ') + a->DimensionRange->Address();
+    EXPECT_EQ(areas, QStringList({"Year $A$2", "Product $C$3,$E$3", "Measures $D$3,$F$3", "Region $B$4:$B$5"}));
+    EXPECT_EQ(detail(1, "C4"), "$B$4,$C$3BAD_DATA_CELL");
+    EXPECT_EQ(fill("C4"), 15);
+    EXPECT_FALSE(static_cast<bool>(details()->RecordsToProcessRange));
+}
+
+TEST_F(ReportTest, LoadingIntoParentsOnlyForCategoryMembers) {
+    toRangePage();
+    next();
+    sim().tick(QStringLiteral("chkLoadParents"));
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    // Europe is a category member: its subtotal row is loaded now.
+    EXPECT_EQ(fill("C5"), 0);
+    EXPECT_TRUE(onData("C5")->Font()->Bold().toBool());
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C5:F8"));
+
+    // Back and forth with the option cleared rebuilds the sheet alone.
+    back();
+    sim().tick(QStringLiteral("chkLoadParents"), false);
+    const sheet::WorksheetRef data = details()->DataSheet;
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(details()->DataSheet, data);
+    EXPECT_EQ(fill("C5"), 15);
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F8"));
+}
+
+// Reports the scan refuses: the message, the wizard stays on the range page, and the user's
+// sheet and workbook are as they were (no temporary sheet left, protection untouched).
+TEST_F(ReportTest, ReportsTheScanRefusesLeaveTheUserSheetAsItWas) {
+    struct Case {
+        const char* name;
+        const char* layout;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"protected sheet", "sheet Sales protect:own\nA1 Europe\nB1 10", 
+         "The report worksheet appears to be protected. The wizard will not be able to work unless you unprotect this sheet."},
+        {"protected workbook", "sheet Sales\nA1 Europe\nB1 10\nworkbook protect:own",
+         "The report workbook appears to be protected. The wizard will not be able to work unless you unprotect this book."},
+        {"text only", "sheet Sales\nA1 Europe\nB1 n/a", "The wizard could not find any data cells in the report range"},
+        {"numbers only", "sheet Sales\nA1 1\nB1 10", "The wizard could not find any member cells in the report range"},
+        {"members not in the cube", "sheet Sales\nA1 Mars\nA2 Venus\nB1 10\nB2 20",
+         "The wizard could not find any cells which correspond to members in the cube."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toRangePage(QString::fromLatin1(c.layout));
+        report->setSaved(true);
+        const int sheetCount = report->sheetList().size();
+        user().answerMsgBox(ui::vbOK);
+        next();
+        EXPECT_EQ(takeMessages(), QStringList({QString::fromLatin1(c.message)}));
+        EXPECT_EQ(wizard()->step(), 3);
+        EXPECT_EQ(report->sheetList().size(), sheetCount);
+        EXPECT_EQ(app->ActiveSheet(), userSheet());
+        EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+        EXPECT_TRUE(report->Saved());
+        EXPECT_EQ(wizard()->freezeCount(), 0);
+        EXPECT_TRUE(app->ScreenUpdating());
+        EXPECT_FALSE(app->CutCopyMode());
+        host().unload();
+        report->Close(false);
+    }
+}
+
+TEST_F(ReportTest, WholeColumnsAndTextInDataCells) {
+    // A range of whole columns (all 65,536 rows) is scanned like the report inside it; a text
+    // typed where a number belongs is neither a data cell nor loaded, and a row labelled with a
+    // member the cube does not have is not loaded either.
+    QString layout = QString::fromLatin1(kReport);
+    layout.replace(QStringLiteral("D7 3"), QStringLiteral("D7 n/a"));
+    layout.replace(QStringLiteral("A10 Total"), QStringLiteral("B9 Spain\nC9 1\nD9 2\nE9 3\nF9 4\nA10 Total"));
+    toRangePage(layout);
+    SetRangeTo(QStringLiteral("$A:$F"));
+    next();
+    ASSERT_EQ(wizard()->step(), 4) << takeMessages().join(" | ").toStdString();
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(fill("D7"), 0);
+    EXPECT_FALSE(onData("D7")->Font()->Bold().toBool());
+    EXPECT_EQ(comment("D7"), "<none>");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F6,C7,E7:F7,C8:F8"));
+    EXPECT_EQ(fill("B9"), 0);
+    EXPECT_EQ(comment("B9"), "<none>");
+    EXPECT_EQ(fill("C9"), 15);
+    EXPECT_EQ(detail(1, "C9"), ",$C$3,$C$4BAD_DATA_CELL");
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
+    toCorrections();
+    sheet::Person person(app);
+    willPick(QStringLiteral("Asia"));
+    QStringList formShown;
+    user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        formShown << static_cast<frmChangeMember&>(f).lblCurrentMember->caption();
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    // Japan becomes Asia, a member with children: its row is no longer loaded.
+    EXPECT_FALSE(person.doubleClick(QStringLiteral("B8")));
+    EXPECT_EQ(formShown, QStringList({"Current member : Japan"}));
+    EXPECT_EQ(onData("B8")->Text().toString(), "Asia");
+    EXPECT_EQ(fill("B8"), 40);
+    EXPECT_EQ(comment("B8"), "Dimension : Region\nMember : Asia\nChild member : False");
+    EXPECT_EQ(detail(1, "B8"), "Region#~?@Asia#~?@Asia#~?@0#~?@0");
+    EXPECT_EQ(detail(2, "B8"), "Asia#~?@[Region].[Asia]#~?@Asia");
+    EXPECT_EQ(fill("C8"), 15);
+    EXPECT_EQ(comment("C8"), "Region : Asia\nProduct : Apples\nMeasures : Sales\nYear : 2001\n\nImport this data : FALSE");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F7"));
+    EXPECT_TRUE(details()->DataSheet->ProtectContents());
+
+    // Apples becomes Pears in every cell of Product's rows that shows it: the blank beside it
+    // follows, and the data cells of both columns are judged again.
+    willPick(QStringLiteral("Pears"));
+    user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.choose(QStringLiteral("optAllCells"));
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("C3"));
+    EXPECT_EQ(fill("C3"), 40);
+    EXPECT_EQ(detail(2, "D3"), "Pears#~?@[Product].[Pears]#~?@Pears");
+    EXPECT_EQ(comment("D6"), "Region : France\nProduct : Pears\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(fill("E3"), 36);
+
+    // A blank cell and a bad data cell show nothing, and never enter the cell.
+    user().clearModalHandlers();
+    EXPECT_FALSE(person.doubleClick(QStringLiteral("C9")));
+    EXPECT_FALSE(person.doubleClick(QStringLiteral("C10")));
+    EXPECT_EQ(fill("C10"), 15);
+
+    // The total's label, a cell without a member, takes the dimension of the area whose columns
+    // hold it; once it names Japan it joins the area and its row is loaded.
+    willPick(QStringLiteral("Japan"));
+    user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("A10"));
+    EXPECT_EQ(onData("A10")->Text().toString(), "Japan");
+    EXPECT_EQ(detail(1, "C10"), "$A$10,$C$3,$C$4");
+    EXPECT_TRUE(onData("C10")->Font()->Bold().toBool());
+    EXPECT_EQ(comment("F10"), "Region : Japan\nProduct : Pears\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F7,C10:F10"));
+    EXPECT_EQ(fill("A10"), 40);
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
+    toCorrections();
+    sheet::Person person(app);
+    auto change = [&](const QString& row, const QString& caption) {
+        willPick(caption);
+        user().onModal(QStringLiteral("frmChangeDataCellInfo"), [row](ui::Form& f) {
+            ui::testing::Simulator form(f);
+            form.clickItem(QStringLiteral("lstCoordinates"), row);
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.click(QStringLiteral("cmdOK"));
+        });
+        person.doubleClick(QStringLiteral("C6"));
+    };
+    // Co-ordinates in order: Region, Product, Measures, Year.
+    change(QStringLiteral("#2"), QStringLiteral("Pears"));
+    EXPECT_EQ(fill("C6"), 35);
+    EXPECT_TRUE(onData("C6")->Font()->Bold().toBool());
+    EXPECT_EQ(comment("C6"), "Region : France\nProduct : Pears\nMeasures : Sales\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(detail(2, "C6"), "Product#~?@[Product].[Pears]#~?@Pears");
+
+    // A second visit keeps the first correction and adds its own, in the co-ordinates' order.
+    change(QStringLiteral("#1"), QStringLiteral("Europe"));
+    EXPECT_EQ(detail(2, "C6"), "Region#~?@[Region].[Europe]#~?@Europe#~?@Product#~?@[Product].[Pears]#~?@Pears");
+    EXPECT_EQ(fill("C6"), 35);
+    EXPECT_FALSE(onData("C6")->Font()->Bold().toBool());
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "D6:F6,C7:F8"));
+
+    // OK without a change changes nothing.
+    user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOK")); });
+    person.doubleClick(QStringLiteral("D6"));
+    EXPECT_EQ(detail(2, "D6"), "");
+    EXPECT_EQ(fill("D6"), 0);
+}
+
+TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
+    toRangePage();
+    int minimized = 0, restored = 0;
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("FormMinimize"), [&](QList<Variant>&) { ++minimized; });
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
+    sheet::Person person(app);
+
+    // The picker follows the selection while the wizard is out of the way; several areas and a
+    // single cell are refused and the picker stays.
+    sim().click(QStringLiteral("butGetRange"));
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    ASSERT_TRUE(picker.visible());
+    EXPECT_EQ(picker.lblRange->caption(), "Sales!$A$1:$F$10");
+    EXPECT_EQ(minimized, 1);
+    ui::testing::Simulator pick(picker);
+    for (const char* refused : {"A3:F10,H1", "B2"}) {
+        person.select(QString::fromLatin1(refused));
+        user().answerMsgBox(ui::vbOK);
+        pick.click(QStringLiteral("butOK"));
+        EXPECT_TRUE(picker.visible());
+    }
+    EXPECT_EQ(takeMessages(), QStringList({"Multiple ranges not allowed.", "The report range needs to be greater than 1 cell."}));
+    person.select(QStringLiteral("A2:F10"));
+    EXPECT_EQ(picker.lblRange->caption(), "Sales!$A$2:$F$10");
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$2:$F$10");
+    EXPECT_EQ(restored, 1);
+    // Cancel keeps the range and brings the wizard back.
+    sim().click(QStringLiteral("butGetRange"));
+    person.select(QStringLiteral("A1:B2"));
+    pick.click(QStringLiteral("butCancel"));
+    EXPECT_EQ(ctl<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), "Sales!$A$2:$F$10");
+    EXPECT_EQ(minimized, 2);
+    EXPECT_EQ(restored, 2);
+    // Next with the picker up closes it first.
+    sim().click(QStringLiteral("butGetRange"));
+    next();
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(restored, 3);
+    ASSERT_EQ(wizard()->step(), 4);
+    const sheet::WorksheetRef firstScan = details()->InitialSheet;
+
+    // Back and forth with the same range scans nothing again; editing a data cell of the report
+    // neither; retyping a member cell as it was neither.
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    EXPECT_TRUE(person.type(QStringLiteral("C6"), QStringLiteral("11")));
+    EXPECT_TRUE(person.type(QStringLiteral("B6"), QStringLiteral("France")));
+    back();
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_EQ(details()->InitialSheet, firstScan);
+
+    // A member cell that now shows another text makes the next pass scan the report again.
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    EXPECT_TRUE(person.type(QStringLiteral("B6"), QStringLiteral("Germany")));
+    back();
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_NE(details()->InitialSheet, firstScan);
+    EXPECT_FALSE(firstScan->alive());
+
+    // Closing the wizard's workbook once the report is analysed asks first: No keeps it, Yes
+    // ends the wizard; the user's report stays open.
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    const sheet::WorkbookRef made = details()->ReportWorkbook;
+    user().answerMsgBox(ui::vbNo);
+    person.closeWorkbook(made->Name());
+    EXPECT_TRUE(made->alive());
+    EXPECT_TRUE(results.isEmpty());
+    user().answerMsgBox(ui::vbYes);
+    person.closeWorkbook(made->Name());
+    EXPECT_FALSE(made->alive());
+    EXPECT_EQ(results, QList<bool>({false}));
+    EXPECT_TRUE(report->alive());
+    EXPECT_TRUE(app->ScreenUpdating());
+    const QStringList asked = takeMessages();
+    EXPECT_EQ(asked, QStringList({"Closing this workbook will close down the wizard. Continue?",
+                                  "Closing this workbook will close down the wizard. Continue?"}));
+}
+
+}  // namespace
+}  // namespace vt::dataimport::test
+
+#include "report_test.moc"
