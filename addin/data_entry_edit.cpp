@@ -39,20 +39,22 @@ struct AcceptedEdit {
     bool parent = false;
 };
 
-// The grid cells that the If sheet reports as changed, in cell order.
+// The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
+// and those showing a text, which is what was typed into the grid (the cell is then refused).
 std::vector<sheet::RangeRef> changedCells() {
     DataEntryState& de = dataEntry();
-    std::vector<sheet::RangeRef> out;
-    sheet::RangeRef found;
-    ignoreErrors([&] {
-        const sheet::RangeRef used = de.ifSheet->UsedRange();
-        found = de.ifSheet->Range(de.ifSheet->Cells(1, 1), used->Cells(static_cast<int>(used->rowCount()),
-                                                                      static_cast<int>(used->columnCount())))
-                    ->SpecialCells(sheet::xlCellTypeFormulas, sheet::xlNumbers);
-    });
     if (shell().excelApp) shell().excelApp->CalculateFull();
-    if (!found) return out;
-    found->forEachPosition([&](int row, int column) { out.push_back(de.deSheet->Cells(row, column)); });
+    std::vector<sheet::RangeRef> out;
+    const sheet::RangeRef used = de.ifSheet->UsedRange();
+    const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
+    const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
+    for (int r = 1; r <= lastRow; ++r)
+        for (int c = 1; c <= lastCol; ++c) {
+            const sheet::RangeRef cell = de.ifSheet->Cells(r, c);
+            if (!cell->HasFormula()) continue;
+            const Variant v = cell->Value();
+            if (v.isNumber() || (v.isString() && !v.toString().isEmpty())) out.push_back(de.deSheet->Cells(r, c));
+        }
     return out;
 }
 

@@ -96,7 +96,7 @@ void DataEntryTest::SetUp() {
 void DataEntryTest::TearDown() {
     setCommitHookForTests(nullptr);
     if (connected && dataEntryMenu()) {
-        ui::User::instance().answerMsgBox(ui::vbNo);
+        if (!rowsOf("deFact").isEmpty()) ui::User::instance().answerMsgBox(ui::vbNo);
         menus->removeDataEntryMenu();
     }
     dataEntry() = DataEntryState();
