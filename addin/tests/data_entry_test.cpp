@@ -14,6 +14,9 @@
 #include "ui/user.h"
 
 #include <QFile>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,64 @@ TEST_F(DataEntrySheetTest, LeavingWithPendingChangesAsksWhetherToCommitThem) {
     EXPECT_FALSE(dataEntryMenu());
     EXPECT_TRUE(rowsOf("deFact").isEmpty());
     EXPECT_EQ(rowsOf("Fact").first(), "Apples|North|10|1");
+}
+
+// A commit killed on its way leaves every change either pending or in the cube with its audit trail.
+TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
+    for (const QString point : {"applied", "committed"}) {
+        SCOPED_TRACE(point.toStdString());
+        buildCube({"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"});
+        auto wb = makeWorkbook();
+        enter(wb);
+        sheet::Person person(app);
+        ASSERT_TRUE(person.type("B5", "12"));
+        ASSERT_TRUE(person.type("B6", "21"));
+        ASSERT_EQ(rowsOf("deFact").size(), 2);
+
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            setCommitHookForTests([point](const QString& at) {
+                if (at == point) ::kill(::getpid(), SIGKILL);
+            });
+            deCommit();
+            ::_exit(0);  // not reached: the commit is killed on its way
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const QStringList untouched = {"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"};
+        if (point == "applied") {
+            EXPECT_EQ(rowsOf("Fact"), untouched);
+            EXPECT_EQ(rowsOf("deFact").size(), 2);
+            EXPECT_TRUE(auditTrails(shell().storeFile, folder).isEmpty());
+        } else {
+            EXPECT_EQ(rowsOf("Fact").first(), "Apples|North|12|1");
+            EXPECT_TRUE(rowsOf("deFact").isEmpty());
+        }
+
+        // The program starts again: the workbook is taken into use afresh.
+        dataEntryMenu()->Delete();
+        dataEntry() = DataEntryState();
+        sheetOf(wb, "Sheet1")->Activate();
+        enter(wb);
+        ASSERT_TRUE(dataEntryMenu());
+        auto grid = sheetOf(wb, "Data Entry");
+        if (point == "applied") {
+            EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 10);
+            EXPECT_TRUE(auditTrails(shell().storeFile, folder).isEmpty());
+        } else {
+            EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 12);
+            EXPECT_EQ(grid->Range("B6")->Value().toDouble(), 21);
+            EXPECT_EQ(auditTrails(shell().storeFile, folder).size(), 1);
+            EXPECT_TRUE(rowsOf("deCommitLog").isEmpty());
+        }
+        sheetOf(wb, "Sheet1")->Activate();
+        wb->Close(false);
+        for (const QString& t : auditTrails(shell().storeFile, folder))
+            applicationStore().deleteItem(shell().storeFile, t.section('\n', 0, 0), 10);
+    }
 }
 
 }  // namespace
