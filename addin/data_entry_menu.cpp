@@ -98,6 +98,7 @@ void Menus::createDataEntryMenu() {
             connected = connectAndDraw();
         } else {
             de.serverCube = false;
+            if (detailsFilePath(QStringLiteral(".CUB")).isEmpty()) return;  // not a plain file name: said so
             applicationStore store;
             const QString temp = common::getATempFileName(deliverable());
             if (store.extractItem(shell().storeFile, cubeName, temp, 1)) {
