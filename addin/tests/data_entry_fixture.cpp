@@ -138,7 +138,10 @@ sheet::WorkbookRef DataEntryTest::makeWorkbook(const Layout& layout) {
     dataEntry().creatingSheet = true;
 
     auto cn = std::make_shared<olap::KConnection>();
-    cn->openLocalCube("MSOLAP.2", cubPath);
+    if (layout.server)
+        cn->connect("MSOLAP.2", "Finance", "", "");
+    else
+        cn->openLocalCube("MSOLAP.2", cubPath);
     olap::KSessionRef session = cn->catalogs().item(0)->cubes().item(0)->session();
     auto cmd = std::make_shared<olap::KCommand>();
     cmd->setSession(session);
@@ -228,14 +231,20 @@ sheet::WorkbookRef DataEntryTest::makeWorkbook(const Layout& layout) {
     details->Cells(2, 1)->setValue(NC);
     details->Cells(3, 1)->setValue(layout.slice.size());
     details->Cells(4, 1)->setValue("'" + shell().storeFile);
-    details->Cells(5, 1)->setValue("'Sales");
+    details->Cells(5, 1)->setValue(layout.server ? "Budgets_Sales" : "'Sales");
     details->Cells(6, 1)->setValue("'1");
     details->Cells(7, 1)->setValue("'1");
     details->Cells(8, 1)->setValue(0);
     details->Cells(10, 1)->setValue(layout.nullText);
     details->Cells(11, 1)->setValue(rowPositions.count());
     details->Cells(12, 1)->setValue(colPositions.count());
-    details->Cells(13, 1)->setValue(false);
+    details->Cells(13, 1)->setValue(layout.server);
+    if (layout.server) {
+        details->Cells(14, 1)->setValue("Finance");
+        details->Cells(15, 1)->setValue("Budgets");
+        details->Cells(16, 1)->setValue("Sales");
+        details->Cells(17, 1)->setValue("MSOLAP.2");
+    }
     details->Cells(18, 1)->setValue(1);
     details->Cells(19, 1)->setValue(1);
     int c = 2;

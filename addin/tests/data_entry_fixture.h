@@ -29,6 +29,8 @@ protected:
                                   QStringLiteral("[Product].[Fruit].[Pears]"), QStringLiteral("[Product].[Veg].[Carrots]")};
         QStringList colMembers = {QStringLiteral("[Measures].[Amount]"), QStringLiteral("[Measures].[Units]")};
         QString nullText = QStringLiteral("0");
+        // A cube of the OLAP server "Finance", catalog "Budgets" (publish it first), not the store's.
+        bool server = false;
     };
 
     // Writes the workbook (the add-in looking away, as while the wizard builds it) and leaves it
