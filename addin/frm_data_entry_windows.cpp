@@ -57,8 +57,6 @@ void frmParentChanged::butOK_Click() {
     trap({deliverable(), "frmParentChanged.frm", this}, "Private Sub butOK_Click()", [&] { unload(); });
 }
 
-void showDataEntryChanges() {}
-
 void showParentChangedForm() { ui::forms(deliverable()).get<frmParentChanged>().show(ui::vbModal); }
 
 // ---- frmDimTree

@@ -298,7 +298,8 @@ sheet::ControlRef DataEntryTest::dataEntryMenu() const {
 
 QStringList DataEntryTest::messages() {
     QStringList texts;
-    for (const auto& p : ui::User::instance().record()) texts << p.text;
+    for (const auto& p : ui::User::instance().record())
+        if (!p.text.isEmpty()) texts << p.text;  // modal windows and menus carry no text
     ui::User::instance().clearRecord();
     return texts;
 }

@@ -47,7 +47,7 @@ protected:
     QStringList rowsOf(const QString& table) const;
     // The "Data Entry" popup on the worksheet menu bar (nullptr when none).
     sheet::ControlRef dataEntryMenu() const;
-    // The texts of the message boxes shown since the last call.
+    // The texts of the message and input boxes shown since the last call.
     QStringList messages();
     // Rebuilds the fact database and the cube file with these fact rows ("Product|Region|Amount|Units").
     void buildCube(const QStringList& facts);
