@@ -98,7 +98,8 @@ void Menus::createDataEntryMenu() {
             connected = connectAndDraw();
         } else {
             de.serverCube = false;
-            if (detailsFilePath(QStringLiteral(".CUB")).isEmpty()) return;  // not a plain file name: said so
+            // A name that is not a plain file name is refused (said so); an empty one is not in the store.
+            if (!cubeName.isEmpty() && detailsFilePath(QStringLiteral(".CUB")).isEmpty()) return;
             applicationStore store;
             const QString temp = common::getATempFileName(deliverable());
             if (store.extractItem(shell().storeFile, cubeName, temp, 1)) {

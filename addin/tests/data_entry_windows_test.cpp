@@ -154,5 +154,53 @@ TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheC
     user.clearModalHandlers();
 }
 
+TEST_F(DataEntryWindowsTest, TheMenuSwitchesFollowTheirButtonsAndAreKeptForTheNextTime) {
+    auto wb = makeWorkbook();
+    enter(wb);
+    sheet::Person person(app);
+    auto& user = User::instance();
+    auto value = [&](const QString& name) {
+        Variant v;
+        common::fReadValue("HKCU", kPreferencesKey, name, "D", Variant(-1), v);
+        return v.toInt32();
+    };
+    clickMenu("Enable Autofit");
+    EXPECT_TRUE(dataEntry().autoFit);
+    EXPECT_EQ(dataEntryMenu()->Controls()->Item(4)->Caption(), "Disable Autofit");
+    EXPECT_EQ(value("dataEntryAutoFit"), 1);
+
+    // Auto update with a pending change: only after committing it.
+    ASSERT_TRUE(person.type("B5", "12"));
+    user.answerMsgBox(ui::vbNo);
+    clickMenu("Enable Auto Update");
+    EXPECT_EQ(messages(), QStringList({"To Enable Auto Update you must commit the current changes.  Do you want to do this"}));
+    EXPECT_FALSE(dataEntry().autoUpdate);
+    EXPECT_EQ(value("dataEntryAutoUpdate"), 0);
+    EXPECT_EQ(rowsOf("deFact").size(), 1);
+
+    // A comment longer than its field is refused and nothing changes.
+    user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
+        auto& f = static_cast<frmDataEntryChanges&>(form);
+        f.lstChanges->listItems().item(1)->setSelected(true);
+        f.lstChanges->setSelectedItem(f.lstChanges->listItems().item(1));
+        user.answerInputBox(QString(256, 'x'));
+        user.answerMsgBox(ui::vbOK);
+        f.mnuEditComment_Click();
+        EXPECT_EQ(f.lstChanges->listItems().item(1)->subItem(4), "-");
+        Simulator(f).click("butClose");
+    });
+    clickMenu("View Changes");
+    user.clearModalHandlers();
+    EXPECT_EQ(messages(), QStringList({"Comment:", "A comment can hold at most 255 characters."}));
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|12|-"}));
+
+    user.answerMsgBox(ui::vbNo);
+    sheetOf(wb, "Sheet1")->Activate();
+    messages();
+    enter(wb);
+    EXPECT_TRUE(dataEntry().autoFit);
+    EXPECT_EQ(dataEntryMenu()->Controls()->Item(4)->Caption(), "Disable Autofit");
+}
+
 }  // namespace
 }  // namespace vt::vtmain::testing
