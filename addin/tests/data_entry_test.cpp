@@ -100,7 +100,9 @@ TEST_F(DataEntrySheetTest, EditsAreCheckedWrittenBackAndTrackedOneRowACell) {
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|15|-"}));
     // The value is in the open cube at once.
     EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 15);
-    // Typing what the cube holds writes nothing.
+    // Typing into a header or outside the data area, or what the cube holds, writes nothing.
+    ASSERT_TRUE(person.type("A6", "Plums"));
+    ASSERT_TRUE(person.type("F20", "7"));
     ASSERT_TRUE(person.type("C6", "2"));
     EXPECT_EQ(rowsOf("deFact").size(), 1);
     EXPECT_TRUE(messages().isEmpty());

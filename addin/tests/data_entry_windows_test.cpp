@@ -154,6 +154,35 @@ TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheC
     user.clearModalHandlers();
 }
 
+TEST_F(DataEntryWindowsTest, AfterAParentChangeOnlyAllChangesCanBeUndoneTogether) {
+    auto wb = makeWorkbook();
+    enter(wb);
+    sheet::Person person(app);
+    auto& user = User::instance();
+    common::fWriteValue("HKCU", kPreferencesKey, "showParentWarning", "D", Variant(1));
+    user.answerMsgBox(ui::vbOK);
+    clickMenu("Enable Parent Changes");
+    ASSERT_TRUE(person.type("B4", "40"));
+    ASSERT_TRUE(person.type("B5", "12"));
+    messages();
+    user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
+        auto& f = static_cast<frmDataEntryChanges&>(form);
+        EXPECT_EQ(f.butRemove->caption(), "Undo All");
+        EXPECT_EQ(f.lblNote->caption(), "Because you have made parent level changes, selective changes cannot be undone");
+        EXPECT_EQ(f.lstChanges->listItems().count(), 2);
+        user.answerMsgBox(ui::vbYes);
+        Simulator(f).click("butRemove");
+        EXPECT_EQ(f.lstChanges->listItems().count(), 0);
+        Simulator(f).click("butClose");
+    });
+    clickMenu("View Changes");
+    user.clearModalHandlers();
+    EXPECT_TRUE(rowsOf("deFact").isEmpty());
+    auto grid = sheetOf(wb, "Data Entry");
+    EXPECT_EQ(grid->Range("B4")->Value().toDouble(), 30);
+    EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 10);
+}
+
 TEST_F(DataEntryWindowsTest, TheMenuSwitchesFollowTheirButtonsAndAreKeptForTheNextTime) {
     auto wb = makeWorkbook();
     enter(wb);
