@@ -11,6 +11,7 @@
 #include "sheet/commandbars.h"
 #include "sheet/testing.h"
 #include "testkit/qt_printers.h"
+#include "ui/event.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/user.h"
@@ -111,12 +112,21 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
     });
     ASSERT_TRUE(person.doubleClick("B1"));
     User::instance().clearModalHandlers();
+    ui::flushDeferred();  // back in the event loop: the closed picker and its tree are gone
     EXPECT_EQ(grid->Range("B1")->Value().toString(), "South");
     EXPECT_EQ(deformat::cellText(sheetOf(wb, "Data Entry Coordinates"), 1, 2), "[Region].[South]");
     // South's values, drawn although auto update is off: Apples 5, Pears and Carrots empty.
     EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 5);
     EXPECT_EQ(grid->Range("B6")->Value().toString(), "0");
     EXPECT_FALSE(dataEntry().autoUpdate);
+
+    // A value for the new background where the cube has no fact yet: the commit adds the fact row.
+    ASSERT_TRUE(person.type("B6", "8"));
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Pears|South|0|8|-"}));
+    User::instance().answerMsgBox(ui::vbOK);
+    clickMenu("Commit");
+    EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
+    EXPECT_EQ(rowsOf("Fact").last(), "Pears|South|8|-");
 }
 
 TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheCommit) {
