@@ -77,7 +77,7 @@ void DataEntryTest::SetUp() {
     top(measures, "Units");
     LevelRef category = hierarchyWithLevels(dimension(cube, "Product", DIMENSION_TYPE_CATEGORY), {"Category", "Item"});
     const MemberRef fruit = top(category, "Fruit");
-    child(fruit, "Apples");
+    child(fruit, "Apples")->setCaption("Green apples");  // a caption other than the name
     child(fruit, "Pears");
     child(top(category, "Veg"), "Carrots");
     LevelRef area = hierarchyWithLevels(dimension(cube, "Region", DIMENSION_TYPE_CATEGORY), {"Area"});

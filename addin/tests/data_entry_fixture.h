@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the data entry sheet tests: the add-in connected to a real spreadsheet, a store
 // holding the cube "Sales" (Measures: Amount, Units; Product: Fruit > Apples, Pears, Veg > Carrots;
-// Region: North, South) with its fact database and local cube file, and a data entry workbook
+// Region: North, South; Apples is captioned "Green apples") with its fact database and local cube file, and a data entry workbook
 // written for it the way the data entry wizard writes one (Product on rows, Measures on columns,
 // Region in the background; start cell A1, row headers not merged).
 

@@ -56,6 +56,7 @@ TEST_F(DataEntrySheetTest, ActivatingTheSheetConnectsDrawsAndShowsTheMenuLeaving
     EXPECT_TRUE(parentFill == 35 || parentFill == 43) << parentFill;
     EXPECT_EQ(grid->Range("B5")->Interior()->ColorIndex().toInt32(), 2);
     EXPECT_EQ(grid->Range("B1")->Font()->ColorIndex().toInt32(), 5);
+    EXPECT_EQ(grid->Range("A5")->Value().toString(), "Green apples");
 
     // Activating it again builds no second menu.
     sheetOf(wb, "Sheet1")->Activate();
@@ -94,7 +95,8 @@ TEST_F(DataEntrySheetTest, EditsAreCheckedWrittenBackAndTrackedOneRowACell) {
     sheet::Person person(app);
     auto& user = User::instance();
 
-    // 10 -> 12 -> 15: one row, the first value kept as the original.
+    // 10 -> 12 -> 15: one row, the first value kept as the original (found again by the member's
+    // name, which the row holds, not by its caption "Green apples").
     ASSERT_TRUE(person.type("B5", "12"));
     ASSERT_TRUE(person.type("B5", "15"));
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|15|-"}));
