@@ -164,6 +164,27 @@ TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheC
     user.clearModalHandlers();
 }
 
+TEST_F(DataEntryWindowsTest, UndoWritesBackTheExactValueTheChangeReplaced) {
+    buildCube({"Apples|North|10.125|1", "Pears|North|20|2", "Carrots|North|30|3"});
+    auto wb = makeWorkbook();
+    enter(wb);
+    sheet::Person person(app);
+    auto& user = User::instance();
+    ASSERT_TRUE(person.type("B5", "11"));
+    user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
+        auto& f = static_cast<frmDataEntryChanges&>(form);
+        EXPECT_EQ(f.lstChanges->listItems().item(1)->subItem(2), "10.13");  // shown with two decimals
+        f.lstChanges->listItems().item(1)->setSelected(true);
+        user.answerMsgBox(ui::vbYes);
+        Simulator(f).click("butRemove");
+        Simulator(f).click("butClose");
+    });
+    clickMenu("View Changes");
+    user.clearModalHandlers();
+    EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 10.125);
+    EXPECT_EQ(sheetOf(wb, "Data Entry")->Range("B5")->Value().toDouble(), 10.125);
+}
+
 TEST_F(DataEntryWindowsTest, AfterAParentChangeOnlyAllChangesCanBeUndoneTogether) {
     auto wb = makeWorkbook();
     enter(wb);
