@@ -3,6 +3,7 @@
 // application store, and the template markers turned into the wizards they stand for.
 
 #include "addin/data_entry.h"
+#include "addin/data_entry_private.h"
 #include "addin/menus.h"
 #include "addin/registry_keys.h"
 #include "addin/shell_context.h"
@@ -82,19 +83,18 @@ void Menus::dataEntryDecision(const sheet::SheetRef& sheet) {
         return;
     }
     const sheet::WorkbookRef book = xlApp->ActiveWorkbook();
-    de.deDetailsSheet = worksheetNamed(book, QStringLiteral("Data Entry Details"));
-    de.deHiddenSheet = worksheetNamed(book, QStringLiteral("Data Entry Hidden"));
-    de.deCoordinatesSheet = worksheetNamed(book, QStringLiteral("Data Entry Coordinates"));
-    de.deIfSheet = worksheetNamed(book, QStringLiteral("Data Entry If"));
-    de.deCopySheet = worksheetNamed(book, QStringLiteral("Data Entry Copy"));
-    de.deSheet = sheet;
-    de.deBusy = false;
-    if (!de.deDetailsSheet || !de.deHiddenSheet || !de.deCoordinatesSheet || !de.deIfSheet || !de.deCopySheet) {
+    de.detailSheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry Details")));
+    de.hiddenSheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry Hidden")));
+    de.coordSheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry Coordinates")));
+    de.ifSheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry If")));
+    de.copySheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry Copy")));
+    de.deSheet = detail::asWorksheet(sheet);
+    de.sheetUpdating = false;
+    if (!de.detailSheet || !de.hiddenSheet || !de.coordSheet || !de.ifSheet || !de.copySheet) {
         removeDataEntryMenu();
         return;
     }
-    auto details = std::static_pointer_cast<sheet::Worksheet>(de.deDetailsSheet);
-    if (!details->Cells(1, 1)->Value().toString().isEmpty()) createDataEntryMenu();
+    if (!de.detailSheet->Cells(1, 1)->Value().toString().isEmpty()) createDataEntryMenu();
 }
 
 void Menus::xlEvents_SheetActivate(const sheet::SheetRef& Sh) {
@@ -102,7 +102,7 @@ void Menus::xlEvents_SheetActivate(const sheet::SheetRef& Sh) {
         if (shell().ignoreEvents) return;
         const sheet::SheetRef active = xlApp->ActiveSheet();
         if (!active || active->Name() != Sh->Name()) return;
-        if (!dataEntry().deBuilding) dataEntryDecision(Sh);
+        if (!dataEntry().creatingSheet) dataEntryDecision(Sh);
 
         bool reportBook = false;
         const bool scanned = silentTrap([&] {
@@ -122,7 +122,7 @@ void Menus::xlEvents_WorkbookActivate(const sheet::WorkbookRef& Wb) {
         const sheet::WorkbookRef active = xlApp->ActiveWorkbook();
         if (!active || active->Name() != Wb->Name()) return;
         sheet::SheetRef taken;
-        if (!dataEntry().deBuilding && Wb->ActiveSheet()) {
+        if (!dataEntry().creatingSheet && Wb->ActiveSheet()) {
             taken = Wb->ActiveSheet();
             dataEntryDecision(taken);
         }
@@ -153,7 +153,7 @@ void Menus::xlEvents_SheetDeactivate(const sheet::SheetRef& Sh) {
 void Menus::xlEvents_SheetChange(const sheet::SheetRef& Sh, const sheet::RangeRef& Target) {
     trap({deliverable(), kModule}, "Private Sub xlEvents_SheetChange(ByVal Sh As Object, ByVal Target As Excel.Range)", [&] {
         const DataEntryState& de = dataEntry();
-        if (!shell().ignoreEvents && de.deActive && !de.deBusy && de.deCommand) dataValueChanged(Target);
+        if (!shell().ignoreEvents && de.dataEntryActive && !de.sheetUpdating && de.theCommand) dataValueChanged(Target);
     });
 }
 
@@ -161,7 +161,7 @@ void Menus::xlEvents_SheetBeforeDoubleClick(const sheet::SheetRef& Sh, const she
     trap({deliverable(), kModule},
          "Private Sub xlEvents_SheetBeforeDoubleClick(ByVal Sh As Object, ByVal Target As Excel.Range, Cancel As Boolean)",
          [&] {
-             if (dataEntry().deActive) sheetDoubleClicked(Target);
+             if (dataEntry().dataEntryActive) sheetDoubleClicked(Target);
          });
 }
 

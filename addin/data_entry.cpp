@@ -1,63 +1,45 @@
-// The data entry sheet support's entry points and the stand-in used until the support is built.
+// The data entry state, its paths and grid colours.
 
 #include "addin/data_entry.h"
 
-#include "addin/menus.h"
+#include "addin/data_entry_format.h"
 #include "addin/shell_context.h"
-#include "runtime/trap.h"
-#include "sheet/application.h"
-#include "sheet/commandbars.h"
+#include "runtime/paths.h"
+#include "ui/msgbox.h"
+
+#include <QDir>
 
 namespace vt::vtmain {
 
-namespace {
-
-constexpr const char* kModule = "Menus.cls";
-
-struct SupportSlot {
-    std::shared_ptr<DataEntrySupport> installed;
-    DataEntrySupport standIn;
-};
-
-SupportSlot& slot() { return deliverable().singleton<SupportSlot>(); }
-
-}  // namespace
-
 DataEntryState& dataEntry() { return deliverable().singleton<DataEntryState>(); }
 
-DataEntrySupport& dataEntrySupport() {
-    SupportSlot& s = slot();
-    return s.installed ? *s.installed : s.standIn;
-}
-
-void setDataEntrySupport(std::shared_ptr<DataEntrySupport> support) { slot().installed = std::move(support); }
-
-void DataEntrySupport::createDataEntryMenu(Menus&) { dataEntry().deActive = true; }
-
-bool DataEntrySupport::removeDataEntryMenu(Menus& menus) {
-    ignoreErrors([&] { menus.xlApp->CommandBars()->Item(QStringLiteral("Data Entry"))->Delete(); });
+void getDataEntryOptions() {
     DataEntryState& de = dataEntry();
-    if (!de.deDetailsSheet) return true;
-    de.deSheet = de.deDetailsSheet = de.deHiddenSheet = de.deCoordinatesSheet = de.deIfSheet = de.deCopySheet = nullptr;
-    de.deActive = false;
-    de.deCommand = nullptr;
-    return true;
+    de.normalColour = 2;
+    de.parentColour = 35;
+    de.parentDataColour = 43;
+    de.calcColour = 15;
+    de.changedColour = 40;
+    de.changedParentColour = 3;
+    de.sliceColour = 5;
+    de.labelColour = 36;
+    de.labelColour2 = 36;
 }
 
-void dataValueChanged(const sheet::RangeRef& theTarget) { dataEntrySupport().dataValueChanged(theTarget); }
-
-void sheetDoubleClicked(const sheet::RangeRef& theTarget) { dataEntrySupport().sheetDoubleClicked(theTarget); }
-
-void Menus::createDataEntryMenu() {
-    trap({deliverable(), kModule}, "Public Sub createDataEntryMenu()", [&] { dataEntrySupport().createDataEntryMenu(*this); });
+QString applicationDirectory() {
+    const QString folder = parentFolder(shell().storeFile);
+    return folder.isEmpty() ? folder : QDir::fromNativeSeparators(folder) + QLatin1Char('/');
 }
 
-bool Menus::removeDataEntryMenu() {
-    return trapResult<bool>({deliverable(), kModule}, "Public Function removeDataEntryMenu() As Boolean",
-                            [&](bool& ended) {
-                                ended = true;
-                                ended = dataEntrySupport().removeDataEntryMenu(*this);
-                            });
+QString detailsFilePath(const QString& extension) {
+    const QString name = deformat::detailsText(dataEntry().detailSheet, deformat::kCubeName);
+    if (!isPlainFileName(name)) {
+        ui::MsgBox(QStringLiteral("The cube name of this data entry sheet (%1) cannot be used as a file name.").arg(name),
+                   ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
+                   QStringLiteral("Error"));
+        return QString();
+    }
+    return applicationDirectory() + name + extension;
 }
 
 }  // namespace vt::vtmain

@@ -1,57 +1,168 @@
 #pragma once
-// The data entry sheet support as the add-in's event handling sees it: the state of the data
-// entry workbook in use, and the support's entry points that the events and the data entry menu
-// members of Menus call.
+// The data entry sheet support: the state of the one data entry workbook in data entry mode and
+// the procedures that connect it to its cube, draw it, take its edits, write them back, track
+// them in "deFact" and commit them.
 //
-// The support itself (connection to the cube, change tracking, commit, the "Data Entry" command
-// bar, the edit and double-click handling) is a DataEntrySupport installed with
-// setDataEntrySupport(). Until one is installed the built-in one stands in: it makes a complete
-// data entry sheet live and ends it again, and does nothing with edits and double clicks.
+// ----- Developer guide ---------------------------------------------------------------------------
+// dataEntry() is the state (one per deliverable context, fresh in every test). The add-in's event
+// handlers (app_events.cpp) set the six sheet references when a "Data Entry" sheet is activated
+// and call Menus::createDataEntryMenu / removeDataEntryMenu (data_entry_menu.cpp); while
+// `dataEntryActive` is set, edits reach dataValueChanged and double clicks sheetDoubleClicked.
+//
+// Guards: `sheetUpdating` while the support writes into the grid itself (hold a SheetUpdating
+// scope), shell().ignoreEvents while it activates sheets or writes other sheets (IgnoreEvents),
+// `creatingSheet` while the wizard builds a workbook. Every scope clears its flag on every way
+// out, error path included.
+//
+// Files: the application directory is the folder of shell().storeFile; a workbook's tracking
+// database is that folder's "<Details A5>.VTF", a local cube's file "<Details A5>.CUB".
+// ------------------------------------------------------------------------------------------------
 
+#include "dao/database.h"
+#include "model/cube.h"
+#include "olap/ado_connection.h"
+#include "olap/adomd_cellset.h"
+#include "olap/k_command.h"
+#include "olap/k_connection.h"
+#include "olap/k_session.h"
 #include "runtime/variant.h"
 #include "sheet/fwd.h"
 
+#include <QMap>
+#include <functional>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace vt::vtmain {
 
 class Menus;
 
 struct DataEntryState {
-    // The sheets of the data entry workbook in use: "Data Entry", "Data Entry Details",
-    // "Data Entry Hidden", "Data Entry Coordinates", "Data Entry If" and "Data Entry Copy".
-    sheet::SheetRef deSheet;
-    sheet::SheetRef deDetailsSheet, deHiddenSheet, deCoordinatesSheet, deIfSheet, deCopySheet;
-    bool deActive = false;    // a data entry sheet is live
-    bool deBusy = false;      // the data entry code writes into the sheet itself
-    bool deBuilding = false;  // the data entry wizard builds a workbook, or the sheet is being switched back to
-    ObjectRef deCommand;      // the live sheet's OLAP command; empty without a live cube connection
+    // The sheets of the data entry workbook in use.
+    sheet::WorksheetRef deSheet;  // "Data Entry", the grid
+    sheet::WorksheetRef detailSheet, hiddenSheet, coordSheet, ifSheet, copySheet;
+
+    // The cube side.
+    CubeRef theCube;  // a local cube's definition, loaded from its store item
+    olap::KConnectionRef theConnection;
+    olap::KSessionRef theSession;
+    olap::KCommandRef theCommand;  // edits are only taken while it is set
+    std::shared_ptr<olap::Connection> adoConnection;
+    std::shared_ptr<olap::Cellset> theCellset;
+    bool transStarted = false;
+
+    // Change tracking.
+    dao::DatabasePtr deDatabase;
+    dao::RecordsetPtr deFactRS;
+
+    // From the Details sheet.
+    bool serverCube = false;
+    QString cubeLocation;
+    QString serverName;
+    QString nullText;
+
+    // The Data Entry menu's switches.
+    bool autoUpdate = false;
+    bool autoFit = false;
+    bool allowParentChanges = false;
+
+    // Parent-level changes.
+    bool parentChanged = false;
+    bool parentWarningDone = false;
+    std::optional<QMap<QString, double>> parentValues;  // "K" + cell key -> value typed
+
+    // Guards.
+    bool dataEntryActive = false;
+    bool sheetUpdating = false;
+    bool creatingSheet = false;
+
+    // Spreadsheet settings saved for the time of data entry mode (0: nothing saved).
+    int savedCalculation = 0;
+    int savedReferenceStyle = 0;
+
+    // Write-back options.
+    bool useAllocation = false;
+    bool useWeighted = false;
+    QString weightExpression;
+
+    // Grid colours (palette indexes).
+    int normalColour = 0, parentColour = 0, parentDataColour = 0, calcColour = 0, changedColour = 0,
+        changedParentColour = 0, sliceColour = 0, labelColour = 0, labelColour2 = 0;
 };
 
 // The add-in's data entry state (one per deliverable context).
 DataEntryState& dataEntry();
 
-class DataEntrySupport {
+// Sets sheetUpdating for a scope and clears it on every way out.
+class SheetUpdating {
 public:
-    virtual ~DataEntrySupport() = default;
-    // Makes the data entry workbook whose six sheet references are set live.
-    virtual void createDataEntryMenu(Menus& menus);
-    // Removes the "Data Entry" command bar and, when a data entry workbook is in use, closes its
-    // connection (asking about uncommitted changes). False when the user chose to go back to the
-    // data entry sheet, which then stays live.
-    virtual bool removeDataEntryMenu(Menus& menus);
-    // The edit handling of the live data entry sheet.
-    virtual void dataValueChanged(const sheet::RangeRef& theTarget) {}
-    // The double-click handling of the live data entry sheet.
-    virtual void sheetDoubleClicked(const sheet::RangeRef& theTarget) {}
+    SheetUpdating() { dataEntry().sheetUpdating = true; }
+    ~SheetUpdating() { dataEntry().sheetUpdating = false; }
+    SheetUpdating(const SheetUpdating&) = delete;
+    SheetUpdating& operator=(const SheetUpdating&) = delete;
 };
 
-// The support in use (the built-in stand-in until another is installed; nullptr puts it back).
-DataEntrySupport& dataEntrySupport();
-void setDataEntrySupport(std::shared_ptr<DataEntrySupport> support);
+// ---- state and paths
+void getDataEntryOptions();
+// The folder of the store file, ending with a separator.
+QString applicationDirectory();
+// The application directory's file "<Details A5><extension>"; empty (after a message) when A5 is not
+// a plain file name.
+QString detailsFilePath(const QString& extension);
 
-// The entry points the event handlers call.
-void dataValueChanged(const sheet::RangeRef& theTarget);
+// ---- the tracking database ("deFact")
+void createDataEntryTableForServer(const olap::KSessionRef& theSess);
+void dataEntryConnectToMDB();
+int realRecordCount(const dao::RecordsetPtr& recSet);
+void clearTable(const dao::RecordsetPtr& recSet);
+bool tableExists(const dao::DatabasePtr& theDB, const QString& tableName);
+// Positions from 1; -1 when no row matches. Slots with an empty name take no part.
+int findRecordPos(const QStringList& fNames, const QStringList& fValues, const dao::RecordsetPtr& factRS);
+// The number of pending changes, counted through a handle of its own.
+int pendingChangeCount();
+
+// ---- checking and member names
+bool checkCube(const olap::KSessionRef& theSession, const sheet::WorksheetRef& detail,
+               const sheet::WorksheetRef& coordSheet);
+QString inSlice(const olap::KSessionRef& theSession, const QString& aMem);
+olap::KMemberRef findMember(const olap::KHierarchyRef& aHier, const QString& memName);
+QString removeIllegalChars2(const QString& instring);
+QString removeLevelName(const QString& instring);
+QString removeAmpers(const QString& instring);
+
+// ---- connecting
+bool dataEntryConnectToCube();
+bool adoMDConnect();
+bool RunQuery(const QString& sQuery);
+bool CellSetIsWritable();
+
+// ---- drawing and refreshing
+void reDrawWholeSheet();
+void getRowAndColPos(const QStringList& rowElements, const QStringList& colElements, int& rPos, int& cPos);
+void refreshData(int irPos = -1, int icPos = -1);
 void sheetDoubleClicked(const sheet::RangeRef& theTarget);
+
+// ---- editing and writing back
+void dataValueChanged(const sheet::RangeRef& theTarget);
+QString getMemberName(const olap::KMemberRef& aMem);
+void postDataToMDB(const QStringList& rowElements, const QStringList& colElements, double value, double oldValue);
+// False when the server refused the value (after its message).
+bool postDataToCube(int rPos, int cPos, double value, bool doRefresh, const QString& serverTuple);
+bool WriteBackData(int rPos, int cPos, double theValue, bool fromUndo, bool doRefresh, const QString& serverTuple,
+                   const QString& sliceCoord);
+bool postServerValue(const QString& updateTuple, double theValue);
+// The UPDATE CUBE statement for a cell.
+QString updateCubeStatement(const QString& cubeName, const QString& updateTuple, double theValue);
+void disableDEUPdateMenu();
+
+// ---- commit
+void deCommit();
+void deViewChanges();
+// Finishes a commit that was stopped after its changes reached "Fact": rebuilds the local cube file
+// and puts the logged audit trails into the store.
+void finishUnfinishedCommit(const QString& cub, const QString& mdb);
+// Test hook: called at the points of a local commit ("applied", "committed").
+void setCommitHookForTests(std::function<void(const QString&)> hook);
 
 }  // namespace vt::vtmain

@@ -1,6 +1,7 @@
 #include "addin/frm_data_entry_sheet.h"
 
 #include "addin/data_entry.h"
+#include "addin/data_entry_private.h"
 #include "addin/shell_context.h"
 #include "runtime/trap.h"
 #include "sheet/application.h"
@@ -40,11 +41,15 @@ void frmDataEntrySheet::Form_Activate() {
 void frmDataEntrySheet::Form_Unload(int16_t& Cancel) {
     // A build that failed after it began must not leave the add-in ignoring the spreadsheet.
     shell().ignoreEvents = false;
+    dataEntry().creatingSheet = false;
 }
 
 void frmDataEntrySheet::VmDataEntryCtrl1_startDataEntry() {
     trap({deliverable(), moduleName(), this}, "Private Sub VmDataEntryCtrl1_startDataEntry()",
-         [&] { shell().ignoreEvents = true; });
+         [&] {
+             dataEntry().creatingSheet = true;
+             shell().ignoreEvents = true;
+         });
 }
 
 void frmDataEntrySheet::VmDataEntryCtrl1_stepDescription(const QString& description) {
@@ -58,17 +63,18 @@ void frmDataEntrySheet::VmDataEntryCtrl1_wizardResult(bool result) {
         if (result) {
             if (!theDLL) raiseError(err::ObjectNotSet);
             theDLL->changesMade = true;
+            dataEntry().creatingSheet = false;
             shell().ignoreEvents = false;
             sheet::WorkbookRef book = theDLL->xlApp->ActiveWorkbook();
             if (!book) raiseError(err::ObjectNotSet);
             auto sheets = book->Sheets();
             DataEntryState& de = dataEntry();
-            de.deDetailsSheet = sheets->Item(QStringLiteral("Data Entry Details"));
-            de.deHiddenSheet = sheets->Item(QStringLiteral("Data Entry Hidden"));
-            de.deCoordinatesSheet = sheets->Item(QStringLiteral("Data Entry Coordinates"));
-            de.deIfSheet = sheets->Item(QStringLiteral("Data Entry If"));
-            de.deCopySheet = sheets->Item(QStringLiteral("Data Entry Copy"));
-            de.deSheet = sheets->Item(QStringLiteral("Data Entry"));
+            de.detailSheet = detail::asWorksheet(sheets->Item(QStringLiteral("Data Entry Details")));
+            de.hiddenSheet = detail::asWorksheet(sheets->Item(QStringLiteral("Data Entry Hidden")));
+            de.coordSheet = detail::asWorksheet(sheets->Item(QStringLiteral("Data Entry Coordinates")));
+            de.ifSheet = detail::asWorksheet(sheets->Item(QStringLiteral("Data Entry If")));
+            de.copySheet = detail::asWorksheet(sheets->Item(QStringLiteral("Data Entry Copy")));
+            de.deSheet = detail::asWorksheet(sheets->Item(QStringLiteral("Data Entry")));
             theDLL->createDataEntryMenu();
         }
         unload();

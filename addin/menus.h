@@ -183,8 +183,19 @@ public:
         xlEvents_WorkbookBeforeSave(Wb, SaveAsUI, Cancel);
     }
 
+    // ---- the data entry menu (data_entry_menu.cpp)
+    void makeDEMenu();
+    void closeDataEntry();
+    void dataEntryCommit_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault);
+    void dataEntryViewChanges_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault);
+    void dataEntryAutoUpdate_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault);
+    void dataEntryAutoFit_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault);
+    void dataEntryAllowParentChanges_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault);
+
 private:
     void dataEntryDecision(const sheet::SheetRef& sheet);
+    bool connectAndDraw();
+    void restoreDataEntrySettings();
     void workbookOpenRecovery(bool& endHandler);
 };
 

@@ -18,29 +18,13 @@
 #include "testkit/qt_printers.h"
 #include "ui/factory.h"
 #include "ui/form.h"
+#include "ui/msgbox.h"
+#include "ui/user.h"
 
 #include <QFile>
 
 namespace vt::vtmain::testing {
 namespace {
-
-// A data entry support that records what the add-in asks of it.
-class RecordingSupport : public DataEntrySupport {
-public:
-    void createDataEntryMenu(Menus& menus) override {
-        calls << "create";
-        DataEntrySupport::createDataEntryMenu(menus);
-    }
-    bool removeDataEntryMenu(Menus& menus) override {
-        calls << "remove";
-        if (!answerRemove) return false;
-        return DataEntrySupport::removeDataEntryMenu(menus);
-    }
-    void dataValueChanged(const sheet::RangeRef& target) override { calls << "change " + target->Address(); }
-    void sheetDoubleClicked(const sheet::RangeRef& target) override { calls << "double " + target->Address(); }
-    QStringList calls;
-    bool answerRemove = true;
-};
 
 const char* const kCompleteBook = R"(
 sheet Other
@@ -58,11 +42,8 @@ class EventsTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        support = std::make_shared<RecordingSupport>();
-        setDataEntrySupport(support);
     }
     void TearDown() override {
-        setDataEntrySupport(nullptr);
         ProtocolDouble::resetAll();
         ShellTest::TearDown();
     }
@@ -78,62 +59,64 @@ protected:
         wb->Close(false);
         return path;
     }
-    std::shared_ptr<RecordingSupport> support;
+    // The texts of the message boxes shown since the last call.
+    QStringList messages() {
+        QStringList texts;
+        for (const auto& p : ui::User::instance().record()) texts << p.text;
+        ui::User::instance().clearRecord();
+        return texts;
+    }
 };
 
-TEST_F(EventsTest, ADataEntrySheetGoesLiveOnlyWhenItsWorkbookIsComplete) {
+const QString kNoCube = "The cube that this data entry sheet is based on no longer exists";
+
+TEST_F(EventsTest, ADataEntrySheetIsTakenIntoUseOnlyWhenItsWorkbookIsComplete) {
     connect();
     DataEntryState& de = dataEntry();
+    auto& user = ui::User::instance();
 
-    // Complete, with a first cell in "Data Entry Details": live.
+    // Complete, with a first cell in "Data Entry Details": taken into use (here refused, as the
+    // store has no cube "Sales"; the sheet then stays out of data entry mode).
     auto book = sheet::buildWorkbook(*app, kCompleteBook);
-    de.deBusy = true;
-    support->calls.clear();
+    de.sheetUpdating = true;
+    messages();
+    user.answerMsgBox(ui::vbOK);
     sheetOf(book, "Data Entry")->Activate();
-    EXPECT_EQ(support->calls, QStringList({"create"}));
-    EXPECT_EQ(de.deSheet, book->Worksheets()->Item("Data Entry"));
-    EXPECT_FALSE(de.deBusy);
-    EXPECT_TRUE(de.deActive);
-
-    // Leaving it ends it.
-    support->calls.clear();
-    sheetOf(book, "Other")->Activate();
-    EXPECT_EQ(support->calls, QStringList({"remove", "remove"}));  // its deactivation, then the decision
-    EXPECT_FALSE(de.deActive);
+    EXPECT_EQ(messages(), QStringList({kNoCube}));
+    EXPECT_FALSE(de.sheetUpdating);
+    EXPECT_FALSE(de.dataEntryActive);
 
     // Complete with an empty first cell: the references are set, nothing is switched.
     sheetOf(book, "Data Entry Details")->Range("A1")->setValue("");
     sheetOf(book, "Other")->Activate();
-    support->calls.clear();
     sheetOf(book, "Data Entry")->Activate();
-    EXPECT_TRUE(support->calls.isEmpty());
-    EXPECT_TRUE(de.deDetailsSheet && de.deCopySheet);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(de.detailSheet && de.copySheet);
+    EXPECT_FALSE(de.dataEntryActive);
 
     // A support sheet missing, or the sheet named in other letters: not a data entry sheet.
     for (const char* text : {"sheet Other\nsheet 'Data Entry'\nsheet 'Data Entry Details'\nA1 x\nactive Other",
                              "sheet Other\nsheet 'data entry'\nactive Other"}) {
         auto other = sheet::buildWorkbook(*app, text);
-        support->calls.clear();
         other->Worksheets()->Item(2)->Activate();
-        EXPECT_EQ(support->calls, QStringList({"remove"})) << text;
-        EXPECT_FALSE(de.deActive);
+        EXPECT_TRUE(messages().isEmpty()) << text;
+        EXPECT_FALSE(de.dataEntryActive);
     }
 }
 
 TEST_F(EventsTest, ActivationsArePassedOverWhileTheAddInWorksOrAWorkbookIsBuilt) {
     connect();
     auto book = sheet::buildWorkbook(*app, kCompleteBook);
+    messages();
     shell().ignoreEvents = true;
-    support->calls.clear();
     sheetOf(book, "Data Entry")->Activate();
     sheetOf(book, "Other")->Activate();
-    EXPECT_TRUE(support->calls.isEmpty());
     shell().ignoreEvents = false;
-
-    dataEntry().deBuilding = true;
+    dataEntry().creatingSheet = true;
     sheetOf(book, "Data Entry")->Activate();
-    EXPECT_TRUE(support->calls.isEmpty());
-    EXPECT_FALSE(dataEntry().deActive);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(dataEntry().dataEntryActive);
+    dataEntry().creatingSheet = false;
 }
 
 TEST_F(EventsTest, TheReportMenuIsShownForTheReportAddInsWorkbooksOnly) {
@@ -156,67 +139,33 @@ TEST_F(EventsTest, TheReportMenuIsShownForTheReportAddInsWorkbooksOnly) {
     EXPECT_FALSE(reportMenuVisible());
 }
 
-TEST_F(EventsTest, EditsAndDoubleClicksReachOnlyALiveDataEntrySheet) {
+TEST_F(EventsTest, EditsReachOnlyALiveDataEntrySheet) {
     connect();
     auto book = sheet::buildWorkbook(*app, kCompleteBook);
     auto other = sheetOf(book, "Other");
     DataEntryState& de = dataEntry();
-    sheet::Person person(app);
+    const QString notConnected =
+        "This data entry sheet is not connected to the cube.  Another process may have the cube open";
     const struct {
         bool active, busy, command, ignore, passed;
     } cases[] = {
         {true, false, true, false, true},  {false, false, true, false, false}, {true, true, true, false, false},
         {true, false, false, false, false}, {true, false, true, true, false},
     };
+    messages();
     for (const auto& c : cases) {
-        de.deActive = c.active;
-        de.deBusy = c.busy;
-        de.deCommand = c.command ? ObjectRef(app) : nullptr;
+        de.dataEntryActive = c.active;
+        de.sheetUpdating = c.busy;
+        de.theCommand = c.command ? std::make_shared<olap::KCommand>() : nullptr;
         shell().ignoreEvents = c.ignore;
-        support->calls.clear();
+        if (c.passed) ui::User::instance().answerMsgBox(ui::vbOK);
         other->Range("B2")->setValue("7");
-        EXPECT_EQ(support->calls, c.passed ? QStringList{"change $B$2"} : QStringList{})
+        // Without a session the edit handler can only say that the sheet is not connected.
+        EXPECT_EQ(messages(), c.passed ? QStringList{notConnected} : QStringList{})
             << c.active << c.busy << c.command << c.ignore;
     }
     shell().ignoreEvents = false;
-
-    // A double click needs a live sheet only, with or without its cube connection.
-    de.deActive = true;
-    de.deCommand = nullptr;
-    support->calls.clear();
-    person.doubleClick("C3");
-    EXPECT_EQ(support->calls, QStringList({"double $C$3"}));
-    de.deActive = false;
-    support->calls.clear();
-    person.doubleClick("C3");
-    EXPECT_TRUE(support->calls.isEmpty());
-}
-
-TEST_F(EventsTest, AWorkbookWithADataEntrySheetClosesUnlessTheUserGoesBackToIt) {
-    connect();
-    auto book = sheet::buildWorkbook(*app, "name Entry.xls\n" + QString(kCompleteBook));
-    book->setSaved(true);
-    support->answerRemove = false;  // "Cancel": back to the data entry sheet
-    support->calls.clear();
-    book->Close();
-    EXPECT_EQ(support->calls, QStringList({"remove"}));
-    EXPECT_TRUE(book->alive());
-
-    support->answerRemove = true;
-    book->Close();
-    EXPECT_FALSE(book->alive());
-
-    // Deactivating such a workbook ends its data entry too, also while the add-in works (which
-    // passes over the activations); deactivating another workbook does not.
-    auto second = sheet::buildWorkbook(*app, "name Second.xls\n" + QString(kCompleteBook));
-    auto plain = app->Workbooks()->Add();
-    shell().ignoreEvents = true;
-    support->calls.clear();
-    second->Activate();
-    EXPECT_TRUE(support->calls.isEmpty());
-    plain->Activate();
-    EXPECT_EQ(support->calls, QStringList({"remove"}));
-    shell().ignoreEvents = false;
+    de = DataEntryState();
 }
 
 TEST_F(EventsTest, OpeningAReportWorkbookHandsTheReportAddInTheStore) {

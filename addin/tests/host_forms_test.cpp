@@ -232,6 +232,7 @@ TEST_F(HostFormsTest, DataEntryFormMakesTheBuiltWorkbookLive) {
                                      QStringLiteral("call begin()")}));
     d->raise(QStringLiteral("startDataEntry"));
     EXPECT_TRUE(shell().ignoreEvents);
+    EXPECT_TRUE(dataEntry().creatingSheet);
     // The wizard writes the workbook's six sheets, then reports it built.
     auto book = app->Workbooks()->Add();
     const char* names[] = {"Data Entry", "Data Entry Details", "Data Entry Hidden", "Data Entry Coordinates", "Data Entry If",
@@ -239,12 +240,15 @@ TEST_F(HostFormsTest, DataEntryFormMakesTheBuiltWorkbookLive) {
     for (int i = 1; i <= 3; ++i) book->Worksheets()->Item(i)->setName(QString::fromLatin1(names[i - 1]));
     for (int i = 3; i < 6; ++i) book->Worksheets()->Add()->setName(QString::fromLatin1(names[i]));
     menus->changesMade = false;
+    // The new workbook is taken into use at once: here its cube is not in the store.
+    user().answerMsgBox(ui::vbOK);
     d->raise(QStringLiteral("wizardResult"), {true});
     EXPECT_FALSE(f.isLoaded());
     EXPECT_TRUE(menus->changesMade);
     EXPECT_FALSE(shell().ignoreEvents);
-    EXPECT_EQ(dataEntry().deSheet, book->Sheets()->Item(QStringLiteral("Data Entry")));
-    EXPECT_EQ(dataEntry().deCopySheet, book->Sheets()->Item(QStringLiteral("Data Entry Copy")));
+    EXPECT_FALSE(dataEntry().creatingSheet);
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].text, QStringLiteral("The cube that this data entry sheet is based on no longer exists"));
 }
 
 TEST_F(HostFormsTest, AToolWhoseLibraryIsMissingIsReportedPlainly) {

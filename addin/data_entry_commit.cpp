@@ -1,0 +1,346 @@
+// Committing the pending changes and their audit trail.
+//
+// A local cube's commit is one transaction of the tracking database: the changes go into "Fact",
+// "deFact" is emptied and the audit trail is kept in "deCommitLog". Only then is the cube file
+// rebuilt, the audit trail put into the store and its "deCommitLog" row deleted. A commit that is
+// stopped on the way (a failure, or the program killed) leaves either every change pending or every
+// change in "Fact"; in the second case the next connection finishes the rebuild and the audit trail
+// (finishUnfinishedCommit).
+
+#include "addin/data_entry_format.h"
+#include "addin/data_entry_private.h"
+#include "addin/shell_context.h"
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "cubebuild/cub_file.h"
+#include "dao/engine.h"
+#include "model/dimension.h"
+#include "runtime/clock.h"
+#include "runtime/format.h"
+#include "runtime/numtext.h"
+#include "runtime/trap.h"
+#include "sheet/application.h"
+
+#include <QFile>
+
+namespace vt::vtmain {
+
+using detail::deMessage;
+using detail::kCrLf;
+
+void showDataEntryChanges();
+
+namespace {
+
+const QString kCommitLog = QStringLiteral("deCommitLog");
+const QString kOriginal = QStringLiteral("Original Value");
+const QString kNew = QStringLiteral("New Value");
+const QString kComment = QStringLiteral("Comment");
+
+// Test hook: called at the named points of a local commit ("applied": the rows are in "Fact" but
+// not committed; "committed": the transaction is committed, the cube file not yet rebuilt).
+std::function<void(const QString&)>& commitHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+void reachPoint(const QString& point) {
+    if (commitHook()) commitHook()(point);
+}
+
+QString numberText(const Variant& v) {
+    if (v.isNull() || v.isEmpty()) return QString();
+    return numberToInvariantText(textToDouble(formatNumber(v.toDouble(), QStringLiteral("#0.00"))));
+}
+
+struct AuditTrail {
+    QString itemName;
+    QStringList lines;
+};
+
+AuditTrail startAuditTrail(const dao::RecordsetPtr& changes) {
+    AuditTrail a;
+    const DateValue started = now();
+    a.itemName = format(Variant(started), QStringLiteral("ddd mmm d yyyy")) + QStringLiteral(" ") +
+                 format(Variant(started), QStringLiteral("hh.mm.ss"));
+    const DateValue created = now();
+    a.lines << QStringLiteral("Data Entry Audit Trail");
+    a.lines << QStringLiteral("Created ") + format(Variant(created), QStringLiteral("dddd, mmm d yyyy")) +
+                   QStringLiteral(" ") + format(Variant(created), QStringLiteral("hh:mm:ss"));
+    a.lines << QStringLiteral("Changes made by : ") + (shell().excelApp ? shell().excelApp->UserName() : QString());
+    a.lines << QString();
+    QStringList names;
+    for (int i = 0; i < changes->Fields().Count(); ++i) names << trimSpaces(changes->Fields().Item(i)->Name());
+    a.lines << names.join(QLatin1Char(','));
+    return a;
+}
+
+QString auditText(const AuditTrail& a) { return a.lines.join(kCrLf) + kCrLf; }
+
+// The values and comment that end a change line.
+QString lineTail(const dao::RecordsetPtr& changes) {
+    QString tail = numberText(changes->value(kOriginal)) + QStringLiteral(",") + numberText(changes->value(kNew)) +
+                   QStringLiteral(",");
+    ignoreErrors([&] {
+        const Variant c = changes->value(kComment);
+        if (!c.isNull() && !c.isEmpty()) tail += trimSpaces(c.toString());
+    });
+    return tail;
+}
+
+// Puts an audit trail into the application store.
+void storeAuditTrail(const QString& itemName, const QString& text) {
+    const QString file = common::getATempFileName(deliverable());
+    struct Cleanup {
+        QString path;
+        ~Cleanup() { QFile::remove(path); }
+    } cleanup{file};
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) raiseError(err::PermissionDenied);
+        f.write(text.toUtf8());
+    }
+    IgnoreEvents ignoring;
+    applicationStore().addItem(shell().storeFile, itemName, file, 10);
+}
+
+void ensureCommitLog(const dao::DatabasePtr& db) {
+    if (tableExists(db, kCommitLog)) return;
+    auto table = db->CreateTableDef(kCommitLog);
+    table->Fields().Append(table->CreateField(QStringLiteral("Item Name"), dao::dbText, 255));
+    table->Fields().Append(table->CreateField(QStringLiteral("Audit Trail"), dao::dbText));
+    db->TableDefs().Append(table);
+}
+
+// Applies the pending changes to "Fact", empties "deFact" and logs the audit trail, in one
+// transaction. True when there was something to commit.
+bool copyDEFact() {
+    DataEntryState& de = dataEntry();
+    if (de.deFactRS) ignoreErrors([&] { de.deFactRS->Close(); });
+    ensureCommitLog(de.deDatabase);
+    auto& ws = dao::DBEngine::instance().Workspaces(0);
+    ws.BeginTrans();
+    bool committed = false;
+    struct Rollback {
+        dao::Workspace& ws;
+        bool& done;
+        ~Rollback() {
+            if (!done) ignoreErrors([&] { ws.Rollback(); });
+        }
+    } rollback{ws, committed};
+
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    const dao::RecordsetPtr& changes = de.deFactRS;
+    AuditTrail audit = startAuditTrail(changes);
+    const int n = realRecordCount(changes);
+    if (n == 0) return false;
+    const QString measureName = de.theCube && de.theCube->measureDimension() ? de.theCube->measureDimension()->name()
+                                                                             : QStringLiteral("Measures");
+    dao::RecordsetPtr fact = de.deDatabase->OpenRecordset(QStringLiteral("Fact"));
+    auto& fields = changes->Fields();
+    changes->MoveFirst();
+    for (int row = 0; row < n; ++row) {
+        QStringList names, values;
+        for (int i = 0; i < fields.Count(); ++i) {
+            const dao::FieldPtr f = fields.Item(i);
+            const bool text = f->Type() == dao::dbText;
+            names << (text ? f->Name() : QString());
+            const Variant v = f->Value();
+            values << (text && !v.isNull() ? v.toString() : QString());
+        }
+        const int pos = findRecordPos(names, values, fact);
+        if (pos == -1) {
+            fact->AddNew();
+        } else {
+            fact->MoveFirst();
+            fact->Move(pos - 1);
+            fact->Edit();
+        }
+        QString line;
+        for (int i = 0; i < fields.Count(); ++i) {
+            const dao::FieldPtr f = fields.Item(i);
+            const QString name = f->Name();
+            if (name == kOriginal || name == kNew || name == kComment) continue;
+            const Variant v = f->Value();
+            if (name == measureName) {
+                fact->setValue(v.toString(), changes->value(kNew));
+                line += v.toString() + QStringLiteral(",");
+            } else {
+                if (!v.isNull()) fact->setValue(name, v);
+                const Variant stored = fact->value(name);
+                line += stored.isNull() ? QStringLiteral("-,") : trimSpaces(stored.toString()) + QStringLiteral(",");
+            }
+        }
+        audit.lines << line + lineTail(changes);
+        fact->Update();
+        changes->MoveNext();
+    }
+    fact->Close();
+    reachPoint(QStringLiteral("applied"));
+    clearTable(changes);
+    dao::RecordsetPtr log = de.deDatabase->OpenRecordset(kCommitLog);
+    log->AddNew();
+    log->setValue(QStringLiteral("Item Name"), Variant(audit.itemName));
+    log->setValue(QStringLiteral("Audit Trail"), Variant(auditText(audit)));
+    log->Update();
+    log->Close();
+    ws.CommitTrans();
+    committed = true;
+    return true;
+}
+
+// Rebuilds the local cube file from the fact database; the builder's error text, empty on success.
+QString rebuildCubeFile(const QString& cub, const QString& mdb) {
+    cubFile builder;
+    builder.setTheCub(cub);
+    builder.setTheCube(dataEntry().theCube);
+    builder.setTheMDB(mdb);
+    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+    builder.execute(MAKE_CUB);
+    return trimSpaces(builder.lastError());
+}
+
+// Puts the logged audit trails into the store and deletes their log rows.
+void deliverLoggedAuditTrails(const dao::DatabasePtr& db) {
+    if (!tableExists(db, kCommitLog)) return;
+    dao::RecordsetPtr log = db->OpenRecordset(kCommitLog);
+    while (realRecordCount(log) > 0) {
+        log->MoveFirst();
+        storeAuditTrail(log->value(QStringLiteral("Item Name")).toString(), log->value(QStringLiteral("Audit Trail")).toString());
+        log->Delete();
+    }
+    log->Close();
+}
+
+// A server cube's pending changes as an audit trail; "deFact" emptied.
+AuditTrail serverAuditTrail() {
+    DataEntryState& de = dataEntry();
+    if (de.deFactRS) ignoreErrors([&] { de.deFactRS->Close(); });
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    const dao::RecordsetPtr& changes = de.deFactRS;
+    AuditTrail audit = startAuditTrail(changes);
+    const int n = realRecordCount(changes);
+    QString measureName;
+    ignoreErrors([&] { measureName = de.theSession->measures().item(0)->dimension()->name(); });
+    auto& fields = changes->Fields();
+    if (n > 0) changes->MoveFirst();
+    for (int row = 0; row < n; ++row) {
+        QString line;
+        for (int i = 0; i < fields.Count(); ++i) {
+            const QString name = fields.Item(i)->Name();
+            if (name == kOriginal || name == kNew || name == kComment) continue;
+            const Variant v = fields.Item(i)->Value();
+            if (name == measureName)
+                line += v.toString() + QStringLiteral(",");
+            else
+                line += v.isNull() ? QStringLiteral("-,") : trimSpaces(v.toString()) + QStringLiteral(",");
+        }
+        audit.lines << line + lineTail(changes);
+        changes->MoveNext();
+    }
+    return audit;
+}
+
+void refreshForced() {
+    DataEntryState& de = dataEntry();
+    const bool kept = de.autoUpdate;
+    de.autoUpdate = true;
+    struct Restore {
+        bool kept;
+        ~Restore() { dataEntry().autoUpdate = kept; }
+    } restore{kept};
+    refreshData();
+}
+
+}  // namespace
+
+void setCommitHookForTests(std::function<void(const QString&)> hook) { commitHook() = std::move(hook); }
+
+void finishUnfinishedCommit(const QString& cub, const QString& mdb) {
+    dao::DatabasePtr db = dao::DBEngine::instance().Workspaces(0).OpenDatabase(mdb);
+    struct Close {
+        dao::DatabasePtr db;
+        ~Close() { ignoreErrors([&] { db->Close(); }); }
+    } close{db};
+    if (!tableExists(db, kCommitLog)) return;
+    {
+        dao::RecordsetPtr log = db->OpenRecordset(kCommitLog);
+        const int n = realRecordCount(log);
+        log->Close();
+        if (n == 0) return;
+    }
+    if (!rebuildCubeFile(cub, mdb).isEmpty()) return;
+    deliverLoggedAuditTrails(db);
+}
+
+void deCommit() {
+    DataEntryState& de = dataEntry();
+    if (pendingChangeCount() <= 0) {
+        deMessage(QStringLiteral("You have no changes to commit"), ui::vbOKOnly + ui::vbExclamation + ui::vbInformation,
+                  QStringLiteral("Error"));
+        return;
+    }
+    if (!de.serverCube) {
+        const QString cub = de.cubeLocation;
+        const QString mdb = detailsFilePath(QStringLiteral(".VTF"));
+        if (mdb.isEmpty()) return;
+        copyDEFact();
+        reachPoint(QStringLiteral("committed"));
+        de.theCommand = nullptr;
+        de.theSession = nullptr;
+        de.theConnection = nullptr;
+        if (de.theCellset && de.theCellset->State() == 1) ignoreErrors([&] { de.theCellset->Close(); });
+        if (de.adoConnection) {
+            ignoreErrors([&] { de.adoConnection->RollbackTrans(); });
+            ignoreErrors([&] { de.adoConnection->Close(); });
+        }
+        const QString error = rebuildCubeFile(cub, mdb);
+        de.parentValues.emplace();
+        if (error.isEmpty()) {
+            deliverLoggedAuditTrails(de.deDatabase);
+            dataEntryConnectToCube();
+            de.parentWarningDone = false;
+            adoMDConnect();
+            dataEntryConnectToMDB();
+            refreshForced();
+            deMessage(QStringLiteral("Data Entry Commit Successful"), ui::vbOKOnly + ui::vbInformation,
+                      QStringLiteral("Commit"));
+        } else {
+            deMessage(QStringLiteral("Data Entry Commit Failed") + QStringLiteral("\r") + error,
+                      ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Commit"));
+        }
+        return;
+    }
+
+    if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Committing changes..."));
+    const std::optional<VtError> refused = ignoreErrors([&] { de.adoConnection->CommitTrans(); });
+    if (!refused) {
+        // The audit trail lists changes the cube now holds.
+        const AuditTrail audit = serverAuditTrail();
+        clearTable(de.deFactRS);
+        storeAuditTrail(audit.itemName, auditText(audit));
+        if (shell().excelApp) shell().excelApp->setStatusBar(QString());
+        adoMDConnect();
+        dataEntryConnectToMDB();
+        refreshForced();
+        deMessage(QStringLiteral("Data Entry Commit Successful"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Commit"));
+        return;
+    }
+    deMessage(QStringLiteral("This cube cannot be written to."), ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+    ignoreErrors([&] { de.adoConnection->RollbackTrans(); });
+    if (shell().excelApp) shell().excelApp->setStatusBar(QString());
+    dataEntryConnectToCube();
+    de.parentWarningDone = false;
+    adoMDConnect();
+    dataEntryConnectToMDB();
+    refreshForced();
+}
+
+void deViewChanges() {
+    if (pendingChangeCount() > 0) {
+        showDataEntryChanges();
+        return;
+    }
+    deMessage(QStringLiteral("You have made no changes"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Error"));
+}
+
+}  // namespace vt::vtmain

@@ -1,0 +1,358 @@
+// Taking an edit of the grid: checking each changed cell, writing the accepted values into the cube
+// and recording them in "deFact".
+
+#include "addin/data_entry_format.h"
+#include "addin/data_entry_private.h"
+#include "addin/registry_keys.h"
+#include "addin/shell_context.h"
+#include "common/registry.h"
+#include "common/wait_cursor.h"
+#include "model/member.h"
+#include "runtime/numtext.h"
+#include "runtime/trap.h"
+#include "sheet/application.h"
+#include "sheet/constants.h"
+#include "sheet/range.h"
+#include "sheet/worksheet.h"
+#include "ui/form.h"
+
+namespace vt::vtmain {
+
+using detail::deMessage;
+using detail::kCrLf;
+
+void showParentChangedForm();
+
+namespace {
+
+const QString kWritebackMessage = QStringLiteral(
+    "The writeback table for this cube does not exist or is invalid.  Please rectify this by checking writeback "
+    "options in Analysis Manager");
+
+// One changed cell that passed every check.
+struct AcceptedEdit {
+    sheet::RangeRef cell;
+    int rPos = -1, cPos = -1;
+    double newValue = 0, oldValue = 0;
+    QString tuple, cellKey;
+    QStringList rowElements, colElements;
+    bool parent = false;
+};
+
+// The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
+// and those showing a text, which is what was typed into the grid (the cell is then refused).
+std::vector<sheet::RangeRef> changedCells() {
+    DataEntryState& de = dataEntry();
+    if (shell().excelApp) shell().excelApp->CalculateFull();
+    std::vector<sheet::RangeRef> out;
+    const sheet::RangeRef used = de.ifSheet->UsedRange();
+    const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
+    const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
+    for (int r = 1; r <= lastRow; ++r)
+        for (int c = 1; c <= lastCol; ++c) {
+            const sheet::RangeRef cell = de.ifSheet->Cells(r, c);
+            if (!cell->HasFormula()) continue;
+            const Variant v = cell->Value();
+            if (v.isNumber() || (v.isString() && !v.toString().isEmpty())) out.push_back(de.deSheet->Cells(r, c));
+        }
+    return out;
+}
+
+// The layout position whose Hidden link names `address` exactly.
+bool layoutPosition(const QString& address, int& row, int& column) {
+    const DataEntryState& de = dataEntry();
+    const sheet::RangeRef used = de.hiddenSheet->UsedRange();
+    const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
+    const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
+    for (int r = 1; r <= lastRow; ++r)
+        for (int c = 1; c <= lastCol; ++c)
+            if (deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c)) == address) {
+                row = r;
+                column = c;
+                return true;
+            }
+    return false;
+}
+
+void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
+
+// The first cube-model member with a member's caption.
+void addModelMember(MemberCollection& list, const olap::KMemberRef& m) {
+    DataEntryState& de = dataEntry();
+    if (de.serverCube || !de.theCube) return;
+    MemberCollection found = de.theCube->memberByCaption(m->caption());
+    if (found.count() > 0) list.add(found.item(1));
+}
+
+void restoreScreen() {
+    if (shell().excelApp) {
+        ignoreErrors([] { shell().excelApp->setScreenUpdating(true); });
+        ignoreErrors([] { shell().excelApp->setStatusBar(QString()); });
+    }
+    common::mouseNormal(deliverable());
+}
+
+}  // namespace
+
+QString getMemberName(const olap::KMemberRef& aMem) {
+    const QStringList pieces = aMem->uniqueName().split(QLatin1Char('['));
+    const QString last = pieces.isEmpty() ? QString() : pieces.last();
+    return last.left(last.size() - 1);
+}
+
+void dataValueChanged(const sheet::RangeRef& theTarget) {
+    DataEntryState& de = dataEntry();
+    SheetUpdating updating;
+    if (!de.theSession) {
+        deMessage(QStringLiteral("This data entry sheet is not connected to the cube.  Another process may have the cube open"),
+                  ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+        return;
+    }
+    const std::vector<sheet::RangeRef> cells = changedCells();
+    if (cells.empty()) return;
+    const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
+
+    // Every changed cell is checked before any value is written.
+    std::vector<AcceptedEdit> accepted;
+    bool calcRefused = false;
+    for (const sheet::RangeRef& c : cells) {
+        int hr = 0, hc = 0;
+        if (!layoutPosition(c->Address(), hr, hc)) continue;
+        const Variant typed = c->Value();
+        if (!(typed.isEmpty() || typed.isNumeric())) {
+            deMessage(QStringLiteral("Please Enter A Numeric Value"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Error"));
+            continue;
+        }
+        AcceptedEdit e;
+        e.cell = c;
+        e.newValue = typed.isEmpty() ? 0.0 : typed.toDouble();
+        const QString coordText = deformat::cellText(de.coordSheet, hr, hc);
+        if (de.autoFit && !de.autoUpdate) ignoreErrors([&] { c->EntireColumn()->AutoFit(); });
+        e.cellKey = coordText + deformat::kAxisSeparator;
+        deformat::splitCoordinates(coordText, e.rowElements, e.colElements);
+        getRowAndColPos(e.rowElements, e.colElements, e.rPos, e.cPos);
+
+        Variant old;
+        std::optional<VtError> failure = ignoreErrors([&] { old = de.theCellset->Item(e.cPos, e.rPos)->Value(); });
+        if (failure) {
+            restoreScreen();
+            const bool recursion = static_cast<uint32_t>(failure->number()) == 0x80040E21u;
+            deMessage(recursion ? QStringLiteral("Infinate recursion has been detected in a calculated member, this cube "
+                                                 "cannot be used for data entry")
+                                : kWritebackMessage,
+                      ui::vbOKOnly + ui::vbCritical, QStringLiteral("Error"));
+            return;
+        }
+        e.oldValue = (old.isNull() || old.isEmpty() || !old.isNumeric()) ? 0.0 : old.toDouble();
+        if (e.oldValue == e.newValue) continue;
+
+        MemberCollection memberList;
+        bool sliceReadOnly = false;
+        for (int i = 1; i <= S; ++i) {
+            const olap::KMemberRef m = de.theSession->memberByName(deformat::cellText(de.coordSheet, i, 2));
+            if (!m) continue;
+            e.cellKey += m->uniqueName() + deformat::kMemberEnd;
+            e.tuple += m->uniqueName() + QStringLiteral(",");
+            if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
+            addModelMember(memberList, m);
+        }
+        if (sliceReadOnly) {
+            deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
+                      ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+            putBack(c, e.oldValue);
+            return;
+        }
+        for (const QStringList* list : {&e.rowElements, &e.colElements})
+            for (const QString& name : *list) {
+                const olap::KMemberRef m = de.theSession->memberByName(name);
+                if (!m) continue;
+                e.tuple += m->uniqueName() + QStringLiteral(",");
+                addModelMember(memberList, m);
+                if (m->isParent()) e.parent = true;
+            }
+        e.tuple.chop(1);
+        if (!de.serverCube && de.theCube && de.theCube->isAffectedByCalcCells(memberList)) {
+            // A calculated cell gets its value back; the other changed cells go on.
+            if (!calcRefused)
+                deMessage(QStringLiteral("You cannot change the value of calculated cells"),
+                          ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+            calcRefused = true;
+            putBack(c, e.oldValue);
+            continue;
+        }
+        if (e.parent) {
+            de.parentChanged = true;
+            if (!de.allowParentChanges) {
+                deMessage(QStringLiteral("You must enable parent cell editing from the menu"),
+                          ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+                restoreScreen();
+                IgnoreEvents ignoring;
+                if (!silentTrap([] { shell().excelApp->Undo(); }))
+                    for (const sheet::RangeRef& other : cells) ignoreErrors([&] {
+                            int r = 0, k = 0;
+                            if (layoutPosition(other->Address(), r, k)) {
+                                QStringList re, ce;
+                                int rp = -1, cp = -1;
+                                deformat::splitCoordinates(deformat::cellText(de.coordSheet, r, k), re, ce);
+                                getRowAndColPos(re, ce, rp, cp);
+                                const Variant v = de.theCellset->Item(cp, rp)->Value();
+                                putBack(other, v.isNumeric() ? v.toDouble() : 0.0);
+                            }
+                        });
+                return;
+            }
+        }
+        accepted.push_back(std::move(e));
+    }
+
+    for (const AcceptedEdit& e : accepted) {
+        if (e.parent && !de.serverCube) {
+            if (!de.parentValues) de.parentValues.emplace();
+            de.parentValues->insert(QStringLiteral("K") + e.cellKey, e.newValue);
+            if (!de.parentWarningDone) {
+                Variant show;
+                common::fReadValue(QStringLiteral("HKCU"), kPreferencesKey, QStringLiteral("showParentWarning"),
+                                   QStringLiteral("D"), Variant(0), show);
+                double n = 0;
+                ignoreErrors([&] { n = show.toDouble(); });
+                if (n == 0) showParentChangedForm();
+                de.autoUpdate = false;
+                de.parentWarningDone = true;
+            }
+            disableDEUPdateMenu();
+            e.cell->Interior()->setColorIndex(de.changedParentColour);
+            e.cell->Interior()->setPattern(1);
+        }
+        if (postDataToCube(e.rPos, e.cPos, e.newValue, false, e.tuple))
+            postDataToMDB(e.rowElements, e.colElements, e.newValue, e.oldValue);
+        else
+            putBack(e.cell, e.oldValue);
+    }
+    refreshData();
+}
+
+void postDataToMDB(const QStringList& rowElements, const QStringList& colElements, double value, double oldValue) {
+    DataEntryState& de = dataEntry();
+    const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
+    QStringList background;
+    for (int i = 1; i <= S; ++i) background << deformat::cellText(de.coordSheet, i, 2);
+    std::vector<olap::KMemberRef> members;
+    for (const QStringList* list : std::initializer_list<const QStringList*>{&rowElements, &colElements, &background})
+        for (const QString& name : *list)
+            if (olap::KMemberRef m = de.theSession->memberByName(name)) members.push_back(m);
+
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    const dao::RecordsetPtr& rs = de.deFactRS;
+    const int n = realRecordCount(rs);
+    int match = 0;
+    if (n > 0) {
+        rs->MoveFirst();
+        for (int row = 1; row <= n && match == 0; ++row) {
+            bool compared = false, equal = true;
+            for (const auto& m : members) {
+                compared = true;
+                const Variant v = rs->value(m->dimension()->name());
+                if (v.isNull() || v.toString() != getMemberName(m)) {
+                    equal = false;
+                    break;
+                }
+            }
+            if (compared && equal) match = row;
+            else rs->MoveNext();
+        }
+    }
+    if (match > 0) {
+        rs->MoveFirst();
+        rs->Move(match - 1);
+        rs->Edit();
+    } else {
+        rs->AddNew();
+        for (const auto& m : members) rs->setValue(m->dimension()->name(), Variant(getMemberName(m)));
+        rs->setValue(QStringLiteral("Original Value"), Variant(oldValue));
+    }
+    rs->setValue(QStringLiteral("New Value"), Variant(value));
+    rs->Update();
+    rs->Close();
+}
+
+bool postDataToCube(int rPos, int cPos, double value, bool doRefresh, const QString& serverTuple) {
+    if (rPos == -1 || cPos == -1) return true;
+    return WriteBackData(rPos, cPos, value, false, doRefresh, serverTuple, QString());
+}
+
+bool WriteBackData(int rPos, int cPos, double theValue, bool, bool doRefresh, const QString& serverTuple,
+                   const QString& sliceCoord) {
+    DataEntryState& de = dataEntry();
+    QString savedQuery;
+    if (!sliceCoord.isEmpty()) {
+        savedQuery = de.theCommand->queryText();
+        const olap::KAxisRef background = de.theCommand->axes().item(0);
+        for (const QString& name : deformat::splitKey(sliceCoord)) {
+            const olap::KMemberRef m = de.theSession->memberByName(name);
+            if (!m) raiseError(err::ObjectNotSet);
+            olap::KAxisDimensionRef target;
+            for (const auto& ad : background->dimensions())
+                if (ad->dimension()->uniqueName() == m->dimension()->uniqueName()) {
+                    target = ad;
+                    break;
+                }
+            if (!target) raiseError(err::ObjectNotSet);
+            const olap::KMemberSetRef set = de.theSession->newMemberSet();
+            set->add(m);
+            target->setMemberSet(set);
+        }
+        if (de.theCommand->modified()) {
+            de.theCommand->prepare();
+            RunQuery(de.theCommand->queryText());
+        }
+    }
+    bool ok = true;
+    if (de.serverCube) {
+        ok = postServerValue(serverTuple, theValue);
+    } else if (CellSetIsWritable()) {
+        ignoreErrors([&] {
+            if (!de.transStarted) {
+                de.adoConnection->BeginTrans();
+                de.transStarted = true;
+            }
+            de.theCellset->Item(cPos, rPos)->setValue(Variant(theValue));
+            if (RunQuery(de.theCommand->queryText()) && doRefresh) refreshData();
+        });
+    }
+    if (!sliceCoord.isEmpty()) de.theCommand->setQueryText(savedQuery);
+    return ok;
+}
+
+QString updateCubeStatement(const QString& cubeName, const QString& updateTuple, double theValue) {
+    QString name = cubeName;
+    const bool bracketed = name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'));
+    bool ordinary = true;
+    for (const QChar ch : name)
+        if (!(ch.isLetterOrNumber() || ch == QLatin1Char(' ') || ch == QLatin1Char('_'))) ordinary = false;
+    if (!bracketed && (!ordinary || name.trimmed() != name || name.isEmpty()))
+        name = olap::bracketName(cubeName);
+    const DataEntryState& de = dataEntry();
+    QString text = QStringLiteral("UPDATE CUBE ") + name + kCrLf + QStringLiteral("   SET (") + updateTuple +
+                   QStringLiteral(") = ") + numberToInvariantText(theValue) + kCrLf;
+    if (de.useAllocation)
+        text += de.useWeighted ? QStringLiteral("   USE_WEIGHTED_ALLOCATION BY") + kCrLf + QStringLiteral("      ") +
+                                     de.weightExpression
+                               : QStringLiteral("   USE_EQUAL_ALLOCATION");
+    else
+        text += de.useWeighted ? QStringLiteral("   USE_WEIGHTED_INCREMENT BY") + kCrLf + QStringLiteral("      ") +
+                                     de.weightExpression
+                               : QStringLiteral("   USE_EQUAL_INCREMENT");
+    return text;
+}
+
+bool postServerValue(const QString& updateTuple, double theValue) {
+    DataEntryState& de = dataEntry();
+    const QString statement = updateCubeStatement(de.theSession->cube()->name(), updateTuple, theValue);
+    std::optional<VtError> failure = ignoreErrors([&] { de.adoConnection->Execute(statement, nullptr, -1); });
+    if (!failure) return true;
+    deMessage(QStringLiteral("Unable to update cell") + kCrLf + kCrLf + failure->description(),
+              ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+    return false;
+}
+
+}  // namespace vt::vtmain

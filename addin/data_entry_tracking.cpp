@@ -1,0 +1,147 @@
+// The change tracking database: the table "deFact" of pending changes, in the cube's fact database
+// (local cube) or in a database of its own made at every connection (server cube).
+
+#include "addin/data_entry_format.h"
+#include "addin/data_entry_private.h"
+#include "addin/shell_context.h"
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "common/wait_cursor.h"
+#include "dao/engine.h"
+#include "model/dimension.h"
+#include "runtime/paths.h"
+#include "runtime/trap.h"
+
+#include <QFile>
+
+namespace vt::vtmain {
+
+using detail::deMessage;
+
+namespace {
+
+// Closes a database ignoring any failure.
+void closeQuietly(const dao::DatabasePtr& db) {
+    if (db) ignoreErrors([&] { db->Close(); });
+}
+
+}  // namespace
+
+void createDataEntryTableForServer(const olap::KSessionRef& theSess) {
+    DataEntryState& de = dataEntry();
+    const olap::KCubeRef cube = theSess->cube();
+    const QString name = cube->catalogName() + QStringLiteral("_") + cube->displayName();
+    const QString path = applicationDirectory() + name + QStringLiteral(".VTF");
+    if (fileExists(path)) {
+        closeQuietly(de.deDatabase);
+        de.deDatabase = nullptr;
+        de.deFactRS = nullptr;
+        QFile::remove(path);
+        if (fileExists(path)) raiseError(err::PermissionDenied);
+    }
+    dao::DatabasePtr db;
+    const bool created = silentTrap([&] {
+        db = dao::DBEngine::instance().Workspaces(0).CreateDatabase(path, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"));
+    });
+    if (!created) {
+        deMessage(QStringLiteral("Unable to create data entry tracking file."), ui::vbOKOnly + ui::vbExclamation,
+                  QStringLiteral("Error"));
+        return;
+    }
+    auto table = db->CreateTableDef(QStringLiteral("deFact"));
+    const olap::KDimensions dims = theSess->dimensions();
+    for (int i = 0; i < dims.count(); ++i) table->Fields().Append(table->CreateField(dims.item(i)->name(), dao::dbText));
+    table->Fields().Append(table->CreateField(QStringLiteral("Original Value"), dao::dbDouble));
+    table->Fields().Append(table->CreateField(QStringLiteral("New Value"), dao::dbDouble));
+    table->Fields().Append(table->CreateField(QStringLiteral("Comment"), dao::dbText, 255));
+    db->TableDefs().Append(table);
+    db->Close();
+}
+
+void dataEntryConnectToMDB() {
+    DataEntryState& de = dataEntry();
+    common::mouseWait(deliverable());
+    struct Normal {
+        ~Normal() { common::mouseNormal(deliverable()); }
+    } normal;
+    const QString path = detailsFilePath(QStringLiteral(".VTF"));
+    if (path.isEmpty()) raiseError(err::FileNotFound);
+    de.deDatabase = dao::DBEngine::instance().Workspaces(0).OpenDatabase(path);
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    clearTable(de.deFactRS);
+    de.deFactRS->Close();
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+}
+
+int realRecordCount(const dao::RecordsetPtr& recSet) {
+    int n = 0;
+    if (!recSet) return 0;
+    if (!silentTrap([&] {
+            recSet->MoveFirst();
+            n = recSet->RecordCount();
+        }))
+        return 0;
+    return n;
+}
+
+void clearTable(const dao::RecordsetPtr& recSet) {
+    const int n = realRecordCount(recSet);
+    for (int i = 0; i < n; ++i) {
+        recSet->MoveFirst();
+        recSet->Delete();
+    }
+}
+
+bool tableExists(const dao::DatabasePtr& theDB, const QString& tableName) {
+    auto& defs = theDB->TableDefs();
+    for (int i = 0; i < defs.Count(); ++i)
+        if (defs.Item(i)->Name().toUpper() == tableName.toUpper()) return true;
+    return false;
+}
+
+int findRecordPos(const QStringList& fNames, const QStringList& fValues, const dao::RecordsetPtr& factRS) {
+    if (realRecordCount(factRS) == 0) return -1;
+    factRS->MoveFirst();
+    const int n = realRecordCount(factRS);
+    QString measureName;
+    const DataEntryState& de = dataEntry();
+    if (de.theCube)
+        if (DimensionRef m = de.theCube->measureDimension()) measureName = m->name();
+    auto& fields = factRS->Fields();
+    for (int row = 1; row <= n; ++row) {
+        bool matches = true;
+        for (int j = 0; j < fNames.size() && matches; ++j) {
+            const QString& name = fNames[j];
+            if (name.isEmpty() || name == QLatin1String("Comment") || name == measureName) continue;
+            dao::FieldPtr field;
+            for (int f = 0; f < fields.Count(); ++f) {
+                if (fields.Item(f)->Name() == name) {
+                    field = fields.Item(f);
+                    break;
+                }
+            }
+            if (!field) {
+                matches = false;
+                break;
+            }
+            const Variant v = field->Value();
+            matches = !v.isNull() && v.toString() == fValues.value(j);
+        }
+        if (matches) return row;
+        factRS->MoveNext();
+    }
+    return -1;
+}
+
+int pendingChangeCount() {
+    const QString path = detailsFilePath(QStringLiteral(".VTF"));
+    if (path.isEmpty()) raiseError(err::FileNotFound);
+    dao::DatabasePtr db = dao::DBEngine::instance().Workspaces(0).OpenDatabase(path);
+    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("deFact"));
+    const int n = realRecordCount(rs);
+    rs->Close();
+    db->Close();
+    return n;
+}
+
+}  // namespace vt::vtmain

@@ -1,0 +1,130 @@
+// Data entry mode on a cube of an OLAP server: the tracking database that lives as long as the mode,
+// values written back with UPDATE CUBE inside the write-back transaction, a server that refuses a
+// value or the commit, and the commit's audit trail.
+
+#include "addin/tests/data_entry_fixture.h"
+#include "appstore/application_store.h"
+#include "dao/dao_testing.h"
+#include "olap/ado_connection.h"
+#include "olap/k_connection.h"
+#include "olap/olap_servers.h"
+#include "sheet/application.h"
+#include "sheet/commandbars.h"
+#include "sheet/testing.h"
+#include "testkit/qt_printers.h"
+#include "ui/msgbox.h"
+#include "ui/user.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace vt::vtmain::testing {
+namespace {
+
+using ui::User;
+
+class DataEntryServerTest : public DataEntryTest {
+protected:
+    void SetUp() override {
+        DataEntryTest::SetUp();
+        olap::publishCube(cubPath, "Finance", "Budgets", true);
+        tracking = QDir(appDir).filePath("Budgets_Sales.VTF");
+        olap::Connection::clearRecorder();
+    }
+    void TearDown() override {
+        olap::KConnection::clearInjectedFailures();
+        DataEntryTest::TearDown();
+    }
+    Layout serverLayout() {
+        Layout l;
+        l.server = true;
+        return l;
+    }
+    QStringList trackedRows() const {
+        QStringList rows;
+        for (const auto& row : dao::testhooks::dumpTable(tracking, "deFact").rows) {
+            QStringList cells;
+            for (const auto& v : row) cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            rows << cells.join('|');
+        }
+        return rows;
+    }
+    int auditTrailCount() const { return applicationStore().itemCount(shell().storeFile, 10); }
+    QString tracking;
+};
+
+TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitCommits) {
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty());
+    ASSERT_TRUE(dataEntryMenu());
+    EXPECT_TRUE(QFile::exists(tracking));
+    auto grid = sheetOf(wb, "Data Entry");
+    EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 10);
+
+    sheet::Person person(app);
+    ASSERT_TRUE(person.type("B5", "12"));
+    ASSERT_FALSE(olap::Connection::executedTexts().isEmpty());
+    EXPECT_EQ(olap::Connection::executedTexts().last(),
+              "UPDATE CUBE Sales\r\n   SET ([Region].[North],[Product].[Fruit].[Apples],[Measures].[Amount]) = 12\r\n"
+              "   USE_EQUAL_ALLOCATION");
+    EXPECT_EQ(trackedRows(), QStringList({"Amount|Apples|North|10|12|-"}));
+
+    // A value the server refuses: said, not tracked, and the cell shows the cube's value again.
+    olap::KConnection::injectFailure("Execute", 0x80004005, "The cube has no write-back table");
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.type("B6", "25"));
+    EXPECT_EQ(messages(), QStringList({"Unable to update cell\r\n\r\nThe cube has no write-back table"}));
+    EXPECT_EQ(trackedRows().size(), 1);
+    EXPECT_EQ(grid->Range("B6")->Value().toDouble(), 20);
+
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
+    EXPECT_EQ(auditTrailCount(), 1);
+    EXPECT_TRUE(trackedRows().isEmpty());
+
+    // Leaving ends the tracking database; the committed value stays on the server.
+    sheetOf(wb, "Sheet1")->Activate();
+    EXPECT_FALSE(QFile::exists(tracking));
+    enter(wb);
+    EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 12);
+}
+
+TEST_F(DataEntryServerTest, ARefusedCommitLeavesNoAuditTrailAndTheCubeAsItWas) {
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    sheet::Person person(app);
+    ASSERT_TRUE(person.type("B5", "12"));
+    olap::KConnection::injectFailure("CommitTrans", 0x80004005, "Write-back is not allowed");
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    EXPECT_EQ(messages(), QStringList({"This cube cannot be written to."}));
+    EXPECT_EQ(auditTrailCount(), 0);
+    EXPECT_TRUE(trackedRows().isEmpty());
+    EXPECT_EQ(sheetOf(wb, "Data Entry")->Range("B5")->Value().toDouble(), 10);
+}
+
+TEST_F(DataEntryServerTest, ATrackingFileThatWouldReplaceAStoreCubesFilesIsRefused) {
+    const QString saved = folder + "/Other.cube";
+    cube->Save(saved, false);
+    applicationStore().addItem(shell().storeFile, "Budgets_Sales", saved, 1);
+    QFile f(tracking);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the fact database of the store cube Budgets_Sales");
+    f.close();
+
+    auto wb = makeWorkbook(serverLayout());
+    User::instance().answerMsgBox(ui::vbOK);
+    enter(wb);
+    EXPECT_EQ(messages(), QStringList({"The change tracking file of this cube (Budgets_Sales.VTF) would replace a file of "
+                                       "the application.  Data entry cannot be performed on this cube"}));
+    EXPECT_FALSE(dataEntryMenu());
+    QFile back(tracking);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("the fact database of the store cube Budgets_Sales"));
+}
+
+}  // namespace
+}  // namespace vt::vtmain::testing

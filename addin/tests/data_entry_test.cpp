@@ -1,0 +1,258 @@
+// Data entry mode on a local cube: entering and leaving it, the grid drawn from the cube, edits
+// checked, written back and tracked, and the commit with its audit trail.
+
+#include "addin/data_entry_format.h"
+#include "addin/tests/data_entry_fixture.h"
+#include "appstore/application_store.h"
+#include "sheet/application.h"
+#include "sheet/commandbars.h"
+#include "sheet/constants.h"
+#include "sheet/testing.h"
+#include "testkit/qt_printers.h"
+#include "runtime/clock.h"
+#include "ui/msgbox.h"
+#include "ui/user.h"
+
+#include <QFile>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace vt::vtmain::testing {
+namespace {
+
+using ui::User;
+
+QStringList captionsOf(const sheet::ControlRef& popup) {
+    QStringList out;
+    for (int i = 1; i <= popup->Controls()->Count(); ++i) out << popup->Controls()->Item(i)->Caption();
+    return out;
+}
+
+class DataEntrySheetTest : public DataEntryTest {};
+
+TEST_F(DataEntrySheetTest, ActivatingTheSheetConnectsDrawsAndShowsTheMenuLeavingItPutsSettingsBack) {
+    app->setCalculation(sheet::xlCalculationManual);
+    auto wb = makeWorkbook();
+    auto grid = sheetOf(wb, "Data Entry");
+    grid->Range("B5")->setValue(999);  // stale: the drawing puts the cube's value back
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty());
+    ASSERT_TRUE(dataEntryMenu());
+    EXPECT_EQ(captionsOf(dataEntryMenu()), QStringList({"Commit", "View Changes", "Enable Auto Update", "Enable Autofit",
+                                                         "Enable Parent Changes"}));
+    EXPECT_EQ(app->Calculation(), sheet::xlCalculationAutomatic);
+    EXPECT_TRUE(dataEntry().dataEntryActive);
+
+    // Region North in the background: Fruit 30 / 3, Apples 10 / 1, Pears 20 / 2, Carrots 30 / 3.
+    EXPECT_EQ(grid->Range(gridCell("[Product].[Fruit]", "[Measures].[Amount]"))->Value().toDouble(), 30);
+    EXPECT_EQ(grid->Range(gridCell("[Product].[Fruit].[Apples]", "[Measures].[Amount]"))->Value().toDouble(), 10);
+    EXPECT_EQ(grid->Range(gridCell("[Product].[Veg].[Carrots]", "[Measures].[Units]"))->Value().toDouble(), 3);
+    EXPECT_EQ(sheetOf(wb, "Data Entry Copy")->Range("B5")->Value().toDouble(), 10);
+    // Parent cells in the parent colour, leaf cells white, the background member in blue.
+    const int parentFill = grid->Range("B4")->Interior()->ColorIndex().toInt32();
+    EXPECT_TRUE(parentFill == 35 || parentFill == 43) << parentFill;
+    EXPECT_EQ(grid->Range("B5")->Interior()->ColorIndex().toInt32(), 2);
+    EXPECT_EQ(grid->Range("B1")->Font()->ColorIndex().toInt32(), 5);
+    EXPECT_EQ(grid->Range("A5")->Value().toString(), "Green apples");
+
+    // Activating it again builds no second menu.
+    sheetOf(wb, "Sheet1")->Activate();
+    enter(wb);
+    int menusNamed = 0;
+    for (int i = 1; i <= app->CommandBars()->Item(1)->Controls()->Count(); ++i)
+        if (app->CommandBars()->Item(1)->Controls()->Item(i)->Caption() == "Data Entry") ++menusNamed;
+    EXPECT_EQ(menusNamed, 1);
+
+    sheetOf(wb, "Sheet1")->Activate();
+    EXPECT_FALSE(dataEntryMenu());
+    EXPECT_FALSE(dataEntry().dataEntryActive);
+    EXPECT_EQ(app->Calculation(), sheet::xlCalculationManual);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+// The audit trail items of the store, each as its text.
+QStringList auditTrails(const QString& store, const QString& folder) {
+    QStringList out;
+    applicationStore st;
+    for (int i = 1; i <= st.itemCount(store, 10); ++i) {
+        const QString name = st.itemName(store, i, 10);
+        const QString file = folder + "/audit.txt";
+        st.extractItem(store, name, file, 10);
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        out << name + "\n" + QString::fromUtf8(f.readAll());
+    }
+    return out;
+}
+
+TEST_F(DataEntrySheetTest, EditsAreCheckedWrittenBackAndTrackedOneRowACell) {
+    auto wb = makeWorkbook();
+    enter(wb);
+    auto grid = sheetOf(wb, "Data Entry");
+    sheet::Person person(app);
+    auto& user = User::instance();
+
+    // 10 -> 12 -> 15: one row, the first value kept as the original (found again by the member's
+    // name, which the row holds, not by its caption "Green apples").
+    ASSERT_TRUE(person.type("B5", "12"));
+    ASSERT_TRUE(person.type("B5", "15"));
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|15|-"}));
+    // The value is in the open cube at once.
+    EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 15);
+    // Typing into a header or outside the data area, or what the cube holds, writes nothing.
+    ASSERT_TRUE(person.type("A6", "Plums"));
+    ASSERT_TRUE(person.type("F20", "7"));
+    ASSERT_TRUE(person.type("C6", "2"));
+    EXPECT_EQ(rowsOf("deFact").size(), 1);
+    EXPECT_TRUE(messages().isEmpty());
+
+    // Text is refused and stays in the cell; nothing is written or tracked.
+    user.answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.type("B6", "abc"));
+    EXPECT_EQ(messages(), QStringList({"Please Enter A Numeric Value"}));
+    EXPECT_EQ(grid->Range("B6")->Value().toString(), "abc");
+    EXPECT_EQ(rowsOf("deFact").size(), 1);
+    ASSERT_TRUE(person.type("B6", "20"));
+    EXPECT_TRUE(messages().isEmpty());
+
+    // A parent cell while parent changes are off: refused and undone. Pasted together with a leaf
+    // cell, nothing of the paste is written.
+    user.answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.paste("B4", {{"99"}, {"11"}}));
+    EXPECT_EQ(messages(), QStringList({"You must enable parent cell editing from the menu"}));
+    EXPECT_EQ(grid->Range("B4")->Value().toDouble(), 30);
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|15|-"}));
+    EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 15);
+}
+
+TEST_F(DataEntrySheetTest, CommitPutsTheChangesIntoTheCubeAndTheAuditTrailIntoTheStore) {
+    useManualClock(QDateTime(QDate(2004, 3, 2), QTime(9, 5, 7)));
+    app->setUserName("Ann Smith");
+    auto wb = makeWorkbook();
+    enter(wb);
+    sheet::Person person(app);
+    auto& user = User::instance();
+    ASSERT_TRUE(person.type("B5", "12.5"));
+    ASSERT_TRUE(person.type("C7", "7"));  // Carrots' Units: 3 -> 7
+
+    // Nothing is committed by looking at it; the commit then takes both changes.
+    user.answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
+    EXPECT_TRUE(rowsOf("deFact").isEmpty());
+    EXPECT_TRUE(rowsOf("deCommitLog").isEmpty());
+    EXPECT_EQ(rowsOf("Fact"), QStringList({"Apples|North|12.5|1", "Pears|North|20|2", "Carrots|North|30|7",
+                                           "Apples|South|5|4"}));
+    const QStringList trails = auditTrails(shell().storeFile, folder);
+    ASSERT_EQ(trails.size(), 1);
+    EXPECT_EQ(trails[0], "Tue Mar 2 2004 09.05.07\n"
+                         "Data Entry Audit Trail\r\nCreated Tuesday, Mar 2 2004 09:05:07\r\nChanges made by : Ann Smith\r\n\r\n"
+                         "Measures,Product,Region,Original Value,New Value,Comment\r\n"
+                         "Amount,Apples,North,10,12.5,\r\nUnits,Carrots,North,3,7,\r\n");
+    // The rebuilt cube shows the values; the grid is drawn again from it.
+    auto grid = sheetOf(wb, "Data Entry");
+    EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 12.5);
+    EXPECT_EQ(grid->Range("B4")->Value().toDouble(), 32.5);
+
+    // A second commit finds nothing.
+    user.answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    EXPECT_EQ(messages(), QStringList({"You have no changes to commit"}));
+    useRealClock();
+}
+
+TEST_F(DataEntrySheetTest, LeavingWithPendingChangesAsksWhetherToCommitThem) {
+    auto wb = makeWorkbook();
+    enter(wb);
+    sheet::Person person(app);
+    auto& user = User::instance();
+    ASSERT_TRUE(person.type("B5", "12"));
+    const QString question = "You have changes that are not committed.\r\n\r\nSelect Yes to commit the changes\r\n"
+                             "Select No to lose the changes or\r\nSelect cancel to return to the Data Entry Sheet";
+
+    // Cancel: back on the grid, still in data entry mode, the change still pending.
+    user.answerMsgBox(ui::vbCancelButton);
+    sheetOf(wb, "Sheet1")->Activate();
+    EXPECT_EQ(messages(), QStringList({question}));
+    EXPECT_EQ(app->ActiveSheet()->Name(), "Data Entry");
+    EXPECT_TRUE(dataEntryMenu());
+    EXPECT_EQ(app->Calculation(), sheet::xlCalculationAutomatic);
+    EXPECT_EQ(rowsOf("deFact").size(), 1);
+    // Closing the workbook is stopped by Cancel too.
+    user.answerMsgBox(ui::vbCancelButton);
+    wb->Close(false);
+    EXPECT_TRUE(wb->alive());
+    messages();
+
+    // No: the change is dropped, the cube keeps its value.
+    user.answerMsgBox(ui::vbNo);
+    sheetOf(wb, "Sheet1")->Activate();
+    EXPECT_EQ(messages(), QStringList({question}));
+    EXPECT_FALSE(dataEntryMenu());
+    EXPECT_TRUE(rowsOf("deFact").isEmpty());
+    EXPECT_EQ(rowsOf("Fact").first(), "Apples|North|10|1");
+}
+
+// A commit killed on its way leaves every change either pending or in the cube with its audit trail.
+TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
+    for (const QString point : {"applied", "committed"}) {
+        SCOPED_TRACE(point.toStdString());
+        buildCube({"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"});
+        auto wb = makeWorkbook();
+        enter(wb);
+        sheet::Person person(app);
+        ASSERT_TRUE(person.type("B5", "12"));
+        ASSERT_TRUE(person.type("B6", "21"));
+        ASSERT_EQ(rowsOf("deFact").size(), 2);
+
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            setCommitHookForTests([point](const QString& at) {
+                if (at == point) ::kill(::getpid(), SIGKILL);
+            });
+            deCommit();
+            ::_exit(0);  // not reached: the commit is killed on its way
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const QStringList untouched = {"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"};
+        if (point == "applied") {
+            EXPECT_EQ(rowsOf("Fact"), untouched);
+            EXPECT_EQ(rowsOf("deFact").size(), 2);
+            EXPECT_TRUE(auditTrails(shell().storeFile, folder).isEmpty());
+        } else {
+            EXPECT_EQ(rowsOf("Fact").first(), "Apples|North|12|1");
+            EXPECT_TRUE(rowsOf("deFact").isEmpty());
+        }
+
+        // The program starts again: the workbook is taken into use afresh.
+        dataEntryMenu()->Delete();
+        dataEntry() = DataEntryState();
+        sheetOf(wb, "Sheet1")->Activate();
+        enter(wb);
+        ASSERT_TRUE(dataEntryMenu());
+        auto grid = sheetOf(wb, "Data Entry");
+        if (point == "applied") {
+            EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 10);
+            EXPECT_TRUE(auditTrails(shell().storeFile, folder).isEmpty());
+        } else {
+            EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 12);
+            EXPECT_EQ(grid->Range("B6")->Value().toDouble(), 21);
+            EXPECT_EQ(auditTrails(shell().storeFile, folder).size(), 1);
+            EXPECT_TRUE(rowsOf("deCommitLog").isEmpty());
+        }
+        sheetOf(wb, "Sheet1")->Activate();
+        wb->Close(false);
+        for (const QString& t : auditTrails(shell().storeFile, folder))
+            applicationStore().deleteItem(shell().storeFile, t.section('\n', 0, 0), 10);
+    }
+}
+
+}  // namespace
+}  // namespace vt::vtmain::testing
