@@ -90,7 +90,7 @@ bool VmDataEntryCtrl::selectionFits() {
 }
 
 bool VmDataEntryCtrl::createDataEntrySheet() {
-    return trapResult<bool>(site(this), "Private Function createDataEntrySheet() As Boolean", [&](bool& built) {
+    const bool done = trapResult<bool>(site(this), "Private Function createDataEntrySheet() As Boolean", [&](bool& built) {
         if (!theXLApp_ || !rowDims_ || !colDims_ || !sliceDims_) raiseError(err::ObjectNotSet);
         RunScope scope(this, theXLApp_);
 
@@ -332,9 +332,11 @@ bool VmDataEntryCtrl::createDataEntrySheet() {
         if (firstSheet) firstSheet->Activate();
         grid->Activate();
         theXLApp_->setScreenUpdating(true);
-        Q_EMIT wizardResult(true);
         built = true;
     });
+    // Raised once everything of the run has let go of the cube, so the host can open it at once.
+    if (done) Q_EMIT wizardResult(true);
+    return done;
 }
 
 }  // namespace vt::dataentry

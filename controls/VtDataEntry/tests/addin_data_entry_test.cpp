@@ -61,7 +61,7 @@ TEST_F(AddinDataEntryTest, NewDataEntryWorksheetOpensTheWizardAndTakesItsWorkboo
     EXPECT_FALSE(shell().ignoreEvents);
     ASSERT_TRUE(dataEntry().deSheet);
     EXPECT_EQ(dataEntry().deSheet->Name(), QStringLiteral("Data Entry"));
-    EXPECT_EQ(dataEntry().deDetailsSheet->Visible(), 2);
+    EXPECT_EQ(dataEntry().detailSheet->Visible(), 2);
     EXPECT_EQ(app->ActiveSheet()->Name(), QStringLiteral("Data Entry"));
 }
 
