@@ -106,7 +106,25 @@ FactQueryShape readFactQuery(const QString& query) {
         }
     }
     if (!sawFrom) raiseOlap(QStringLiteral("The query of the INSERT INTO statement has no FROM clause"));
-    while (i < t.size() && !isWord(t[i], "WHERE")) ++i;
+    // The statement may end with one semicolon.
+    size_t last = t.size();
+    if (last > i && isPunct(t[last - 1], ";")) --last;
+    // A plain FROM clause: table names separated by commas.
+    bool plain = !shape.select.empty() && !isWord(t[1], "DISTINCT") && !isWord(t[1], "ALL");
+    bool expectName = true;
+    const size_t fromStart = i;
+    while (i < t.size() && !isWord(t[i], "WHERE")) {
+        if (i < last) {
+            const bool name = t[i].kind == SqlToken::Name || t[i].kind == SqlToken::Word;
+            if (expectName && name)
+                shape.from.push_back(t[i].text);
+            else if (expectName || !isPunct(t[i], ","))
+                plain = false;
+            expectName = !expectName;
+        }
+        ++i;
+    }
+    if (expectName || i == fromStart) plain = false;
     if (i < t.size()) {
         ++i;
         depth = 0;
@@ -117,16 +135,23 @@ FactQueryShape readFactQuery(const QString& query) {
             else if (!end && isPunct(t[i], ")")) --depth;
             else if (end || (depth == 0 && (isWord(t[i], "AND") || isWord(t[i], "GROUP") || isWord(t[i], "ORDER")))) {
                 // A term "a.b = c.d".
+                bool join = false;
                 if (i - termStart == 7 && isPunct(t[termStart + 3], "=")) {
                     const ColumnRef left = columnRef(t, termStart, termStart + 3);
                     const ColumnRef right = columnRef(t, termStart + 4, i);
-                    if (left.isColumn && right.isColumn) shape.joins.emplace_back(left, right);
+                    if (left.isColumn && right.isColumn) {
+                        shape.joins.emplace_back(left, right);
+                        join = true;
+                    }
                 }
+                if (!join || (!end && !isWord(t[i], "AND"))) plain = false;
                 if (end || !isWord(t[i], "AND")) break;
                 termStart = i + 1;
             }
         }
     }
+    shape.plain = plain;
+    if (!plain) shape.from.clear();
     return shape;
 }
 

@@ -282,3 +282,51 @@ TEST(CubeBuildTest, OnlyCubeFilesOpen) {
     EXPECT_EQ(openFailure("Provider=MSOLAP.2;Data Source=" + QDir(folder).filePath("missing.cub")),
               QString("The cube file %1 cannot be found").arg(QDir(folder).filePath("missing.cub")));
 }
+
+// A query that only joins the hierarchy tables to "Fact" is answered by reading "Fact" once; the
+// cube must hold exactly the facts SQLite's own join gives (a query with one more condition).
+TEST(CubeBuildTest, ReadingTheFactTableGivesTheFactsOfTheJoin) {
+    struct Case {
+        const char* name;
+        const char* spoil;
+    };
+    const Case cases[] = {
+        {"as made", ""},
+        {"keys in other cases, blank and unknown keys",
+         "INSERT INTO Fact VALUES('PEAR','rOME','cash',1000,1); INSERT INTO Fact VALUES(NULL,'Rome','Cash',1,1); "
+         "INSERT INTO Fact VALUES('Pear ','Rome','Cash',1,1); INSERT INTO Fact VALUES('Plum','Rome','Cash',1,1); "
+         "INSERT INTO Fact VALUES('Pear','Rome',X'43617368',1,1); INSERT INTO Fact VALUES('P\u00c9AR','Rome','Cash',1,1)"},
+        {"a hierarchy row twice", "INSERT INTO RegionArea VALUES('Italy','Italia','Rome','Roma',1)"},
+        {"a fact column compared without regard to case only by its own collation",
+         "CREATE TABLE F2(Product TEXT, Region TEXT, Accounts TEXT, Amount DOUBLE, Units DOUBLE); "
+         "INSERT INTO F2 SELECT upper(Product), Region, Accounts, Amount, Units FROM Fact; DROP TABLE Fact; "
+         "ALTER TABLE F2 RENAME TO Fact"},
+    };
+    auto build = [](const FactFixture& f, const QString& cubePath, const QString& where) {
+        QString statement = FactFixture::createCube();
+        statement.replace("\"", "\"\"");
+        Connection cn;
+        cn.Open("PROVIDER=MSOLAP.2;DATA SOURCE=" + cubePath + ";SOURCE_DSN=Vantrel;CREATECUBE=\"" + statement +
+                    "\";INSERTINTO=" + connectionValue(FactFixture::insertInto() + where) + ";",
+                "", "", -1);
+        return cn.cube();
+    };
+    for (const Case& c : cases) {
+        const FactFixture f = FactFixture::create("scan");
+        if (*c.spoil) f.exec(QString::fromUtf8(c.spoil));
+        const auto scanned = build(f, f.cubePath, "");
+        const auto joined = build(f, QDir(f.folder).filePath("Joined.CUB"), " AND 1=1");
+        ASSERT_TRUE(scanned && joined) << c.name;
+        EXPECT_EQ(scanned->factCount, joined->factCount) << c.name;
+        // Every member of every hierarchy, alone and with every member of the next hierarchy.
+        for (int h = 0; h < 3; ++h)
+            for (int m = 0; m < static_cast<int>(scanned->hierarchies[h].members.size()); ++m)
+                for (int n = -1; n < static_cast<int>(scanned->hierarchies[(h + 1) % 3].members.size()); ++n) {
+                    std::vector<CellMember> at{{h, m}};
+                    if (n >= 0) at.push_back({(h + 1) % 3, n});
+                    for (int measure = 0; measure < 4; ++measure)
+                        EXPECT_EQ(scanned->value(at, measure), joined->value(at, measure))
+                            << c.name << " hierarchy " << h << " member " << m << " with " << n << " measure " << measure;
+                }
+    }
+}
