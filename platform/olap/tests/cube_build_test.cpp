@@ -330,3 +330,34 @@ TEST(CubeBuildTest, ReadingTheFactTableGivesTheFactsOfTheJoin) {
                 }
     }
 }
+
+// A grid's cells read ahead in one batch hold what each cell read alone holds, for cells of
+// several combinations of levels (data members included) and cells that leave hierarchies out.
+TEST(CubeBuildTest, CellsReadAheadHoldWhatCellsReadAloneHold) {
+    const FactFixture f = FactFixture::create("ahead");
+    {
+        Connection cn;
+        cn.Open(f.connectionString(), "", "", -1);
+    }
+    const auto alone = CubeData::load(f.cubePath);
+    const auto ahead = CubeData::load(f.cubePath);
+    std::vector<std::vector<CellMember>> grid;
+    const int sizes[] = {static_cast<int>(alone->hierarchies[0].members.size()),
+                         static_cast<int>(alone->hierarchies[1].members.size()),
+                         static_cast<int>(alone->hierarchies[2].members.size())};
+    for (int p = -1; p < sizes[0]; ++p)
+        for (int r = -1; r < sizes[1]; ++r)
+            for (int a = -1; a < 2 * sizes[2]; ++a) {
+                std::vector<CellMember> cell;
+                if (a >= 0) cell.push_back({2, a % sizes[2], a >= sizes[2]});  // the second round: data members
+                if (p >= 0) cell.push_back({0, p});
+                if (r >= 0) cell.push_back({1, r});
+                grid.push_back(std::move(cell));
+            }
+    // Half of the grid read ahead first, then all of it: later batches meet cells already there.
+    ahead->prefetch(std::span(grid).first(grid.size() / 2));
+    ahead->prefetch(grid);
+    for (const auto& cell : grid)
+        for (int measure = 0; measure < 4; ++measure)
+            EXPECT_EQ(ahead->value(cell, measure), alone->value(cell, measure)) << "cell of " << cell.size() << " members";
+}
