@@ -566,10 +566,12 @@ double measureValue(const SqliteStatement& s, int column, const QString& measure
 // ---------------------------------------------------------------------------------------------
 // Facts read straight from the fact table
 //
-// A query that only joins each hierarchy table to one fact table by an equality of two text columns
-// gives one row per fact row and matching row of every hierarchy table. Such a query is not run:
-// each hierarchy table's rows are indexed by their join value, then the fact table is read once and
-// each of its rows is matched in those indexes, as SQLite would compare the two columns.
+// A query that only joins each hierarchy table to one fact table, by an equality of a text column
+// of the fact table with a text column of the hierarchy table (or COALESCE of its text columns, the
+// deepest code of a ragged hierarchy), gives one row per fact row and matching row of every
+// hierarchy table. Such a query is not run: each hierarchy table's rows are indexed by their join
+// value, then the fact table is read once and each of its rows is matched in those indexes, as
+// SQLite would compare the two sides.
 
 // Two SQL names that SQLite takes for one (it folds ASCII letters only).
 bool sameName(const QString& a, const QString& b) {
@@ -629,12 +631,13 @@ bool joinKey(const SqliteStatement& s, int column, bool noCase, std::string& out
 
 struct JoinPlan {
     QString factTable;
-    std::vector<QString> hierarchyColumn, factColumn;  // per hierarchy: the two joined columns
-    std::vector<bool> noCase;                          // per hierarchy: the join folds ASCII case
+    std::vector<std::vector<QString>> hierarchyColumns;  // per hierarchy: the joined column, or those COALESCE takes
+    std::vector<QString> factColumn;                      // per hierarchy: the fact column it equals
+    std::vector<bool> noCase;                             // per hierarchy: the join folds ASCII case
 };
 
 // The plan when the query is such a join; empty otherwise.
-std::optional<JoinPlan> joinPlan(const SqliteDb& db, const CubeData& cube, const Bindings& b, const FactQueryShape& shape) {
+std::optional<JoinPlan> joinPlan(const SqliteDb& db, const Bindings& b, const FactQueryShape& shape) {
     if (!shape.plain) return std::nullopt;
     const int hierarchies = static_cast<int>(b.hierarchies.size());
     // Every table once; one of them the fact table, the others one per hierarchy.
@@ -662,28 +665,37 @@ std::optional<JoinPlan> joinPlan(const SqliteDb& db, const CubeData& cube, const
     if (plan.factTable.isEmpty() || listed != hierarchies) return std::nullopt;
     for (int column : b.measures)
         if (!shape.select[column].isColumn || !sameName(shape.select[column].table, plan.factTable)) return std::nullopt;
-    // One equality per hierarchy table, with the fact table, of two text columns.
-    plan.hierarchyColumn.resize(hierarchies);
+    // One equality per hierarchy table, of its text column (or COALESCE of its text columns) with a
+    // text column of the fact table.
+    plan.hierarchyColumns.resize(hierarchies);
     plan.factColumn.resize(hierarchies);
     plan.noCase.resize(hierarchies);
-    if (static_cast<int>(shape.joins.size()) != hierarchies) return std::nullopt;
-    for (const auto& [left, right] : shape.joins) {
-        const bool leftIsFact = sameName(left.table, plan.factTable);
-        const ColumnRef& fact = leftIsFact ? left : right;
-        const ColumnRef& own = leftIsFact ? right : left;
-        const int h = hierarchyOf(own.table);
-        if (!sameName(fact.table, plan.factTable) || h < 0 || !plan.hierarchyColumn[h].isEmpty()) return std::nullopt;
-        const auto leftInfo = columnInfo(db, left.table, left.column);
-        const auto rightInfo = columnInfo(db, right.table, right.column);
-        if (!leftInfo || !rightInfo || !leftInfo->text || !rightInfo->text) return std::nullopt;
-        // The left column's collation decides.
-        if (leftInfo->collation != QLatin1String("BINARY") && leftInfo->collation != QLatin1String("NOCASE"))
-            return std::nullopt;
-        plan.hierarchyColumn[h] = own.column;
+    if (static_cast<int>(shape.terms.size()) != hierarchies) return std::nullopt;
+    auto isFactColumn = [&](const JoinOperand& o) {
+        return !o.coalesce && o.columns.size() == 1 && sameName(o.columns.front().table, plan.factTable);
+    };
+    for (const auto& [left, right] : shape.terms) {
+        const bool leftIsFact = isFactColumn(left);
+        if (!leftIsFact && !isFactColumn(right)) return std::nullopt;
+        const ColumnRef& fact = (leftIsFact ? left : right).columns.front();
+        const JoinOperand& own = leftIsFact ? right : left;
+        const int h = hierarchyOf(own.columns.front().table);
+        if (h < 0 || !plan.hierarchyColumns[h].empty()) return std::nullopt;
+        const auto factInfo = columnInfo(db, fact.table, fact.column);
+        if (!factInfo || !factInfo->text) return std::nullopt;
+        QString collation = factInfo->collation;
+        for (const ColumnRef& c : own.columns) {
+            if (hierarchyOf(c.table) != h) return std::nullopt;
+            const auto info = columnInfo(db, c.table, c.column);
+            if (!info || !info->text) return std::nullopt;
+            plan.hierarchyColumns[h].push_back(c.column);
+            // A column on the left gives its collation; COALESCE has none of its own.
+            if (!leftIsFact && !own.coalesce) collation = info->collation;
+        }
+        if (collation != QLatin1String("BINARY") && collation != QLatin1String("NOCASE")) return std::nullopt;
         plan.factColumn[h] = fact.column;
-        plan.noCase[h] = leftInfo->collation == QLatin1String("NOCASE");
+        plan.noCase[h] = collation == QLatin1String("NOCASE");
     }
-    (void)cube;
     return plan;
 }
 
@@ -702,7 +714,10 @@ void scanFacts(const SqliteDb& db, CubeData& cube, const Bindings& b, const Fact
     for (int h = 0; h < hierarchies; ++h) {
         const HierarchyColumns& hc = b.hierarchies[h];
         const std::vector<int> keys = keyColumnsOf(cube, hc, h);
-        QStringList columns{sqlName(plan.hierarchyColumn[h])};
+        // The joined columns first, then the member keys.
+        QStringList columns;
+        for (const QString& c : plan.hierarchyColumns[h]) columns << sqlName(c);
+        const int joined = static_cast<int>(columns.size());
         std::vector<int> at;
         for (int q : keys) {
             at.push_back(static_cast<int>(columns.size()));
@@ -714,7 +729,10 @@ void scanFacts(const SqliteDb& db, CubeData& cube, const Bindings& b, const Fact
                      ctx);
         QString error;
         while (rows.step(ctx)) {
-            if (!joinKey(rows, 0, plan.noCase[h], key)) continue;
+            // COALESCE: the first column that is not NULL.
+            int first = 0;
+            while (first < joined - 1 && rows.isNull(first)) ++first;
+            if (!joinKey(rows, first, plan.noCase[h], key)) continue;
             const int node = nodeOfRow(rows, trees[h], cube.dimensionOf(h), at, &error);
             int entry;
             if (node >= 0) {
@@ -859,7 +877,7 @@ std::shared_ptr<const CubeData> buildCube(const BuildRequest& request) {
     cube->factMembers.assign(hierarchies, {});
     cube->factValues.assign(measures, {});
     cube->factPresent.assign(measures, {});
-    if (const auto plan = joinPlan(db, *cube, bindings, shape)) {
+    if (const auto plan = joinPlan(db, bindings, shape)) {
         query.finalize();
         scanFacts(db, *cube, bindings, shape, *plan, trees, nodeToMember);
     } else {

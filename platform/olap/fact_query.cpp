@@ -3,6 +3,8 @@
 #include "olap/olap_error.h"
 #include "olap/quoted_scan.h"
 
+#include <optional>
+
 namespace vt::olap {
 
 namespace {
@@ -78,6 +80,29 @@ ColumnRef columnRef(const std::vector<SqlToken>& tokens, size_t from, size_t to)
     return ref;
 }
 
+// A column "T.c" or "COALESCE(T.c, ..)" from tokens [from, to); nothing for anything else.
+std::optional<JoinOperand> joinOperand(const std::vector<SqlToken>& tokens, size_t from, size_t to) {
+    JoinOperand operand;
+    if (to - from == 3) {
+        const ColumnRef ref = columnRef(tokens, from, to);
+        if (!ref.isColumn) return std::nullopt;
+        operand.columns.push_back(ref);
+        return operand;
+    }
+    if (to - from < 5 || !isWord(tokens[from], "COALESCE") || !isPunct(tokens[from + 1], "(") || !isPunct(tokens[to - 1], ")"))
+        return std::nullopt;
+    operand.coalesce = true;
+    for (size_t i = from + 2; i < to - 1; i += 4) {
+        if (i + 3 > to - 1) return std::nullopt;
+        const ColumnRef ref = columnRef(tokens, i, i + 3);
+        if (!ref.isColumn) return std::nullopt;
+        operand.columns.push_back(ref);
+        if (i + 3 < to - 1 && !isPunct(tokens[i + 3], ",")) return std::nullopt;
+    }
+    if (operand.columns.empty()) return std::nullopt;
+    return operand;
+}
+
 }  // namespace
 
 FactQueryShape readFactQuery(const QString& query) {
@@ -144,14 +169,33 @@ FactQueryShape readFactQuery(const QString& query) {
                         join = true;
                     }
                 }
-                if (!join || (!end && !isWord(t[i], "AND"))) plain = false;
+                if (!join) {
+                    // "COALESCE(T.a, T.b) = F.c" and the like.
+                    size_t eq = termStart;
+                    int d = 0;
+                    for (; eq < i; ++eq) {
+                        if (isPunct(t[eq], "(")) ++d;
+                        else if (isPunct(t[eq], ")")) --d;
+                        else if (d == 0 && isPunct(t[eq], "=")) break;
+                    }
+                    const auto left = eq < i ? joinOperand(t, termStart, eq) : std::nullopt;
+                    const auto right = eq < i ? joinOperand(t, eq + 1, i) : std::nullopt;
+                    if (left && right) shape.terms.emplace_back(*left, *right);
+                    else plain = false;
+                } else {
+                    shape.terms.push_back({JoinOperand{{shape.joins.back().first}, false}, JoinOperand{{shape.joins.back().second}, false}});
+                }
+                if (!end && !isWord(t[i], "AND")) plain = false;
                 if (end || !isWord(t[i], "AND")) break;
                 termStart = i + 1;
             }
         }
     }
     shape.plain = plain;
-    if (!plain) shape.from.clear();
+    if (!plain) {
+        shape.from.clear();
+        shape.terms.clear();
+    }
     return shape;
 }
 

@@ -17,6 +17,12 @@ struct ColumnRef {
     QString text;           // the select-list item as written
 };
 
+// One side of an equality in the WHERE clause: a column, or COALESCE of columns.
+struct JoinOperand {
+    std::vector<ColumnRef> columns;
+    bool coalesce = false;
+};
+
 struct FactQueryShape {
     std::vector<ColumnRef> select;                       // one per select-list item
     std::vector<std::pair<ColumnRef, ColumnRef>> joins;  // "a.b = c.d" terms of a WHERE of ANDs
@@ -25,6 +31,7 @@ struct FactQueryShape {
     // equalities of two table columns, and nothing after it.
     bool plain = false;
     std::vector<QString> from;
+    std::vector<std::pair<JoinOperand, JoinOperand>> terms;  // the WHERE clause of a plain query
 };
 
 // Reads the select list and the equality joins of a SELECT text. Raises the layer's error when the
