@@ -68,16 +68,6 @@ void Dimension::setExcelRange(const QString& v) {
     markChanged();
 }
 
-void Dimension::setGuideLine(const QString& v) {
-    guideLine_ = v;
-    markChanged();
-}
-
-void Dimension::deleteAttachment(const QString& attachmentName) {
-    model::removeFirstText(attachments_, attachmentName);
-    markChanged();
-}
-
 int Dimension::memberCountInExcelReport() {
     int total = 0;
     forEachMember([&](const MemberRef& m) { total += m->inExcelReport() ? 1 : 0; });
@@ -100,27 +90,6 @@ QString Dimension::rangeAddress() const {
     for (const auto& r : dimensionRanges_) text += r->theSheet() + QLatin1Char('!') + r->theRange() + QLatin1String("\r\n");
     if (text.size() >= 3) text.chop(2);
     return text;
-}
-
-QString Dimension::attachmentAt(int Index) {
-    MODEL_TRAP_BEGIN
-    return attachments_.item(Index);
-    MODEL_TRAP_END(QString())
-}
-
-void Dimension::addAttachment(const QString& FileName) {
-    attachments_.add(FileName);
-    markChanged();
-}
-
-void Dimension::setDescription(const QString& v) {
-    description_ = v;
-    markChanged();
-}
-
-void Dimension::setLogo(const QString& v) {
-    logo_ = v;
-    markChanged();
 }
 
 void Dimension::addHierarchy(const HierarchyRef& hierarchy) {

@@ -5,6 +5,7 @@
 //
 // Create with std::make_shared<vt::Dimension>(); Cube::addDimension links it to its cube.
 
+#include "model/documented_item.h"
 #include "model/iserialize.h"
 #include "model/model_types.h"
 #include "model/records.h"
@@ -12,7 +13,10 @@
 
 namespace vt {
 
-class Dimension : public Object, public ISerialize, public std::enable_shared_from_this<Dimension> {
+class Dimension : public Object,
+                 public ISerialize,
+                 public DocumentedItem,
+                 public std::enable_shared_from_this<Dimension> {
 public:
     Dimension();
     ~Dimension() override;
@@ -35,9 +39,6 @@ public:
     DataRangeRef dimensionRangeForSheet(const QString& sheetName) const;
     const QString& excelRange() const { return excelRange_; }
     void setExcelRange(const QString& v);
-    const QString& guideLine() const { return guideLine_; }
-    void setGuideLine(const QString& v);
-    void deleteAttachment(const QString& attachmentName);
     int memberCountInExcelReport();
     int32_t membersWithData() const { return membersWithData_; }
     MemberRef memberByName(const QString& memberName);
@@ -47,13 +48,6 @@ public:
     // (and sets changesMade), or raises a VtError and leaves the dimension as it was.
     void Save(const QString& FileName, bool showProgress);
     void load(const QString& FileName, bool showProgress);
-    QString attachmentAt(int Index);
-    int attachmentCount() const { return attachments_.count(); }
-    void addAttachment(const QString& FileName);
-    const QString& description() const { return description_; }
-    void setDescription(const QString& v);
-    const QString& logo() const { return logo_; }
-    void setLogo(const QString& v);
     QString oType() const { return QStringLiteral("DIMENSION"); }
     void addHierarchy(const HierarchyRef& hierarchy);
     void deleteHierarchy(const HierarchyRef& aHier);
@@ -95,7 +89,6 @@ public:
     void setDefaultHierarchyLogo(const QString& v);
 
     // Fields kept with the dimension that have no property of their own.
-    TextCollection& attachments() { return attachments_; }
     DataRangeCollection& dimensionRanges() { return dimensionRanges_; }
 
     // Inside the model library: a hierarchy's name setter re-keys the hierarchy here before it
@@ -119,12 +112,8 @@ private:
     bool isParentChild_ = true;
     int32_t dimensionType_ = DIMENSION_TYPE_CATEGORY;
     int32_t dimensionOptions_ = ALLOWSIBLINGSWITHSAMENAME;
-    QString description_;
-    QString logo_;
-    TextCollection attachments_;
     QString defaultHierarchyLogo_;
     QString defaultHierarchyDescription_;
-    QString guideLine_;
     int32_t membersWithData_ = NON_LEAF_DATA_HIDDEN;
     QString excelRange_;
     bool actingAsMeasures_ = false;

@@ -16,37 +16,6 @@ using model::requireObject;
 Hierarchy::Hierarchy() = default;
 Hierarchy::~Hierarchy() = default;
 
-void Hierarchy::setGuideLine(const QString& v) {
-    guideLine_ = v;
-    markChanged();
-}
-
-void Hierarchy::deleteAttachment(const QString& attachmentName) {
-    model::removeFirstText(attachments_, attachmentName);
-    markChanged();
-}
-
-QString Hierarchy::attachmentAt(int Index) {
-    MODEL_TRAP_BEGIN
-    return attachments_.item(Index);
-    MODEL_TRAP_END(QString())
-}
-
-void Hierarchy::addAttachment(const QString& FileName) {
-    attachments_.add(FileName);
-    markChanged();
-}
-
-void Hierarchy::setDescription(const QString& v) {
-    description_ = v;
-    markChanged();
-}
-
-void Hierarchy::setLogo(const QString& v) {
-    logo_ = v;
-    markChanged();
-}
-
 MemberRef Hierarchy::memberBySmallName(const QString& memberName) const {
     for (const auto& m : members_)
         if (m->name() == memberName) return m;

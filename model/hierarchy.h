@@ -6,6 +6,7 @@
 //
 // Create with std::make_shared<vt::Hierarchy>(); Dimension::addHierarchy links it.
 
+#include "model/documented_item.h"
 #include "model/iserialize.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
@@ -15,7 +16,10 @@
 
 namespace vt {
 
-class Hierarchy : public Object, public ISerialize, public std::enable_shared_from_this<Hierarchy> {
+class Hierarchy : public Object,
+                 public ISerialize,
+                 public DocumentedItem,
+                 public std::enable_shared_from_this<Hierarchy> {
 public:
     Hierarchy();
     ~Hierarchy() override;
@@ -23,16 +27,6 @@ public:
     // The class's record in the cube archive, written or read as the archive is saving or restoring.
     void Serialize(CArchive& ar) override;
 
-    const QString& guideLine() const { return guideLine_; }
-    void setGuideLine(const QString& v);
-    void deleteAttachment(const QString& attachmentName);
-    QString attachmentAt(int Index);
-    int attachmentCount() const { return attachments_.count(); }
-    void addAttachment(const QString& FileName);
-    const QString& description() const { return description_; }
-    void setDescription(const QString& v);
-    const QString& logo() const { return logo_; }
-    void setLogo(const QString& v);
     MemberRef memberBySmallName(const QString& memberName) const;
     LevelRef orphanLevelAt(int Index);
     int orphanLevelCount();
@@ -64,7 +58,6 @@ public:
     void setDefaultLevelLogo(const QString& v);
     MemberCollection membersByCaption(const QString& memberCaption) const;
 
-    TextCollection& attachments() { return attachments_; }
 
     // Inside the model library.
     // Files a member under its full path; false when that path is taken.
@@ -93,12 +86,8 @@ private:
     std::weak_ptr<vt::Dimension> dimension_;
     bool readOnly_ = false;
     bool hidden_ = false;
-    QString description_;
-    QString logo_;
-    TextCollection attachments_;
     QString defaultLevelLogo_;
     QString defaultLevelDescription_;
-    QString guideLine_;
     std::optional<std::vector<LevelRef>> orphans_;
 };
 

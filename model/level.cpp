@@ -14,37 +14,6 @@ using model::requireObject;
 level::level() = default;
 level::~level() = default;
 
-void level::setGuideLine(const QString& v) {
-    guideLine_ = v;
-    markChanged();
-}
-
-void level::deleteAttachment(const QString& attachmentName) {
-    model::removeFirstText(attachments_, attachmentName);
-    markChanged();
-}
-
-QString level::attachmentAt(int Index) {
-    MODEL_TRAP_BEGIN
-    return attachments_.item(Index);
-    MODEL_TRAP_END(QString())
-}
-
-void level::addAttachment(const QString& FileName) {
-    attachments_.add(FileName);
-    markChanged();
-}
-
-void level::setDescription(const QString& v) {
-    description_ = v;
-    markChanged();
-}
-
-void level::setLogo(const QString& v) {
-    logo_ = v;
-    markChanged();
-}
-
 PropertyRef level::propertyAt(int Index) {
     MODEL_TRAP_BEGIN
     if (Index > properties_.count()) return nullptr;

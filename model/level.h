@@ -6,13 +6,17 @@
 //
 // Create with std::make_shared<vt::level>(); Hierarchy::addLevel links it.
 
+#include "model/documented_item.h"
 #include "model/iserialize.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
 
 namespace vt {
 
-class level : public Object, public ISerialize, public std::enable_shared_from_this<level> {
+class level : public Object,
+             public ISerialize,
+             public DocumentedItem,
+             public std::enable_shared_from_this<level> {
 public:
     level();
     ~level() override;
@@ -20,16 +24,6 @@ public:
     // The class's record in the cube archive, written or read as the archive is saving or restoring.
     void Serialize(CArchive& ar) override;
 
-    const QString& guideLine() const { return guideLine_; }
-    void setGuideLine(const QString& v);
-    void deleteAttachment(const QString& attachmentName);
-    QString attachmentAt(int Index);
-    int attachmentCount() const { return attachments_.count(); }
-    void addAttachment(const QString& FileName);
-    const QString& description() const { return description_; }
-    void setDescription(const QString& v);
-    const QString& logo() const { return logo_; }
-    void setLogo(const QString& v);
     QString oType() const { return QStringLiteral("LEVEL"); }
     PropertyRef propertyAt(int Index);
     PropertyRef propertyByName(const QString& propertyName) const;
@@ -87,7 +81,6 @@ public:
     // Fields kept with the level that have no property of their own.
     const QString& sortProperty() const { return sortProperty_; }
     PropertyCollection& properties() { return properties_; }
-    TextCollection& attachments() { return attachments_; }
 
     // Inside the model library.
     // Stores the level above without touching any other level (the childLevel setter of that level).
@@ -117,12 +110,8 @@ private:
     int32_t rootValue_ = ROOT_IF_PARENT_IS_BLANK;
     PropertyCollection properties_;
     QString customRollup_;
-    QString description_;
-    QString logo_;
-    TextCollection attachments_;
     QString defaultMemberLogo_;
     QString defaultMemberDescription_;
-    QString guideLine_;
 };
 
 }  // namespace vt

@@ -121,37 +121,6 @@ QString Member::getPropertyValue(const QString& propertyName) const {
     return QString();
 }
 
-void Member::setGuideLine(const QString& v) {
-    guideLine_ = v;
-    markChanged();
-}
-
-void Member::deleteAttachment(const QString& attachmentName) {
-    model::removeFirstText(attachments_, attachmentName);
-    markChanged();
-}
-
-QString Member::attachmentAt(int Index) {
-    MODEL_TRAP_BEGIN
-    return attachments_.item(Index);
-    MODEL_TRAP_END(QString())
-}
-
-void Member::addAttachment(const QString& FileName) {
-    attachments_.add(FileName);
-    markChanged();
-}
-
-void Member::setDescription(const QString& v) {
-    description_ = v;
-    markChanged();
-}
-
-void Member::setLogo(const QString& v) {
-    logo_ = v;
-    markChanged();
-}
-
 void Member::setOrder(int32_t v) {
     order_ = v;
     markChanged();

@@ -11,6 +11,7 @@
 // Create with std::make_shared<vt::Member>(); a member is placed with level::addMember or by
 // giving it a parent (setParent), which puts it on the level below the parent's.
 
+#include "model/documented_item.h"
 #include "model/iserialize.h"
 #include "model/model_types.h"
 #include "model/records.h"
@@ -20,7 +21,10 @@
 
 namespace vt {
 
-class Member : public Object, public ISerialize, public std::enable_shared_from_this<Member> {
+class Member : public Object,
+              public ISerialize,
+              public DocumentedItem,
+              public std::enable_shared_from_this<Member> {
 public:
     Member();
     ~Member() override;
@@ -43,16 +47,6 @@ public:
     QString fullPath();
     QString fullCaption();
     QString getPropertyValue(const QString& propertyName) const;
-    const QString& guideLine() const { return guideLine_; }
-    void setGuideLine(const QString& v);
-    void deleteAttachment(const QString& attachmentName);
-    QString attachmentAt(int Index);
-    int attachmentCount() const { return attachments_.count(); }
-    void addAttachment(const QString& FileName);
-    const QString& description() const { return description_; }
-    void setDescription(const QString& v);
-    const QString& logo() const { return logo_; }
-    void setLogo(const QString& v);
     int32_t order() const { return order_; }
     void setOrder(int32_t v);
     QString oType() const { return QStringLiteral("MEMBER"); }
@@ -96,7 +90,6 @@ public:
     // Fields kept with the member that have no property of their own.
     const QString& storedCaption() const { return caption_; }
     MemberPropertyCollection& propertyValues() { return propertyValues_; }
-    TextCollection& attachments() { return attachments_; }
 
     // Inside the model library.
     // Takes a child into the child list under the path it has below this member. A child of the
@@ -144,10 +137,6 @@ private:
     int32_t measureNumericType_ = DBTYPE_R8;
     QString commandExpression_;
     QString format_ = QStringLiteral("#.#");
-    QString description_;
-    QString logo_;
-    TextCollection attachments_;
-    QString guideLine_;
     QString commandExpressionDefinition_;
     int32_t order_ = 0;
     MemberPropertyCollection propertyValues_;

@@ -5,7 +5,9 @@
 //   - builds the cube through the provider's connection (members, fact query, cube file);
 //   - runs, on the same fact database, the raw "INSERT INTO ... SELECT ... GROUP BY" that aggregates
 //     the facts to each level (one statement per level: top, middle and leaf codes of all three
-//     dimensions), and reports build time / raw time;
+//     dimensions) in its best plan ("Fact" read first), and reports build time / leaf-level time;
+//   - does both on the database as a user may have it (no indexes) and with the hierarchy tables
+//     indexed on their join column, as the product makes them;
 // then opens the 1M cube and reads a 100 x 100 grid of aggregate cells (middle level of the first
 // dimension by middle level of the second, on the first top member of the third).
 //
@@ -138,7 +140,9 @@ double buildCube(const QString& cubePath) {
 }
 
 // The raw aggregation: one INSERT INTO ... SELECT ... GROUP BY per level, all three dimensions at
-// that level. Returns the seconds of each statement.
+// that level, in the best plan SQLite has for it: "Fact" read once, each row matched in the
+// hierarchy tables (through their indexes, or the automatic ones SQLite makes when there are none).
+// Returns the seconds of each statement.
 std::vector<double> rawAggregation(const QString& database) {
     SqliteDb db;
     db.open(database, SqliteDb::Mode::ReadWriteCreate);
@@ -152,8 +156,8 @@ std::vector<double> rawAggregation(const QString& database) {
                 "bench");
         const QString sql =
             QStringLiteral("INSERT INTO %1 SELECT [DimAH].[%2_Code], [DimBH].[%2_Code], [DimCH].[%2_Code], "
-                           "SUM([Fact].[Amount]), SUM([Fact].[Units]) FROM [DimAH],[DimBH],[DimCH],[Fact] "
-                           "WHERE [DimAH].[L3_Code]=[Fact].[DimA] AND [DimBH].[L3_Code]=[Fact].[DimB] AND "
+                           "SUM([Fact].[Amount]), SUM([Fact].[Units]) FROM [Fact] CROSS JOIN [DimAH] CROSS JOIN [DimBH] "
+                           "CROSS JOIN [DimCH] WHERE [DimAH].[L3_Code]=[Fact].[DimA] AND [DimBH].[L3_Code]=[Fact].[DimB] AND "
                            "[DimCH].[L3_Code]=[Fact].[DimC] GROUP BY 1, 2, 3")
                 .arg(table, levelName(l));
         const auto start = std::chrono::steady_clock::now();
@@ -161,6 +165,21 @@ std::vector<double> rawAggregation(const QString& database) {
         seconds.push_back(secondsSince(start));
     }
     return seconds;
+}
+
+// Indexes the hierarchy tables on the column "Fact" joins, as the product's own fact databases are.
+void indexHierarchyTables(const QString& database) {
+    SqliteDb db;
+    db.open(database, SqliteDb::Mode::ReadWriteCreate);
+    for (const char* dim : kDims)
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1H_L3\" ON \"%1H\"(\"L3_Code\")").arg(QLatin1String(dim)).toUtf8().constData(),
+                "bench");
+}
+
+void report(const char* what, int rows, double build, const std::vector<double>& raw) {
+    std::printf("%7d fact rows, %s: build %.3f s; raw GROUP BY (Fact read first) top %.3f s, middle %.3f s, leaf %.3f s; "
+                "build / leaf GROUP BY = %.2f\n",
+                rows, what, build, raw[0], raw[1], raw[2], build / raw[2]);
 }
 
 }  // namespace
@@ -182,12 +201,10 @@ int main(int argc, char** argv) {
         reg::seedKey(reg::Root::LocalMachine, QStringLiteral("Software\\ODBC\\ODBC.INI\\Vantrel"),
                      {reg::SeedValue::text(QStringLiteral("DBQ"), database)});
         buildSeconds[i] = buildCube(cube);
-        const std::vector<double> raw = rawAggregation(database);
-        const double rawTotal = raw[0] + raw[1] + raw[2];
-        std::printf("%7d fact rows: build %.3f s; raw GROUP BY top %.3f s, middle %.3f s, leaf %.3f s, all levels %.3f s; "
-                    "build / raw = %.2f (leaf level alone: %.2f)\n",
-                    sizes[i], buildSeconds[i], raw[0], raw[1], raw[2], rawTotal, buildSeconds[i] / rawTotal,
-                    buildSeconds[i] / raw[2]);
+        report("hierarchy tables without indexes", sizes[i], buildSeconds[i], rawAggregation(database));
+        indexHierarchyTables(database);
+        const double indexed = buildCube(cube);
+        report("hierarchy tables indexed", sizes[i], indexed, rawAggregation(database));
         bigCube = cube;
     }
     std::printf("growth from 100k to 1M rows: %.2f times (linear: 10)\n", buildSeconds[1] / buildSeconds[0]);

@@ -4,7 +4,8 @@
 //
 // The cube has three dimensions of three levels (10 x 10 x 10 members each) and two measures. The
 // grid is the middle level of the first dimension (rows) by the middle level of the second
-// (columns) on the first top member of the third. Each grid is read twice: the first reading builds
+// (columns) on the first top member of the third; then a grid whose rows nest drill-downs of two
+// dimensions over their three levels, by columns of three levels of the third. Each grid is read twice: the first reading builds
 // the aggregates the cells need, the second finds them in place.
 //
 // Run: build-h17-release/bench/olap_eval/olap_eval_bench [folder]
@@ -108,6 +109,33 @@ KMemberSetRef middleLevel(const KSessionRef& s, const char* dim) {
     return s->dimensions().item(QString::fromLatin1(dim))->defaultHierarchy()->levels().item(1)->members();
 }
 
+KMemberSetRef levelMembers(const KSessionRef& s, const char* dim, int level) {
+    return s->dimensions().item(QString::fromLatin1(dim))->defaultHierarchy()->levels().item(level)->members();
+}
+
+// A drill-down over three levels: the first top member, its first child, and `leaves` leaves below
+// that child.
+KMemberSetRef drillDown(const KSessionRef& s, const char* dim, int leaves) {
+    auto set = s->newMemberSet();
+    set->add(levelMembers(s, dim, 0)->item(0));
+    set->add(levelMembers(s, dim, 1)->item(0));
+    for (int i = 0; i < leaves; ++i) set->add(levelMembers(s, dim, 2)->item(i));
+    return set;
+}
+
+// 100 members of three levels: the ten top members, the ten children of the first, and eighty
+// leaves below those children, in hierarchy order.
+KMemberSetRef mixedLevels(const KSessionRef& s, const char* dim) {
+    auto set = s->newMemberSet();
+    for (int i = 0; i < 10; ++i) set->add(levelMembers(s, dim, 0)->item(i));
+    for (int j = 0; j < 10; ++j) {
+        set->add(levelMembers(s, dim, 1)->item(j));
+        if (j < 8)
+            for (int k = 0; k < 10; ++k) set->add(levelMembers(s, dim, 2)->item(j * 10 + k));
+    }
+    return set;
+}
+
 struct Reading {
     double cold = 0, warm = 0;
     int numbers = 0;
@@ -191,6 +219,25 @@ int main(int argc, char** argv) {
         const Reading a = readCellset(cmd->queryText(), cubePath);
         std::printf("  %s results: first %7.1f ms, again %7.1f ms (%d numbers); cell set: first %7.1f ms, again %7.1f ms\n", what,
                     k.cold, k.warm, k.numbers, a.cold, a.warm);
+    }
+
+    std::printf("grid of 100 x 100 cells: rows [DimA] drill-down nesting [DimB] drill-down (10 members of three levels each), "
+                "columns 100 members of three levels of [DimC]\n");
+    for (const char* measure : {"Amount", "Margin"}) {
+        auto cmd = std::make_shared<KCommand>();
+        cmd->setSession(s);
+        auto m = s->newMemberSet();
+        m->add(s->memberByName(QStringLiteral("[Measures].[%1]").arg(QLatin1String(measure))));
+        cmd->moveDimension(QStringLiteral("[Measures]"), 0, 0, m);
+        cmd->moveDimension(QStringLiteral("[DimA]"), 2, 0, drillDown(s, "DimA", 8));
+        cmd->moveDimension(QStringLiteral("[DimB]"), 2, 1, drillDown(s, "DimB", 8));
+        cmd->moveDimension(QStringLiteral("[DimC]"), 1, 0, mixedLevels(s, "DimC"));
+        cmd->prepare();
+        const Reading k = readResult(cmd);
+        const Reading a = readCellset(cmd->queryText(), cubePath);
+        std::printf("  %s results: first %7.1f ms, again %7.1f ms (%d numbers); cell set: first %7.1f ms, again %7.1f ms\n",
+                    measure == std::string("Amount") ? "stored measure      " : "calculated measure  ", k.cold, k.warm, k.numbers,
+                    a.cold, a.warm);
     }
     return 0;
 }

@@ -39,6 +39,7 @@ void Cell::setValue(const Variant& value) {
 
 void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& activeConnection) {
     if (State()) raiseOlap(QStringLiteral("The cell set is already open"));
+    readAhead_ = false;
     if (!activeConnection || !activeConnection->State()) raiseOlap(QStringLiteral("The cell set has no open connection"));
     KConnection::raiseIfInjected(QStringLiteral("Cellset.Open"));
     const QueryText q = parseQueryText(source);
@@ -93,10 +94,28 @@ void Cellset::requireOpen() const {
 
 std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
     requireOpen();
+    KCubeCore& core = *cube_->core;
+    if (!readAhead_) {
+        // The first cell read reads the stored values of the whole grid at once.
+        readAhead_ = true;
+        const KList<KPosition>& cols = columns_->positions();
+        const KList<KPosition>& rows = rows_->positions();
+        if (static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()) <= kReadAheadCells) {
+            std::vector<std::vector<MemberId>> grid;
+            grid.reserve(static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()));
+            for (int r = 0; r < rows.count(); ++r)
+                for (int c = 0; c < cols.count(); ++c) {
+                    std::vector<MemberId> cell = where_;
+                    for (const KMemberRef& m : cols.item(c)->members()->members()) cell.push_back(m->id());
+                    for (const KMemberRef& m : rows.item(r)->members()->members()) cell.push_back(m->id());
+                    grid.push_back(std::move(cell));
+                }
+            prefetchCells(core, grid);
+        }
+    }
     std::vector<MemberId> coordinate = where_;
     for (const KMemberRef& m : columns_->positions().item(columnPosition)->members()->members()) coordinate.push_back(m->id());
     for (const KMemberRef& m : rows_->positions().item(rowPosition)->members()->members()) coordinate.push_back(m->id());
-    KCubeCore& core = *cube_->core;
     const CellValue v = evaluateCell(core, coordinate);
     std::shared_ptr<Cell> cell;
     switch (v.status) {

@@ -66,6 +66,7 @@ private:
     std::shared_ptr<AdoCube> cube_;
     std::shared_ptr<KResultAxis> columns_, rows_, filter_;
     std::vector<MemberId> where_;
+    mutable bool readAhead_ = false;  // the stored values of every cell were read ahead
 };
 
 }  // namespace vt::olap

@@ -31,4 +31,11 @@ struct CellValue {
 CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate,
                        std::span<const std::vector<MemberId>> memberSets = {});
 
+// Grids of more cells than this are read cell by cell.
+constexpr size_t kReadAheadCells = size_t(1) << 18;
+
+// Reads ahead the stored values of many cells (a grid's) in one pass over the facts, so that
+// evaluating them one by one finds them in place. Cells that cannot be read ahead are left out.
+void prefetchCells(KCubeCore& core, const std::vector<std::vector<MemberId>>& coordinates);
+
 }  // namespace vt::olap

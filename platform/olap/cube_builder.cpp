@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 namespace vt::olap {
@@ -470,55 +471,70 @@ void finishTree(Tree& tree, HierarchyData& out, std::vector<int>& nodeToMember) 
 // ---------------------------------------------------------------------------------------------
 // Facts
 
+// The leaf (node) of a row of a hierarchy table, walked down from the top by the keys in
+// `keyColumns` of `s` (one column, the member's key, for parent-child): -1 with `error` set when the
+// row names no member.
+int nodeOfRow(const SqliteStatement& s, const Tree& tree, const DimensionDef& dim, const std::vector<int>& keyColumns,
+              QString* error) {
+    if (dim.parentChild) {
+        const QString key = s.text(keyColumns.front());
+        const int node = tree.byJoinKey.value(fold(key), -1);
+        if (node < 0)
+            *error = QStringLiteral("The query gives the key '%1', which is not a member of dimension %2").arg(key, dim.name);
+        return node;
+    }
+    int node = -1;
+    const QHash<QString, int>* level = &tree.rootByKey;
+    for (int column : keyColumns) {
+        const QString key = s.text(column);
+        if (blank(key)) break;
+        const int next = level->value(fold(key), -1);
+        if (next < 0) {
+            *error = QStringLiteral("The query gives the key '%1', which is not a member of dimension %2 at that place "
+                                    "in its hierarchy")
+                         .arg(key, dim.name);
+            return -1;
+        }
+        node = next;
+        level = &tree.nodes[node].childByKey;
+    }
+    if (node < 0) *error = QStringLiteral("The query gives a row without a member of dimension %1").arg(dim.name);
+    return node;
+}
+
+// The query columns that hold a hierarchy's member keys, from the top level down (the member's key
+// alone for parent-child).
+std::vector<int> keyColumnsOf(const CubeData& cube, const HierarchyColumns& hc, int flat) {
+    if (cube.dimensionOf(flat).parentChild) return {hc.key};
+    std::vector<int> out;
+    for (const LevelColumns& lc : hc.levels) out.push_back(lc.key);
+    return out;
+}
+
 struct FactReader {
     const CubeData& cube;
     const Bindings& bindings;
     std::vector<Tree>& trees;
     std::vector<std::vector<int>>& nodeToMember;
     std::vector<std::unordered_map<std::string, int>> cache;  // raw key bytes -> member, per hierarchy
+    std::vector<std::vector<int>> keyColumns;                 // per hierarchy
 
     int leafOf(const SqliteStatement& s, int flat) {
-        const HierarchyColumns& hc = bindings.hierarchies[flat];
-        const DimensionDef& dim = cube.dimensionOf(flat);
+        const std::vector<int>& columns = keyColumns[flat];
         std::string raw;
-        auto addRaw = [&](int q) {
+        for (int q : columns) {
             int size = 0;
             const char* p = s.rawText(q, &size);
             raw.push_back(p ? '\1' : '\0');
             if (p) raw.append(p, size);
             raw.push_back('\x1f');
-        };
-        if (dim.parentChild) {
-            addRaw(hc.key);
-        } else {
-            for (const LevelColumns& lc : hc.levels) addRaw(lc.key);
         }
         auto& c = cache[flat];
         auto it = c.find(raw);
         if (it != c.end()) return it->second;
-
-        Tree& tree = trees[flat];
-        int node = -1;
-        if (dim.parentChild) {
-            const QString key = s.text(hc.key);
-            node = tree.byJoinKey.value(fold(key), -1);
-            if (node < 0)
-                raiseOlap(QStringLiteral("The query gives the key '%1', which is not a member of dimension %2").arg(key, dim.name));
-        } else {
-            const QHash<QString, int>* level = &tree.rootByKey;
-            for (const LevelColumns& lc : hc.levels) {
-                const QString key = s.text(lc.key);
-                if (blank(key)) break;
-                const int next = level->value(fold(key), -1);
-                if (next < 0)
-                    raiseOlap(QStringLiteral("The query gives the key '%1', which is not a member of dimension %2 at that place "
-                                             "in its hierarchy")
-                                  .arg(key, dim.name));
-                node = next;
-                level = &tree.nodes[node].childByKey;
-            }
-            if (node < 0) raiseOlap(QStringLiteral("The query gives a row without a member of dimension %1").arg(dim.name));
-        }
+        QString error;
+        const int node = nodeOfRow(s, trees[flat], cube.dimensionOf(flat), columns, &error);
+        if (node < 0) raiseOlap(error);
         const int member = nodeToMember[flat][node];
         c.emplace(std::move(raw), member);
         return member;
@@ -544,6 +560,245 @@ double measureValue(const SqliteStatement& s, int column, const QString& measure
                           .arg(text, measure));
         return d;
     }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Facts read straight from the fact table
+//
+// A query that only joins each hierarchy table to one fact table, by an equality of a text column
+// of the fact table with a text column of the hierarchy table (or COALESCE of its text columns, the
+// deepest code of a ragged hierarchy), gives one row per fact row and matching row of every
+// hierarchy table. Such a query is not run: each hierarchy table's rows are indexed by their join
+// value, then the fact table is read once and each of its rows is matched in those indexes, as
+// SQLite would compare the two sides.
+
+// Two SQL names that SQLite takes for one (it folds ASCII letters only).
+bool sameName(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x += 32;
+        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+struct ColumnInfo {
+    bool text = false;   // declared with text affinity
+    QString collation;   // BINARY, NOCASE, ..
+};
+
+// The declared affinity and collation of a column of a table (not a view); empty when unknown.
+std::optional<ColumnInfo> columnInfo(const SqliteDb& db, const QString& table, const QString& column) {
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    int notNull = 0, primaryKey = 0, autoIncrement = 0;
+    if (sqlite3_table_column_metadata(db.handle(), nullptr, table.toUtf8().constData(), column.toUtf8().constData(), &type,
+                                      &collation, &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
+        return std::nullopt;
+    const QString declared = QString::fromUtf8(type ? type : "").toUpper();
+    ColumnInfo info;
+    info.text = !declared.contains(QLatin1String("INT")) &&
+                (declared.contains(QLatin1String("CHAR")) || declared.contains(QLatin1String("CLOB")) ||
+                 declared.contains(QLatin1String("TEXT")));
+    info.collation = QString::fromUtf8(collation ? collation : "BINARY").toUpper();
+    return info;
+}
+
+// A value as the join compares it: its storage class, then its bytes (ASCII letters folded under
+// NOCASE). False for NULL, which matches nothing.
+bool joinKey(const SqliteStatement& s, int column, bool noCase, std::string& out) {
+    out.clear();
+    const int type = s.columnType(column);
+    if (type == SQLITE_NULL) return false;
+    if (type == SQLITE_BLOB) {
+        const QByteArray b = s.blob(column);
+        out.push_back('b');
+        out.append(b.constData(), static_cast<size_t>(b.size()));
+        return true;
+    }
+    int size = 0;
+    const char* p = s.rawText(column, &size);
+    out.push_back('t');
+    out.append(p, static_cast<size_t>(size));
+    if (noCase)
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
+    return true;
+}
+
+struct JoinPlan {
+    QString factTable;
+    std::vector<std::vector<QString>> hierarchyColumns;  // per hierarchy: the joined column, or those COALESCE takes
+    std::vector<QString> factColumn;                      // per hierarchy: the fact column it equals
+    std::vector<bool> noCase;                             // per hierarchy: the join folds ASCII case
+};
+
+// The plan when the query is such a join; empty otherwise.
+std::optional<JoinPlan> joinPlan(const SqliteDb& db, const Bindings& b, const FactQueryShape& shape) {
+    if (!shape.plain) return std::nullopt;
+    const int hierarchies = static_cast<int>(b.hierarchies.size());
+    // Every table once; one of them the fact table, the others one per hierarchy.
+    for (size_t i = 0; i < shape.from.size(); ++i)
+        for (size_t j = i + 1; j < shape.from.size(); ++j)
+            if (sameName(shape.from[i], shape.from[j])) return std::nullopt;
+    auto hierarchyOf = [&](const QString& table) {
+        for (int h = 0; h < hierarchies; ++h)
+            if (sameName(b.hierarchies[h].table, table)) return h;
+        return -1;
+    };
+    for (int h = 0; h < hierarchies; ++h)
+        for (int g = h + 1; g < hierarchies; ++g)
+            if (sameName(b.hierarchies[h].table, b.hierarchies[g].table)) return std::nullopt;
+    JoinPlan plan;
+    int listed = 0;
+    for (const QString& t : shape.from) {
+        if (hierarchyOf(t) >= 0) {
+            ++listed;
+        } else {
+            if (!plan.factTable.isEmpty()) return std::nullopt;
+            plan.factTable = t;
+        }
+    }
+    if (plan.factTable.isEmpty() || listed != hierarchies) return std::nullopt;
+    for (int column : b.measures)
+        if (!shape.select[column].isColumn || !sameName(shape.select[column].table, plan.factTable)) return std::nullopt;
+    // One equality per hierarchy table, of its text column (or COALESCE of its text columns) with a
+    // text column of the fact table.
+    plan.hierarchyColumns.resize(hierarchies);
+    plan.factColumn.resize(hierarchies);
+    plan.noCase.resize(hierarchies);
+    if (static_cast<int>(shape.terms.size()) != hierarchies) return std::nullopt;
+    auto isFactColumn = [&](const JoinOperand& o) {
+        return !o.coalesce && o.columns.size() == 1 && sameName(o.columns.front().table, plan.factTable);
+    };
+    for (const auto& [left, right] : shape.terms) {
+        const bool leftIsFact = isFactColumn(left);
+        if (!leftIsFact && !isFactColumn(right)) return std::nullopt;
+        const ColumnRef& fact = (leftIsFact ? left : right).columns.front();
+        const JoinOperand& own = leftIsFact ? right : left;
+        const int h = hierarchyOf(own.columns.front().table);
+        if (h < 0 || !plan.hierarchyColumns[h].empty()) return std::nullopt;
+        const auto factInfo = columnInfo(db, fact.table, fact.column);
+        if (!factInfo || !factInfo->text) return std::nullopt;
+        QString collation = factInfo->collation;
+        for (const ColumnRef& c : own.columns) {
+            if (hierarchyOf(c.table) != h) return std::nullopt;
+            const auto info = columnInfo(db, c.table, c.column);
+            if (!info || !info->text) return std::nullopt;
+            plan.hierarchyColumns[h].push_back(c.column);
+            // A column on the left gives its collation; COALESCE has none of its own.
+            if (!leftIsFact && !own.coalesce) collation = info->collation;
+        }
+        if (collation != QLatin1String("BINARY") && collation != QLatin1String("NOCASE")) return std::nullopt;
+        plan.factColumn[h] = fact.column;
+        plan.noCase[h] = collation == QLatin1String("NOCASE");
+    }
+    return plan;
+}
+
+// Reads the facts by the plan into the cube.
+void scanFacts(const SqliteDb& db, CubeData& cube, const Bindings& b, const FactQueryShape& shape, const JoinPlan& plan,
+               const std::vector<Tree>& trees, const std::vector<std::vector<int>>& nodeToMember) {
+    const int hierarchies = static_cast<int>(b.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    const QString ctx = QStringLiteral("The query of the INSERT INTO statement failed");
+    std::string key;
+
+    // Each hierarchy table's rows by join value: the member of each row, or -1 - the index of the
+    // reason the row names no member.
+    std::vector<std::unordered_map<std::string, std::vector<int>>> rowsByKey(hierarchies);
+    std::vector<QStringList> errors(hierarchies);
+    for (int h = 0; h < hierarchies; ++h) {
+        const HierarchyColumns& hc = b.hierarchies[h];
+        const std::vector<int> keys = keyColumnsOf(cube, hc, h);
+        // The joined columns first, then the member keys.
+        QStringList columns;
+        for (const QString& c : plan.hierarchyColumns[h]) columns << sqlName(c);
+        const int joined = static_cast<int>(columns.size());
+        std::vector<int> at;
+        for (int q : keys) {
+            at.push_back(static_cast<int>(columns.size()));
+            columns << sqlName(shape.select[q].column);
+        }
+        SqliteStatement rows;
+        rows.prepare(db,
+                     QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), sqlName(hc.table)).toUtf8(),
+                     ctx);
+        QString error;
+        while (rows.step(ctx)) {
+            // COALESCE: the first column that is not NULL.
+            int first = 0;
+            while (first < joined - 1 && rows.isNull(first)) ++first;
+            if (!joinKey(rows, first, plan.noCase[h], key)) continue;
+            const int node = nodeOfRow(rows, trees[h], cube.dimensionOf(h), at, &error);
+            int entry;
+            if (node >= 0) {
+                entry = nodeToMember[h][node];
+            } else {
+                entry = -1 - static_cast<int>(errors[h].size());
+                errors[h] << error;
+            }
+            rowsByKey[h][key].push_back(entry);
+        }
+    }
+
+    QStringList columns;
+    for (int h = 0; h < hierarchies; ++h) columns << sqlName(plan.factColumn[h]);
+    for (int m = 0; m < measures; ++m) columns << sqlName(shape.select[b.measures[m]].column);
+    SqliteStatement facts;
+    facts.prepare(db, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), sqlName(plan.factTable)).toUtf8(),
+                  ctx);
+    std::vector<const std::vector<int>*> matches(hierarchies);
+    std::vector<size_t> pick(hierarchies);
+    std::vector<double> values(measures);
+    std::vector<uint8_t> present(measures);
+    while (facts.step(ctx)) {
+        bool matched = true;
+        for (int h = 0; h < hierarchies && matched; ++h) {
+            if (!joinKey(facts, h, plan.noCase[h], key)) {
+                matched = false;
+                break;
+            }
+            const auto it = rowsByKey[h].find(key);
+            if (it == rowsByKey[h].end())
+                matched = false;
+            else
+                matches[h] = &it->second;
+        }
+        if (!matched) continue;
+        for (int m = 0; m < measures; ++m) {
+            bool p = false;
+            const double v = measureValue(facts, hierarchies + m, cube.def.measures[m].name, &p);
+            values[m] = p ? v : 0.0;
+            present[m] = p ? 1 : 0;
+        }
+        // One fact per combination of matching hierarchy rows.
+        std::fill(pick.begin(), pick.end(), 0);
+        for (;;) {
+            bool keep = true;
+            for (int h = 0; h < hierarchies; ++h) {
+                const int member = (*matches[h])[pick[h]];
+                if (member < 0) raiseOlap(errors[h][-1 - member]);
+                const DimensionDef& dim = cube.dimensionOf(h);
+                if (dim.parentChild && dim.membersWithData == LeafMembersOnly &&
+                    !cube.hierarchies[h].members[member].children.empty())
+                    keep = false;
+            }
+            if (keep) {
+                for (int h = 0; h < hierarchies; ++h) cube.factMembers[h].push_back((*matches[h])[pick[h]]);
+                for (int m = 0; m < measures; ++m) {
+                    cube.factValues[m].push_back(values[m]);
+                    cube.factPresent[m].push_back(present[m]);
+                }
+                ++cube.factCount;
+            }
+            int h = hierarchies - 1;
+            while (h >= 0 && ++pick[h] == matches[h]->size()) pick[h--] = 0;
+            if (h < 0) break;
+        }
     }
 }
 
@@ -622,28 +877,34 @@ std::shared_ptr<const CubeData> buildCube(const BuildRequest& request) {
     cube->factMembers.assign(hierarchies, {});
     cube->factValues.assign(measures, {});
     cube->factPresent.assign(measures, {});
-    FactReader reader{*cube, bindings, trees, nodeToMember, std::vector<std::unordered_map<std::string, int>>(hierarchies)};
-    std::vector<int> members(hierarchies);
-    const QString ctx = QStringLiteral("The query of the INSERT INTO statement failed");
-    while (query.step(ctx)) {
-        bool keep = true;
-        for (int h = 0; h < hierarchies; ++h) {
-            members[h] = reader.leafOf(query, h);
-            // Fact rows of parent members do not count where only leaves carry data.
-            const DimensionDef& dim = cube->dimensionOf(h);
-            if (dim.parentChild && dim.membersWithData == LeafMembersOnly &&
-                !cube->hierarchies[h].members[members[h]].children.empty())
-                keep = false;
+    if (const auto plan = joinPlan(db, bindings, shape)) {
+        query.finalize();
+        scanFacts(db, *cube, bindings, shape, *plan, trees, nodeToMember);
+    } else {
+        FactReader reader{*cube, bindings, trees, nodeToMember, std::vector<std::unordered_map<std::string, int>>(hierarchies), {}};
+        for (int h = 0; h < hierarchies; ++h) reader.keyColumns.push_back(keyColumnsOf(*cube, bindings.hierarchies[h], h));
+        std::vector<int> members(hierarchies);
+        const QString ctx = QStringLiteral("The query of the INSERT INTO statement failed");
+        while (query.step(ctx)) {
+            bool keep = true;
+            for (int h = 0; h < hierarchies; ++h) {
+                members[h] = reader.leafOf(query, h);
+                // Fact rows of parent members do not count where only leaves carry data.
+                const DimensionDef& dim = cube->dimensionOf(h);
+                if (dim.parentChild && dim.membersWithData == LeafMembersOnly &&
+                    !cube->hierarchies[h].members[members[h]].children.empty())
+                    keep = false;
+            }
+            if (!keep) continue;
+            for (int h = 0; h < hierarchies; ++h) cube->factMembers[h].push_back(members[h]);
+            for (int m = 0; m < measures; ++m) {
+                bool present = false;
+                const double v = measureValue(query, bindings.measures[m], cube->def.measures[m].name, &present);
+                cube->factValues[m].push_back(present ? v : 0.0);
+                cube->factPresent[m].push_back(present ? 1 : 0);
+            }
+            ++cube->factCount;
         }
-        if (!keep) continue;
-        for (int h = 0; h < hierarchies; ++h) cube->factMembers[h].push_back(members[h]);
-        for (int m = 0; m < measures; ++m) {
-            bool present = false;
-            const double v = measureValue(query, bindings.measures[m], cube->def.measures[m].name, &present);
-            cube->factValues[m].push_back(present ? v : 0.0);
-            cube->factPresent[m].push_back(present ? 1 : 0);
-        }
-        ++cube->factCount;
     }
     query.finalize();
     db.close();

@@ -9,18 +9,20 @@ namespace vt::olap {
 
 namespace {
 
-// Aggregate tables kept per open cube; the least recently used goes first.
-constexpr size_t kCachedTables = 8;
+// The memory the aggregate tables of one open cube may take; the least recently used go first.
+constexpr size_t kCacheBytes = size_t(512) << 20;
 // Above this many cells a table is kept as a hash of the occupied cells only.
 constexpr uint64_t kDenseCells = uint64_t(1) << 20;
 
 }  // namespace
 
-// The stored measures aggregated over every cell of one combination of hierarchy depths.
+// The stored measures aggregated over every cell of one combination of hierarchy depths (or, for a
+// partial table, over the cells some coordinates asked for).
 struct CubeData::Aggregates {
     std::vector<uint64_t> radix;
     bool dense = true;
     bool wide = false;                                   // keys that do not fit 64 bits
+    bool partial = false;                                // only the cells in slotOf
     std::unordered_map<uint64_t, uint32_t> slotOf;       // sparse tables
     std::unordered_map<std::string, uint32_t> wideSlotOf;  // sparse tables with wide keys
     std::vector<int64_t> rows;                           // [slot]
@@ -39,7 +41,49 @@ struct CubeData::Aggregates {
         auto it = slotOf.find(key);
         return it == slotOf.end() ? -1 : static_cast<int>(it->second);
     }
+    // Roughly the memory the table takes.
+    size_t bytes() const {
+        const size_t node = 48;  // a hash node and its bucket
+        size_t wideBytes = 0;
+        for (const auto& [k, v] : wideSlotOf) wideBytes += node + k.capacity();
+        return rows.capacity() * sizeof(int64_t) + values.capacity() * sizeof(double) + counts.capacity() * sizeof(int64_t) +
+               slotOf.size() * node + wideBytes + radix.size() * sizeof(uint64_t) + sizeof(Aggregates);
+    }
+    // Adds fact row `row` to a slot.
+    void add(const CubeData& cube, size_t slot, int row) {
+        const int measures = static_cast<int>(cube.def.measures.size());
+        ++rows[slot];
+        for (int m = 0; m < measures; ++m) {
+            if (!cube.factPresent[m][row]) continue;
+            const double v = cube.factValues[m][row];
+            double& acc = values[slot * measures + m];
+            switch (cube.def.measures[m].function) {
+            case AggregateFunction::Sum: acc += v; break;
+            case AggregateFunction::Min: acc = std::min(acc, v); break;
+            case AggregateFunction::Max: acc = std::max(acc, v); break;
+            case AggregateFunction::Count: break;
+            }
+            ++counts[slot * measures + m];
+        }
+    }
 };
+
+namespace {
+
+// The value each measure's function starts from.
+std::vector<double> initialValues(const CubeDef& def) {
+    std::vector<double> initial(def.measures.size(), 0.0);
+    for (size_t m = 0; m < def.measures.size(); ++m) {
+        switch (def.measures[m].function) {
+        case AggregateFunction::Min: initial[m] = std::numeric_limits<double>::infinity(); break;
+        case AggregateFunction::Max: initial[m] = -std::numeric_limits<double>::infinity(); break;
+        default: break;
+        }
+    }
+    return initial;
+}
+
+}  // namespace
 
 int CubeData::hierarchyIndex(int d, int h) const {
     for (size_t i = 0; i < hierarchies.size(); ++i)
@@ -92,6 +136,7 @@ void CubeData::prepare() {
     }
     rankCache_.clear();
     cache_.clear();
+    cacheBytes_ = 0;
 }
 
 const std::vector<int>& CubeData::rankAtDepth(int hierarchy, int depth, bool dataOnly) const {
@@ -113,9 +158,26 @@ const std::vector<int>& CubeData::rankAtDepth(int hierarchy, int depth, bool dat
     return *rankCache_.insert(key, std::move(out));
 }
 
+void CubeData::remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const {
+    // A table replaces any other of its signature.
+    for (auto it = cache_.begin(); it != cache_.end();)
+        if (it->first == sig) {
+            cacheBytes_ -= it->second->bytes();
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    cacheBytes_ += agg->bytes();
+    cache_.emplace_front(sig, std::move(agg));
+    while (cache_.size() > 1 && cacheBytes_ > kCacheBytes) {
+        cacheBytes_ -= cache_.back().second->bytes();
+        cache_.pop_back();
+    }
+}
+
 std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signature& sig) const {
     for (auto it = cache_.begin(); it != cache_.end(); ++it)
-        if (it->first == sig) {
+        if (it->first == sig && !it->second->partial) {
             cache_.splice(cache_.begin(), cache_, it);
             return cache_.front().second;
         }
@@ -138,22 +200,14 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
     agg->wide = overflow;
     agg->dense = !overflow && cells <= kDenseCells;
     const int measures = static_cast<int>(def.measures.size());
+    const std::vector<double> initial = initialValues(def);
     if (agg->dense) {
         agg->rows.assign(cells, 0);
         agg->values.resize(cells * measures);
         agg->counts.assign(cells * measures, 0);
-    }
-    std::vector<double> initial(measures, 0.0);
-    for (int m = 0; m < measures; ++m) {
-        switch (def.measures[m].function) {
-        case AggregateFunction::Min: initial[m] = std::numeric_limits<double>::infinity(); break;
-        case AggregateFunction::Max: initial[m] = -std::numeric_limits<double>::infinity(); break;
-        default: break;
-        }
-    }
-    if (agg->dense)
         for (uint64_t c = 0; c < cells; ++c)
             std::copy(initial.begin(), initial.end(), agg->values.begin() + c * measures);
+    }
 
     std::string wideKey;
     for (int row = 0; row < factCount; ++row) {
@@ -193,43 +247,66 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
                 agg->counts.resize(agg->counts.size() + measures, 0);
             }
         }
-        ++agg->rows[slot];
-        for (int m = 0; m < measures; ++m) {
-            if (!factPresent[m][row]) continue;
-            const double v = factValues[m][row];
-            double& acc = agg->values[slot * measures + m];
-            switch (def.measures[m].function) {
-            case AggregateFunction::Sum: acc += v; break;
-            case AggregateFunction::Min: acc = std::min(acc, v); break;
-            case AggregateFunction::Max: acc = std::max(acc, v); break;
-            case AggregateFunction::Count: break;
-            }
-            ++agg->counts[slot * measures + m];
-        }
+        agg->add(*this, slot, row);
     }
 
-    cache_.emplace_front(sig, agg);
-    if (cache_.size() > kCachedTables) cache_.pop_back();
+    remember(sig, agg);
     return agg;
 }
 
-std::optional<double> CubeData::value(std::span<const CellMember> coordinate, int measure) const {
-    if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
-    std::vector<CellMember> parts(coordinate.begin(), coordinate.end());
+bool CubeData::signatureOf(std::vector<CellMember>& parts, Signature& sig) const {
     for (const CellMember& c : parts)
         if (c.hierarchy < 0 || c.hierarchy >= static_cast<int>(hierarchies.size()) || c.member < 0 ||
             c.member >= static_cast<int>(hierarchies[c.hierarchy].members.size()))
-            return std::nullopt;
+            return false;
     std::sort(parts.begin(), parts.end(), [this](const CellMember& a, const CellMember& b) {
         const int da = hierarchies[a.hierarchy].members[a.member].depth;
         const int db = hierarchies[b.hierarchy].members[b.member].depth;
         return std::tie(a.hierarchy, da, a.dataOnly) < std::tie(b.hierarchy, db, b.dataOnly);
     });
-    Signature sig;
     for (const CellMember& c : parts) {
         sig.hierarchy.push_back(c.hierarchy);
         sig.depth.push_back(hierarchies[c.hierarchy].members[c.member].depth);
         sig.dataOnly.push_back(c.dataOnly);
+    }
+    return true;
+}
+
+bool CubeData::cellKey(const std::vector<CellMember>& parts, uint64_t& key) const {
+    key = 0;
+    for (const CellMember& c : parts) {
+        const auto& counts = depthCounts_[c.hierarchy];
+        const int depth = hierarchies[c.hierarchy].members[c.member].depth;
+        const uint64_t radix = depth < static_cast<int>(counts.size()) ? std::max(counts[depth], 1) : 1;
+        if (key > (std::numeric_limits<uint64_t>::max() - radix) / radix) return false;
+        key = key * radix + static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]);
+    }
+    return true;
+}
+
+std::optional<double> CubeData::answer(const Aggregates& agg, int slot, int measure) const {
+    if (slot < 0 || agg.rows[slot] == 0) return std::nullopt;
+    const int measures = static_cast<int>(def.measures.size());
+    const int64_t count = agg.counts[static_cast<size_t>(slot) * measures + measure];
+    if (def.measures[measure].function == AggregateFunction::Count) return static_cast<double>(count);
+    if (count == 0) return std::nullopt;
+    return agg.values[static_cast<size_t>(slot) * measures + measure];
+}
+
+std::optional<double> CubeData::value(std::span<const CellMember> coordinate, int measure) const {
+    if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
+    std::vector<CellMember> parts(coordinate.begin(), coordinate.end());
+    Signature sig;
+    if (!signatureOf(parts, sig)) return std::nullopt;
+    // Cells computed ahead of time.
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (!(it->first == sig) || !it->second->partial) continue;
+        uint64_t key = 0;
+        if (!cellKey(parts, key)) break;
+        const int slot = it->second->slot(key, std::string());
+        if (slot < 0) break;
+        cache_.splice(cache_.begin(), cache_, it);
+        return answer(*cache_.front().second, slot, measure);
     }
     const auto agg = aggregatesFor(sig);
     uint64_t key = 0;
@@ -241,13 +318,129 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         else
             key = key * agg->radix[p] + static_cast<uint64_t>(r);
     }
-    const int slot = agg->slot(key, wideKey);
-    if (slot < 0 || agg->rows[slot] == 0) return std::nullopt;
+    return answer(*agg, agg->slot(key, wideKey), measure);
+}
+
+void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) const {
+    // The cells asked, by signature: each part's asked ranks numbered compactly, so that a cell is
+    // a small number and a fact row is placed by one table look-up per part.
+    struct Batch {
+        Signature sig;
+        std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
+        std::vector<int> sizes;                       // [part]: compact indexes in use
+        std::vector<std::vector<int>> cells;          // the asked cells as compact indexes per part
+        std::vector<uint64_t> keys;                   // their keys in full tables
+    };
+    std::vector<Batch> batches;
+    for (const std::vector<CellMember>& coordinate : coordinates) {
+        std::vector<CellMember> parts = coordinate;
+        Signature sig;
+        uint64_t key = 0;
+        if (!signatureOf(parts, sig) || !cellKey(parts, key)) continue;
+        bool full = false;
+        for (const auto& [cached, agg] : cache_) full = full || (cached == sig && !agg->partial);
+        if (full) continue;
+        Batch* batch = nullptr;
+        for (Batch& b : batches)
+            if (b.sig == sig) batch = &b;
+        if (!batch) {
+            batches.emplace_back();
+            batch = &batches.back();
+            batch->sig = sig;
+            batch->compactOfRank.resize(parts.size());
+            batch->sizes.assign(parts.size(), 0);
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const auto& counts = depthCounts_[sig.hierarchy[p]];
+                batch->compactOfRank[p].assign(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0, -1);
+            }
+        }
+        std::vector<int> cell(parts.size());
+        for (size_t p = 0; p < parts.size(); ++p) {
+            int& c = batch->compactOfRank[p][depthRank_[parts[p].hierarchy][parts[p].member]];
+            if (c < 0) c = batch->sizes[p]++;
+            cell[p] = c;
+        }
+        batch->cells.push_back(std::move(cell));
+        batch->keys.push_back(key);
+    }
+    if (batches.empty()) return;
+
     const int measures = static_cast<int>(def.measures.size());
-    const int64_t count = agg->counts[static_cast<size_t>(slot) * measures + measure];
-    if (def.measures[measure].function == AggregateFunction::Count) return static_cast<double>(count);
-    if (count == 0) return std::nullopt;
-    return agg->values[static_cast<size_t>(slot) * measures + measure];
+    const std::vector<double> initial = initialValues(def);
+    struct Work {
+        std::vector<std::vector<int>> compactOfMember;  // [part][member of the fact row]
+        std::vector<const int32_t*> rowMembers;         // [part]
+        std::vector<uint64_t> sizes;
+        bool dense = true;
+        std::vector<int32_t> denseSlot;                 // compact cell -> slot
+        std::unordered_map<uint64_t, int32_t> slotOf;   // the same, for large spaces
+        std::shared_ptr<Aggregates> agg;
+    };
+    std::vector<Work> work(batches.size());
+    for (size_t b = 0; b < batches.size(); ++b) {
+        Batch& batch = batches[b];
+        Work& w = work[b];
+        const size_t parts = batch.sig.hierarchy.size();
+        uint64_t space = 1;
+        bool overflow = false;
+        for (size_t p = 0; p < parts; ++p) {
+            const int h = batch.sig.hierarchy[p];
+            const std::vector<int>& rank = rankAtDepth(h, batch.sig.depth[p], batch.sig.dataOnly[p]);
+            std::vector<int> table(rank.size(), -1);
+            for (size_t m = 0; m < rank.size(); ++m)
+                if (rank[m] >= 0) table[m] = batch.compactOfRank[p][rank[m]];
+            w.compactOfMember.push_back(std::move(table));
+            w.rowMembers.push_back(factMembers[h].data());
+            w.sizes.push_back(static_cast<uint64_t>(std::max(batch.sizes[p], 1)));
+            if (space > std::numeric_limits<uint64_t>::max() / w.sizes.back()) overflow = true;
+            space *= w.sizes.back();
+        }
+        w.dense = !overflow && space <= (uint64_t(1) << 22);
+        if (w.dense) w.denseSlot.assign(space, -1);
+        w.agg = std::make_shared<Aggregates>();
+        Aggregates& agg = *w.agg;
+        agg.partial = true;
+        agg.dense = false;
+        for (size_t c = 0; c < batch.cells.size(); ++c) {
+            uint64_t compact = 0;
+            for (size_t p = 0; p < parts; ++p) compact = compact * w.sizes[p] + static_cast<uint64_t>(batch.cells[c][p]);
+            const auto next = static_cast<int32_t>(agg.rows.size());
+            auto [it, added] = agg.slotOf.try_emplace(batch.keys[c], static_cast<uint32_t>(next));
+            if (!added) continue;
+            if (w.dense)
+                w.denseSlot[compact] = next;
+            else
+                w.slotOf.emplace(compact, next);
+            agg.rows.push_back(0);
+            agg.values.insert(agg.values.end(), initial.begin(), initial.end());
+            agg.counts.resize(agg.counts.size() + measures, 0);
+        }
+    }
+
+    // One pass over the facts for every batch.
+    for (int row = 0; row < factCount; ++row) {
+        for (Work& w : work) {
+            uint64_t compact = 0;
+            bool in = true;
+            for (size_t p = 0; p < w.sizes.size(); ++p) {
+                const int c = w.compactOfMember[p][w.rowMembers[p][row]];
+                if (c < 0) {
+                    in = false;
+                    break;
+                }
+                compact = compact * w.sizes[p] + static_cast<uint64_t>(c);
+            }
+            if (!in) continue;
+            int slot = -1;
+            if (w.dense) {
+                slot = w.denseSlot[compact];
+            } else if (auto it = w.slotOf.find(compact); it != w.slotOf.end()) {
+                slot = it->second;
+            }
+            if (slot >= 0) w.agg->add(*this, static_cast<size_t>(slot), row);
+        }
+    }
+    for (size_t b = 0; b < batches.size(); ++b) remember(batches[b].sig, std::move(work[b].agg));
 }
 
 }  // namespace vt::olap

@@ -92,6 +92,10 @@ public:
     // row has a value (COUNT: when no row contributes).
     std::optional<double> value(std::span<const CellMember> coordinate, int measure) const;
 
+    // Computes the cells of many coordinates (a grid's) together, one pass over the facts for all
+    // of them, and keeps them for `value`. Coordinates `value` would not answer are left out.
+    void prefetch(std::span<const std::vector<CellMember>> coordinates) const;
+
     // Called after the members and facts are in place (load and build).
     void prepare();
 
@@ -103,12 +107,20 @@ private:
         bool operator==(const Signature&) const = default;
     };
     std::shared_ptr<const Aggregates> aggregatesFor(const Signature& sig) const;
+    // The coordinate's parts in signature order and its signature; false for a member out of range.
+    bool signatureOf(std::vector<CellMember>& parts, Signature& sig) const;
+    // The key of a coordinate's cell in its signature's tables; false when it does not fit 64 bits.
+    bool cellKey(const std::vector<CellMember>& parts, uint64_t& key) const;
+    void remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const;
+    std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
     mutable QHash<QString, std::vector<int>> rankCache_;
+    // Aggregate tables, the most recently used first, within a budget of memory.
     mutable std::list<std::pair<Signature, std::shared_ptr<const Aggregates>>> cache_;
+    mutable size_t cacheBytes_ = 0;
 };
 
 }  // namespace vt::olap

@@ -53,6 +53,12 @@ Evaluator::Coord Evaluator::coordinateOf(std::span<const MemberId> coordinate) c
     return c;
 }
 
+CellMembers Evaluator::storedMembersOf(std::span<const MemberId> coordinate) const {
+    Coord c = coordinateOf(coordinate);
+    applyDefaultMembers(c);
+    return c.members;
+}
+
 CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets) {
     if (const Writeback* wb = core_.writeback(); wb && !wb->error.isEmpty()) raiseOlap(wb->error);
     Coord c = coordinateOf(coordinate);

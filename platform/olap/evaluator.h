@@ -86,6 +86,8 @@ public:
 
     // The coordinate of members as `cell` reads it.
     Coord coordinateOf(std::span<const MemberId> coordinate) const;
+    // The members whose facts a cell of stored measures covers (default members applied).
+    CellMembers storedMembersOf(std::span<const MemberId> coordinate) const;
     // A cell's value with every calculation applied ("#ERR" for what cannot be computed).
     Scalar value(const Coord& cell);
     // The stored value of a stored measure's cell: facts and write-back.

@@ -3,6 +3,8 @@
 #include "olap/olap_error.h"
 #include "olap/quoted_scan.h"
 
+#include <optional>
+
 namespace vt::olap {
 
 namespace {
@@ -78,6 +80,29 @@ ColumnRef columnRef(const std::vector<SqlToken>& tokens, size_t from, size_t to)
     return ref;
 }
 
+// A column "T.c" or "COALESCE(T.c, ..)" from tokens [from, to); nothing for anything else.
+std::optional<JoinOperand> joinOperand(const std::vector<SqlToken>& tokens, size_t from, size_t to) {
+    JoinOperand operand;
+    if (to - from == 3) {
+        const ColumnRef ref = columnRef(tokens, from, to);
+        if (!ref.isColumn) return std::nullopt;
+        operand.columns.push_back(ref);
+        return operand;
+    }
+    if (to - from < 5 || !isWord(tokens[from], "COALESCE") || !isPunct(tokens[from + 1], "(") || !isPunct(tokens[to - 1], ")"))
+        return std::nullopt;
+    operand.coalesce = true;
+    for (size_t i = from + 2; i < to - 1; i += 4) {
+        if (i + 3 > to - 1) return std::nullopt;
+        const ColumnRef ref = columnRef(tokens, i, i + 3);
+        if (!ref.isColumn) return std::nullopt;
+        operand.columns.push_back(ref);
+        if (i + 3 < to - 1 && !isPunct(tokens[i + 3], ",")) return std::nullopt;
+    }
+    if (operand.columns.empty()) return std::nullopt;
+    return operand;
+}
+
 }  // namespace
 
 FactQueryShape readFactQuery(const QString& query) {
@@ -106,7 +131,25 @@ FactQueryShape readFactQuery(const QString& query) {
         }
     }
     if (!sawFrom) raiseOlap(QStringLiteral("The query of the INSERT INTO statement has no FROM clause"));
-    while (i < t.size() && !isWord(t[i], "WHERE")) ++i;
+    // The statement may end with one semicolon.
+    size_t last = t.size();
+    if (last > i && isPunct(t[last - 1], ";")) --last;
+    // A plain FROM clause: table names separated by commas.
+    bool plain = !shape.select.empty() && !isWord(t[1], "DISTINCT") && !isWord(t[1], "ALL");
+    bool expectName = true;
+    const size_t fromStart = i;
+    while (i < t.size() && !isWord(t[i], "WHERE")) {
+        if (i < last) {
+            const bool name = t[i].kind == SqlToken::Name || t[i].kind == SqlToken::Word;
+            if (expectName && name)
+                shape.from.push_back(t[i].text);
+            else if (expectName || !isPunct(t[i], ","))
+                plain = false;
+            expectName = !expectName;
+        }
+        ++i;
+    }
+    if (expectName || i == fromStart) plain = false;
     if (i < t.size()) {
         ++i;
         depth = 0;
@@ -117,15 +160,41 @@ FactQueryShape readFactQuery(const QString& query) {
             else if (!end && isPunct(t[i], ")")) --depth;
             else if (end || (depth == 0 && (isWord(t[i], "AND") || isWord(t[i], "GROUP") || isWord(t[i], "ORDER")))) {
                 // A term "a.b = c.d".
+                bool join = false;
                 if (i - termStart == 7 && isPunct(t[termStart + 3], "=")) {
                     const ColumnRef left = columnRef(t, termStart, termStart + 3);
                     const ColumnRef right = columnRef(t, termStart + 4, i);
-                    if (left.isColumn && right.isColumn) shape.joins.emplace_back(left, right);
+                    if (left.isColumn && right.isColumn) {
+                        shape.joins.emplace_back(left, right);
+                        join = true;
+                    }
                 }
+                if (!join) {
+                    // "COALESCE(T.a, T.b) = F.c" and the like.
+                    size_t eq = termStart;
+                    int d = 0;
+                    for (; eq < i; ++eq) {
+                        if (isPunct(t[eq], "(")) ++d;
+                        else if (isPunct(t[eq], ")")) --d;
+                        else if (d == 0 && isPunct(t[eq], "=")) break;
+                    }
+                    const auto left = eq < i ? joinOperand(t, termStart, eq) : std::nullopt;
+                    const auto right = eq < i ? joinOperand(t, eq + 1, i) : std::nullopt;
+                    if (left && right) shape.terms.emplace_back(*left, *right);
+                    else plain = false;
+                } else {
+                    shape.terms.push_back({JoinOperand{{shape.joins.back().first}, false}, JoinOperand{{shape.joins.back().second}, false}});
+                }
+                if (!end && !isWord(t[i], "AND")) plain = false;
                 if (end || !isWord(t[i], "AND")) break;
                 termStart = i + 1;
             }
         }
+    }
+    shape.plain = plain;
+    if (!plain) {
+        shape.from.clear();
+        shape.terms.clear();
     }
     return shape;
 }

@@ -17,9 +17,21 @@ struct ColumnRef {
     QString text;           // the select-list item as written
 };
 
+// One side of an equality in the WHERE clause: a column, or COALESCE of columns.
+struct JoinOperand {
+    std::vector<ColumnRef> columns;
+    bool coalesce = false;
+};
+
 struct FactQueryShape {
     std::vector<ColumnRef> select;                       // one per select-list item
     std::vector<std::pair<ColumnRef, ColumnRef>> joins;  // "a.b = c.d" terms of a WHERE of ANDs
+    // True when the query is no more than "SELECT items FROM t1, t2, .. [WHERE a.b = c.d AND ..]":
+    // the FROM clause a list of table names (`from`), the WHERE clause (if any) nothing but
+    // equalities of two table columns, and nothing after it.
+    bool plain = false;
+    std::vector<QString> from;
+    std::vector<std::pair<JoinOperand, JoinOperand>> terms;  // the WHERE clause of a plain query
 };
 
 // Reads the select list and the equality joins of a SELECT text. Raises the layer's error when the

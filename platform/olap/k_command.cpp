@@ -78,6 +78,26 @@ void KCells::getValue(int rowPosition, int columnPosition, int& status, Variant&
     const KList<KPosition>& rows = result_->axes_.item(2)->positions();
     const KList<KPosition>& cols = result_->axes_.item(1)->positions();
     KCubeCore* core = result_->session_->core();
+    if (!result_->readAhead_) {
+        // The first cell read reads the stored values of the whole grid at once.
+        result_->readAhead_ = true;
+        if (static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()) <= kReadAheadCells) {
+            std::vector<std::vector<MemberId>> grid;
+            grid.reserve(static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()));
+            try {
+                for (int r = 0; r < rows.count(); ++r)
+                    for (int c = 0; c < cols.count(); ++c) {
+                        std::vector<MemberId> cell = result_->background_;
+                        for (const KMemberRef& m : cols.item(c)->members()->members()) cell.push_back(idIn(core, m));
+                        for (const KMemberRef& m : rows.item(r)->members()->members()) cell.push_back(idIn(core, m));
+                        grid.push_back(std::move(cell));
+                    }
+                prefetchCells(*core, grid);
+            } catch (const VtError&) {
+                // Each cell reports its own fault when it is read.
+            }
+        }
+    }
     std::vector<MemberId> coordinate = result_->background_;
     for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(idIn(core, m));
     for (const KMemberRef& m : rows.item(rowPosition)->members()->members()) coordinate.push_back(idIn(core, m));

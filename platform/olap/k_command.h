@@ -104,6 +104,7 @@ private:
     KList<KResultAxis> axes_;
     std::vector<MemberId> background_;
     KCells cells_{this};
+    mutable bool readAhead_ = false;  // the stored values of every cell were read ahead
 };
 
 class KCommand : public Object {

@@ -282,3 +282,90 @@ TEST(CubeBuildTest, OnlyCubeFilesOpen) {
     EXPECT_EQ(openFailure("Provider=MSOLAP.2;Data Source=" + QDir(folder).filePath("missing.cub")),
               QString("The cube file %1 cannot be found").arg(QDir(folder).filePath("missing.cub")));
 }
+
+// A query that only joins the hierarchy tables to "Fact" is answered by reading "Fact" once; the
+// cube must hold exactly the facts SQLite's own join gives (a query with one more condition), for
+// joins of two columns and joins by the deepest code of a ragged hierarchy (COALESCE).
+TEST(CubeBuildTest, ReadingTheFactTableGivesTheFactsOfTheJoin) {
+    struct Case {
+        const char* name;
+        const char* spoil;
+    };
+    const Case cases[] = {
+        {"as made", ""},
+        {"keys in other cases, blank and unknown keys",
+         "INSERT INTO Fact VALUES('PEAR','rOME','cash',1000,1); INSERT INTO Fact VALUES(NULL,'Rome','Cash',1,1); "
+         "INSERT INTO Fact VALUES('Pear ','Rome','Cash',1,1); INSERT INTO Fact VALUES('Plum','Rome','Cash',1,1); "
+         "INSERT INTO Fact VALUES('Pear','Rome',X'43617368',1,1); INSERT INTO Fact VALUES('P\u00c9AR','Rome','Cash',1,1); "
+         "INSERT INTO Fact VALUES('nuts','Rome','Cash',3,1)"},
+        {"a hierarchy row twice", "INSERT INTO RegionArea VALUES('Italy','Italia','Rome','Roma',1)"},
+        {"a fact column compared without regard to case only by its own collation",
+         "CREATE TABLE F2(Product TEXT, Region TEXT, Accounts TEXT, Amount DOUBLE, Units DOUBLE); "
+         "INSERT INTO F2 SELECT upper(Product), Region, Accounts, Amount, Units FROM Fact; "
+         "INSERT INTO F2 VALUES('Nuts','Rome','Cash',3,1); DROP TABLE Fact; ALTER TABLE F2 RENAME TO Fact"},
+    };
+    const QString itemJoin = "[ProductCatalog].[Item_Code]=[Fact].[Product]";
+    const QString joins[] = {itemJoin, "COALESCE([ProductCatalog].[Item_Code], [ProductCatalog].[Category_Code])=[Fact].[Product]",
+                             "[Fact].[Product] = COALESCE([ProductCatalog].[Item_Code],[ProductCatalog].[Category_Code])"};
+    auto build = [](const FactFixture& f, const QString& cubePath, const QString& query) {
+        QString statement = FactFixture::createCube();
+        statement.replace("\"", "\"\"");
+        Connection cn;
+        cn.Open("PROVIDER=MSOLAP.2;DATA SOURCE=" + cubePath + ";SOURCE_DSN=Vantrel;CREATECUBE=\"" + statement +
+                    "\";INSERTINTO=" + connectionValue(query) + ";",
+                "", "", -1);
+        return cn.cube();
+    };
+    for (const Case& c : cases)
+        for (const QString& join : joins) {
+            const FactFixture f = FactFixture::create("scan");
+            if (*c.spoil) f.exec(QString::fromUtf8(c.spoil));
+            const QString query = FactFixture::insertInto().replace(itemJoin, join);
+            const auto scanned = build(f, f.cubePath, query);
+            const auto joined = build(f, QDir(f.folder).filePath("Joined.CUB"), query + " AND 1=1");
+            const std::string what = std::string(c.name) + ", " + join.toStdString();
+            ASSERT_TRUE(scanned && joined) << what;
+            EXPECT_EQ(scanned->factCount, joined->factCount) << what;
+            // Every member of every hierarchy, alone and with every member of the next hierarchy.
+            for (int h = 0; h < 3; ++h)
+                for (int m = 0; m < static_cast<int>(scanned->hierarchies[h].members.size()); ++m)
+                    for (int n = -1; n < static_cast<int>(scanned->hierarchies[(h + 1) % 3].members.size()); ++n) {
+                        std::vector<CellMember> at{{h, m}};
+                        if (n >= 0) at.push_back({(h + 1) % 3, n});
+                        for (int measure = 0; measure < 4; ++measure)
+                            EXPECT_EQ(scanned->value(at, measure), joined->value(at, measure))
+                                << what << ": hierarchy " << h << " member " << m << " with " << n << " measure " << measure;
+                    }
+        }
+}
+
+// A grid's cells read ahead in one batch hold what each cell read alone holds, for cells of
+// several combinations of levels (data members included) and cells that leave hierarchies out.
+TEST(CubeBuildTest, CellsReadAheadHoldWhatCellsReadAloneHold) {
+    const FactFixture f = FactFixture::create("ahead");
+    {
+        Connection cn;
+        cn.Open(f.connectionString(), "", "", -1);
+    }
+    const auto alone = CubeData::load(f.cubePath);
+    const auto ahead = CubeData::load(f.cubePath);
+    std::vector<std::vector<CellMember>> grid;
+    const int sizes[] = {static_cast<int>(alone->hierarchies[0].members.size()),
+                         static_cast<int>(alone->hierarchies[1].members.size()),
+                         static_cast<int>(alone->hierarchies[2].members.size())};
+    for (int p = -1; p < sizes[0]; ++p)
+        for (int r = -1; r < sizes[1]; ++r)
+            for (int a = -1; a < 2 * sizes[2]; ++a) {
+                std::vector<CellMember> cell;
+                if (a >= 0) cell.push_back({2, a % sizes[2], a >= sizes[2]});  // the second round: data members
+                if (p >= 0) cell.push_back({0, p});
+                if (r >= 0) cell.push_back({1, r});
+                grid.push_back(std::move(cell));
+            }
+    // Half of the grid read ahead first, then all of it: later batches meet cells already there.
+    ahead->prefetch(std::span(grid).first(grid.size() / 2));
+    ahead->prefetch(grid);
+    for (const auto& cell : grid)
+        for (int measure = 0; measure < 4; ++measure)
+            EXPECT_EQ(ahead->value(cell, measure), alone->value(cell, measure)) << "cell of " << cell.size() << " members";
+}
