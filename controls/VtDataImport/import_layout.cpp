@@ -13,6 +13,7 @@
 #include "ui/controls/imagelist.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
 #include "ui/controls/menu.h"
 #include "ui/controls/ranges.h"
 #include "ui/factory.h"
@@ -218,6 +219,7 @@ void VmDataImportCtrl::buildOptionsPage() {
     add(butViewError, {6240, 2640, 1800, 375}, p)->setCaption(QStringLiteral("View Error Log"));
     add(butRun, {4320, 3240, 1800, 375}, p)->setCaption(QStringLiteral("Execute Data Load"));
     add(butSave, {6240, 3240, 1800, 375}, p)->setCaption(QStringLiteral("Save Loading Profile"));
+    add(trvProgress, {240, 3960, 7935, 1500}, p);
     add(cdlLogFile);
     butViewAudit->setEnabled(false);
     butViewError->setEnabled(false);

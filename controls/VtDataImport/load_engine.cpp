@@ -1,5 +1,5 @@
-// The load: Execute Data Load of either route and what the rest of the wizard asks of it. The run
-// itself is not built yet; notAvailable is the one place that says so.
+// What the rest of the wizard asks of the load: the record count check, the pending new members
+// and the report route's run, which waits for the report analysis (notAvailable says so).
 
 #include "vm_data_import_ctrl.h"
 
@@ -21,16 +21,6 @@ void notAvailable() {
 }
 
 }  // namespace
-
-void VmDataImportCtrl::butRun_Click() {
-    trap(site(this), "Private Sub butRun_Click()", [&] {
-        if (!checkRecordsToProcess()) {
-            refuse(QStringLiteral("Invalid entry specified for records to process."));
-            return;
-        }
-        notAvailable();
-    });
-}
 
 void VmDataImportCtrl::butRunReports_Click() {
     trap(site(this), "Private Sub butRunReports_Click()", [&] { notAvailable(); });

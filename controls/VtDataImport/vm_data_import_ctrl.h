@@ -41,6 +41,8 @@
 #include <array>
 #include <memory>
 
+class QFile;
+
 namespace vt::olap {
 class KConnection;
 class KCommand;
@@ -64,6 +66,7 @@ class Menu;
 class OptionButton;
 class ProgressBar;
 class TextBox;
+class TreeView;
 class UpDown;
 }  // namespace vt::ui
 
@@ -313,6 +316,9 @@ private:
     void butRunReports_Click();
     bool checkRecordsToProcess();
     bool AnyNewMembers();
+    // The steps of a run (load_run.cpp).
+    void addToAudit(const QString& msg, bool noDate = false);
+    void rebuildAndReconnect(const QString& appFolder, const QString& factPath, bool auditing, QString& buildError);
 
     // ----- the report analysis (report_analysis.cpp) -----
     void setupStep3Report();
@@ -395,6 +401,7 @@ private:
     ui::Ctl<ui::CommandButton> butSave{this, "butSave"};
     ui::Ctl<ui::CheckBox> chkProcessAll{this, "chkProcessAll"};
     ui::Ctl<ui::TextBox> edtRecords{this, "edtRecords"};
+    ui::Ctl<ui::TreeView> trvProgress{this, "trvProgress"};
     ui::Ctl<ui::Label> lblNumToProcess{this, "lblNumToProcess"};
     ui::Ctl<ui::CommonDialog> cdlLogFile{this, "cdlLogFile"};
     // report pages
@@ -492,6 +499,7 @@ private:
     bool reverseData = false;
     bool overwriteData = true;
     QString auditLogPath;
+    std::shared_ptr<QFile> auditFile_;  // kept open while a run writes its audit log
     ReportDetailsRef repDetails_;
     bool rescanNeeded = false;
     bool reanalysisNeeded = false;

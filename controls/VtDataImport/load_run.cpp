@@ -1,0 +1,327 @@
+// Execute Data Load of the file route: every line of the input file parsed (LineParser) and
+// written into "Fact" (FactWriter) under the chosen mode, bad lines to the error log, the steps to
+// the audit log; then the local cube rebuilt, the wizard's session opened again on it and the
+// audit log stored in the application as an audit trail.
+//
+// The lines of one run are one transaction of the fact database: a run that fails or is killed
+// before its last line leaves "Fact" as it was, and the cube is rebuilt only from a committed
+// load. "Stop on errors" ends the loop at the first bad line and keeps the lines before it.
+
+#include "vm_data_import_ctrl.h"
+
+#include "delimited_text.h"
+#include "fact_writer.h"
+#include "frm_view_audit.h"
+#include "frm_view_error.h"
+#include "import_private.h"
+#include "line_parser.h"
+
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "cubebuild/cub_file.h"
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "olap/k_command.h"
+#include "olap/k_connection.h"
+#include "olap/k_session.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/paths.h"
+#include "runtime/textfile.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
+#include "ui/msgbox.h"
+
+#include <QFile>
+
+namespace vt::dataimport {
+
+using namespace vt::ui;
+
+namespace {
+
+QString stamp() { return formatDate(now(), QStringLiteral("General Date")); }
+
+QString percent(double progress) { return formatNumber(progress, QStringLiteral("###0.00")); }
+
+// The error log of one run: the block header before the first bad line, then each bad line with
+// its number and reason. Opened for appending and flushed at every line.
+class ErrorLog {
+public:
+    ErrorLog(QString path, QString header) : path_(std::move(path)), header_(std::move(header)) {}
+    void add(int64_t lineNumber, const QString& line, const QString& why) {
+        if (!file_) {
+            file_ = std::make_unique<QFile>(fileForWriting(path_));
+            if (!file_->open(QIODevice::Append | QIODevice::WriteOnly))
+                raiseError(75, QStringLiteral("The error log cannot be written: ") + path_);
+            write(QStringLiteral("\r"));
+            write(stamp());
+            write(QStringLiteral("Importing data from file error(s) :"));
+            if (!header_.isEmpty()) write(header_);
+        }
+        write(line);
+        write(QStringLiteral("Line %1 : ").arg(lineNumber) + why);
+        file_->flush();
+    }
+
+private:
+    void write(const QString& text) { file_->write((text + QStringLiteral("\r\n")).toUtf8()); }
+    QString path_, header_;
+    std::unique_ptr<QFile> file_;
+};
+
+}  // namespace
+
+void VmDataImportCtrl::addToAudit(const QString& msg, bool noDate) {
+    if (msg.isEmpty()) {
+        auditFile_.reset();
+        auditFile_ = std::make_shared<QFile>(auditLogPath);
+        if (!auditFile_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            auditFile_.reset();
+            raiseError(75, QStringLiteral("The audit log cannot be written: ") + auditLogPath);
+        }
+        return;
+    }
+    const QString line = (noDate ? msg : msg + QStringLiteral(" - ") + stamp()) + QStringLiteral("\r\n");
+    if (auditFile_) {
+        auditFile_->write(line.toUtf8());
+        return;
+    }
+    appendTextLine(auditLogPath, noDate ? msg : msg + QStringLiteral(" - ") + stamp());
+}
+
+void VmDataImportCtrl::rebuildAndReconnect(const QString& appFolder, const QString& factPath, bool auditing,
+                                           QString& buildError) {
+    Node* root = trvProgress->nodes().item(1);
+    trvProgress->nodes().add(root, tvwChild, QString(), QStringLiteral("Processing Cube... - ") + stamp());
+    if (auditing) addToAudit(QStringLiteral("Processing Cube :"));
+    doEvents();
+    cubFile builder;
+    builder.setTheCub(appFolder + cubeModel->name() + QStringLiteral(".cub"));
+    if (fileExists(builder.theCub())) builder.setTheCub(resolvePath(builder.theCub()));
+    builder.setTheMDB(factPath);
+    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+    builder.setTheCube(cubeModel);
+    olapCommand.reset();
+    olapSession.reset();
+    olapConnection.reset();
+    builder.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
+    buildError = builder.lastError();
+    trvProgress->nodes().add(root, tvwChild, QString(), QStringLiteral("Reconnecting to cube - ") + stamp());
+    if (auditing) addToAudit(QStringLiteral("Reconnecting to cube :"));
+    doEvents();
+    openLocalCube();
+}
+
+void VmDataImportCtrl::butRun_Click() {
+    trap(site(this), "Private Sub butRun_Click()", [&] {
+        const QString appFolder = parentFolder(localCubePath) + QLatin1Char('/');
+        if (cmbError->listIndex() == 0 && edtErrorLog->text().isEmpty()) {
+            refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
+            return;
+        }
+        if (!checkRecordsToProcess()) {
+            refuse(QStringLiteral("Invalid entry specified for records to process."));
+            return;
+        }
+        Nodes& nodes = trvProgress->nodes();
+        nodes.clear();
+        Node* root = nodes.add(QString(), QStringLiteral("Data Import started - ") + stamp());
+        ShowHourglass();
+
+        QString factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
+        if (fileExists(factPath)) factPath = resolvePath(factPath);
+        FactWriter fact;
+        if (!fact.open(factPath)) {
+            refuse(QStringLiteral("Could not open the database file : ") + factPath);
+            UnShowHourglass(true);
+            butRun->setEnabled(true);
+            return;
+        }
+        for (CommandButton* b : {&*butRun, &*butSave, &*butViewAudit, &*butViewError, &*butBack, &*butCancel, &*butFinish})
+            b->setEnabled(false);
+
+        const bool auditing = chkAuditLog->value() == 1;
+        auditLogPath = common::getATempFileName(deliverable());
+        struct CloseAudit {
+            VmDataImportCtrl* c;
+            ~CloseAudit() { c->auditFile_.reset(); }
+        } closeAudit{this};
+        const LoadMode mode = initCube ? LoadMode::Initialise
+                              : overwriteData ? LoadMode::Overwrite
+                              : appendData   ? LoadMode::Append
+                                             : LoadMode::Reverse;
+        if (auditing) {
+            addToAudit(QString());
+            addToAudit(QStringLiteral("Importing From File."), true);
+            addToAudit(QStringLiteral("Cube Name : ") + cubeModel->name(), true);
+            static const char* modeText[] = {"Initialising Cube", "Overwriting Data", "Appending Data", "Reversing Data"};
+            addToAudit(QString::fromLatin1(modeText[static_cast<int>(mode)]), true);
+            addToAudit(QStringLiteral("Data import started :"));
+        }
+        Node* progressNode = nodes.add(root, tvwChild, QString(), QStringLiteral("Importing... 0%"));
+        root->setExpanded(true);
+
+        QString status = QStringLiteral("Data Import Completed");
+        int64_t processed = 0, loaded = 0, notLoaded = 0;
+        bool factChanged = false;
+        const int64_t wanted = edtRecords->text().toLongLong();
+        const bool processAllLines = chkProcessAll->value() == 1;
+        const int onError = cmbError->listIndex();
+        const QString errorPath = edtErrorLog->text();
+        const bool logErrors = !errorPath.isEmpty() && (chkErrorLog->value() == 1 || onError == 0);
+
+        if (wanted == 0) {
+            progressNode->setText(QStringLiteral("Importing... No data to import!"));
+        } else {
+            const double step = 100.0 / static_cast<double>(wanted);
+            double progress = 0;
+            DelimitedReader reader(inputFilePath, textQualifier);
+            if (!reader.open()) raiseError(53, reader.error());
+            QString header;
+            int64_t lineNumber = 0;
+            QString line;
+            if (headerRow && reader.next(line)) {
+                header = line;
+                if (auditing) addToAudit(QStringLiteral("Skipping Header Line"), true);
+                progress += step;
+                lineNumber = 1;
+            }
+            const LineParser parser(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0,
+                                    cubeModel, olapSession);
+            ErrorLog errors(errorPath, header);
+            const DimensionRef measures = cubeModel->measureDimension();
+            const QString measuresName = measures ? measures->name() : QStringLiteral("Measures");
+
+            fact.begin();
+            if (mode == LoadMode::Initialise) {
+                if (auditing) addToAudit(QStringLiteral("Clearing Fact Table"), true);
+                if (fact.clear() > 0) factChanged = true;
+            }
+            if (auditing) addToAudit(QStringLiteral("Importing Data"));
+
+            int64_t valueNumber = 1;
+            DataInfo data;
+            FactRecord record;
+            QString why;
+            for (;;) {
+                if (!reader.next(line)) {
+                    progressNode->setText(QStringLiteral("Importing... 100%"));
+                    break;
+                }
+                progress += step;
+                if (!processAllLines && processed == wanted) {
+                    progressNode->setText(QStringLiteral("Importing... 100%"));
+                    break;
+                }
+                lineNumber = reader.recordNumber();
+                const bool skipped = lineNumber < startRow;
+                bool good = false;
+                if (!skipped) {
+                    why.clear();
+                    if (line.trimmed().isEmpty()) {
+                        why = QStringLiteral("The line is empty.");
+                    } else if (parser.GetDataInfo(line, data, why)) {
+                        if (data.DimensionFields.isEmpty() || data.MeasureFields.isEmpty()) {
+                            why = QStringLiteral("The line gives no dimension member or no measure.");
+                        } else {
+                            good = true;
+                        }
+                    }
+                    if (good) {
+                        record.conditions.clear();
+                        record.scanned.clear();
+                        record.measures.clear();
+                        QString key;
+                        for (int i = 0; i < data.DimensionFields.size(); ++i) {
+                            const QString& f = data.DimensionFields.at(i);
+                            (f.contains(QLatin1Char(' ')) ? record.scanned : record.conditions)
+                                .push_back({f, data.MemberNames.at(i)});
+                            if (auditing) {
+                                if (i > 0) key += QStringLiteral(" : ");
+                                key += f + QLatin1Char('-') + data.InputValues.at(i);
+                            }
+                        }
+                        for (int i = 0; i < data.MeasureFields.size(); ++i) {
+                            const auto value = LineParser::measureNumber(data.MeasureValues.at(i));
+                            record.measures.push_back({data.MeasureFields.at(i), value});
+                            if (!value) continue;
+                            if (auditing)
+                                addToAudit(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") +
+                                               measuresName + QLatin1Char('-') + data.MeasureFields.at(i) +
+                                               QStringLiteral(" = ") + data.MeasureValues.at(i),
+                                           true);
+                            ++valueNumber;
+                        }
+                        fact.write(record, mode);
+                        factChanged = true;
+                    }
+                    ++processed;
+                }
+                if (percent(progress) != percent(progress - step)) {
+                    progressNode->setText(QStringLiteral("Importing... ") + percent(progress) + QLatin1Char('%'));
+                    doEvents();
+                }
+                if (skipped) continue;
+                if (!good) {
+                    ++notLoaded;
+                    if (logErrors) errors.add(lineNumber, line, why);
+                    if (onError == 1) {
+                        status = QStringLiteral("Data Import Failed");
+                        break;
+                    }
+                    continue;
+                }
+                ++loaded;
+            }
+        }
+        fact.commit();
+        fact.close();
+
+        QString buildError;
+        const bool rebuilt = factChanged;
+        if (rebuilt) rebuildAndReconnect(appFolder, factPath, auditing, buildError);
+        if (rebuilt && !buildError.isEmpty()) {
+            nodes.add(root, tvwChild, QString(), buildError);
+            if (auditing) addToAudit(buildError + QStringLiteral(" :"));
+        } else {
+            nodes.add(root, tvwChild, QString(), status + QStringLiteral(" - ") + stamp());
+            const QString texts[] = {QStringLiteral("Records Processed : ") + QString::number(processed),
+                                     QStringLiteral("Records Loaded : ") + QString::number(loaded),
+                                     QStringLiteral("Records Not Loaded : ") + QString::number(notLoaded)};
+            for (const QString& t : texts) nodes.add(root, tvwChild, QString(), t);
+            if (auditing) {
+                addToAudit(texts[0], true);
+                addToAudit(rebuilt ? QStringLiteral("Records Loaded :  ") + QString::number(loaded) : texts[1], true);
+                addToAudit(texts[2], true);
+            }
+        }
+
+        if (auditing) addToAudit(status);
+        auditFile_.reset();
+        forms(deliverable()).get<frmViewError>().errorFile = errorPath;
+        butViewAudit->setEnabled(chkAuditLog->value() == 1);
+        butViewError->setEnabled(chkErrorLog->value() == 1 && fileExists(errorPath));
+        root->setExpanded(true);
+        fileLoadDone = true;
+        butFinish->setEnabled(true);
+        butBack->setEnabled(true);
+        if (auditing && fileExists(auditLogPath)) {
+            const QString item = formatDate(now(), QStringLiteral("ddd mmm d yyyy")) + QLatin1Char(' ') +
+                                 formatDate(now(), QStringLiteral("hh.mm.ss"));
+            applicationStore store;
+            store.addItem(storePath, item, auditLogPath, FTYPE_AUDIT_TRAILS);
+            auto& viewer = forms(deliverable()).get<frmViewAudit>();
+            viewer.AuditFile = item;
+            viewer.SelectedApp = storePath;
+            deleteFile(auditLogPath);
+        }
+        UnShowHourglass(true);
+        butRun->setEnabled(true);
+        butSave->setEnabled(true);
+    });
+}
+
+}  // namespace vt::dataimport

@@ -1,0 +1,325 @@
+// Execute Data Load on the file route: lines into "Fact" by the four modes, bad lines to the error
+// log with their numbers, the audit trail in the store, the rebuilt local cube, and a load killed
+// part way leaving everything as it was.
+
+#include "import_fixture.h"
+
+#include "cube_probe.h"
+
+#include "fact_writer.h"
+#include "frm_view_audit.h"
+
+#include "appstore/application_store.h"
+#include "dao/dao.h"
+#include "dao/dao_testing.h"
+#include "testkit/test_env.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
+#include "ui/msgbox.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace vt::dataimport::test {
+namespace {
+
+using Row = std::vector<Variant>;
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class LoadTest : public ImportTest {
+protected:
+    QString fact() { return appDir + QStringLiteral("/Sales.vtf"); }
+    QString cub() { return appDir + QStringLiteral("/Sales.cub"); }
+
+    // Rows of "Fact": Product, Region, Sales, Units.
+    // "Fact" holds these rows and no other (the built cube starts with a row of its own).
+    void seed(const std::vector<Row>& rows) {
+        auto db = dao::DBEngine::instance().Workspaces(0).OpenDatabase(fact());
+        auto rs = db->OpenRecordset(QStringLiteral("Fact"));
+        while (rs->RecordCount() > 0) {
+            rs->MoveFirst();
+            rs->Delete();
+        }
+        for (const Row& r : rows) {
+            rs->AddNew();
+            for (int i = 0; i < 4; ++i)
+                rs->setValue(QStringList{"Product", "Region", "Sales", "Units"}.at(i), r[i]);
+            rs->Update();
+        }
+        db->Close();
+    }
+    // The rows as text, one "Product|Region|Sales|Units" each, Null as "-".
+    QStringList rows() { return text(rawRows()); }
+    static QStringList text(const std::vector<Row>& rs) {
+        QStringList out;
+        for (const Row& r : rs) {
+            QStringList cells;
+            for (const Variant& v : r) cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    std::vector<Row> rawRows() {
+        std::vector<Row> out;
+        const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("Fact"));
+        QStringList names;
+        for (const auto& f : dump.fields) names << f.name;
+        for (const auto& r : dump.rows) {
+            Row row;
+            for (const char* n : {"Product", "Region", "Sales", "Units"}) row.push_back(r[names.indexOf(QString::fromLatin1(n))]);
+            out.push_back(row);
+        }
+        return out;
+    }
+    // Walks the file route to the load step with this input; the match step pairs the header's
+    // names with the cube's fields.
+    void toLoadStep(const QByteArray& text) {
+        writeInput(QStringLiteral("sales.csv"), text);
+        toMatchPage(QStringLiteral("sales.csv"));
+        next();
+        ASSERT_EQ(wizard()->step(), 7);
+    }
+    void chooseMode(const char* radio) { sim().choose(QString::fromLatin1(radio)); }
+    void run() { sim().click(QStringLiteral("butRun")); }
+    QStringList progress() {
+        auto& nodes = ctl<ui::TreeView>(QStringLiteral("trvProgress"))->nodes();
+        QStringList out;
+        for (int i = 1; i <= nodes.count(); ++i) out << nodes.item(i)->text();
+        return out;
+    }
+    QStringList progressTail() {
+        QStringList p = progress();
+        QStringList out;
+        for (const QString& t : p) out << t.section(QStringLiteral(" - "), 0, 0);
+        return out;
+    }
+    QString errorLog() {
+        QFile f(appDir + QStringLiteral("/Error.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+const Variant N = Variant::null();
+Variant d(double v) { return Variant(v); }
+Variant s(const char* t) { return Variant(QString::fromUtf8(t)); }
+
+TEST_F(LoadTest, LinesAreWrittenTheCubeRebuiltAndTheAuditTrailStored) {
+    seed({});
+    toLoadStep("product,Region,Sales\r\nApples,North,3\r\nPears,South,4.5\r\n");
+    EXPECT_FALSE(enabled("butFinish"));
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), N}, {s("Pears"), s("South"), d(4.5), N}}));
+    EXPECT_EQ(progressTail(), QStringList({"Data Import started", "Importing... 100%", "Processing Cube...",
+                                           "Reconnecting to cube", "Data Import Completed", "Records Processed : 2",
+                                           "Records Loaded : 2", "Records Not Loaded : 0"}));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Pears", "South"), 4.5);
+    for (const char* b : {"butRun", "butSave", "butFinish", "butBack", "butViewAudit"}) EXPECT_TRUE(enabled(b)) << b;
+    EXPECT_FALSE(enabled("butCancel"));
+    EXPECT_FALSE(enabled("butViewError"));
+
+    // The audit trail: one item of the store, named by the date and time.
+    auto& viewer = ui::forms(deliverable()).get<frmViewAudit>();
+    ASSERT_FALSE(viewer.AuditFile.isEmpty());
+    const QString out = testkit::freshFolder(QStringLiteral("audit")) + QStringLiteral("/a.txt");
+    ASSERT_TRUE(applicationStore().extractItem(storePath, viewer.AuditFile, out, 10));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList audit = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(audit.mid(0, 4), QStringList({"Importing From File.", "Cube Name : Sales", "Overwriting Data",
+                                            audit.value(3)}));
+    EXPECT_TRUE(audit.value(3).startsWith("Data import started : - "));
+    EXPECT_TRUE(audit.contains("1: Product-Apples : Region-North : Measures-Sales = 3"));
+    EXPECT_TRUE(audit.contains("2: Product-Pears : Region-South : Measures-Sales = 4.5"));
+    EXPECT_TRUE(audit.contains("Records Loaded :  2"));
+
+    // Finish is allowed now.
+    user().answerMsgBox(ui::vbNo);
+    sim().click(QStringLiteral("butFinish"));
+    EXPECT_EQ(results, QList<bool>({true}));
+}
+
+// Each mode against the same "Fact": two rows for Apples/North (overwrite zeroes the second),
+// Pears/South with Units only (a Null Sales), and a line twice for the same members.
+TEST_F(LoadTest, EachModeWritesByItsRule) {
+    struct Case {
+        const char* radio;
+        std::vector<Row> expected;
+    };
+    const std::vector<Row> before = {{s("Apples"), s("North"), d(100), d(1)},
+                                     {s("Apples"), s("North"), d(50), d(2)},
+                                     {s("Pears"), s("South"), N, d(7)}};
+    const QByteArray input = "product,Region,Sales\r\nApples,North,40\r\nPears,South,5\r\nPears,North,2\r\nPears,North,3\r\n";
+    const Case cases[] = {
+        {"radInitialize", {{s("Apples"), s("North"), d(40), N}, {s("Pears"), s("South"), d(5), N}, {s("Pears"), s("North"), d(3), N}}},
+        {"radOverwrite",
+         {{s("Apples"), s("North"), d(40), d(1)}, {s("Apples"), s("North"), d(0), d(2)}, {s("Pears"), s("South"), d(5), d(7)},
+          {s("Pears"), s("North"), d(3), N}}},
+        {"radAppend",
+         {{s("Apples"), s("North"), d(140), d(1)}, {s("Apples"), s("North"), d(50), d(2)}, {s("Pears"), s("South"), d(5), d(7)},
+          {s("Pears"), s("North"), d(5), N}}},
+        {"radReverse",
+         {{s("Apples"), s("North"), d(60), d(1)}, {s("Apples"), s("North"), d(50), d(2)}, {s("Pears"), s("South"), d(-5), d(7)},
+          {s("Pears"), s("North"), d(-5), N}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        TearDown();
+        SetUp();
+        seed(before);
+        toLoadStep(input);
+        chooseMode(c.radio);
+        run();
+        EXPECT_EQ(rows(), text(c.expected));
+    }
+}
+
+// Every kind of bad line is rejected with its number and reason; the good ones load; nothing else
+// changes. Qualified fields may hold the separator and the qualifier.
+TEST_F(LoadTest, BadLinesAreLoggedWithTheirNumbersAndNothingElseIsTouched) {
+    seed({{s("Pears"), s("South"), d(1), N}});
+    toLoadStep("product,Region,Sales\r\n"
+               "Apples,North,3\r\n"          // 2 good
+               "Apples,North\r\n"            // 3 too few fields
+               "Apples,North,three\r\n"      // 4 text in a measure
+               "Kiwis,North,1\r\n"           // 5 unknown member
+               "\r\n"                        // 6 empty
+               "\"Apples\",\"North\",\"2\"\r\n"  // 7 good, qualified
+               "\"Pe,ars\",South,1\r\n"      // 8 a separator inside a qualified field: no such member
+               "x'); DROP TABLE Fact; --,North,1\r\n"  // 9 no such member
+               "Pears,South,\r\n");          // 10 good, blank measure keeps the value
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Pears"), s("South"), d(1), N}, {s("Apples"), s("North"), d(2), N}}));
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Records Processed : 9")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Loaded : 3"));
+    EXPECT_TRUE(p.contains("Records Not Loaded : 6"));
+    const QString log = errorLog();
+    for (const char* expected :
+         {"Importing data from file error(s) :\r\nproduct,Region,Sales\r\n", "Apples,North\r\nLine 3 : The line has 2 of the 3 fields expected.",
+          "Apples,North,three\r\nLine 4 : A measure value is not numeric",
+          "Kiwis,North,1\r\nLine 5 : No member or incorrect member specified for the product field.", "Line 6 : The line is empty.",
+          "\"Pe,ars\",South,1\r\nLine 8 : No member", "DROP TABLE Fact; --,North,1\r\nLine 9 : No member"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(expected))) << expected << "\n" << log.toStdString();
+    EXPECT_TRUE(enabled("butViewError"));
+}
+
+TEST_F(LoadTest, StopOnErrorsKeepsTheLinesBeforeTheBadOne) {
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,x\r\nApples,South,4\r\n");
+    sim().pick(QStringLiteral("cmbError"), QStringLiteral("Stop on errors"));
+    run();
+    EXPECT_EQ(rows().size(), 2u);
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Data Import Failed"));
+    EXPECT_TRUE(p.contains("Records Processed : 3"));
+    EXPECT_TRUE(p.contains("Records Loaded : 2"));
+    EXPECT_TRUE(p.contains("Records Not Loaded : 1"));
+    EXPECT_TRUE(p.contains("Processing Cube..."));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Pears", "North"), 2.0);
+}
+
+TEST_F(LoadTest, RecordCountAndStartLineChooseTheLinesHandled) {
+    seed({});
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,3\r\nApples,South,4\r\n");
+    sim().tick(QStringLiteral("chkProcessAll"), false);
+    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("2"));
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}, {s("Pears"), s("North"), d(2), N}}));
+    EXPECT_TRUE(progressTail().contains("Importing... 100%"));
+
+    // A count that is not a whole number above 0 is refused before anything happens.
+    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("0"));
+    user().answerMsgBox(ui::vbOK);
+    run();
+    EXPECT_EQ(takeMessages(), QStringList({"Invalid entry specified for records to process."}));
+}
+
+TEST_F(LoadTest, InitialisingWithNothingLoadableStillRebuildsTheCube) {
+    seed({{s("Apples"), s("North"), d(9), N}});
+    toLoadStep("product,Region,Sales\r\nKiwis,North,1\r\n");
+    chooseMode("radInitialize");
+    run();
+    // The builder keeps a placeholder row of its own in an empty "Fact"; the old value is gone.
+    EXPECT_FALSE(rows().contains("Apples|North|9|-"));
+    EXPECT_TRUE(progressTail().contains("Processing Cube..."));
+    EXPECT_NE(cubeValue(cub(), "Sales", "Apples", "North"), 9.0);
+}
+
+TEST_F(LoadTest, AFactDatabaseThatCannotBeOpenedIsReported) {
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\n");
+    QFile::remove(fact());
+    writeInput(QStringLiteral("Sales.vtf"), "not a database");
+    user().answerMsgBox(ui::vbOK);
+    run();
+    const QStringList m = takeMessages();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith("Could not open the database file : ")) << m[0].toStdString();
+    EXPECT_TRUE(enabled("butRun"));
+    EXPECT_EQ(progress().size(), 1);
+}
+
+// A load killed part way, after it emptied "Fact" and wrote many rows, leaves "Fact" and the local
+// cube file as they were.
+TEST_F(LoadTest, ALoadKilledPartWayLeavesFactAndTheCubeAsTheyWere) {
+    seed({{s("Apples"), s("North"), d(100), d(1)}, {s("Pears"), s("South"), N, d(7)}});
+    const auto before = rows();
+    const QByteArray cubBefore = fileHash(cub());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VT_LOAD_CRASH_CHILD), {fact()});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("open") && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("open")) << out.constData();
+    EXPECT_TRUE(QFileInfo::exists(fact() + QStringLiteral("-journal")));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(fileHash(cub()), cubBefore);
+    // The file has no index left behind and takes a load again.
+    const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("Fact"));
+    EXPECT_EQ(dump.rows.size(), 2u);
+}
+
+// Names with quotes, brackets and semicolons are data, never SQL.
+TEST(FactWriterTest, NamesAndValuesAreNeverPartOfTheStatements) {
+    const QString path = testkit::freshFolder(QStringLiteral("writer")) + QStringLiteral("/odd.vtf");
+    {
+        auto db = dao::DBEngine::instance().Workspaces(0).CreateDatabase(path);
+        auto t = db->CreateTableDef(QStringLiteral("Fact"));
+        t->Fields().Append(t->CreateField(QStringLiteral("Pro\"duct; x"), dao::dbText));
+        t->Fields().Append(t->CreateField(QStringLiteral("Re gion"), dao::dbText));
+        t->Fields().Append(t->CreateField(QStringLiteral("Sa'les"), dao::dbDouble));
+        db->TableDefs().Append(t);
+        db->Close();
+    }
+    const QString odd = QStringLiteral("O'Neil\"; [x] DELETE FROM Fact; --");
+    FactWriter w;
+    ASSERT_TRUE(w.open(path));
+    w.begin();
+    FactRecord r;
+    r.conditions = {{QStringLiteral("Pro\"duct; x"), odd}};
+    r.measures = {{QStringLiteral("Sa'les"), 2.0}};
+    w.write(r, LoadMode::Append);
+    w.write(r, LoadMode::Append);
+    // A field name with a blank makes a row of its own outside overwrite mode.
+    r.scanned = {{QStringLiteral("Re gion"), QStringLiteral("a")}};
+    w.write(r, LoadMode::Append);
+    w.write(r, LoadMode::Overwrite);
+    w.commit();
+    w.close();
+    const auto dump = dao::testhooks::dumpTable(path, QStringLiteral("Fact"));
+    ASSERT_EQ(dump.rows.size(), 2u);
+    EXPECT_EQ(dump.rows[0], (Row{Variant(odd), N, d(4)}));
+    EXPECT_EQ(dump.rows[1], (Row{Variant(odd), s("a"), d(2)}));
+}
+
+}  // namespace
+}  // namespace vt::dataimport::test
