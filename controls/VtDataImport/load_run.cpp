@@ -167,6 +167,7 @@ void VmDataImportCtrl::butRun_Click() {
         QString status = QStringLiteral("Data Import Completed");
         int64_t processed = 0, loaded = 0, notLoaded = 0;
         bool factChanged = false;
+        bool cancelled = false;
         const int64_t wanted = edtRecords->text().toLongLong();
         const bool processAllLines = chkProcessAll->value() == 1;
         const int onError = cmbError->listIndex();
@@ -202,6 +203,15 @@ void VmDataImportCtrl::butRun_Click() {
             }
             if (auditing) addToAudit(QStringLiteral("Importing Data"));
 
+            // Cancel is live while the lines are written: the loop stops at its next pause and the
+            // whole load is undone.
+            loadRunning_ = true;
+            loadCancelRequested_ = false;
+            struct Running {
+                VmDataImportCtrl* c;
+                ~Running() { c->loadRunning_ = false; }
+            } running{this};
+            butCancel->setEnabled(true);
             int64_t valueNumber = 1;
             DataInfo data;
             FactRecord record;
@@ -263,6 +273,10 @@ void VmDataImportCtrl::butRun_Click() {
                 if (percent(progress) != percent(progress - step)) {
                     progressNode->setText(QStringLiteral("Importing... ") + percent(progress) + QLatin1Char('%'));
                     doEvents();
+                    if (loadCancelRequested_) {
+                        cancelled = true;
+                        break;
+                    }
                 }
                 if (skipped) continue;
                 if (!good) {
@@ -277,7 +291,16 @@ void VmDataImportCtrl::butRun_Click() {
                 ++loaded;
             }
         }
-        fact.commit();
+        loadRunning_ = false;
+        butCancel->setEnabled(false);
+        if (cancelled) {
+            fact.rollback();
+            factChanged = false;
+            status = QStringLiteral("Data Import Cancelled");
+            loaded = 0;
+        } else {
+            fact.commit();
+        }
         fact.close();
 
         QString buildError;

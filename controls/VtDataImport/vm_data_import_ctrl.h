@@ -500,6 +500,8 @@ private:
     bool overwriteData = true;
     QString auditLogPath;
     std::shared_ptr<QFile> auditFile_;  // kept open while a run writes its audit log
+    bool loadRunning_ = false;          // a run is writing lines: Cancel stops it, nothing else
+    bool loadCancelRequested_ = false;
     ReportDetailsRef repDetails_;
     bool rescanNeeded = false;
     bool reanalysisNeeded = false;

@@ -16,6 +16,8 @@
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
+#include "runtime/clock.h"
+#include "runtime/timers.h"
 #include "ui/msgbox.h"
 
 #include <QCryptographicHash>
@@ -263,6 +265,39 @@ TEST_F(LoadTest, AFactDatabaseThatCannotBeOpenedIsReported) {
     EXPECT_TRUE(m[0].startsWith("Could not open the database file : ")) << m[0].toStdString();
     EXPECT_TRUE(enabled("butRun"));
     EXPECT_EQ(progress().size(), 1);
+}
+
+// Cancel while the lines are written stops the load and undoes all of it, the clearing of
+// initialise mode included; the wizard stays open and the cube is not rebuilt.
+TEST_F(LoadTest, CancelDuringTheLoadUndoesItAll) {
+    seed({{s("Apples"), s("North"), d(100), d(1)}});
+    const QByteArray cubBefore = fileHash(cub());
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,3\r\nApples,South,4\r\n");
+    chooseMode("radInitialize");
+    ManualClock& clock = useManualClock(QDateTime(QDate(2026, 12, 12), QTime(11, 31, 6)));
+    clock.setAdvancePerPump(10);
+    Timer press;
+    int presses = 0;
+    press.onTick = [&] {
+        press.setEnabled(false);
+        ++presses;
+        EXPECT_TRUE(enabled("butCancel"));
+        sim().click(QStringLiteral("butCancel"));
+    };
+    press.setInterval(5);
+    press.setEnabled(true);
+    run();
+    useRealClock();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(rows(), text({{s("Apples"), s("North"), d(100), d(1)}}));
+    EXPECT_EQ(fileHash(cub()), cubBefore);
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Data Import Cancelled")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Loaded : 0"));
+    EXPECT_FALSE(p.contains("Processing Cube..."));
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_FALSE(enabled("butCancel"));
+    EXPECT_TRUE(enabled("butRun"));
 }
 
 // A load killed part way, after it emptied "Fact" and wrote many rows, leaves "Fact" and the local
