@@ -14,6 +14,7 @@
 #include "frm_view_audit.h"
 #include "frm_view_error.h"
 #include "import_private.h"
+#include "line_loader.h"
 #include "line_parser.h"
 
 #include "appstore/application_store.h"
@@ -165,46 +166,42 @@ void VmDataImportCtrl::butRun_Click() {
         root->setExpanded(true);
 
         QString status = QStringLiteral("Data Import Completed");
-        int64_t processed = 0, loaded = 0, notLoaded = 0;
-        bool factChanged = false;
-        bool cancelled = false;
-        const int64_t wanted = edtRecords->text().toLongLong();
-        const bool processAllLines = chkProcessAll->value() == 1;
         const int onError = cmbError->listIndex();
         const QString errorPath = edtErrorLog->text();
         const bool logErrors = !errorPath.isEmpty() && (chkErrorLog->value() == 1 || onError == 0);
+        LineLoader::Settings settings;
+        settings.inputPath = inputFilePath;
+        settings.qualifier = textQualifier;
+        settings.headerLine = headerRow;
+        settings.startLine = startRow;
+        settings.processAll = chkProcessAll->value() == 1;
+        settings.wanted = edtRecords->text().toLongLong();
+        settings.mode = mode;
+        settings.stopOnError = onError == 1;
+        settings.auditing = auditing;
+        if (const DimensionRef measures = cubeModel->measureDimension()) settings.measuresName = measures->name();
+        LineLoader::Outcome outcome;
 
-        if (wanted == 0) {
+        if (settings.wanted == 0) {
             progressNode->setText(QStringLiteral("Importing... No data to import!"));
         } else {
-            const double step = 100.0 / static_cast<double>(wanted);
-            double progress = 0;
-            DelimitedReader reader(inputFilePath, textQualifier);
-            if (!reader.open()) raiseError(53, reader.error());
-            QString header;
-            int64_t lineNumber = 0;
-            QString line;
-            if (headerRow && reader.next(line)) {
-                header = line;
-                if (auditing) addToAudit(QStringLiteral("Skipping Header Line"), true);
-                progress += step;
-                lineNumber = 1;
-            }
             const LineParser parser(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0,
                                     cubeModel, olapSession);
-            ErrorLog errors(errorPath, header);
-            const DimensionRef measures = cubeModel->measureDimension();
-            const QString measuresName = measures ? measures->name() : QStringLiteral("Measures");
-
-            fact.begin();
-            if (mode == LoadMode::Initialise) {
-                if (auditing) addToAudit(QStringLiteral("Clearing Fact Table"), true);
-                if (fact.clear() > 0) factChanged = true;
-            }
-            if (auditing) addToAudit(QStringLiteral("Importing Data"));
-
+            LineLoader loader(settings);
+            std::unique_ptr<ErrorLog> errors;
+            loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
+            loader.badLine = [&](int64_t number, const QString& line, const QString& why) {
+                if (!logErrors) return;
+                if (!errors) errors = std::make_unique<ErrorLog>(errorPath, loader.header());
+                errors->add(number, line, why);
+            };
             // Cancel is live while the lines are written: the loop stops at its next pause and the
             // whole load is undone.
+            loader.progress = [&](double done) {
+                progressNode->setText(QStringLiteral("Importing... ") + percent(done) + QLatin1Char('%'));
+                doEvents();
+                return !loadCancelRequested_;
+            };
             loadRunning_ = true;
             loadCancelRequested_ = false;
             struct Running {
@@ -212,96 +209,23 @@ void VmDataImportCtrl::butRun_Click() {
                 ~Running() { c->loadRunning_ = false; }
             } running{this};
             butCancel->setEnabled(true);
-            int64_t valueNumber = 1;
-            DataInfo data;
-            FactRecord record;
-            QString why;
-            for (;;) {
-                if (!reader.next(line)) {
-                    progressNode->setText(QStringLiteral("Importing... 100%"));
-                    break;
-                }
-                progress += step;
-                if (!processAllLines && processed == wanted) {
-                    progressNode->setText(QStringLiteral("Importing... 100%"));
-                    break;
-                }
-                lineNumber = reader.recordNumber();
-                const bool skipped = lineNumber < startRow;
-                bool good = false;
-                if (!skipped) {
-                    why.clear();
-                    if (line.trimmed().isEmpty()) {
-                        why = QStringLiteral("The line is empty.");
-                    } else if (parser.GetDataInfo(line, data, why)) {
-                        if (data.DimensionFields.isEmpty() || data.MeasureFields.isEmpty()) {
-                            why = QStringLiteral("The line gives no dimension member or no measure.");
-                        } else {
-                            good = true;
-                        }
-                    }
-                    if (good) {
-                        record.conditions.clear();
-                        record.scanned.clear();
-                        record.measures.clear();
-                        QString key;
-                        for (int i = 0; i < data.DimensionFields.size(); ++i) {
-                            const QString& f = data.DimensionFields.at(i);
-                            (f.contains(QLatin1Char(' ')) ? record.scanned : record.conditions)
-                                .push_back({f, data.MemberNames.at(i)});
-                            if (auditing) {
-                                if (i > 0) key += QStringLiteral(" : ");
-                                key += f + QLatin1Char('-') + data.InputValues.at(i);
-                            }
-                        }
-                        for (int i = 0; i < data.MeasureFields.size(); ++i) {
-                            const auto value = LineParser::measureNumber(data.MeasureValues.at(i));
-                            record.measures.push_back({data.MeasureFields.at(i), value});
-                            if (!value) continue;
-                            if (auditing)
-                                addToAudit(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") +
-                                               measuresName + QLatin1Char('-') + data.MeasureFields.at(i) +
-                                               QStringLiteral(" = ") + data.MeasureValues.at(i),
-                                           true);
-                            ++valueNumber;
-                        }
-                        fact.write(record, mode);
-                        factChanged = true;
-                    }
-                    ++processed;
-                }
-                if (percent(progress) != percent(progress - step)) {
-                    progressNode->setText(QStringLiteral("Importing... ") + percent(progress) + QLatin1Char('%'));
-                    doEvents();
-                    if (loadCancelRequested_) {
-                        cancelled = true;
-                        break;
-                    }
-                }
-                if (skipped) continue;
-                if (!good) {
-                    ++notLoaded;
-                    if (logErrors) errors.add(lineNumber, line, why);
-                    if (onError == 1) {
-                        status = QStringLiteral("Data Import Failed");
-                        break;
-                    }
-                    continue;
-                }
-                ++loaded;
-            }
+            outcome = loader.run(parser, fact);
+            if (!outcome.cancelled && !outcome.stoppedOnError) progressNode->setText(QStringLiteral("Importing... 100%"));
+            if (outcome.stoppedOnError) status = QStringLiteral("Data Import Failed");
         }
         loadRunning_ = false;
         butCancel->setEnabled(false);
-        if (cancelled) {
+        if (outcome.cancelled) {
             fact.rollback();
-            factChanged = false;
+            outcome.factChanged = false;
+            outcome.loaded = 0;
             status = QStringLiteral("Data Import Cancelled");
-            loaded = 0;
         } else {
             fact.commit();
         }
         fact.close();
+        const int64_t processed = outcome.processed, loaded = outcome.loaded, notLoaded = outcome.notLoaded;
+        const bool factChanged = outcome.factChanged;
 
         QString buildError;
         const bool rebuilt = factChanged;
