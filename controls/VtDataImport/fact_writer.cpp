@@ -45,6 +45,8 @@ bool FactWriter::open(const QString& path) {
         return false;
     }
     sqlite3_busy_timeout(db, dao::detail::kBusyTimeoutMs);
+    // A page cache of a fixed size (64 MB) keeps the index of a long load in memory.
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     db_ = db;
     // The file must be a database holding "Fact".
     try {
@@ -99,105 +101,138 @@ void FactWriter::ensureIndex(const std::vector<FactRecord::Dim>& conditions) {
 }
 
 void FactWriter::dropIndexes() {
+    lastPlan_ = nullptr;
+    plans_.clear();
     for (const QString& name : std::as_const(indexes_))
         Statement(db_, QStringLiteral("DROP INDEX IF EXISTS ") + quoteName(name), kSource).exec();
     indexes_.clear();
 }
 
-void FactWriter::insert(const FactRecord& r) {
-    QStringList cols, marks;
-    for (const auto* group : {&r.conditions, &r.scanned})
-        for (const auto& d : *group) cols << quoteName(d.column);
-    for (const auto& m : r.measures)
-        if (m.value) cols << quoteName(m.column);
-    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    Statement& ins = statement(QStringLiteral("INSERT INTO ") + kFact + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
-                               QStringLiteral(") VALUES(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+bool FactWriter::Shape::matches(const FactRecord& r, LoadMode m) const {
+    if (m != mode || r.conditions.size() != conditions.size() || r.scanned.size() != scanned.size() ||
+        r.measures.size() != measures.size())
+        return false;
+    for (size_t i = 0; i < conditions.size(); ++i)
+        if (r.conditions[i].column != conditions[i]) return false;
+    for (size_t i = 0; i < scanned.size(); ++i)
+        if (r.scanned[i].column != scanned[i]) return false;
+    for (size_t i = 0; i < measures.size(); ++i)
+        if (r.measures[i].column != measures[i] || r.measures[i].value.has_value() != valued[i]) return false;
+    return true;
+}
+
+const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
+    if (lastPlan_ && lastShape_.matches(r, mode)) return *lastPlan_;
+    Shape shape;
+    shape.mode = mode;
+    QStringList key{QString::number(static_cast<int>(mode))};
+    for (const auto& d : r.conditions) shape.conditions.push_back(d.column);
+    for (const auto& d : r.scanned) shape.scanned.push_back(d.column);
+    for (const auto& m : r.measures) {
+        shape.measures.push_back(m.column);
+        shape.valued.push_back(m.value.has_value());
+    }
+    key << QStringList(shape.conditions.begin(), shape.conditions.end()).join(QChar(0x1e))
+        << QStringList(shape.scanned.begin(), shape.scanned.end()).join(QChar(0x1e));
+    for (size_t i = 0; i < shape.measures.size(); ++i)
+        key << shape.measures[i] + (shape.valued[i] ? QStringLiteral("+") : QStringLiteral("-"));
+    const QString k = joinKey(key);
+    auto it = plans_.find(k);
+    if (it == plans_.end()) {
+        ensureIndex(r.conditions);
+        Plan p;
+        const bool overwrite = mode == LoadMode::Overwrite;
+        QStringList cols, marks, where, sets, zeros;
+        for (const auto* group : {&r.conditions, &r.scanned})
+            for (const auto& d : *group) cols << quoteName(d.column);
+        for (const auto& m : r.measures)
+            if (m.value) cols << quoteName(m.column);
+        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+        p.insert = &statement(QStringLiteral("INSERT INTO ") + kFact + QLatin1Char('(') + cols.join(QLatin1Char(',')) +
+                              QStringLiteral(") VALUES(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        // Outside overwrite mode a record with scanned fields always makes a row of its own.
+        p.insertOnly = !overwrite && !r.scanned.empty();
+        for (const auto& d : r.conditions) where << quoteName(d.column) + QStringLiteral("=?");
+        if (overwrite)
+            for (const auto& d : r.scanned) where << quoteName(d.column) + QStringLiteral("=?");
+        p.whereCount = static_cast<int>(where.size());
+        const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        // Found through the index; the first row is the oldest.
+        p.find = &statement((overwrite ? QStringLiteral("SELECT rowid FROM ") : QStringLiteral("SELECT min(rowid) FROM ")) +
+                            kFact + whereText);
+        for (const auto& m : r.measures) {
+            if (!m.value) continue;
+            const QString c = quoteName(m.column);
+            zeros << c + QStringLiteral("=0");
+            switch (mode) {
+            case LoadMode::Append: sets << c + QStringLiteral("=coalesce(") + c + QStringLiteral(",0)+?"); break;
+            case LoadMode::Reverse: sets << c + QStringLiteral("=coalesce(") + c + QStringLiteral(",0)-?"); break;
+            default: sets << c + QStringLiteral("=?"); break;
+            }
+        }
+        if (!sets.isEmpty()) {
+            p.update = &statement(QStringLiteral("UPDATE ") + kFact + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                                  QStringLiteral(" WHERE rowid=?"));
+            // In overwrite mode every other matching row gives up the values the record brings.
+            if (overwrite)
+                p.zero = &statement(QStringLiteral("UPDATE ") + kFact + QStringLiteral(" SET ") + zeros.join(QLatin1Char(',')) +
+                                    whereText + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+                                    QStringLiteral("rowid<>?"));
+        }
+        it = plans_.insert(k, p);
+    }
+    lastShape_ = std::move(shape);
+    lastPlan_ = &*it;
+    return *it;
+}
+
+void FactWriter::insert(const FactRecord& r, LoadMode mode, Statement& ins) {
     int p = 1;
     for (const auto* group : {&r.conditions, &r.scanned})
         for (const auto& d : *group) ins.bindText(p++, d.member);
     // A new row holds the value as the mode gives it against an empty field.
+    const double sign = mode == LoadMode::Reverse ? -1.0 : 1.0;
     for (const auto& m : r.measures)
-        if (m.value) ins.bindDouble(p++, *m.value);
+        if (m.value) ins.bindDouble(p++, sign * *m.value);
     ins.exec();
 }
 
 void FactWriter::write(const FactRecord& r, LoadMode mode) {
-    ensureIndex(r.conditions);
-    const bool overwrite = mode == LoadMode::Overwrite;
-    // The rows the record speaks of: by its conditions, and in overwrite mode its scanned fields too.
-    if (!overwrite && !r.scanned.empty()) {
-        FactRecord neg = r;
-        if (mode == LoadMode::Reverse)
-            for (auto& m : neg.measures)
-                if (m.value) m.value = -*m.value;
-        insert(neg);
+    const Plan& p = plan(r, mode);
+    if (p.insertOnly) {
+        insert(r, mode, *p.insert);
         return;
     }
-    QStringList where;
-    for (const auto& d : r.conditions) where << quoteName(d.column) + QStringLiteral("=?");
-    if (overwrite)
-        for (const auto& d : r.scanned) where << quoteName(d.column) + QStringLiteral("=?");
-    const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    auto bindWhere = [&](Statement& s, int from) {
-        int p = from;
-        for (const auto& d : r.conditions) s.bindText(p++, d.member);
+    const bool overwrite = mode == LoadMode::Overwrite;
+    auto bindWhere = [&](Statement& s) {
+        int i = 1;
+        for (const auto& d : r.conditions) s.bindText(i++, d.member);
         if (overwrite)
-            for (const auto& d : r.scanned) s.bindText(p++, d.member);
-        return p;
+            for (const auto& d : r.scanned) s.bindText(i++, d.member);
+        return i;
     };
-
-    // Found through the index; the first row is the oldest.
-    Statement& find = statement((overwrite ? QStringLiteral("SELECT rowid FROM ") : QStringLiteral("SELECT min(rowid) FROM ")) +
-                                kFact + whereText);
-    bindWhere(find, 1);
+    Statement& find = *p.find;
+    bindWhere(find);
     rowids_.clear();
     while (find.step())
-        if (find.column(0).isNull() == false) rowids_.push_back(find.columnInt64(0));
+        if (!find.column(0).isNull()) rowids_.push_back(find.columnInt64(0));
     find.reset();
-    std::sort(rowids_.begin(), rowids_.end());
-
     if (rowids_.empty()) {
-        FactRecord neg = r;
-        if (mode == LoadMode::Reverse)
-            for (auto& m : neg.measures)
-                if (m.value) m.value = -*m.value;
-        insert(neg);
+        insert(r, mode, *p.insert);
         return;
     }
-
-    QStringList sets;
-    for (const auto& m : r.measures) {
-        if (!m.value) continue;
-        const QString c = quoteName(m.column);
-        switch (mode) {
-        case LoadMode::Append: sets << c + QStringLiteral("=coalesce(") + c + QStringLiteral(",0)+?"); break;
-        case LoadMode::Reverse: sets << c + QStringLiteral("=coalesce(") + c + QStringLiteral(",0)-?"); break;
-        default: sets << c + QStringLiteral("=?"); break;
-        }
+    if (!p.update) return;
+    const int64_t first = *std::min_element(rowids_.begin(), rowids_.end());
+    if (p.zero && rowids_.size() > 1) {
+        const int next = bindWhere(*p.zero);
+        p.zero->bindInt64(next, first);
+        p.zero->exec();
     }
-    if (sets.isEmpty()) return;
-
-    if (overwrite && rowids_.size() > 1) {
-        // Every other matching row gives up the values the record brings.
-        QStringList zeros;
-        for (const auto& m : r.measures)
-            if (m.value) zeros << quoteName(m.column) + QStringLiteral("=0");
-        Statement& z = statement(QStringLiteral("UPDATE ") + kFact + QStringLiteral(" SET ") + zeros.join(QLatin1Char(',')) +
-                                 whereText + (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-                                 QStringLiteral("rowid<>?"));
-        const int p = bindWhere(z, 1);
-        z.bindInt64(p, rowids_.front());
-        z.exec();
-    }
-
-    Statement& up = statement(QStringLiteral("UPDATE ") + kFact + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                              QStringLiteral(" WHERE rowid=?"));
-    int p = 1;
+    int i = 1;
     for (const auto& m : r.measures)
-        if (m.value) up.bindDouble(p++, *m.value);
-    up.bindInt64(p, rowids_.front());
-    up.exec();
+        if (m.value) p.update->bindDouble(i++, *m.value);
+    p.update->bindInt64(i, first);
+    p.update->exec();
 }
 
 void FactWriter::commit() {
@@ -211,12 +246,16 @@ void FactWriter::rollback() {
     if (!db_ || !inTransaction_) return;
     inTransaction_ = false;
     indexes_.clear();
+    lastPlan_ = nullptr;
+    plans_.clear();
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void FactWriter::close() {
     if (!db_) return;
     rollback();
+    lastPlan_ = nullptr;
+    plans_.clear();
     statements_.clear();
     sqlite3_close(db_);
     db_ = nullptr;

@@ -77,9 +77,26 @@ public:
     const QStringList& columns() const { return columns_; }
 
 private:
+    // The statements of one shape of record (its columns, which measures carry a value, the mode),
+    // prepared once; a load whose records all have one shape builds its statements once.
+    struct Plan {
+        dao::detail::Statement* find = nullptr;
+        dao::detail::Statement* insert = nullptr;
+        dao::detail::Statement* update = nullptr;  // nothing when no measure carries a value
+        dao::detail::Statement* zero = nullptr;    // overwrite mode: the other matching rows
+        bool insertOnly = false;
+        int whereCount = 0;
+    };
+    struct Shape {
+        LoadMode mode = LoadMode::Overwrite;
+        std::vector<QString> conditions, scanned, measures;
+        std::vector<bool> valued;
+        bool matches(const FactRecord& r, LoadMode m) const;
+    };
+    const Plan& plan(const FactRecord& record, LoadMode mode);
     dao::detail::Statement& statement(const QString& sql);
     void ensureIndex(const std::vector<FactRecord::Dim>& conditions);
-    void insert(const FactRecord& record);
+    void insert(const FactRecord& record, LoadMode mode, dao::detail::Statement& ins);
     void dropIndexes();
 
     sqlite3* db_ = nullptr;
@@ -88,6 +105,9 @@ private:
     QStringList columns_;
     QHash<QString, std::shared_ptr<dao::detail::Statement>> statements_;
     QHash<QString, QString> indexes_;  // condition columns -> index name
+    QHash<QString, Plan> plans_;
+    Shape lastShape_;
+    const Plan* lastPlan_ = nullptr;
     std::vector<int64_t> rowids_;
 };
 

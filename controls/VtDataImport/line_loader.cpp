@@ -68,7 +68,7 @@ LineLoader::Outcome LineLoader::run(const LineParser& parser, FactWriter& fact) 
                     }
                 }
                 for (int i = 0; i < data.MeasureFields.size(); ++i) {
-                    const auto value = LineParser::measureNumber(data.MeasureValues.at(i));
+                    const auto& value = data.MeasureNumbers[static_cast<size_t>(i)];
                     record.measures.push_back({data.MeasureFields.at(i), value});
                     if (!value) continue;
                     say(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") + s_.measuresName +

@@ -104,26 +104,31 @@ bool LineParser::containsInvalidChars(const QString& aName) {
 
 QString LineParser::getMemberName(const QString& aDim, const QString& aCap) const {
     if (!cube_) return aCap;
-    const QString dimKey = fold(aDim);
-    auto it = captions_.find(dimKey);
+    auto it = captions_.find(aDim);
     if (it == captions_.end()) {
-        QHash<QString, QString> map;
+        Captions c;
         const DimensionRef d = cube_->dimensionByName(aDim);
         if (d) {
             // A later hierarchy with the caption wins; within one, the first member does.
             for (int h = 1; h <= d->hierarchyCount(); ++h) {
                 QHash<QString, QString> own;
                 for (const MemberRef& m : d->hierarchyAt(h)->members()) {
-                    const QString c = fold(m->caption());
-                    if (!own.contains(c)) own.insert(c, m->name());
+                    const QString f = fold(m->caption());
+                    if (!own.contains(f)) own.insert(f, m->name());
                 }
-                for (auto o = own.constBegin(); o != own.constEnd(); ++o) map.insert(o.key(), o.value());
+                for (auto o = own.constBegin(); o != own.constEnd(); ++o) c.folded.insert(o.key(), o.value());
             }
+            // The captions as written, for the usual case of a value spelt as its caption.
+            for (int h = 1; h <= d->hierarchyCount(); ++h)
+                for (const MemberRef& m : d->hierarchyAt(h)->members())
+                    c.exact.insert(m->caption(), c.folded.value(fold(m->caption())));
         }
-        it = captions_.insert(dimKey, std::move(map));
+        it = captions_.insert(aDim, std::move(c));
     }
-    const auto found = it->constFind(fold(aCap));
-    return found == it->constEnd() ? aCap : *found;
+    const auto exact = it->exact.constFind(aCap);
+    if (exact != it->exact.constEnd()) return *exact;
+    const auto found = it->folded.constFind(fold(aCap));
+    return found == it->folded.constEnd() ? aCap : *found;
 }
 
 QString LineParser::getDBFieldFor(const QString& inputField, const relation& aRel) const {
@@ -161,11 +166,13 @@ bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anE
         }
         if (info.measure) {
             d.MeasureFields << column;
-            if (!value.trimmed().isEmpty() && !parseNumber(value)) {
+            const std::optional<double> number = measureNumber(value);
+            if (!number && !value.trimmed().isEmpty()) {
                 anError = QStringLiteral("A measure value is not numeric");
                 return false;
             }
             d.MeasureValues << value;
+            d.MeasureNumbers.push_back(number);
         } else {
             d.DimensionFields << column;
             d.InputValues << value;
@@ -178,6 +185,7 @@ bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anE
         if (info.measure) {
             d.MeasureFields << column;
             d.MeasureValues << info.rel.Member;
+            d.MeasureNumbers.push_back(measureNumber(info.rel.Member));
         } else {
             d.DimensionFields << column;
             d.InputValues << info.rel.Member;

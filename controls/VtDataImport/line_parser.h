@@ -34,6 +34,8 @@ struct DataInfo {
     QStringList InputValues;
     QStringList MeasureFields;
     QStringList MeasureValues;
+    // The numbers the measure values stand for (nothing for a blank value), read once.
+    std::vector<std::optional<double>> MeasureNumbers;
 };
 
 class LineParser {
@@ -71,7 +73,11 @@ private:
     std::vector<std::optional<RuleInfo>> fieldRules_;  // per input field: its rule or nothing
     std::vector<RuleInfo> defaultRules_;
     QHash<QString, std::shared_ptr<const QSet<QString>>> dimensionMembers_;          // by folded dimension name
-    mutable QHash<QString, QHash<QString, QString>> captions_;  // folded dimension -> folded caption -> name
+    struct Captions {
+        QHash<QString, QString> folded;  // folded caption -> member name
+        QHash<QString, QString> exact;   // caption as written -> member name
+    };
+    mutable QHash<QString, Captions> captions_;  // by dimension name as asked
     QHash<QString, bool> measureRule_;                          // by output
 };
 
