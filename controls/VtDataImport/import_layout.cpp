@@ -351,6 +351,7 @@ void VmDataImportCtrl::wireHandlers() {
     butViewError->Click = [this] { butViewError_Click(); };
     butViewErrorsReports->Click = [this] { butViewError_Click(); };
     butRun->Click = [this] { butRun_Click(); };
+    cmdEditNewMembers->Click = [this] { cmdEditNewMembers_Click(); };
     butRunReports->Click = [this] { butRunReports_Click(); };
     butSave->Click = [this] { butSave_Click(); };
     butGetRange->Click = [this] { butGetRange_Click(); };

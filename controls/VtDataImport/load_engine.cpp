@@ -41,16 +41,12 @@ bool VmDataImportCtrl::checkRecordsToProcess() {
     return ok && n != 0;
 }
 
-bool VmDataImportCtrl::AnyNewMembers() {
-    const auto& members = pendingNewMembers();
-    if (!members) return false;
-    for (const auto& m : *members)
-        if (m && m->NewMembersCount > 0) return true;
-    return false;
+bool VmDataImportCtrl::AnyNewMembers() { return dataimport::AnyNewMembers(pendingNewMembers()); }
+
+NewMemberRef VmDataImportCtrl::GetNewMemDetails(const QString& aDim, const QString& aMemCaption) {
+    return dataimport::GetNewMemDetails(pendingNewMembers(), aDim, aMemCaption);
 }
 
-void VmDataImportCtrl::AddMembersRange() {
-    trap(site(this), "Public Sub AddMembersRange()", [&] { emit RestoreForm(); });
-}
+bool VmDataImportCtrl::HasNewMems(const QString& aDim) { return dataimport::HasNewMems(pendingNewMembers(), aDim); }
 
 }  // namespace vt::dataimport

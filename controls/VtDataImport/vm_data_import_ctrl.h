@@ -316,6 +316,12 @@ private:
     void butRunReports_Click();
     bool checkRecordsToProcess();
     bool AnyNewMembers();
+    std::shared_ptr<class clsNewMemberDetails> GetNewMemDetails(const QString& aDim, const QString& aMemCaption);
+    bool HasNewMems(const QString& aDim);
+    // The new member commands (new_member_commands.cpp).
+    void cmdEditNewMembers_Click();
+    sheet::RangeRef GetSelectedRange(const sheet::WorksheetRef& aSheet);
+    void runNewMembersWindow(bool finding, const sheet::RangeRef& picked);
     // The steps of a run (load_run.cpp).
     void addToAudit(const QString& msg, bool noDate = false);
     void rebuildAndReconnect(const QString& appFolder, const QString& factPath, bool auditing, QString& buildError);
