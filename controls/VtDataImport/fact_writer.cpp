@@ -235,6 +235,35 @@ void FactWriter::write(const FactRecord& r, LoadMode mode) {
     p.update->exec();
 }
 
+void FactWriter::addMemberRow(const QString& table, const QString& name, const QString& caption, const QString& parentName) {
+    QStringList cols;
+    {
+        Statement info(db_, QStringLiteral("SELECT name FROM pragma_table_info(?)"), kSource);
+        info.bindText(1, table);
+        while (info.step()) cols << info.columnText(0);
+        info.reset();
+    }
+    if (cols.size() < 3) raiseError(3265, QStringLiteral("The hierarchy table \"") + table + QStringLiteral("\" is missing."));
+    Statement count(db_, QStringLiteral("SELECT count(*) FROM ") + quoteName(table), kSource);
+    count.step();
+    const int64_t order = count.columnInt64(0) + 1;
+    count.reset();
+    QStringList names{quoteName(cols[0]), quoteName(cols[1])};
+    if (cols.size() > 3) names << quoteName(cols[2]);
+    names << quoteName(cols.size() > 3 ? cols[3] : cols[2]);
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+    Statement ins(db_, QStringLiteral("INSERT INTO ") + quoteName(table) + QLatin1Char('(') + names.join(QLatin1Char(',')) +
+                           QStringLiteral(") VALUES(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                  kSource);
+    int p = 1;
+    ins.bindText(p++, name);
+    ins.bindText(p++, caption);
+    if (cols.size() > 3) ins.bindText(p++, parentName);
+    ins.bindInt64(p, order);
+    ins.exec();
+}
+
 void FactWriter::commit() {
     if (!inTransaction_) return;
     dropIndexes();

@@ -69,6 +69,10 @@ public:
     int64_t clear();
     // Writes one record by the mode's rules. Failures raise the database layer's error.
     void write(const FactRecord& record, LoadMode mode);
+    // Appends a member's row to a hierarchy table, by field position: name, caption, then the order
+    // number (a table of three fields) or the parent's name ("" for a top member) and the order
+    // number, the order number being the table's row count before the row plus one.
+    void addMemberRow(const QString& table, const QString& name, const QString& caption, const QString& parentName);
     void commit();
     void rollback();
     void close();

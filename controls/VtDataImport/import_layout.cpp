@@ -279,6 +279,7 @@ void VmDataImportCtrl::buildReportPages() {
     add(butViewAuditReports, {4320, 2640, 1800, 375}, p6)->setCaption(QStringLiteral("View Audit File"));
     add(butViewErrorsReports, {6240, 2640, 1800, 375}, p6)->setCaption(QStringLiteral("View Error Log"));
     add(butRunReports, {4320, 3240, 1800, 375}, p6)->setCaption(QStringLiteral("Execute Data Load"));
+    add(trvProgressReports, {240, 3960, 7935, 1500}, p6);
     butViewAuditReports->setEnabled(false);
     butViewErrorsReports->setEnabled(false);
 }

@@ -1,5 +1,5 @@
-// What the rest of the wizard asks of the load: the record count check, the pending new members
-// and the report route's run, which waits for the report analysis (notAvailable says so).
+// What the rest of the wizard asks of the load: the record count check and the look-ups into the
+// pending new members.
 
 #include "vm_data_import_ctrl.h"
 
@@ -11,20 +11,6 @@
 namespace vt::dataimport {
 
 using namespace vt::ui;
-
-namespace {
-
-void notAvailable() {
-    MsgBox(QStringLiteral("Executing the data load is not available yet in this version of the wizard. ") +
-               QStringLiteral("Your choices are kept: you can save them as a loading profile."),
-           kRefusalStyle + vbInformation, QStringLiteral("Data Load Wizard"));
-}
-
-}  // namespace
-
-void VmDataImportCtrl::butRunReports_Click() {
-    trap(site(this), "Private Sub butRunReports_Click()", [&] { notAvailable(); });
-}
 
 bool VmDataImportCtrl::checkRecordsToProcess() {
     if (chkProcessAll->value() == 1) {

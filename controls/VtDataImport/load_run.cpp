@@ -15,6 +15,7 @@
 #include "frm_view_error.h"
 #include "import_private.h"
 #include "line_loader.h"
+#include "load_error_log.h"
 #include "line_parser.h"
 
 #include "appstore/application_store.h"
@@ -47,32 +48,6 @@ QString stamp() { return formatDate(now(), QStringLiteral("General Date")); }
 
 QString percent(double progress) { return formatNumber(progress, QStringLiteral("###0.00")); }
 
-// The error log of one run: the block header before the first bad line, then each bad line with
-// its number and reason. Opened for appending and flushed at every line.
-class ErrorLog {
-public:
-    ErrorLog(QString path, QString header) : path_(std::move(path)), header_(std::move(header)) {}
-    void add(int64_t lineNumber, const QString& line, const QString& why) {
-        if (!file_) {
-            file_ = std::make_unique<QFile>(fileForWriting(path_));
-            if (!file_->open(QIODevice::Append | QIODevice::WriteOnly))
-                raiseError(75, QStringLiteral("The error log cannot be written: ") + path_);
-            write(QStringLiteral("\r"));
-            write(stamp());
-            write(QStringLiteral("Importing data from file error(s) :"));
-            if (!header_.isEmpty()) write(header_);
-        }
-        write(line);
-        write(QStringLiteral("Line %1 : ").arg(lineNumber) + why);
-        file_->flush();
-    }
-
-private:
-    void write(const QString& text) { file_->write((text + QStringLiteral("\r\n")).toUtf8()); }
-    QString path_, header_;
-    std::unique_ptr<QFile> file_;
-};
-
 }  // namespace
 
 void VmDataImportCtrl::addToAudit(const QString& msg, bool noDate) {
@@ -93,10 +68,10 @@ void VmDataImportCtrl::addToAudit(const QString& msg, bool noDate) {
     appendTextLine(auditLogPath, noDate ? msg : msg + QStringLiteral(" - ") + stamp());
 }
 
-void VmDataImportCtrl::rebuildAndReconnect(const QString& appFolder, const QString& factPath, bool auditing,
-                                           QString& buildError) {
-    Node* root = trvProgress->nodes().item(1);
-    trvProgress->nodes().add(root, tvwChild, QString(), QStringLiteral("Processing Cube... - ") + stamp());
+void VmDataImportCtrl::rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath,
+                                           bool auditing, QString& buildError) {
+    Node* root = tree->nodes().item(1);
+    tree->nodes().add(root, tvwChild, QString(), QStringLiteral("Processing Cube... - ") + stamp());
     if (auditing) addToAudit(QStringLiteral("Processing Cube :"));
     doEvents();
     cubFile builder;
@@ -110,7 +85,7 @@ void VmDataImportCtrl::rebuildAndReconnect(const QString& appFolder, const QStri
     olapConnection.reset();
     builder.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
     buildError = builder.lastError();
-    trvProgress->nodes().add(root, tvwChild, QString(), QStringLiteral("Reconnecting to cube - ") + stamp());
+    tree->nodes().add(root, tvwChild, QString(), QStringLiteral("Reconnecting to cube - ") + stamp());
     if (auditing) addToAudit(QStringLiteral("Reconnecting to cube :"));
     doEvents();
     openLocalCube();
@@ -188,12 +163,14 @@ void VmDataImportCtrl::butRun_Click() {
             const LineParser parser(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0,
                                     cubeModel, olapSession);
             LineLoader loader(settings);
-            std::unique_ptr<ErrorLog> errors;
+            std::unique_ptr<LoadErrorLog> errors;
             loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
             loader.badLine = [&](int64_t number, const QString& line, const QString& why) {
                 if (!logErrors) return;
-                if (!errors) errors = std::make_unique<ErrorLog>(errorPath, loader.header());
-                errors->add(number, line, why);
+                if (!errors)
+                    errors = std::make_unique<LoadErrorLog>(errorPath, QStringLiteral("Importing data from file error(s) :"),
+                                                            loader.header());
+                errors->add({line, QStringLiteral("Line %1 : ").arg(number) + why});
             };
             // Cancel is live while the lines are written: the loop stops at its next pause and the
             // whole load is undone.
@@ -229,7 +206,7 @@ void VmDataImportCtrl::butRun_Click() {
 
         QString buildError;
         const bool rebuilt = factChanged;
-        if (rebuilt) rebuildAndReconnect(appFolder, factPath, auditing, buildError);
+        if (rebuilt) rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError);
         if (rebuilt && !buildError.isEmpty()) {
             nodes.add(root, tvwChild, QString(), buildError);
             if (auditing) addToAudit(buildError + QStringLiteral(" :"));

@@ -171,6 +171,7 @@ protected:
 private:
     // Tests reach the nesting counters and protection helpers through it.
     friend struct WizardUtilsProbe;
+    friend struct LoadProbe;
 
     // ----- layout (import_layout.cpp) -----
     void buildFrame();
@@ -324,7 +325,10 @@ private:
     void runNewMembersWindow(bool finding, const sheet::RangeRef& picked);
     // The steps of a run (load_run.cpp).
     void addToAudit(const QString& msg, bool noDate = false);
-    void rebuildAndReconnect(const QString& appFolder, const QString& factPath, bool auditing, QString& buildError);
+    void rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath, bool auditing,
+                             QString& buildError);
+    // The report route's run (report_load.cpp): a data cell's co-ordinates from the report analysis.
+    bool readReportCell(const sheet::RangeRef& cell, struct ReportCellInfo& info);
 
     // ----- the report analysis (report_analysis.cpp) -----
     void setupStep3Report();
@@ -440,6 +444,7 @@ private:
     ui::Ctl<ui::CommandButton> butViewAuditReports{this, "butViewAuditReports"};
     ui::Ctl<ui::CommandButton> butViewErrorsReports{this, "butViewErrorsReports"};
     ui::Ctl<ui::CommandButton> butRunReports{this, "butRunReports"};
+    ui::Ctl<ui::TreeView> trvProgressReports{this, "trvProgressReports"};
 
     // The twin controls of the two options pages.
     struct OptionControls {

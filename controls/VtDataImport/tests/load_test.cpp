@@ -7,6 +7,11 @@
 #include "cube_probe.h"
 
 #include "fact_writer.h"
+#include "import_private.h"
+#include "new_members.h"
+
+#include "model/cube.h"
+#include "model/member.h"
 #include "frm_view_audit.h"
 
 #include "appstore/application_store.h"
@@ -25,7 +30,21 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace vt::dataimport::test {
+namespace vt::dataimport {
+
+// Reaches the report route's run and its options without the report analysis.
+struct LoadProbe {
+    static void runReports(VmDataImportCtrl* w) { w->butRunReports_Click(); }
+    static void auditReports(VmDataImportCtrl* w, bool on) { w->chkAuditReports->setValue(on ? 1 : 0); }
+    static QStringList reportProgress(VmDataImportCtrl* w) {
+        QStringList out;
+        for (int i = 1; i <= w->trvProgressReports->nodes().count(); ++i)
+            out << w->trvProgressReports->nodes().item(i)->text().section(QStringLiteral(" - "), 0, 0);
+        return out;
+    }
+};
+
+namespace test {
 namespace {
 
 using Row = std::vector<Variant>;
@@ -356,5 +375,44 @@ TEST(FactWriterTest, NamesAndValuesAreNeverPartOfTheStatements) {
     EXPECT_EQ(dump.rows[1], (Row{Variant(odd), s("a"), d(2)}));
 }
 
+// The report route's run creates the pending new members in the cube: the model, the hierarchy
+// table, the definition in the store and the rebuilt local cube; with no data cells nothing else
+// is written, and the pending list is empty afterwards.
+TEST_F(LoadTest, TheReportLoadCreatesThePendingNewMembers) {
+    start();
+    next();
+    next();  // the cube "Sales", report route
+    ASSERT_NE(wizard()->model(), nullptr);
+    auto pending = std::make_shared<NewMembersCollection>();
+    auto region = std::make_shared<clsNewDimensionMembers>();
+    region->DimensionName = QStringLiteral("Region");
+    region->newMembers()->Add(nullptr, nullptr, QStringLiteral("East & West"), QStringLiteral("East _ West"), QStringLiteral("Region"));
+    region->NewMembersCount = 1;
+    pending->push_back(region);
+    pendingNewMembers() = pending;
+    LoadProbe::auditReports(wizard(), true);
+    LoadProbe::runReports(wizard());
+
+    EXPECT_EQ(LoadProbe::reportProgress(wizard()),
+              QStringList({"Data Import Started", "Creating new members... 100%", "Importing... No data to import!",
+                           "Saving new structure...", "New structure saved...", "Processing Cube...", "Reconnecting to cube",
+                           "Data Import Completed", "Records Processed : 0", "Records Loaded : 0", "Records Not Loaded : 0"}));
+    EXPECT_FALSE(AnyNewMembers(pendingNewMembers()));
+    ASSERT_NE(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
+    // The hierarchy table holds the member's row; the store's definition and the cube file have it.
+    const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("RegionRegion"));
+    bool inTable = false;
+    for (const auto& r : dump.rows) inTable = inTable || r[0] == Variant(QStringLiteral("East _ West"));
+    EXPECT_TRUE(inTable);
+    const QString saved = testkit::freshFolder(QStringLiteral("saved")) + QStringLiteral("/Sales.vtc");
+    ASSERT_TRUE(applicationStore().extractItem(storePath, QStringLiteral("Sales"), saved, 1));
+    auto reloaded = std::make_shared<Cube>();
+    reloaded->load(saved, true);
+    ASSERT_NE(reloaded->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_EQ(reloaded->memberByName("[Region].[East _ West]")->caption(), "East & West");
+    EXPECT_TRUE(enabled("butFinish"));
+}
+
 }  // namespace
-}  // namespace vt::dataimport::test
+}  // namespace test
+}  // namespace vt::dataimport
