@@ -12,6 +12,10 @@
 
 #include "model/cube.h"
 #include "model/member.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
+#include "cubebuild/cub_file.h"
 #include "frm_view_audit.h"
 
 #include "appstore/application_store.h"
@@ -317,6 +321,59 @@ TEST_F(LoadTest, CancelDuringTheLoadUndoesItAll) {
     EXPECT_TRUE(results.isEmpty());
     EXPECT_FALSE(enabled("butCancel"));
     EXPECT_TRUE(enabled("butRun"));
+}
+
+// A cube whose Product members carry a quote, a semicolon and non-ASCII letters, loaded from a
+// file in code page 1252 with qualified fields holding the separator and the qualifier.
+TEST_F(LoadTest, OddMemberNamesAndAFileInCodePage1252) {
+    {
+        auto cube = std::make_shared<Cube>();
+        cube->setName(QStringLiteral("Sales"));
+        auto dimension = [&](const QString& name, int type, const QStringList& members) {
+            auto d = std::make_shared<Dimension>();
+            d->setName(name);
+            d->setDimensionType(type);
+            cube->addDimension(d);
+            auto h = std::make_shared<Hierarchy>();
+            h->setName(name);
+            d->addHierarchy(h);
+            auto l = std::make_shared<level>();
+            l->setName(name + QStringLiteral("Level"));
+            h->addLevel(l);
+            for (const QString& m : members) {
+                auto member = std::make_shared<Member>();
+                member->setName(m);
+                l->addMember(member);
+            }
+        };
+        dimension("Measures", DIMENSION_TYPE_MEASURES, {"Sales", "Units"});
+        dimension("Product", DIMENSION_TYPE_CATEGORY, {QStringLiteral("\u00c4pfel"), "O'Neil; Ltd", "Say \"hi\", ok"});
+        dimension("Region", DIMENSION_TYPE_CATEGORY, {"North", "South"});
+        const QString vtc = testkit::freshFolder(QStringLiteral("odd")) + QStringLiteral("/Sales.vtc");
+        cube->Save(vtc, false);
+        applicationStore().addItem(storePath, QStringLiteral("Sales"), vtc, 1);
+        QFile::remove(fact());
+        QFile::remove(cub());
+        cubFile b;
+        b.setTheCube(cube);
+        b.setTheMDB(fact());
+        b.setTheCub(cub());
+        b.setTheProvider(QStringLiteral("MSOLAP.2"));
+        ASSERT_EQ(b.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << b.lastError().toStdString();
+    }
+    seed({});
+    // \xC4 is A with diaeresis in code page 1252.
+    toLoadStep("product,Region,Sales\r\n"
+               "\xC4pfel,North,1\r\n"
+               "O'Neil; Ltd,South,2\r\n"
+               "\"Say \"\"hi\"\", ok\",North,3\r\n"
+               "\xC4pfel',North,4\r\n");
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{Variant(QStringLiteral("\u00c4pfel")), s("North"), d(1), N},
+                                            {s("O'Neil; Ltd"), s("South"), d(2), N},
+                                            {s("Say \"hi\", ok"), s("North"), d(3), N}}));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("\u00c4pfel',North,4\r\nLine 5 : No member")));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "O'Neil; Ltd", "South"), 2.0);
 }
 
 // A load killed part way, after it emptied "Fact" and wrote many rows, leaves "Fact" and the local
