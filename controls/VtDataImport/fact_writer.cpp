@@ -18,6 +18,51 @@ const QString kFact = QStringLiteral("\"Fact\"");
 
 QString joinKey(const QStringList& parts) { return parts.join(QChar(0x1f)); }
 
+// The look-up key of a row: a 64-bit hash of its condition members as "Fact" compares them (ASCII
+// letters without regard to case, as COLLATE NOCASE does). Rows with equal members have equal keys;
+// the members themselves are compared as well, so a shared key never joins two rows.
+struct KeyHash {
+    uint64_t h = 1469598103934665603ull;
+    void byte(unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    void text(const unsigned char* p, int n) {
+        for (int i = 0; i < n; ++i) byte(p[i] >= 'A' && p[i] <= 'Z' ? static_cast<unsigned char>(p[i] + 32) : p[i]);
+        byte(0x1f);
+    }
+    int64_t value() const { return static_cast<int64_t>(h); }
+};
+
+void loadKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    KeyHash k;
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            k.byte(0xff);
+            k.byte(0x1f);
+            continue;
+        }
+        const unsigned char* t = sqlite3_value_text(argv[i]);
+        k.text(t, sqlite3_value_bytes(argv[i]));
+    }
+    sqlite3_result_int64(ctx, k.value());
+}
+
+int64_t keyOf(const std::vector<FactRecord::Dim>& dims) {
+    KeyHash k;
+    for (const auto& d : dims) {
+        const QByteArray u = d.member.toUtf8();
+        k.text(reinterpret_cast<const unsigned char*>(u.constData()), static_cast<int>(u.size()));
+    }
+    return k.value();
+}
+
+QString keyExpression(const std::vector<FactRecord::Dim>& dims) {
+    QStringList quoted;
+    for (const auto& d : dims) quoted << quoteName(d.column);
+    return QStringLiteral("vt_load_key(") + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 }  // namespace
 
 QString quoteName(const QString& name) {
@@ -45,6 +90,10 @@ bool FactWriter::open(const QString& path) {
         return false;
     }
     sqlite3_busy_timeout(db, dao::detail::kBusyTimeoutMs);
+    // The key of the load's own index; the index is dropped before the commit, so the file never
+    // depends on the function.
+    sqlite3_create_function_v2(db, "vt_load_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, loadKey, nullptr, nullptr,
+                               nullptr);
     // A page cache of a fixed size (64 MB) keeps the index of a long load in memory.
     sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     db_ = db;
@@ -91,10 +140,8 @@ void FactWriter::ensureIndex(const std::vector<FactRecord::Dim>& conditions) {
     const QString key = joinKey(cols);
     if (indexes_.contains(key)) return;
     const QString name = QStringLiteral("vt_load_%1").arg(indexes_.size() + 1);
-    QStringList quoted;
-    for (const QString& c : cols) quoted << quoteName(c);
-    Statement(db_, QStringLiteral("CREATE INDEX ") + quoteName(name) + QStringLiteral(" ON ") + kFact +
-                       QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')'),
+    Statement(db_, QStringLiteral("CREATE INDEX ") + quoteName(name) + QStringLiteral(" ON ") + kFact + QLatin1Char('(') +
+                       keyExpression(conditions) + QLatin1Char(')'),
               kSource)
         .exec();
     indexes_.insert(key, name);
@@ -152,6 +199,7 @@ const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
                               QStringLiteral(") VALUES(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
         // Outside overwrite mode a record with scanned fields always makes a row of its own.
         p.insertOnly = !overwrite && !r.scanned.empty();
+        if (!r.conditions.empty()) where << keyExpression(r.conditions) + QStringLiteral("=?");
         for (const auto& d : r.conditions) where << quoteName(d.column) + QStringLiteral("=?");
         if (overwrite)
             for (const auto& d : r.scanned) where << quoteName(d.column) + QStringLiteral("=?");
@@ -204,8 +252,10 @@ void FactWriter::write(const FactRecord& r, LoadMode mode) {
         return;
     }
     const bool overwrite = mode == LoadMode::Overwrite;
+    const int64_t key = r.conditions.empty() ? 0 : keyOf(r.conditions);
     auto bindWhere = [&](Statement& s) {
         int i = 1;
+        if (!r.conditions.empty()) s.bindInt64(i++, key);
         for (const auto& d : r.conditions) s.bindText(i++, d.member);
         if (overwrite)
             for (const auto& d : r.scanned) s.bindText(i++, d.member);

@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <sqlite3.h>
 
 namespace vt::dataimport {
 
@@ -424,12 +425,30 @@ TEST(FactWriterTest, NamesAndValuesAreNeverPartOfTheStatements) {
     r.scanned = {{QStringLiteral("Re gion"), QStringLiteral("a")}};
     w.write(r, LoadMode::Append);
     w.write(r, LoadMode::Overwrite);
+    // Members are found without regard to the case of their letters, as "Fact" compares them.
+    FactRecord lower, upper;
+    lower.conditions = {{QStringLiteral("Pro\"duct; x"), QStringLiteral("apples")}};
+    lower.measures = {{QStringLiteral("Sa'les"), 1.0}};
+    upper = lower;
+    upper.conditions[0].member = QStringLiteral("APPLES");
+    w.write(lower, LoadMode::Append);
+    w.write(upper, LoadMode::Append);
     w.commit();
     w.close();
     const auto dump = dao::testhooks::dumpTable(path, QStringLiteral("Fact"));
-    ASSERT_EQ(dump.rows.size(), 2u);
+    ASSERT_EQ(dump.rows.size(), 3u);
     EXPECT_EQ(dump.rows[0], (Row{Variant(odd), N, d(4)}));
     EXPECT_EQ(dump.rows[1], (Row{Variant(odd), s("a"), d(2)}));
+    EXPECT_EQ(dump.rows[2], (Row{s("apples"), N, d(2)}));
+    // The load's own index is gone from the file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 // The report route's run creates the pending new members in the cube: the model, the hierarchy
