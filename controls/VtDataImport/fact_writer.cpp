@@ -94,8 +94,8 @@ bool FactWriter::open(const QString& path) {
     // depends on the function.
     sqlite3_create_function_v2(db, "vt_load_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, loadKey, nullptr, nullptr,
                                nullptr);
-    // A page cache of a fixed size (64 MB) keeps the index of a long load in memory.
-    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // A page cache of a fixed size (16 MB) keeps the index of a long load in memory.
+    sqlite3_exec(db, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
     db_ = db;
     // The file must be a database holding "Fact".
     try {

@@ -16,12 +16,15 @@
 // wizardResult (True from Finish, False from Cancel or DoCancel), moves itself off the screen on
 // FormMinimize and back on RestoreForm. To open a stored profile it calls LoadProfile after Begin.
 //
-// Seams: the load itself (Execute Data Load) lives in load_engine.cpp and the analysis of a report
-// range in report_analysis.cpp; both are the only places that stand in for work not built yet.
+// The load (Execute Data Load): load_run.cpp for the file route (LineLoader, LineParser and
+// FactWriter do the lines), report_load.cpp for the report route, whose data cells come from the
+// report analysis (report_analysis.cpp) through readReportCell; new members: new_members.h,
+// frm_new_members.h, new_member_commands.cpp.
 //
 // Sources: vm_data_import_ctrl.cpp (frame and step flow), import_layout.cpp (the pages),
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,
-// wizard_utils.cpp, load_engine.cpp, report_analysis.cpp.
+// wizard_utils.cpp, load_engine.cpp, load_run.cpp, report_load.cpp, new_member_commands.cpp,
+// report_analysis.cpp.
 //
 // Every procedure runs under the library's error trap; foreseeable problems (a missing or empty
 // file, an unbalanced qualifier, a damaged profile) are messages and leave the wizard usable.
