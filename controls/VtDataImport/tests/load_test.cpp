@@ -7,6 +7,11 @@
 #include "cube_probe.h"
 
 #include "fact_writer.h"
+#include "line_parser.h"
+
+#include "olap/k_connection.h"
+#include "olap/k_metadata.h"
+#include "olap/k_session.h"
 #include "import_private.h"
 #include "new_members.h"
 
@@ -375,6 +380,54 @@ TEST_F(LoadTest, OddMemberNamesAndAFileInCodePage1252) {
                                             {s("Say \"hi\", ok"), s("North"), d(3), N}}));
     EXPECT_TRUE(errorLog().contains(QStringLiteral("\u00c4pfel',North,4\r\nLine 5 : No member")));
     EXPECT_EQ(cubeValue(cub(), "Sales", "O'Neil; Ltd", "South"), 2.0);
+}
+
+// Parsing one line against the cube: fields without a rule are skipped, the first of two rules
+// reading one field wins, default rules follow the line's own fields, and a member of another
+// dimension is not a member of this one.
+TEST_F(LoadTest, LinesParseByTheFirstRuleOfEachFieldThenTheDefaults) {
+    start();
+    next();
+    next();
+    ASSERT_NE(wizard()->model(), nullptr);
+    olap::KConnection cn;
+    cn.openLocalCube(cn.providers().item(1)->name(), cub());
+    const olap::KSessionRef session = cn.catalogs().item(0)->cubes().item(0)->session();
+    const RelationList rules = {{"P", "Product", kLoadInto, ""},
+                                {"P", "Region", kLoadInto, ""},
+                                {"S", "Sales", kLoadInto, ""},
+                                {"", "Region", kDefaultTo, "South"},
+                                {"", "Units", kDefaultTo, "7"},
+                                {"", "Region", kDefaultTo, "Nowhere"}};
+    const LineParser parser(rules, {"P", "X", "S"}, ",", "\"", false, wizard()->model(), session);
+    struct Case {
+        const char* line;
+        const char* dims;      // DimensionFields=MemberNames, joined by "|"
+        const char* measures;  // MeasureFields=MeasureValues, joined by "|"
+        const char* error;
+    } cases[] = {
+        {"Apples,anything,120", "Product=Apples|Region=South", "Sales=120|Units=7", ""},
+        {"apples,x,1", "", "", "No member or incorrect member specified for the P field."},  // members compare exactly
+        {"Pears,, ", "Product=Pears|Region=South", "Sales= |Units=7", ""},                   // a blank measure is kept
+        {"North,x,1", "", "", "No member or incorrect member specified for the P field."},  // another dimension's member
+        {"Pears,x,12abc", "", "", "A measure value is not numeric"},
+        {"Pears,x", "", "", "The line has 2 of the 3 fields expected."},
+    };
+    for (const Case& c : cases) {
+        DataInfo d;
+        QString why;
+        const bool ok = parser.GetDataInfo(QString::fromUtf8(c.line), d, why);
+        EXPECT_EQ(ok, QByteArray(c.error).isEmpty()) << c.line;
+        EXPECT_EQ(why, QString::fromUtf8(c.error)) << c.line;
+        if (!ok) continue;
+        QStringList dims, measures;
+        for (int i = 0; i < d.DimensionFields.size(); ++i) dims << d.DimensionFields[i] + "=" + d.MemberNames[i];
+        for (int i = 0; i < d.MeasureFields.size(); ++i) measures << d.MeasureFields[i] + "=" + d.MeasureValues[i];
+        EXPECT_EQ(dims.join('|'), QString::fromUtf8(c.dims)) << c.line;
+        EXPECT_EQ(measures.join('|'), QString::fromUtf8(c.measures)) << c.line;
+    }
+    EXPECT_TRUE(LineParser::containsInvalidChars("Gross-Margin"));
+    EXPECT_FALSE(LineParser::containsInvalidChars("Gross Margin"));
 }
 
 // A load killed part way, after it emptied "Fact" and wrote many rows, leaves "Fact" and the local
