@@ -5,12 +5,17 @@
 #include "frm_pick_single_member.h"
 #include "import_private.h"
 #include "new_members.h"
+#include "vm_data_import_ctrl.h"
 
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "sheet/application.h"
+#include "sheet/range.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
 #include "ui/factory.h"
@@ -304,6 +309,62 @@ TEST_F(NewMembersWindowTest, ParentsChangeWithinOneDimensionAndNeverToTheLowestL
     });
     EXPECT_TRUE(window().Result);
     for (const NewMemberRef& m : pendingNewMembers()->at(0)->newMembers()->items()) EXPECT_EQ(m->MemParentObj, nullptr);
+}
+
+// Finding: picked member cells whose text names no member of the cube become new members, each
+// once, with its cells (those holding its caption and the blank cells after them along the data).
+TEST_F(NewMembersWindowTest, PickedCellsNamingNoMemberBecomeNewMembersWithTheirCells) {
+    pendingNewMembers() = std::make_shared<NewMembersCollection>();
+    const sheet::ApplicationRef app = sheet::Application::create();
+    const sheet::WorkbookRef book = app->Workbooks()->Add();
+    const auto sheet = std::dynamic_pointer_cast<sheet::Worksheet>(book->sheetList().first());
+    // Row 1 heads the data columns B to F: North exists, Atlantis twice (D1 repeats it blank), Mu.
+    for (const auto& [cell, text] : std::vector<std::pair<const char*, const char*>>{
+             {"B1", "North"}, {"C1", "Atlantis"}, {"E1", "  Mu  "}, {"F1", "Atlantis"}})
+        sheet->Range(cell)->setValue(Variant(QString::fromUtf8(text)));
+    for (const char* cell : {"B2", "C2", "D2", "E2", "F2"}) sheet->Range(cell)->setValue(Variant(5.0));
+    auto details = std::make_shared<clsReportDetails>();
+    details->DataSheet = sheet;
+    details->ReportDataCells = sheet->Range("B2:F2");
+    details->ReportRangeOriginal = sheet->Range("B1:F2");
+    auto& w = window();
+    w.theCube = cube;
+    w.TheXL = app;
+    w.ReportDetails = details;
+    w.DimensionAreas = {{QStringLiteral("Region"), sheet->Range("B1:F1"), 0}};
+    QStringList widened;
+    w.AreaWidened = [&](const QString& d) { widened << d; };
+    w.TheRange = sheet->Range("B1:F1");
+    QStringList shown;
+    user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
+        auto& nm = static_cast<frmNewMembers&>(f);
+        for (int i = 1; i <= rows(nm)->listItems().count(); ++i)
+            shown << rows(nm)->listItems().item(i)->text() + "|" + rows(nm)->listItems().item(i)->subItem(1) + "|" +
+                         rows(nm)->listItems().item(i)->subItem(3);
+        ui::testing::Simulator(f).click("cmdOk");
+    });
+    w.ShowForm();
+    EXPECT_EQ(shown, QStringList({"Region|Atlantis|Atlantis", "Region|  Mu  |  Mu  "}));
+    EXPECT_TRUE(w.Result);
+    EXPECT_EQ(widened, QStringList({"Region"}));
+    ASSERT_EQ(pendingNewMembers()->size(), 1);
+    const NewDimensionMembersRef region = pendingNewMembers()->at(0);
+    EXPECT_EQ(region->NewMembersCount, 2);
+    QStringList cells;
+    for (long long i = 1; region->NewMembersRange && i <= region->NewMembersRange->Count(); ++i)
+        cells << region->NewMembersRange->Cells(i)->Address();
+    cells.sort();
+    EXPECT_EQ(cells, QStringList({"$C$1", "$D$1", "$E$1", "$F$1"}));
+    EXPECT_EQ(GetNewMemDetails(pendingNewMembers(), "Region", "Atlantis")->MemParentObj, nullptr);
+
+    // Picking the same cells again finds nothing new and says so only when nothing is pending.
+    pendingNewMembers() = std::make_shared<NewMembersCollection>();
+    w.theCube = cube;
+    w.TheXL = app;
+    w.TheRange = sheet->Range("B1");
+    user().answerMsgBox(ui::vbOK);
+    w.ShowForm();
+    EXPECT_EQ(messages(), QStringList({"No new members were found"}));
 }
 
 TEST_F(NewMembersWindowTest, NothingPendingIsSaid) {
