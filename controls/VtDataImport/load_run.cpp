@@ -210,7 +210,7 @@ void VmDataImportCtrl::butRun_Click() {
         if (rebuilt && !buildError.isEmpty()) {
             nodes.add(root, tvwChild, QString(), buildError);
             if (auditing) addToAudit(buildError + QStringLiteral(" :"));
-        } else {
+        } else if (settings.wanted != 0) {  // with nothing to import the run goes straight to its end
             nodes.add(root, tvwChild, QString(), status + QStringLiteral(" - ") + stamp());
             const QString texts[] = {QStringLiteral("Records Processed : ") + QString::number(processed),
                                      QStringLiteral("Records Loaded : ") + QString::number(loaded),
