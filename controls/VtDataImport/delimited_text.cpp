@@ -105,9 +105,28 @@ int splitLineMulti(const QString& line, const QString& separators, QStringList& 
         elements << line;
         return 1;
     }
-    const QString text = line + separators.at(0);
     const bool hasQuote = !quote.isEmpty();
     const QChar q = hasQuote ? quote.at(0) : QChar();
+    if (!hasQuote || !line.contains(q)) {
+        // No qualifier on the line: the fields are the stretches between separators.
+        qsizetype start = 0;
+        const qsizetype n = line.size();
+        // The line ends as if the first separator followed it.
+        for (qsizetype i = 0; i <= n; ++i) {
+            const QChar c = i < n ? line.at(i) : separators.at(0);
+            bool matched = false;
+            for (QChar sep : separators) {
+                if (c != sep) continue;
+                // A separator given twice closes the field, then an empty one.
+                const qsizetype length = matched ? 0 : i - start;
+                matched = true;
+                if (!(treatConsecutiveAsOne && length == 0)) elements << line.mid(start, length);
+            }
+            if (matched) start = i + 1;
+        }
+        return static_cast<int>(elements.size());
+    }
+    const QString text = line + separators.at(0);
     QString field;
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "ui/controls/imagelist.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
 #include "ui/controls/menu.h"
 #include "ui/controls/ranges.h"
 #include "ui/factory.h"
@@ -218,6 +219,7 @@ void VmDataImportCtrl::buildOptionsPage() {
     add(butViewError, {6240, 2640, 1800, 375}, p)->setCaption(QStringLiteral("View Error Log"));
     add(butRun, {4320, 3240, 1800, 375}, p)->setCaption(QStringLiteral("Execute Data Load"));
     add(butSave, {6240, 3240, 1800, 375}, p)->setCaption(QStringLiteral("Save Loading Profile"));
+    add(trvProgress, {240, 3960, 7935, 1500}, p);
     add(cdlLogFile);
     butViewAudit->setEnabled(false);
     butViewError->setEnabled(false);
@@ -281,6 +283,7 @@ void VmDataImportCtrl::buildReportPages() {
     add(butViewAuditReports, {4320, 2640, 1800, 375}, p6)->setCaption(QStringLiteral("View Audit File"));
     add(butViewErrorsReports, {6240, 2640, 1800, 375}, p6)->setCaption(QStringLiteral("View Error Log"));
     add(butRunReports, {4320, 3240, 1800, 375}, p6)->setCaption(QStringLiteral("Execute Data Load"));
+    add(trvProgressReports, {240, 3960, 7935, 1500}, p6);
     butViewAuditReports->setEnabled(false);
     butViewErrorsReports->setEnabled(false);
 }
@@ -353,6 +356,7 @@ void VmDataImportCtrl::wireHandlers() {
     butViewError->Click = [this] { butViewError_Click(); };
     butViewErrorsReports->Click = [this] { butViewError_Click(); };
     butRun->Click = [this] { butRun_Click(); };
+    cmdEditNewMembers->Click = [this] { cmdEditNewMembers_Click(); };
     butRunReports->Click = [this] { butRunReports_Click(); };
     butSave->Click = [this] { butSave_Click(); };
     butGetRange->Click = [this] { butGetRange_Click(); };

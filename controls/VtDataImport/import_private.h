@@ -3,6 +3,7 @@
 // control shares with its forms, and the texts of the store item types it uses.
 
 #include "data_import.h"
+#include "new_members.h"
 
 #include "runtime/trap.h"
 #include "sheet/fwd.h"
@@ -24,11 +25,6 @@ constexpr int FTYPE_AUDIT_TRAILS = 10;
 constexpr int kRefusalStyle = 0 + 4096 + 65536;
 constexpr int kQuestionStyle = 4 + 4096 + 65536;
 
-// New members found in a report, per dimension (kept by the load).
-struct clsNewDimensionMembers {
-    int NewMembersCount = 0;
-};
-using NewMembersCollection = QList<std::shared_ptr<clsNewDimensionMembers>>;
 
 // The spreadsheet application given by XLApp, shared by the control and its forms.
 sheet::ApplicationRef& excelApp();

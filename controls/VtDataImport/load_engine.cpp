@@ -1,5 +1,5 @@
-// The load: Execute Data Load of either route and what the rest of the wizard asks of it. The run
-// itself is not built yet; notAvailable is the one place that says so.
+// What the rest of the wizard asks of the load: the record count check and the look-ups into the
+// pending new members.
 
 #include "vm_data_import_ctrl.h"
 
@@ -11,30 +11,6 @@
 namespace vt::dataimport {
 
 using namespace vt::ui;
-
-namespace {
-
-void notAvailable() {
-    MsgBox(QStringLiteral("Executing the data load is not available yet in this version of the wizard. ") +
-               QStringLiteral("Your choices are kept: you can save them as a loading profile."),
-           kRefusalStyle + vbInformation, QStringLiteral("Data Load Wizard"));
-}
-
-}  // namespace
-
-void VmDataImportCtrl::butRun_Click() {
-    trap(site(this), "Private Sub butRun_Click()", [&] {
-        if (!checkRecordsToProcess()) {
-            refuse(QStringLiteral("Invalid entry specified for records to process."));
-            return;
-        }
-        notAvailable();
-    });
-}
-
-void VmDataImportCtrl::butRunReports_Click() {
-    trap(site(this), "Private Sub butRunReports_Click()", [&] { notAvailable(); });
-}
 
 bool VmDataImportCtrl::checkRecordsToProcess() {
     if (chkProcessAll->value() == 1) {
@@ -51,16 +27,12 @@ bool VmDataImportCtrl::checkRecordsToProcess() {
     return ok && n != 0;
 }
 
-bool VmDataImportCtrl::AnyNewMembers() {
-    const auto& members = pendingNewMembers();
-    if (!members) return false;
-    for (const auto& m : *members)
-        if (m && m->NewMembersCount > 0) return true;
-    return false;
+bool VmDataImportCtrl::AnyNewMembers() { return dataimport::AnyNewMembers(pendingNewMembers()); }
+
+NewMemberRef VmDataImportCtrl::GetNewMemDetails(const QString& aDim, const QString& aMemCaption) {
+    return dataimport::GetNewMemDetails(pendingNewMembers(), aDim, aMemCaption);
 }
 
-void VmDataImportCtrl::AddMembersRange() {
-    trap(site(this), "Public Sub AddMembersRange()", [&] { emit RestoreForm(); });
-}
+bool VmDataImportCtrl::HasNewMems(const QString& aDim) { return dataimport::HasNewMems(pendingNewMembers(), aDim); }
 
 }  // namespace vt::dataimport

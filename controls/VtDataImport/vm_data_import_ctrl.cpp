@@ -354,6 +354,11 @@ void VmDataImportCtrl::butFinish_Click() {
 
 void VmDataImportCtrl::butCancel_Click() {
     trap(site(this), "Private Sub butCancel_Click()", [&] {
+        // While a load writes its lines, Cancel stops the load and undoes it; the wizard stays.
+        if (loadRunning_) {
+            loadCancelRequested_ = true;
+            return;
+        }
         closingDown = true;
         KillReportDetails();
         repDetails_.reset();

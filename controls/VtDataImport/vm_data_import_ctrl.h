@@ -16,14 +16,17 @@
 // wizardResult (True from Finish, False from Cancel or DoCancel), moves itself off the screen on
 // FormMinimize and back on RestoreForm. To open a stored profile it calls LoadProfile after Begin.
 //
-// Seams: the load itself (Execute Data Load) lives in load_engine.cpp, the one place that stands
-// in for work not built yet.
+// The load (Execute Data Load): load_run.cpp for the file route (LineLoader, LineParser and
+// FactWriter do the lines), report_load.cpp for the report route, whose data cells come from the
+// report analysis through readReportCell; new members: new_members.h, frm_new_members.h,
+// new_member_commands.cpp.
 //
 // Sources: vm_data_import_ctrl.cpp (frame and step flow), import_layout.cpp (the pages),
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,
-// wizard_utils.cpp, load_engine.cpp; the report route: report_analysis.cpp (steps 3 to 5, the
-// range and its events), report_scan.cpp, report_examine.cpp, report_details.cpp,
-// report_sheet.cpp, report_corrections.cpp, report_ranges.cpp (report_types.h).
+// wizard_utils.cpp, load_engine.cpp, load_run.cpp, report_load.cpp, new_member_commands.cpp; the
+// report route: report_analysis.cpp (steps 3 to 5, the range and its events), report_scan.cpp,
+// report_examine.cpp, report_details.cpp, report_sheet.cpp, report_corrections.cpp,
+// report_ranges.cpp (report_types.h).
 //
 // Every procedure runs under the library's error trap; foreseeable problems (a missing or empty
 // file, an unbalanced qualifier, a damaged profile) are messages and leave the wizard usable.
@@ -43,6 +46,8 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+
+class QFile;
 
 namespace vt::olap {
 class KConnection;
@@ -67,6 +72,7 @@ class Menu;
 class OptionButton;
 class ProgressBar;
 class TextBox;
+class TreeView;
 class UpDown;
 }  // namespace vt::ui
 
@@ -174,6 +180,7 @@ protected:
 private:
     // Tests reach the nesting counters and protection helpers through it.
     friend struct WizardUtilsProbe;
+    friend struct LoadProbe;
 
     // ----- layout (import_layout.cpp) -----
     void buildFrame();
@@ -319,6 +326,18 @@ private:
     void butRunReports_Click();
     bool checkRecordsToProcess();
     bool AnyNewMembers();
+    std::shared_ptr<class clsNewMemberDetails> GetNewMemDetails(const QString& aDim, const QString& aMemCaption);
+    bool HasNewMems(const QString& aDim);
+    // The new member commands (new_member_commands.cpp).
+    void cmdEditNewMembers_Click();
+    sheet::RangeRef GetSelectedRange(const sheet::WorksheetRef& aSheet);
+    void runNewMembersWindow(bool finding, const sheet::RangeRef& picked);
+    // The steps of a run (load_run.cpp).
+    void addToAudit(const QString& msg, bool noDate = false);
+    void rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath, bool auditing,
+                             QString& buildError);
+    // The report route's run (report_load.cpp): a data cell's co-ordinates from the report analysis.
+    bool readReportCell(const sheet::RangeRef& cell, struct ReportCellInfo& info);
 
     // ----- the report analysis (report_analysis.cpp) -----
     void setupStep3Report();
@@ -448,6 +467,7 @@ private:
     ui::Ctl<ui::CommandButton> butSave{this, "butSave"};
     ui::Ctl<ui::CheckBox> chkProcessAll{this, "chkProcessAll"};
     ui::Ctl<ui::TextBox> edtRecords{this, "edtRecords"};
+    ui::Ctl<ui::TreeView> trvProgress{this, "trvProgress"};
     ui::Ctl<ui::Label> lblNumToProcess{this, "lblNumToProcess"};
     ui::Ctl<ui::CommonDialog> cdlLogFile{this, "cdlLogFile"};
     // report pages
@@ -482,6 +502,7 @@ private:
     ui::Ctl<ui::CommandButton> butViewAuditReports{this, "butViewAuditReports"};
     ui::Ctl<ui::CommandButton> butViewErrorsReports{this, "butViewErrorsReports"};
     ui::Ctl<ui::CommandButton> butRunReports{this, "butRunReports"};
+    ui::Ctl<ui::TreeView> trvProgressReports{this, "trvProgressReports"};
 
     // The twin controls of the two options pages.
     struct OptionControls {
@@ -547,6 +568,9 @@ private:
     bool reverseData = false;
     bool overwriteData = true;
     QString auditLogPath;
+    std::shared_ptr<QFile> auditFile_;  // kept open while a run writes its audit log
+    bool loadRunning_ = false;          // a run is writing lines: Cancel stops it, nothing else
+    bool loadCancelRequested_ = false;
     ReportDetailsRef repDetails_;
     bool rescanNeeded = false;
     bool reanalysisNeeded = false;

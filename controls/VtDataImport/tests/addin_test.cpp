@@ -3,6 +3,8 @@
 
 #include "import_fixture.h"
 
+#include "cube_probe.h"
+
 #include "profile_text.h"
 
 #include "addin/frm_data_loading_profile.h"
@@ -50,7 +52,7 @@ protected:
     frmDataLoadingProfile& form() { return ui::forms(deliverable()).get<frmDataLoadingProfile>(); }
 };
 
-TEST_F(DataLoadCommandTest, NewCommandWalksTheWizardToTheLoadStep) {
+TEST_F(DataLoadCommandTest, NewCommandLoadsAFileIntoTheRebuiltCube) {
     click(&Menus::mnuNewDataLoading_Click);
     frmDataLoadingProfile& f = form();
     ASSERT_TRUE(f.visible());
@@ -71,12 +73,15 @@ TEST_F(DataLoadCommandTest, NewCommandWalksTheWizardToTheLoadStep) {
     EXPECT_EQ(f.caption(), "Data Load Wizard (Step 6 of 7)");
     sim.click("butNext");
     EXPECT_EQ(f.caption(), "Data Load Wizard (Step 7 of 7)");
-    user().answerMsgBox(ui::vbOK);
     sim.click("butRun");
-    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1);
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
+    const QString cub = appFile("Sales.cub");
+    EXPECT_EQ(dataimport::test::cubeValue(cub, "Sales", "Apples", "North"), 3.0);
+    EXPECT_EQ(dataimport::test::cubeValue(cub, "Sales", "Pears", "South"), 4.0);
 
-    // Closing the window cancels the wizard and the form goes.
-    sim.close();
+    // Finish (without saving a profile) closes the wizard and the form goes.
+    user().answerMsgBox(ui::vbNo);
+    sim.click("butFinish");
     EXPECT_FALSE(f.isLoaded());
     EXPECT_TRUE(menus->changesMade);
 }

@@ -104,18 +104,16 @@ TEST_F(OptionsTest, RecordsToProcessStayWithinTheFile) {
     box("edtRecords")->setText("7");
     box("edtRecords")->setText("seven");  // pasted text that is not a number leaves the last good value
 
-    // The run itself is not there yet: the user is told, nothing else happens.
+    // A count of 0 is refused; an accepted one runs the load, after which Finish is allowed.
     box("edtRecords")->setText("0");
     user().answerMsgBox(ui::vbOK);
     sim().click("butRun");
     EXPECT_EQ(takeMessages(), QStringList({"Invalid entry specified for records to process."}));
-    box("edtRecords")->setText("7");
-    user().answerMsgBox(ui::vbOK);
-    sim().click("butRun");
-    const QStringList shown = takeMessages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().startsWith("Executing the data load is not available yet"));
     EXPECT_FALSE(enabled("butFinish"));
+    box("edtRecords")->setText("7");
+    sim().click("butRun");
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_TRUE(enabled("butFinish"));
 }
 
 class LogViewerTest : public ImportTest {};

@@ -1,0 +1,121 @@
+#pragma once
+// FactWriter: writes the records of one data load into the "Fact" table of a cube's fact
+// database, all of them in one transaction.
+//
+//   FactWriter w;
+//   if (!w.open(vtfPath)) ... w.error() ...          // the file is not touched
+//   w.begin();                                         // one write transaction for the whole load
+//   if (initialise) w.clear();
+//   w.write(record, LoadMode::Append);                 // for every good record
+//   w.commit();                                        // or rollback(), or let the writer die
+//
+// A writer destroyed (or a process killed) before commit leaves "Fact" as it was: SQLite's
+// rollback journal undoes everything, the clearing included.
+//
+// A record names its dimension columns, each with a member name, in two groups: the conditions
+// (columns that identify the row to change) and the scanned fields (columns whose names hold a
+// blank: a record with any of them adds a row of its own, except in overwrite mode, where they are
+// compared too). Measure columns carry a number, or nothing to leave the column as it is.
+//
+// The rows of a record are found through an index over its condition columns that the writer
+// creates inside the transaction and drops before the commit, so the file's layout is unchanged.
+// Names are quoted and values bound, never pasted into the statements.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace vt::dao::detail {
+class Statement;
+}
+
+namespace vt::dataimport {
+
+enum class LoadMode { Initialise, Overwrite, Append, Reverse };
+
+struct FactRecord {
+    struct Dim {
+        QString column;
+        QString member;
+    };
+    struct Measure {
+        QString column;
+        std::optional<double> value;  // nothing: the column keeps what it holds
+    };
+    std::vector<Dim> conditions;
+    std::vector<Dim> scanned;
+    std::vector<Measure> measures;
+};
+
+class FactWriter {
+public:
+    FactWriter();
+    ~FactWriter();
+    FactWriter(const FactWriter&) = delete;
+    FactWriter& operator=(const FactWriter&) = delete;
+
+    // Opens an existing fact database; false (with error()) when it is missing or not a database.
+    bool open(const QString& path);
+    const QString& error() const { return error_; }
+    bool isOpen() const { return db_ != nullptr; }
+
+    void begin();
+    // Deletes every row of "Fact"; answers how many there were.
+    int64_t clear();
+    // Writes one record by the mode's rules. Failures raise the database layer's error.
+    void write(const FactRecord& record, LoadMode mode);
+    // Appends a member's row to a hierarchy table, by field position: name, caption, then the order
+    // number (a table of three fields) or the parent's name ("" for a top member) and the order
+    // number, the order number being the table's row count before the row plus one.
+    void addMemberRow(const QString& table, const QString& name, const QString& caption, const QString& parentName);
+    void commit();
+    void rollback();
+    void close();
+
+    // The columns of "Fact" as stored.
+    const QStringList& columns() const { return columns_; }
+
+private:
+    // The statements of one shape of record (its columns, which measures carry a value, the mode),
+    // prepared once; a load whose records all have one shape builds its statements once.
+    struct Plan {
+        dao::detail::Statement* find = nullptr;
+        dao::detail::Statement* insert = nullptr;
+        dao::detail::Statement* update = nullptr;  // nothing when no measure carries a value
+        dao::detail::Statement* zero = nullptr;    // overwrite mode: the other matching rows
+        bool insertOnly = false;
+        int whereCount = 0;
+    };
+    struct Shape {
+        LoadMode mode = LoadMode::Overwrite;
+        std::vector<QString> conditions, scanned, measures;
+        std::vector<bool> valued;
+        bool matches(const FactRecord& r, LoadMode m) const;
+    };
+    const Plan& plan(const FactRecord& record, LoadMode mode);
+    dao::detail::Statement& statement(const QString& sql);
+    void ensureIndex(const std::vector<FactRecord::Dim>& conditions);
+    void insert(const FactRecord& record, LoadMode mode, dao::detail::Statement& ins);
+    void dropIndexes();
+
+    sqlite3* db_ = nullptr;
+    QString error_;
+    bool inTransaction_ = false;
+    QStringList columns_;
+    QHash<QString, std::shared_ptr<dao::detail::Statement>> statements_;
+    QHash<QString, QString> indexes_;  // condition columns -> index name
+    QHash<QString, Plan> plans_;
+    Shape lastShape_;
+    const Plan* lastPlan_ = nullptr;
+    std::vector<int64_t> rowids_;
+};
+
+// The SQLite form of an identifier: in double quotes, an inner double quote doubled.
+QString quoteName(const QString& name);
+
+}  // namespace vt::dataimport

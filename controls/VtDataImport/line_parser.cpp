@@ -1,0 +1,199 @@
+#include "line_parser.h"
+
+#include "delimited_text.h"
+
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/member.h"
+#include "olap/k_metadata.h"
+#include "olap/k_session.h"
+#include "runtime/error.h"
+#include "runtime/numtext.h"
+
+namespace vt::dataimport {
+
+namespace {
+
+QString fold(const QString& s) { return s.toCaseFolded(); }
+
+// The members of the cube file's dimension, by name and by key, in its default hierarchy.
+QSet<QString> membersOf(const olap::KDimensionRef& dim) {
+    QSet<QString> names;
+    const olap::KHierarchyRef h = dim->defaultHierarchy();
+    if (!h) return names;
+    const auto levels = h->levels();
+    for (const auto& level : levels.items()) {
+        const olap::KMemberSetRef members = level->members();
+        for (const auto& m : members->members()) {
+            names.insert(m->name());
+            const QString key = m->key();
+            if (!key.isEmpty()) names.insert(key);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+LineParser::LineParser(const RelationList& rules, const QStringList& inputFields, QString separators, QString qualifier,
+                       bool consecutiveAsOne, const CubeRef& cube, const olap::KSessionRef& session)
+    : separators_(std::move(separators)), qualifier_(std::move(qualifier)), consecutive_(consecutiveAsOne), cube_(cube),
+      session_(session) {
+    for (const QString& field : inputFields) {
+        std::optional<RuleInfo> info;
+        for (const relation& r : rules)
+            if (r.input == field) {
+                info = describe(r);
+                break;
+            }
+        fieldRules_.push_back(std::move(info));
+    }
+    for (const relation& r : rules)
+        if (r.Type == kDefaultTo) defaultRules_.push_back(describe(r));
+}
+
+LineParser::RuleInfo LineParser::describe(const relation& r) {
+    RuleInfo info;
+    info.rel = r;
+    info.measure = isMeasureMember(r);
+    olap::KDimensionRef dim;
+    if (session_) {
+        try {
+            dim = session_->dimensions().item(QLatin1Char('[') + r.output + QLatin1Char(']'));
+        } catch (const VtError&) {
+            dim = nullptr;
+        }
+    }
+    if (dim) {
+        info.dimension = true;
+        info.column = dim->name();
+        const QString key = fold(dim->name());
+        if (!dimensionMembers_.contains(key))
+            dimensionMembers_.insert(key, std::make_shared<const QSet<QString>>(membersOf(dim)));
+        info.members = dimensionMembers_.value(key);
+    } else if (session_ && session_->memberByUniqueName(QStringLiteral("[Measures].[") + r.output + QLatin1Char(']'))) {
+        info.column = r.output;
+    }
+    return info;
+}
+
+bool LineParser::isMeasureMember(const relation& aRel) const {
+    auto it = measureRule_.constFind(aRel.output);
+    if (it != measureRule_.constEnd()) return *it;
+    bool answer = false;
+    const DimensionRef measures = cube_ ? cube_->measureDimension() : nullptr;
+    if (measures && measures->hierarchyCount() > 0) {
+        const QString path = QLatin1Char('[') + measures->hierarchyAt(1)->name() + QStringLiteral("].[") + aRel.output +
+                             QLatin1Char(']');
+        if (measures->memberByName(path)) answer = true;
+        else if (containsInvalidChars(aRel.output))
+            for (int h = 1; h <= measures->hierarchyCount() && !answer; ++h)
+                answer = measures->hierarchyAt(h)->membersByCaption(aRel.output).count() > 0;
+    }
+    const_cast<QHash<QString, bool>&>(measureRule_).insert(aRel.output, answer);
+    return answer;
+}
+
+bool LineParser::containsInvalidChars(const QString& aName) {
+    static const QString invalid = QStringLiteral(".,;'`:\\/*|\u00a3?&%$!-+=()[]{}\"");
+    for (QChar c : aName)
+        if (invalid.contains(c)) return true;
+    return false;
+}
+
+QString LineParser::getMemberName(const QString& aDim, const QString& aCap) const {
+    if (!cube_) return aCap;
+    auto it = captions_.find(aDim);
+    if (it == captions_.end()) {
+        Captions c;
+        const DimensionRef d = cube_->dimensionByName(aDim);
+        if (d) {
+            // A later hierarchy with the caption wins; within one, the first member does.
+            for (int h = 1; h <= d->hierarchyCount(); ++h) {
+                QHash<QString, QString> own;
+                for (const MemberRef& m : d->hierarchyAt(h)->members()) {
+                    const QString f = fold(m->caption());
+                    if (!own.contains(f)) own.insert(f, m->name());
+                }
+                for (auto o = own.constBegin(); o != own.constEnd(); ++o) c.folded.insert(o.key(), o.value());
+            }
+            // The captions as written, for the usual case of a value spelt as its caption.
+            for (int h = 1; h <= d->hierarchyCount(); ++h)
+                for (const MemberRef& m : d->hierarchyAt(h)->members())
+                    c.exact.insert(m->caption(), c.folded.value(fold(m->caption())));
+        }
+        it = captions_.insert(aDim, std::move(c));
+    }
+    const auto exact = it->exact.constFind(aCap);
+    if (exact != it->exact.constEnd()) return *exact;
+    const auto found = it->folded.constFind(fold(aCap));
+    return found == it->folded.constEnd() ? aCap : *found;
+}
+
+QString LineParser::getDBFieldFor(const QString& inputField, const relation& aRel) const {
+    const RuleInfo& info = const_cast<LineParser*>(this)->describe(aRel);
+    if (info.dimension) return info.members->contains(inputField) ? info.column : QString();
+    return info.column;
+}
+
+std::optional<double> LineParser::measureNumber(const QString& value) {
+    if (value.trimmed().isEmpty()) return std::nullopt;
+    return parseNumber(value);
+}
+
+bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anError) const {
+    QStringList values;
+    const int n = splitLineMulti(aLine, separators_, values, qualifier_, consecutive_);
+    if (n < static_cast<int>(fieldRules_.size())) {
+        anError = QStringLiteral("The line has %1 of the %2 fields expected.").arg(n).arg(fieldRules_.size());
+        return false;
+    }
+    DataInfo d;
+    auto fieldFor = [](const RuleInfo& info, const QString& value) -> QString {
+        if (info.dimension) return info.members->contains(value) ? info.column : QString();
+        return info.column;
+    };
+    for (size_t i = 0; i < fieldRules_.size(); ++i) {
+        if (!fieldRules_[i]) continue;
+        const RuleInfo& info = *fieldRules_[i];
+        const QString& value = values.at(static_cast<int>(i));
+        const QString column = fieldFor(info, value);
+        if (column.isEmpty()) {
+            anError = QStringLiteral("No member or incorrect member specified for the ") + info.rel.input +
+                      QStringLiteral(" field.");
+            return false;
+        }
+        if (info.measure) {
+            d.MeasureFields << column;
+            const std::optional<double> number = measureNumber(value);
+            if (!number && !value.trimmed().isEmpty()) {
+                anError = QStringLiteral("A measure value is not numeric");
+                return false;
+            }
+            d.MeasureValues << value;
+            d.MeasureNumbers.push_back(number);
+        } else {
+            d.DimensionFields << column;
+            d.InputValues << value;
+            d.MemberNames << getMemberName(column, value);
+        }
+    }
+    for (const RuleInfo& info : defaultRules_) {
+        const QString column = fieldFor(info, info.rel.Member);
+        if (column.isEmpty()) continue;
+        if (info.measure) {
+            d.MeasureFields << column;
+            d.MeasureValues << info.rel.Member;
+            d.MeasureNumbers.push_back(measureNumber(info.rel.Member));
+        } else {
+            d.DimensionFields << column;
+            d.InputValues << info.rel.Member;
+            d.MemberNames << getMemberName(column, info.rel.Member);
+        }
+    }
+    aData = std::move(d);
+    return true;
+}
+
+}  // namespace vt::dataimport

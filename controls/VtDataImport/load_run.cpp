@@ -1,0 +1,251 @@
+// Execute Data Load of the file route: every line of the input file parsed (LineParser) and
+// written into "Fact" (FactWriter) under the chosen mode, bad lines to the error log, the steps to
+// the audit log; then the local cube rebuilt, the wizard's session opened again on it and the
+// audit log stored in the application as an audit trail.
+//
+// The lines of one run are one transaction of the fact database: a run that fails or is killed
+// before its last line leaves "Fact" as it was, and the cube is rebuilt only from a committed
+// load. "Stop on errors" ends the loop at the first bad line and keeps the lines before it.
+
+#include "vm_data_import_ctrl.h"
+
+#include "delimited_text.h"
+#include "fact_writer.h"
+#include "frm_view_audit.h"
+#include "frm_view_error.h"
+#include "import_private.h"
+#include "line_loader.h"
+#include "load_error_log.h"
+#include "line_parser.h"
+
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "cubebuild/cub_file.h"
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "olap/k_command.h"
+#include "olap/k_connection.h"
+#include "olap/k_session.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/paths.h"
+#include "runtime/textfile.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
+#include "ui/msgbox.h"
+
+#include <QFile>
+
+namespace vt::dataimport {
+
+using namespace vt::ui;
+
+namespace {
+
+QString stamp() { return formatDate(now(), QStringLiteral("General Date")); }
+
+QString percent(double progress) { return formatNumber(progress, QStringLiteral("###0.00")); }
+
+}  // namespace
+
+void VmDataImportCtrl::addToAudit(const QString& msg, bool noDate) {
+    if (msg.isEmpty()) {
+        auditFile_.reset();
+        auditFile_ = std::make_shared<QFile>(auditLogPath);
+        if (!auditFile_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            auditFile_.reset();
+            raiseError(75, QStringLiteral("The audit log cannot be written: ") + auditLogPath);
+        }
+        return;
+    }
+    const QString line = (noDate ? msg : msg + QStringLiteral(" - ") + stamp()) + QStringLiteral("\r\n");
+    if (auditFile_) {
+        auditFile_->write(line.toUtf8());
+        return;
+    }
+    appendTextLine(auditLogPath, noDate ? msg : msg + QStringLiteral(" - ") + stamp());
+}
+
+void VmDataImportCtrl::rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath,
+                                           bool auditing, QString& buildError) {
+    Node* root = tree->nodes().item(1);
+    tree->nodes().add(root, tvwChild, QString(), QStringLiteral("Processing Cube... - ") + stamp());
+    if (auditing) addToAudit(QStringLiteral("Processing Cube :"));
+    doEvents();
+    cubFile builder;
+    builder.setTheCub(appFolder + cubeModel->name() + QStringLiteral(".cub"));
+    if (fileExists(builder.theCub())) builder.setTheCub(resolvePath(builder.theCub()));
+    builder.setTheMDB(factPath);
+    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+    builder.setTheCube(cubeModel);
+    olapCommand.reset();
+    olapSession.reset();
+    olapConnection.reset();
+    builder.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
+    buildError = builder.lastError();
+    tree->nodes().add(root, tvwChild, QString(), QStringLiteral("Reconnecting to cube - ") + stamp());
+    if (auditing) addToAudit(QStringLiteral("Reconnecting to cube :"));
+    doEvents();
+    openLocalCube();
+}
+
+void VmDataImportCtrl::butRun_Click() {
+    trap(site(this), "Private Sub butRun_Click()", [&] {
+        const QString appFolder = parentFolder(localCubePath) + QLatin1Char('/');
+        if (cmbError->listIndex() == 0 && edtErrorLog->text().isEmpty()) {
+            refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
+            return;
+        }
+        if (!checkRecordsToProcess()) {
+            refuse(QStringLiteral("Invalid entry specified for records to process."));
+            return;
+        }
+        Nodes& nodes = trvProgress->nodes();
+        nodes.clear();
+        Node* root = nodes.add(QString(), QStringLiteral("Data Import started - ") + stamp());
+        ShowHourglass();
+
+        QString factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
+        if (fileExists(factPath)) factPath = resolvePath(factPath);
+        FactWriter fact;
+        if (!fact.open(factPath)) {
+            refuse(QStringLiteral("Could not open the database file : ") + factPath);
+            UnShowHourglass(true);
+            butRun->setEnabled(true);
+            return;
+        }
+        for (CommandButton* b : {&*butRun, &*butSave, &*butViewAudit, &*butViewError, &*butBack, &*butCancel, &*butFinish})
+            b->setEnabled(false);
+
+        const bool auditing = chkAuditLog->value() == 1;
+        auditLogPath = common::getATempFileName(deliverable());
+        struct CloseAudit {
+            VmDataImportCtrl* c;
+            ~CloseAudit() { c->auditFile_.reset(); }
+        } closeAudit{this};
+        const LoadMode mode = initCube ? LoadMode::Initialise
+                              : overwriteData ? LoadMode::Overwrite
+                              : appendData   ? LoadMode::Append
+                                             : LoadMode::Reverse;
+        if (auditing) {
+            addToAudit(QString());
+            addToAudit(QStringLiteral("Importing From File."), true);
+            addToAudit(QStringLiteral("Cube Name : ") + cubeModel->name(), true);
+            static const char* modeText[] = {"Initialising Cube", "Overwriting Data", "Appending Data", "Reversing Data"};
+            addToAudit(QString::fromLatin1(modeText[static_cast<int>(mode)]), true);
+            addToAudit(QStringLiteral("Data import started :"));
+        }
+        Node* progressNode = nodes.add(root, tvwChild, QString(), QStringLiteral("Importing... 0%"));
+        root->setExpanded(true);
+
+        QString status = QStringLiteral("Data Import Completed");
+        const int onError = cmbError->listIndex();
+        const QString errorPath = edtErrorLog->text();
+        const bool logErrors = !errorPath.isEmpty() && (chkErrorLog->value() == 1 || onError == 0);
+        LineLoader::Settings settings;
+        settings.inputPath = inputFilePath;
+        settings.qualifier = textQualifier;
+        settings.headerLine = headerRow;
+        settings.startLine = startRow;
+        settings.processAll = chkProcessAll->value() == 1;
+        settings.wanted = edtRecords->text().toLongLong();
+        settings.mode = mode;
+        settings.stopOnError = onError == 1;
+        settings.auditing = auditing;
+        if (const DimensionRef measures = cubeModel->measureDimension()) settings.measuresName = measures->name();
+        LineLoader::Outcome outcome;
+
+        if (settings.wanted == 0) {
+            progressNode->setText(QStringLiteral("Importing... No data to import!"));
+        } else {
+            const LineParser parser(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0,
+                                    cubeModel, olapSession);
+            LineLoader loader(settings);
+            std::unique_ptr<LoadErrorLog> errors;
+            loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
+            loader.badLine = [&](int64_t number, const QString& line, const QString& why) {
+                if (!logErrors) return;
+                if (!errors)
+                    errors = std::make_unique<LoadErrorLog>(errorPath, QStringLiteral("Importing data from file error(s) :"),
+                                                            loader.header());
+                errors->add({line, QStringLiteral("Line %1 : ").arg(number) + why});
+            };
+            // Cancel is live while the lines are written: the loop stops at its next pause and the
+            // whole load is undone.
+            loader.progress = [&](double done) {
+                progressNode->setText(QStringLiteral("Importing... ") + percent(done) + QLatin1Char('%'));
+                doEvents();
+                return !loadCancelRequested_;
+            };
+            loadRunning_ = true;
+            loadCancelRequested_ = false;
+            struct Running {
+                VmDataImportCtrl* c;
+                ~Running() { c->loadRunning_ = false; }
+            } running{this};
+            butCancel->setEnabled(true);
+            outcome = loader.run(parser, fact);
+            if (!outcome.cancelled && !outcome.stoppedOnError) progressNode->setText(QStringLiteral("Importing... 100%"));
+            if (outcome.stoppedOnError) status = QStringLiteral("Data Import Failed");
+        }
+        loadRunning_ = false;
+        butCancel->setEnabled(false);
+        if (outcome.cancelled) {
+            fact.rollback();
+            outcome.factChanged = false;
+            outcome.loaded = 0;
+            status = QStringLiteral("Data Import Cancelled");
+        } else {
+            fact.commit();
+        }
+        fact.close();
+        const int64_t processed = outcome.processed, loaded = outcome.loaded, notLoaded = outcome.notLoaded;
+        const bool factChanged = outcome.factChanged;
+
+        QString buildError;
+        const bool rebuilt = factChanged;
+        if (rebuilt) rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError);
+        if (rebuilt && !buildError.isEmpty()) {
+            nodes.add(root, tvwChild, QString(), buildError);
+            if (auditing) addToAudit(buildError + QStringLiteral(" :"));
+        } else if (settings.wanted != 0) {  // with nothing to import the run goes straight to its end
+            nodes.add(root, tvwChild, QString(), status + QStringLiteral(" - ") + stamp());
+            const QString texts[] = {QStringLiteral("Records Processed : ") + QString::number(processed),
+                                     QStringLiteral("Records Loaded : ") + QString::number(loaded),
+                                     QStringLiteral("Records Not Loaded : ") + QString::number(notLoaded)};
+            for (const QString& t : texts) nodes.add(root, tvwChild, QString(), t);
+            if (auditing) {
+                addToAudit(texts[0], true);
+                addToAudit(rebuilt ? QStringLiteral("Records Loaded :  ") + QString::number(loaded) : texts[1], true);
+                addToAudit(texts[2], true);
+            }
+        }
+
+        if (auditing) addToAudit(status);
+        auditFile_.reset();
+        forms(deliverable()).get<frmViewError>().errorFile = errorPath;
+        butViewAudit->setEnabled(chkAuditLog->value() == 1);
+        butViewError->setEnabled(chkErrorLog->value() == 1 && fileExists(errorPath));
+        root->setExpanded(true);
+        fileLoadDone = true;
+        butFinish->setEnabled(true);
+        butBack->setEnabled(true);
+        if (auditing && fileExists(auditLogPath)) {
+            const QString item = formatDate(now(), QStringLiteral("ddd mmm d yyyy")) + QLatin1Char(' ') +
+                                 formatDate(now(), QStringLiteral("hh.mm.ss"));
+            applicationStore store;
+            store.addItem(storePath, item, auditLogPath, FTYPE_AUDIT_TRAILS);
+            auto& viewer = forms(deliverable()).get<frmViewAudit>();
+            viewer.AuditFile = item;
+            viewer.SelectedApp = storePath;
+            deleteFile(auditLogPath);
+        }
+        UnShowHourglass(true);
+        butRun->setEnabled(true);
+        butSave->setEnabled(true);
+    });
+}
+
+}  // namespace vt::dataimport

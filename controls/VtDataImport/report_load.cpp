@@ -1,0 +1,306 @@
+// Execute Data Load of the report route: the pending new members created in the cube (model,
+// hierarchy tables, the report's member path details), the data cells to process written into
+// "Fact" by the load mode, then the cube's definition saved to the store, the local cube rebuilt,
+// the session reopened and the audit log stored.
+//
+// As on the file route, everything written to the fact database is one transaction: a run that
+// fails part way leaves "Fact" and the hierarchy tables as they were, and the cube's definition in
+// the store is saved only once that transaction is committed.
+
+#include "vm_data_import_ctrl.h"
+
+#include "fact_writer.h"
+#include "frm_view_audit.h"
+#include "frm_view_error.h"
+#include "import_private.h"
+#include "load_error_log.h"
+#include "report_load.h"
+
+#include "appstore/application_store.h"
+#include "common/global.h"
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
+#include "model/member.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "runtime/format.h"
+#include "runtime/paths.h"
+#include "sheet/constants.h"
+#include "sheet/range.h"
+#include "sheet/worksheet.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
+
+#include <QSet>
+
+namespace vt::dataimport {
+
+using namespace vt::ui;
+
+namespace {
+
+QString stamp() { return formatDate(now(), QStringLiteral("General Date")); }
+
+const QString kSep = QStringLiteral("#~?@");
+
+// Gives every member cell of the second detail sheet that names the member exactly its new path
+// details; data cells' own details are left alone.
+void rewritePathDetails(const sheet::WorksheetRef& details, const MemberRef& m) {
+    if (!details) return;
+    const QString path = m->parent() ? m->parent()->fullPathI() + QStringLiteral(".[") + m->name() + QLatin1Char(']')
+                                     : QLatin1Char('[') + m->name() + QLatin1Char(']');
+    const QString text = m->name() + kSep + path + kSep + m->caption();
+    const sheet::RangeRef cells = details->Cells();
+    const sheet::RangeRef first = cells->Find(Variant(m->name() + QStringLiteral("#~")), nullptr, sheet::xlValues, sheet::xlPart);
+    if (!first) return;
+    QSet<QString> seen;
+    std::vector<sheet::RangeRef> matches;
+    for (sheet::RangeRef c = first; c && !seen.contains(c->Address()); c = cells->FindNext(c)) {
+        seen.insert(c->Address());
+        matches.push_back(c);
+    }
+    for (const sheet::RangeRef& c : matches) {
+        const QStringList fields = c->Value().toString().split(kSep);
+        if (fields.size() == 3 && fields.at(0) == m->name()) c->setValue(Variant(text));
+    }
+}
+
+}  // namespace
+
+bool VmDataImportCtrl::readReportCell(const sheet::RangeRef&, ReportCellInfo&) {
+    // The report analysis gives each data cell's co-ordinates; without them no cell can be placed.
+    return false;
+}
+
+void VmDataImportCtrl::butRunReports_Click() {
+    trap(site(this), "Private Sub butRunReports_Click()", [&] {
+        const QString appFolder = parentFolder(localCubePath) + QLatin1Char('/');
+        if (cmbErrorReports->listIndex() == 0 && edterrorLogReports->text().isEmpty()) {
+            refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
+            return;
+        }
+        for (CommandButton* b : {&*butRunReports, &*butViewAuditReports, &*butViewErrorsReports, &*butFinish, &*butCancel, &*butBack})
+            b->setEnabled(false);
+        ShowHourglass();
+        QString factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
+        if (fileExists(factPath)) factPath = resolvePath(factPath);
+        FactWriter fact;
+        if (!fact.open(factPath)) {
+            refuse(QStringLiteral("Could not open the database file : ") + factPath);
+            UnShowHourglass(true);
+            butRunReports->setEnabled(true);
+            return;
+        }
+        const bool auditing = chkAuditReports->value() == 1;
+        struct CloseAudit {
+            VmDataImportCtrl* c;
+            ~CloseAudit() { c->auditFile_.reset(); }
+        } closeAudit{this};
+        const LoadMode mode = initCube ? LoadMode::Initialise
+                              : overwriteData ? LoadMode::Overwrite
+                              : appendData   ? LoadMode::Append
+                                             : LoadMode::Reverse;
+        if (auditing) {
+            auditLogPath = common::getATempFileName(deliverable());
+            addToAudit(QString());
+            addToAudit(QStringLiteral("START "));
+            addToAudit(QStringLiteral("Importing from Excel Report"), true);
+            addToAudit(QStringLiteral("Cube Name : ") + cubeModel->name(), true);
+            static const char* modeText[] = {"Initialising Cube", "Overwriting Data", "Appending Data", "Reversing Data"};
+            addToAudit(QString::fromLatin1(modeText[static_cast<int>(mode)]), true);
+        }
+        Nodes& nodes = trvProgressReports->nodes();
+        nodes.clear();
+        Node* root = nodes.add(QString(), QStringLiteral("Data Import Started - ") + stamp());
+        root->setExpanded(true);
+        doEvents();
+        auto child = [&](const QString& text) { return nodes.add(root, tvwChild, QString(), text); };
+
+        // New members.
+        fact.begin();
+        const bool newMembersFlag = AnyNewMembers();
+        bool structureChanged = false;
+        bool factChanged = false;
+        QString lastShown;
+        if (newMembersFlag) {
+            Node* membersNode = child(QStringLiteral("Creating new members... 0%"));
+            doEvents();
+            int total = 0;
+            for (const NewDimensionMembersRef& d : *pendingNewMembers()) total += std::max(0, d->NewMembersCount);
+            const double step = 100.0 / total;
+            double progress = 0;
+            if (auditing) addToAudit(QStringLiteral("Creating new members :-"));
+            for (const NewDimensionMembersRef& d : *pendingNewMembers()) {
+                if (d->NewMembersCount <= 0) continue;
+                if (auditing) addToAudit(QStringLiteral("Dimension name : ") + d->DimensionName, true);
+                const DimensionRef dim = GetDimObject(d->DimensionName);
+                if (!dim) continue;
+                const HierarchyRef hier = dim->hierarchyAt(1);
+                const QString table = dim->name() + hier->name();
+                for (int k = 1; k <= d->NewMembersCount; ++k) {
+                    const QString caption = d->newMembers()->Item(k)->MemCaption;
+                    const NewMemberRef details = GetNewMemDetails(dim->name(), caption);
+                    if (!details) continue;
+                    auto m = std::make_shared<Member>();
+                    m->setName(details->MemName);
+                    m->setCaption(details->MemCaption);
+                    const bool added = hier->levelAt(1)->addMember(m);
+                    QString entry = QStringLiteral("Caption : ") + m->caption() + QStringLiteral("  --  ") +
+                                    QStringLiteral("Name : ") + m->name();
+                    if (added) {
+                        structureChanged = true;
+                        if (details->MemParentObj) m->setParent(details->MemParentObj);
+                        fact.addMemberRow(table, m->name(), m->caption(),
+                                          details->MemParentObj ? details->MemParentObj->name() : QString());
+                        rewritePathDetails(repDetails_ ? repDetails_->DataSheetHidden2 : nullptr, m);
+                        if (m->parent())
+                            entry += QStringLiteral(" -- ") + QStringLiteral("Parent : ") + m->parent()->fullCaption();
+                    } else {
+                        entry = QStringLiteral("<<FAILED TO ADD MEMBER>> - ") + entry;
+                    }
+                    if (auditing) addToAudit(entry, true);
+                    details->MemParentObj.reset();
+                    progress += step;
+                    const QString text = QStringLiteral("Creating new members... ") +
+                                         formatNumber(progress, QStringLiteral("###0.00")).trimmed() + QLatin1Char('%');
+                    membersNode->setText(text);
+                    if (text != lastShown) {
+                        lastShown = text;
+                        doEvents();
+                    }
+                }
+            }
+            membersNode->setText(QStringLiteral("Creating new members... 100%"));
+            doEvents();
+            if (auditing) addToAudit(QStringLiteral("\r"), true);
+        }
+
+        // Data cells.
+        Node* importNode = child(QStringLiteral("Importing... 0%"));
+        QString status = QStringLiteral("Data Import Completed");
+        int64_t processed = 0, loaded = 0, notLoaded = 0;
+        const sheet::RangeRef cells = repDetails_ ? repDetails_->RecordsToProcessRange : nullptr;
+        const int onError = cmbErrorReports->listIndex();
+        const QString errorPath = edterrorLogReports->text();
+        const bool logErrors = !errorPath.isEmpty() && (chkErrorReports->value() == 1 || onError == 0);
+        std::unique_ptr<LoadErrorLog> errors;
+        if (!cells) {
+            importNode->setText(QStringLiteral("Importing... No data to import!"));
+            doEvents();
+        } else {
+            const long long count = cells->Count();
+            const double step = 100.0 / static_cast<double>(count);
+            double progress = 0;
+            if (mode == LoadMode::Initialise) {
+                if (auditing) addToAudit(QStringLiteral("Clearing Fact Table"));
+                if (fact.clear() > 0) factChanged = true;
+            }
+            if (auditing) addToAudit(QStringLiteral("Importing Data"));
+            bool stopped = false;
+            for (long long i = 1; i <= count; ++i) {
+                const sheet::RangeRef cell = cells->Cells(i);
+                ++processed;
+                ReportCellInfo info;
+                if (!readReportCell(cell, info)) {
+                    ++notLoaded;
+                    if (logErrors) {
+                        if (!errors)
+                            errors = std::make_unique<LoadErrorLog>(errorPath,
+                                                                    QStringLiteral("Importing data from excel report error(s) :"));
+                        errors->add({QStringLiteral("Error in cell ") + cell->Address() + QStringLiteral(" : Cell value = ") +
+                                     cell->Text().toString()});
+                    }
+                    if (onError == 1) {
+                        status = QStringLiteral("Data import halted");
+                        stopped = true;
+                        break;
+                    }
+                    continue;
+                }
+                FactRecord record;
+                QString key;
+                for (int j = 0; j < info.Dimensions.size(); ++j) {
+                    if (j > 0) key += QStringLiteral(" : ");
+                    key += info.Dimensions.at(j) + QStringLiteral(" - ") + info.MemberCaptions.value(j);
+                    if (j == info.MeasureInd) continue;
+                    const QString& dimName = info.Dimensions.at(j);
+                    (dimName.contains(QLatin1Char(' ')) ? record.scanned : record.conditions).push_back({dimName, info.Members.value(j)});
+                }
+                record.measures.push_back({info.MemberCaptions.value(info.MeasureInd), info.Data});
+                if (auditing)
+                    addToAudit(QString::number(loaded + 1) + QStringLiteral(": ") + key + QStringLiteral(" = ") + cell->Text().toString(),
+                               true);
+                fact.write(record, mode);
+                factChanged = true;
+                progress += step;
+                const QString text = QStringLiteral("Importing... ") + formatNumber(progress, QStringLiteral("###0.00")) + QLatin1Char('%');
+                importNode->setText(text);
+                if (text != lastShown) {
+                    lastShown = text;
+                    doEvents();
+                }
+                ++loaded;
+            }
+            if (!stopped) importNode->setText(QStringLiteral("Importing... 100%"));
+        }
+
+        // Close, save the structure, rebuild.
+        fact.commit();
+        fact.close();
+        if (newMembersFlag) pendingNewMembers() = std::make_shared<NewMembersCollection>();
+        if (structureChanged) {
+            child(QStringLiteral("Saving new structure... - ") + stamp());
+            doEvents();
+            if (auditing) addToAudit(QStringLiteral("Saving new structure"));
+            const QString temp = common::getATempFileName(deliverable());
+            cubeModel->Save(temp, false);
+            applicationStore().addItem(storePath, loadedCubeName, temp, ftype_models);
+            deleteFile(temp);
+            child(QStringLiteral("New structure saved... - ") + stamp());
+            doEvents();
+            if (auditing) addToAudit(QStringLiteral("New structure saved"));
+        }
+        QString buildError;
+        const bool rebuilt = newMembersFlag || loaded > 0 || factChanged;
+        if (rebuilt) rebuildAndReconnect(trvProgressReports, appFolder, factPath, auditing, buildError);
+        if (rebuilt && !buildError.isEmpty()) {
+            child(buildError);
+            if (auditing) addToAudit(buildError + QStringLiteral(" :"), true);
+        } else if (rebuilt || cells) {
+            child(status + QStringLiteral(" - ") + stamp());
+            for (const QString& t : {QStringLiteral("Records Processed : ") + QString::number(processed),
+                                     QStringLiteral("Records Loaded : ") + QString::number(loaded),
+                                     QStringLiteral("Records Not Loaded : ") + QString::number(notLoaded)}) {
+                child(t);
+                if (auditing) addToAudit(t, true);
+            }
+        }
+
+        if (auditing) addToAudit(status);
+        auditFile_.reset();
+        forms(deliverable()).get<frmViewError>().errorFile = errorPath;
+        butViewAuditReports->setEnabled(chkAuditReports->value() == 1);
+        butViewErrorsReports->setEnabled(chkErrorReports->value() == 1 && fileExists(errorPath));
+        root->setExpanded(true);
+        reportLoadDone = true;
+        butFinish->setEnabled(true);
+        butBack->setEnabled(true);
+        butCancel->setEnabled(false);
+        if (auditing && fileExists(auditLogPath)) {
+            const QString item = formatDate(now(), QStringLiteral("ddd mmm d yyyy")) + QLatin1Char(' ') +
+                                 formatDate(now(), QStringLiteral("hh.mm.ss"));
+            applicationStore().addItem(storePath, item, auditLogPath, FTYPE_AUDIT_TRAILS);
+            auto& viewer = forms(deliverable()).get<frmViewAudit>();
+            viewer.AuditFile = item;
+            viewer.SelectedApp = storePath;
+            deleteFile(auditLogPath);
+        }
+        UnShowHourglass(true);
+        butRunReports->setEnabled(true);
+    });
+}
+
+}  // namespace vt::dataimport

@@ -1,0 +1,547 @@
+// Execute Data Load on the file route: lines into "Fact" by the four modes, bad lines to the error
+// log with their numbers, the audit trail in the store, the rebuilt local cube, and a load killed
+// part way leaving everything as it was.
+
+#include "import_fixture.h"
+
+#include "cube_probe.h"
+
+#include "fact_writer.h"
+#include "line_parser.h"
+
+#include "olap/k_connection.h"
+#include "olap/k_metadata.h"
+#include "olap/k_session.h"
+#include "import_private.h"
+#include "new_members.h"
+
+#include "model/cube.h"
+#include "model/member.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
+#include "cubebuild/cub_file.h"
+#include "frm_view_audit.h"
+
+#include "appstore/application_store.h"
+#include "dao/dao.h"
+#include "dao/dao_testing.h"
+#include "testkit/test_env.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/treeview.h"
+#include "runtime/clock.h"
+#include "runtime/timers.h"
+#include "ui/msgbox.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <sqlite3.h>
+
+namespace vt::dataimport {
+
+// Reaches the report route's run and its options without the report analysis.
+struct LoadProbe {
+    static void runReports(VmDataImportCtrl* w) { w->butRunReports_Click(); }
+    static void auditReports(VmDataImportCtrl* w, bool on) { w->chkAuditReports->setValue(on ? 1 : 0); }
+    static QStringList reportProgress(VmDataImportCtrl* w) {
+        QStringList out;
+        for (int i = 1; i <= w->trvProgressReports->nodes().count(); ++i)
+            out << w->trvProgressReports->nodes().item(i)->text().section(QStringLiteral(" - "), 0, 0);
+        return out;
+    }
+};
+
+namespace test {
+namespace {
+
+using Row = std::vector<Variant>;
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class LoadTest : public ImportTest {
+protected:
+    QString fact() { return appDir + QStringLiteral("/Sales.vtf"); }
+    QString cub() { return appDir + QStringLiteral("/Sales.cub"); }
+
+    // Rows of "Fact": Product, Region, Sales, Units.
+    // "Fact" holds these rows and no other (the built cube starts with a row of its own).
+    void seed(const std::vector<Row>& rows) {
+        auto db = dao::DBEngine::instance().Workspaces(0).OpenDatabase(fact());
+        auto rs = db->OpenRecordset(QStringLiteral("Fact"));
+        while (rs->RecordCount() > 0) {
+            rs->MoveFirst();
+            rs->Delete();
+        }
+        for (const Row& r : rows) {
+            rs->AddNew();
+            for (int i = 0; i < 4; ++i)
+                rs->setValue(QStringList{"Product", "Region", "Sales", "Units"}.at(i), r[i]);
+            rs->Update();
+        }
+        db->Close();
+    }
+    // The rows as text, one "Product|Region|Sales|Units" each, Null as "-".
+    QStringList rows() { return text(rawRows()); }
+    static QStringList text(const std::vector<Row>& rs) {
+        QStringList out;
+        for (const Row& r : rs) {
+            QStringList cells;
+            for (const Variant& v : r) cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    std::vector<Row> rawRows() {
+        std::vector<Row> out;
+        const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("Fact"));
+        QStringList names;
+        for (const auto& f : dump.fields) names << f.name;
+        for (const auto& r : dump.rows) {
+            Row row;
+            for (const char* n : {"Product", "Region", "Sales", "Units"}) row.push_back(r[names.indexOf(QString::fromLatin1(n))]);
+            out.push_back(row);
+        }
+        return out;
+    }
+    // Walks the file route to the load step with this input; the match step pairs the header's
+    // names with the cube's fields.
+    void toLoadStep(const QByteArray& text) {
+        writeInput(QStringLiteral("sales.csv"), text);
+        toMatchPage(QStringLiteral("sales.csv"));
+        next();
+        ASSERT_EQ(wizard()->step(), 7);
+    }
+    void chooseMode(const char* radio) { sim().choose(QString::fromLatin1(radio)); }
+    void run() { sim().click(QStringLiteral("butRun")); }
+    QStringList progress() {
+        auto& nodes = ctl<ui::TreeView>(QStringLiteral("trvProgress"))->nodes();
+        QStringList out;
+        for (int i = 1; i <= nodes.count(); ++i) out << nodes.item(i)->text();
+        return out;
+    }
+    QStringList progressTail() {
+        QStringList p = progress();
+        QStringList out;
+        for (const QString& t : p) out << t.section(QStringLiteral(" - "), 0, 0);
+        return out;
+    }
+    QString errorLog() {
+        QFile f(appDir + QStringLiteral("/Error.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+const Variant N = Variant::null();
+Variant d(double v) { return Variant(v); }
+Variant s(const char* t) { return Variant(QString::fromUtf8(t)); }
+
+TEST_F(LoadTest, LinesAreWrittenTheCubeRebuiltAndTheAuditTrailStored) {
+    seed({});
+    toLoadStep("product,Region,Sales\r\nApples,North,3\r\nPears,South,4.5\r\n");
+    EXPECT_FALSE(enabled("butFinish"));
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), N}, {s("Pears"), s("South"), d(4.5), N}}));
+    EXPECT_EQ(progressTail(), QStringList({"Data Import started", "Importing... 100%", "Processing Cube...",
+                                           "Reconnecting to cube", "Data Import Completed", "Records Processed : 2",
+                                           "Records Loaded : 2", "Records Not Loaded : 0"}));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Pears", "South"), 4.5);
+    for (const char* b : {"butRun", "butSave", "butFinish", "butBack", "butViewAudit"}) EXPECT_TRUE(enabled(b)) << b;
+    EXPECT_FALSE(enabled("butCancel"));
+    EXPECT_FALSE(enabled("butViewError"));
+
+    // The audit trail: one item of the store, named by the date and time.
+    auto& viewer = ui::forms(deliverable()).get<frmViewAudit>();
+    ASSERT_FALSE(viewer.AuditFile.isEmpty());
+    const QString out = testkit::freshFolder(QStringLiteral("audit")) + QStringLiteral("/a.txt");
+    ASSERT_TRUE(applicationStore().extractItem(storePath, viewer.AuditFile, out, 10));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList audit = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(audit.mid(0, 4), QStringList({"Importing From File.", "Cube Name : Sales", "Overwriting Data",
+                                            audit.value(3)}));
+    EXPECT_TRUE(audit.value(3).startsWith("Data import started : - "));
+    EXPECT_TRUE(audit.contains("1: Product-Apples : Region-North : Measures-Sales = 3"));
+    EXPECT_TRUE(audit.contains("2: Product-Pears : Region-South : Measures-Sales = 4.5"));
+    EXPECT_TRUE(audit.contains("Records Loaded :  2"));
+
+    // Finish is allowed now.
+    user().answerMsgBox(ui::vbNo);
+    sim().click(QStringLiteral("butFinish"));
+    EXPECT_EQ(results, QList<bool>({true}));
+}
+
+// Each mode against the same "Fact": two rows for Apples/North (overwrite zeroes the second),
+// Pears/South with Units only (a Null Sales), and a line twice for the same members.
+TEST_F(LoadTest, EachModeWritesByItsRule) {
+    struct Case {
+        const char* radio;
+        std::vector<Row> expected;
+    };
+    const std::vector<Row> before = {{s("Apples"), s("North"), d(100), d(1)},
+                                     {s("Apples"), s("North"), d(50), d(2)},
+                                     {s("Pears"), s("South"), N, d(7)}};
+    const QByteArray input = "product,Region,Sales\r\nApples,North,40\r\nPears,South,5\r\nPears,North,2\r\nPears,North,3\r\n";
+    const Case cases[] = {
+        {"radInitialize", {{s("Apples"), s("North"), d(40), N}, {s("Pears"), s("South"), d(5), N}, {s("Pears"), s("North"), d(3), N}}},
+        {"radOverwrite",
+         {{s("Apples"), s("North"), d(40), d(1)}, {s("Apples"), s("North"), d(0), d(2)}, {s("Pears"), s("South"), d(5), d(7)},
+          {s("Pears"), s("North"), d(3), N}}},
+        {"radAppend",
+         {{s("Apples"), s("North"), d(140), d(1)}, {s("Apples"), s("North"), d(50), d(2)}, {s("Pears"), s("South"), d(5), d(7)},
+          {s("Pears"), s("North"), d(5), N}}},
+        {"radReverse",
+         {{s("Apples"), s("North"), d(60), d(1)}, {s("Apples"), s("North"), d(50), d(2)}, {s("Pears"), s("South"), d(-5), d(7)},
+          {s("Pears"), s("North"), d(-5), N}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        TearDown();
+        SetUp();
+        seed(before);
+        toLoadStep(input);
+        chooseMode(c.radio);
+        run();
+        EXPECT_EQ(rows(), text(c.expected));
+    }
+}
+
+// Every kind of bad line is rejected with its number and reason; the good ones load; nothing else
+// changes. Qualified fields may hold the separator and the qualifier.
+TEST_F(LoadTest, BadLinesAreLoggedWithTheirNumbersAndNothingElseIsTouched) {
+    seed({{s("Pears"), s("South"), d(1), N}});
+    toLoadStep("product,Region,Sales\r\n"
+               "Apples,North,3\r\n"          // 2 good
+               "Apples,North\r\n"            // 3 too few fields
+               "Apples,North,three\r\n"      // 4 text in a measure
+               "Kiwis,North,1\r\n"           // 5 unknown member
+               "\r\n"                        // 6 empty
+               "\"Apples\",\"North\",\"2\"\r\n"  // 7 good, qualified
+               "\"Pe,ars\",South,1\r\n"      // 8 a separator inside a qualified field: no such member
+               "x'); DROP TABLE Fact; --,North,1\r\n"  // 9 no such member
+               "Pears,South,\r\n");          // 10 good, blank measure keeps the value
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Pears"), s("South"), d(1), N}, {s("Apples"), s("North"), d(2), N}}));
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Records Processed : 9")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Loaded : 3"));
+    EXPECT_TRUE(p.contains("Records Not Loaded : 6"));
+    const QString log = errorLog();
+    for (const char* expected :
+         {"Importing data from file error(s) :\r\nproduct,Region,Sales\r\n", "Apples,North\r\nLine 3 : The line has 2 of the 3 fields expected.",
+          "Apples,North,three\r\nLine 4 : A measure value is not numeric",
+          "Kiwis,North,1\r\nLine 5 : No member or incorrect member specified for the product field.", "Line 6 : The line is empty.",
+          "\"Pe,ars\",South,1\r\nLine 8 : No member", "DROP TABLE Fact; --,North,1\r\nLine 9 : No member"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(expected))) << expected << "\n" << log.toStdString();
+    EXPECT_TRUE(enabled("butViewError"));
+}
+
+TEST_F(LoadTest, StopOnErrorsKeepsTheLinesBeforeTheBadOne) {
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,x\r\nApples,South,4\r\n");
+    sim().pick(QStringLiteral("cmbError"), QStringLiteral("Stop on errors"));
+    run();
+    EXPECT_EQ(rows().size(), 2u);
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Data Import Failed"));
+    EXPECT_TRUE(p.contains("Records Processed : 3"));
+    EXPECT_TRUE(p.contains("Records Loaded : 2"));
+    EXPECT_TRUE(p.contains("Records Not Loaded : 1"));
+    EXPECT_TRUE(p.contains("Processing Cube..."));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Pears", "North"), 2.0);
+}
+
+TEST_F(LoadTest, RecordCountAndStartLineChooseTheLinesHandled) {
+    seed({});
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,3\r\nApples,South,4\r\n");
+    sim().tick(QStringLiteral("chkProcessAll"), false);
+    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("2"));
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}, {s("Pears"), s("North"), d(2), N}}));
+    EXPECT_TRUE(progressTail().contains("Importing... 100%"));
+
+    // A count that is not a whole number above 0 is refused before anything happens.
+    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("0"));
+    user().answerMsgBox(ui::vbOK);
+    run();
+    EXPECT_EQ(takeMessages(), QStringList({"Invalid entry specified for records to process."}));
+}
+
+TEST_F(LoadTest, InitialisingWithNothingLoadableStillRebuildsTheCube) {
+    seed({{s("Apples"), s("North"), d(9), N}});
+    toLoadStep("product,Region,Sales\r\nKiwis,North,1\r\n");
+    chooseMode("radInitialize");
+    run();
+    // The builder keeps a placeholder row of its own in an empty "Fact"; the old value is gone.
+    EXPECT_FALSE(rows().contains("Apples|North|9|-"));
+    EXPECT_TRUE(progressTail().contains("Processing Cube..."));
+    EXPECT_NE(cubeValue(cub(), "Sales", "Apples", "North"), 9.0);
+}
+
+TEST_F(LoadTest, AFactDatabaseThatCannotBeOpenedIsReported) {
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\n");
+    QFile::remove(fact());
+    writeInput(QStringLiteral("Sales.vtf"), "not a database");
+    user().answerMsgBox(ui::vbOK);
+    run();
+    const QStringList m = takeMessages();
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(m[0].startsWith("Could not open the database file : ")) << m[0].toStdString();
+    EXPECT_TRUE(enabled("butRun"));
+    EXPECT_EQ(progress().size(), 1);
+}
+
+// Cancel while the lines are written stops the load and undoes all of it, the clearing of
+// initialise mode included; the wizard stays open and the cube is not rebuilt.
+TEST_F(LoadTest, CancelDuringTheLoadUndoesItAll) {
+    seed({{s("Apples"), s("North"), d(100), d(1)}});
+    const QByteArray cubBefore = fileHash(cub());
+    toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,3\r\nApples,South,4\r\n");
+    chooseMode("radInitialize");
+    ManualClock& clock = useManualClock(QDateTime(QDate(2026, 12, 12), QTime(11, 31, 6)));
+    clock.setAdvancePerPump(10);
+    Timer press;
+    int presses = 0;
+    press.onTick = [&] {
+        press.setEnabled(false);
+        ++presses;
+        EXPECT_TRUE(enabled("butCancel"));
+        sim().click(QStringLiteral("butCancel"));
+    };
+    press.setInterval(5);
+    press.setEnabled(true);
+    run();
+    useRealClock();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(rows(), text({{s("Apples"), s("North"), d(100), d(1)}}));
+    EXPECT_EQ(fileHash(cub()), cubBefore);
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Data Import Cancelled")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Loaded : 0"));
+    EXPECT_FALSE(p.contains("Processing Cube..."));
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_FALSE(enabled("butCancel"));
+    EXPECT_TRUE(enabled("butRun"));
+}
+
+// A cube whose Product members carry a quote, a semicolon and non-ASCII letters, loaded from a
+// file in code page 1252 with qualified fields holding the separator and the qualifier.
+TEST_F(LoadTest, OddMemberNamesAndAFileInCodePage1252) {
+    {
+        auto cube = std::make_shared<Cube>();
+        cube->setName(QStringLiteral("Sales"));
+        auto dimension = [&](const QString& name, int type, const QStringList& members) {
+            auto d = std::make_shared<Dimension>();
+            d->setName(name);
+            d->setDimensionType(type);
+            cube->addDimension(d);
+            auto h = std::make_shared<Hierarchy>();
+            h->setName(name);
+            d->addHierarchy(h);
+            auto l = std::make_shared<level>();
+            l->setName(name + QStringLiteral("Level"));
+            h->addLevel(l);
+            for (const QString& m : members) {
+                auto member = std::make_shared<Member>();
+                member->setName(m);
+                l->addMember(member);
+            }
+        };
+        dimension("Measures", DIMENSION_TYPE_MEASURES, {"Sales", "Units"});
+        dimension("Product", DIMENSION_TYPE_CATEGORY, {QStringLiteral("\u00c4pfel"), "O'Neil; Ltd", "Say \"hi\", ok"});
+        dimension("Region", DIMENSION_TYPE_CATEGORY, {"North", "South"});
+        const QString vtc = testkit::freshFolder(QStringLiteral("odd")) + QStringLiteral("/Sales.vtc");
+        cube->Save(vtc, false);
+        applicationStore().addItem(storePath, QStringLiteral("Sales"), vtc, 1);
+        QFile::remove(fact());
+        QFile::remove(cub());
+        cubFile b;
+        b.setTheCube(cube);
+        b.setTheMDB(fact());
+        b.setTheCub(cub());
+        b.setTheProvider(QStringLiteral("MSOLAP.2"));
+        ASSERT_EQ(b.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << b.lastError().toStdString();
+    }
+    seed({});
+    // \xC4 is A with diaeresis in code page 1252.
+    toLoadStep("product,Region,Sales\r\n"
+               "\xC4pfel,North,1\r\n"
+               "O'Neil; Ltd,South,2\r\n"
+               "\"Say \"\"hi\"\", ok\",North,3\r\n"
+               "\xC4pfel',North,4\r\n");
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{Variant(QStringLiteral("\u00c4pfel")), s("North"), d(1), N},
+                                            {s("O'Neil; Ltd"), s("South"), d(2), N},
+                                            {s("Say \"hi\", ok"), s("North"), d(3), N}}));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("\u00c4pfel',North,4\r\nLine 5 : No member")));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "O'Neil; Ltd", "South"), 2.0);
+}
+
+// Parsing one line against the cube: fields without a rule are skipped, the first of two rules
+// reading one field wins, default rules follow the line's own fields, and a member of another
+// dimension is not a member of this one.
+TEST_F(LoadTest, LinesParseByTheFirstRuleOfEachFieldThenTheDefaults) {
+    start();
+    next();
+    next();
+    ASSERT_NE(wizard()->model(), nullptr);
+    olap::KConnection cn;
+    cn.openLocalCube(cn.providers().item(1)->name(), cub());
+    const olap::KSessionRef session = cn.catalogs().item(0)->cubes().item(0)->session();
+    const RelationList rules = {{"P", "Product", kLoadInto, ""},
+                                {"P", "Region", kLoadInto, ""},
+                                {"S", "Sales", kLoadInto, ""},
+                                {"", "Region", kDefaultTo, "South"},
+                                {"", "Units", kDefaultTo, "7"},
+                                {"", "Region", kDefaultTo, "Nowhere"}};
+    const LineParser parser(rules, {"P", "X", "S"}, ",", "\"", false, wizard()->model(), session);
+    struct Case {
+        const char* line;
+        const char* dims;      // DimensionFields=MemberNames, joined by "|"
+        const char* measures;  // MeasureFields=MeasureValues, joined by "|"
+        const char* error;
+    } cases[] = {
+        {"Apples,anything,120", "Product=Apples|Region=South", "Sales=120|Units=7", ""},
+        {"apples,x,1", "", "", "No member or incorrect member specified for the P field."},  // members compare exactly
+        {"Pears,, ", "Product=Pears|Region=South", "Sales= |Units=7", ""},                   // a blank measure is kept
+        {"North,x,1", "", "", "No member or incorrect member specified for the P field."},  // another dimension's member
+        {"Pears,x,12abc", "", "", "A measure value is not numeric"},
+        {"Pears,x", "", "", "The line has 2 of the 3 fields expected."},
+    };
+    for (const Case& c : cases) {
+        DataInfo d;
+        QString why;
+        const bool ok = parser.GetDataInfo(QString::fromUtf8(c.line), d, why);
+        EXPECT_EQ(ok, QByteArray(c.error).isEmpty()) << c.line;
+        EXPECT_EQ(why, QString::fromUtf8(c.error)) << c.line;
+        if (!ok) continue;
+        QStringList dims, measures;
+        for (int i = 0; i < d.DimensionFields.size(); ++i) dims << d.DimensionFields[i] + "=" + d.MemberNames[i];
+        for (int i = 0; i < d.MeasureFields.size(); ++i) measures << d.MeasureFields[i] + "=" + d.MeasureValues[i];
+        EXPECT_EQ(dims.join('|'), QString::fromUtf8(c.dims)) << c.line;
+        EXPECT_EQ(measures.join('|'), QString::fromUtf8(c.measures)) << c.line;
+    }
+    EXPECT_TRUE(LineParser::containsInvalidChars("Gross-Margin"));
+    EXPECT_FALSE(LineParser::containsInvalidChars("Gross Margin"));
+}
+
+// A load killed part way, after it emptied "Fact" and wrote many rows, leaves "Fact" and the local
+// cube file as they were.
+TEST_F(LoadTest, ALoadKilledPartWayLeavesFactAndTheCubeAsTheyWere) {
+    seed({{s("Apples"), s("North"), d(100), d(1)}, {s("Pears"), s("South"), N, d(7)}});
+    const auto before = rows();
+    const QByteArray cubBefore = fileHash(cub());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VT_LOAD_CRASH_CHILD), {fact()});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("open") && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("open")) << out.constData();
+    EXPECT_TRUE(QFileInfo::exists(fact() + QStringLiteral("-journal")));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(fileHash(cub()), cubBefore);
+    // The file has no index left behind and takes a load again.
+    const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("Fact"));
+    EXPECT_EQ(dump.rows.size(), 2u);
+}
+
+// Names with quotes, brackets and semicolons are data, never SQL.
+TEST(FactWriterTest, NamesAndValuesAreNeverPartOfTheStatements) {
+    const QString path = testkit::freshFolder(QStringLiteral("writer")) + QStringLiteral("/odd.vtf");
+    {
+        auto db = dao::DBEngine::instance().Workspaces(0).CreateDatabase(path);
+        auto t = db->CreateTableDef(QStringLiteral("Fact"));
+        t->Fields().Append(t->CreateField(QStringLiteral("Pro\"duct; x"), dao::dbText));
+        t->Fields().Append(t->CreateField(QStringLiteral("Re gion"), dao::dbText));
+        t->Fields().Append(t->CreateField(QStringLiteral("Sa'les"), dao::dbDouble));
+        db->TableDefs().Append(t);
+        db->Close();
+    }
+    const QString odd = QStringLiteral("O'Neil\"; [x] DELETE FROM Fact; --");
+    FactWriter w;
+    ASSERT_TRUE(w.open(path));
+    w.begin();
+    FactRecord r;
+    r.conditions = {{QStringLiteral("Pro\"duct; x"), odd}};
+    r.measures = {{QStringLiteral("Sa'les"), 2.0}};
+    w.write(r, LoadMode::Append);
+    w.write(r, LoadMode::Append);
+    // A field name with a blank makes a row of its own outside overwrite mode.
+    r.scanned = {{QStringLiteral("Re gion"), QStringLiteral("a")}};
+    w.write(r, LoadMode::Append);
+    w.write(r, LoadMode::Overwrite);
+    // Members are found without regard to the case of their letters, as "Fact" compares them.
+    FactRecord lower, upper;
+    lower.conditions = {{QStringLiteral("Pro\"duct; x"), QStringLiteral("apples")}};
+    lower.measures = {{QStringLiteral("Sa'les"), 1.0}};
+    upper = lower;
+    upper.conditions[0].member = QStringLiteral("APPLES");
+    w.write(lower, LoadMode::Append);
+    w.write(upper, LoadMode::Append);
+    w.commit();
+    w.close();
+    const auto dump = dao::testhooks::dumpTable(path, QStringLiteral("Fact"));
+    ASSERT_EQ(dump.rows.size(), 3u);
+    EXPECT_EQ(dump.rows[0], (Row{Variant(odd), N, d(4)}));
+    EXPECT_EQ(dump.rows[1], (Row{Variant(odd), s("a"), d(2)}));
+    EXPECT_EQ(dump.rows[2], (Row{s("apples"), N, d(2)}));
+    // The load's own index is gone from the file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// The report route's run creates the pending new members in the cube: the model, the hierarchy
+// table, the definition in the store and the rebuilt local cube; with no data cells nothing else
+// is written, and the pending list is empty afterwards.
+TEST_F(LoadTest, TheReportLoadCreatesThePendingNewMembers) {
+    start();
+    next();
+    next();  // the cube "Sales", report route
+    ASSERT_NE(wizard()->model(), nullptr);
+    auto pending = std::make_shared<NewMembersCollection>();
+    auto region = std::make_shared<clsNewDimensionMembers>();
+    region->DimensionName = QStringLiteral("Region");
+    region->newMembers()->Add(nullptr, nullptr, QStringLiteral("East & West"), QStringLiteral("East _ West"), QStringLiteral("Region"));
+    region->NewMembersCount = 1;
+    pending->push_back(region);
+    pendingNewMembers() = pending;
+    LoadProbe::auditReports(wizard(), true);
+    LoadProbe::runReports(wizard());
+
+    EXPECT_EQ(LoadProbe::reportProgress(wizard()),
+              QStringList({"Data Import Started", "Creating new members... 100%", "Importing... No data to import!",
+                           "Saving new structure...", "New structure saved...", "Processing Cube...", "Reconnecting to cube",
+                           "Data Import Completed", "Records Processed : 0", "Records Loaded : 0", "Records Not Loaded : 0"}));
+    EXPECT_FALSE(AnyNewMembers(pendingNewMembers()));
+    ASSERT_NE(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
+    // The hierarchy table holds the member's row; the store's definition and the cube file have it.
+    const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("RegionRegion"));
+    bool inTable = false;
+    for (const auto& r : dump.rows) inTable = inTable || r[0] == Variant(QStringLiteral("East _ West"));
+    EXPECT_TRUE(inTable);
+    const QString saved = testkit::freshFolder(QStringLiteral("saved")) + QStringLiteral("/Sales.vtc");
+    ASSERT_TRUE(applicationStore().extractItem(storePath, QStringLiteral("Sales"), saved, 1));
+    auto reloaded = std::make_shared<Cube>();
+    reloaded->load(saved, true);
+    ASSERT_NE(reloaded->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_EQ(reloaded->memberByName("[Region].[East _ West]")->caption(), "East & West");
+    EXPECT_TRUE(enabled("butFinish"));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace vt::dataimport
