@@ -70,9 +70,18 @@ void rewritePathDetails(const sheet::WorksheetRef& details, const MemberRef& m) 
 
 }  // namespace
 
-bool VmDataImportCtrl::readReportCell(const sheet::RangeRef&, ReportCellInfo&) {
-    // The report analysis gives each data cell's co-ordinates; without them no cell can be placed.
-    return false;
+bool VmDataImportCtrl::readReportCell(const sheet::RangeRef& cell, ReportCellInfo& info) {
+    // The report analysis gives each data cell's co-ordinates; a cell with one missing, or whose
+    // value is no number, cannot be placed.
+    cellInfo details;
+    details.MeasureInd = -1;
+    if (!GetCellDetails(cell, details, true) || details.MeasureInd < 0) return false;
+    info.Dimensions = details.Dimensions;
+    info.Members = details.Members;
+    info.MemberCaptions = details.MemberCaptions;
+    info.Data = details.Data;
+    info.MeasureInd = details.MeasureInd;
+    return true;
 }
 
 void VmDataImportCtrl::butRunReports_Click() {

@@ -213,11 +213,8 @@ bool VmDataImportCtrl::HasDefaultMember(const QString& aDimName) {
 }
 
 bool VmDataImportCtrl::MemberToBeCreated(const QString& aDimName, const QString& aMemName) {
-    // The pending new members carry no dimension or caption yet (they come with the load's new
-    // member records), so no report text names one of them.
-    Q_UNUSED(aDimName);
-    Q_UNUSED(aMemName);
-    return false;
+    // A report text that names a member the load is still to create.
+    return GetNewMemDetails(aDimName, aMemName) != nullptr;
 }
 
 }  // namespace vt::dataimport

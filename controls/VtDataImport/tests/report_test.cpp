@@ -3,6 +3,7 @@
 // default members and the examination to the colour-coded "Report Data" sheet; corrections by
 // double click; and reports the wizard must refuse, with the user's sheet left as it was.
 
+#include "cube_probe.h"
 #include "import_fixture.h"
 
 #include "frm_change_cells.h"
@@ -293,6 +294,29 @@ TEST_F(ReportTest, AFormattedReportIsAnalysedIntoTheColourCodedReportSheet) {
     EXPECT_TRUE(app->ScreenUpdating());
 
     // The user's report is exactly as it was.
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, TheAnalysedReportLoadsIntoTheCube) {
+    toCorrections();
+    next();  // the load step
+    ASSERT_EQ(wizard()->step(), 6) << takeMessages().join(" | ").toStdString();
+    sim().click(QStringLiteral("butRunReports"));
+    // Every loadable data cell of the report is a cell of the rebuilt cube; the subtotal and total
+    // rows are not loaded.
+    const QString cub = QFileInfo(storePath).absolutePath() + QStringLiteral("/Shop.cub");
+    const struct {
+        const char* measure;
+        const char* product;
+        const char* region;
+        double value;
+    } cells[] = {{"Sales", "Apples", "France", 10}, {"Units", "Apples", "France", 1}, {"Sales", "Pears", "France", 20},
+                 {"Units", "Pears", "Germany", 4},  {"Sales", "Apples", "Japan", 50}, {"Units", "Pears", "Japan", 6},
+                 {"Sales", "Pears", "Europe", 60}};
+    for (const auto& c : cells)
+        EXPECT_EQ(cubeValue(cub, QString::fromLatin1(c.measure), QString::fromLatin1(c.product), QString::fromLatin1(c.region)),
+                  std::optional<double>(c.value))
+            << c.measure << " " << c.product << " " << c.region;
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
 
