@@ -378,6 +378,16 @@ private:
     void dataCellCorrection(const sheet::RangeRef& Target);
     void ChangeDataCell(const sheet::RangeRef& aCell, const cellInfo& oldCellInfo, const cellInfo& newCellInfo);
     void ReAnalyseRange(const sheet::RangeRef& aCell, const QString& aDimension, bool doAllCases, bool isPartOfRange);
+    // the user's picks on the analysis sheets (report_picks.cpp) and the colour keys (report_key.cpp)
+    void butSelectDataCells_Click();
+    void cmdDeselectDataCells_Click();
+    void cmdReselectDataCells_Click();
+    void openDataPicker(int what, const sheet::WorksheetRef& onSheet, const sheet::RangeRef& preset);
+    sheet::RangeRef GetSelectedRange(const sheet::WorksheetRef& aSheet);
+    void dataPickClick(bool exclude);
+    void DeselectDataCells(sheet::RangeRef aRange);
+    void ReselectDataCells(sheet::RangeRef aRange);
+    void buildColourKeys();
 
     // ----- controls: frame -----
     ui::CtlArray<ui::Frame> fraStep{this, "fraStep"};
@@ -468,6 +478,11 @@ private:
     ui::Ctl<ui::Label> lblEditMembers{this, "lblEditMembers"};
     ui::Ctl<ui::Label> lblNewMembers{this, "lblNewMembers"};
     ui::Ctl<ui::CommandButton> cmdEditNewMembers{this, "cmdEditNewMembers"};
+    ui::Ctl<ui::Frame> fraIncorrectCells{this, "fraIncorrectCells"};
+    ui::Ctl<ui::CommandButton> butSelectDataCells{this, "butSelectDataCells"};
+    ui::Ctl<ui::Frame> fraSelectDataCells{this, "fraSelectDataCells"};
+    ui::Ctl<ui::CommandButton> cmdDeselectDataCells{this, "cmdDeselectDataCells"};
+    ui::Ctl<ui::CommandButton> cmdReselectDataCells{this, "cmdReselectDataCells"};
     // options page, report route
     ui::Ctl<ui::Frame> Frame6{this, "Frame6"};
     ui::Ctl<ui::CheckBox> chkErrorReports{this, "chkErrorReports"};

@@ -432,13 +432,13 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
     QStringList formShown;
     user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
         ui::testing::Simulator form(f);
-        formShown << static_cast<frmChangeMember&>(f).lblCurrentMember->caption();
+        formShown << static_cast<frmChangeMember&>(f).lblThisMember->caption();
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
     // Japan becomes Asia, a member with children: its row is no longer loaded.
     EXPECT_FALSE(person.doubleClick(QStringLiteral("B8")));
-    EXPECT_EQ(formShown, QStringList({"Current member : Japan"}));
+    EXPECT_EQ(formShown, QStringList({"Japan"}));
     EXPECT_EQ(onData("B8")->Text().toString(), "Asia");
     EXPECT_EQ(fill("B8"), 40);
     EXPECT_EQ(comment("B8"), "Dimension : Region\nMember : Asia\nChild member : False");
@@ -454,7 +454,7 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
     willPick(QStringLiteral("Pears"));
     user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
         ui::testing::Simulator form(f);
-        form.choose(QStringLiteral("optAllCells"));
+        form.choose(QStringLiteral("optnAllCells"));
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
@@ -496,7 +496,7 @@ TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
         willPick(caption);
         user().onModal(QStringLiteral("frmChangeDataCellInfo"), [row](ui::Form& f) {
             ui::testing::Simulator form(f);
-            form.clickItem(QStringLiteral("lstCoordinates"), row);
+            form.clickItem(QStringLiteral("lstVwDimensions"), row);
             form.click(QStringLiteral("cmdChangeMember"));
             form.click(QStringLiteral("cmdOK"));
         });
