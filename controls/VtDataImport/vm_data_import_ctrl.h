@@ -174,6 +174,7 @@ protected:
 private:
     // Tests reach the nesting counters and protection helpers through it.
     friend struct WizardUtilsProbe;
+    friend struct CorrectionsProbe;
 
     // ----- layout (import_layout.cpp) -----
     void buildFrame();
@@ -388,6 +389,8 @@ private:
     void DeselectDataCells(sheet::RangeRef aRange);
     void ReselectDataCells(sheet::RangeRef aRange);
     void buildColourKeys();
+    // the report brought up to date after members to create were declared (report_new_members.cpp)
+    void CheckDataCells(const PendingMembers& pending);
 
     // ----- controls: frame -----
     ui::CtlArray<ui::Frame> fraStep{this, "fraStep"};

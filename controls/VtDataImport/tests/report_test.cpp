@@ -33,6 +33,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace vt::dataimport {
+// Runs the re-analysis after new members as the new member commands do.
+struct CorrectionsProbe {
+    static void checkDataCells(VmDataImportCtrl& c, const PendingMembers& pending) { c.CheckDataCells(pending); }
+};
+}  // namespace vt::dataimport
+
 namespace vt::dataimport::test {
 
 // A dimension editor speaking the member picker's protocol: it answers with the member of the
@@ -802,6 +809,67 @@ TEST_F(ReportTest, TheColourKeysExplainTheSampleUnderTheMouse) {
         sim().mouseMove(QString::fromLatin1(h.picture), 0, 10, 10);
         EXPECT_EQ(ctl<ui::Label>(QString::fromLatin1(h.label))->caption(), h.text);
     }
+}
+
+TEST_F(ReportTest, CellsNamingMembersToCreateBecomeMemberCells) {
+    // Kiwis heads two data columns: its label and a blank beside it.
+    QString layout = QString::fromLatin1(kReport);
+    layout += QStringLiteral("G3 Kiwis\nG4 Sales\nH4 Units\nG6 5\nH6 6\nG7 7\nH7 8\nG8 9\nH8 10\n");
+    toRangePage(layout);
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    EXPECT_EQ(detail(1, "G6"), "$B$6,$G$4BAD_DATA_CELL");
+    // As the new members form leaves it: Kiwis to be created in Product, its cells in the area.
+    // Details left beside the areas: one in Product's row over no data, one in the row of
+    // Measures, which is never touched.
+    // The new member commands run it with "Report Data" unprotected.
+    details()->DataSheet->Unprotect(VmDataImportCtrl::protectionPassword());
+    const ReportDimensionAreaRef product = details()->ReportDims.at(1);
+    ASSERT_EQ(product->DimensionName, "Product");
+    product->DimensionRange = app->Union({product->DimensionRange, onData("G3:H3")});
+    for (const char* stray : {"J3", "J4"}) {
+        details()->DataSheetHidden->Range(stray)->setValue(Variant(QStringLiteral("Product#~?@Pears#~?@Pears#~?@1#~?@")));
+        onData(stray)->Interior()->setColorIndex(36);
+        onData(stray)->AddComment(QStringLiteral("Dimension : Product"));
+    }
+    PendingMembers pending;
+    pending.HasNewMems = [](const QString& d) { return d == "Product" || d == "Measures"; };
+    pending.GetNewMemDetails = [](const QString& d, const QString& caption) -> std::optional<PendingMember> {
+        if (d == "Product" && caption == "Kiwis") return PendingMember{QStringLiteral("Kiwis"), QStringLiteral("Kiwi"), nullptr};
+        return std::nullopt;
+    };
+    frmProgress& progress = ui::forms(deliverable()).get<frmProgress>();
+    CorrectionsProbe::checkDataCells(*wizard(), pending);
+
+    EXPECT_EQ(fill("G3"), 36);
+    EXPECT_EQ(comment("G3"), "Dimension : Product\nMember : Kiwis\nChild member : True\n");
+    for (const char* heading : {"G3", "H3"}) {
+        SCOPED_TRACE(heading);
+        EXPECT_EQ(detail(1, heading), "Product#~?@Kiwi#~?@Kiwis#~?@1#~?@");
+        EXPECT_EQ(detail(2, heading), "Kiwi#~?@[Kiwi]#~?@Kiwis");
+    }
+    EXPECT_EQ(fill("H3"), 0);
+    EXPECT_EQ(comment("H3"), "<none>");
+    EXPECT_EQ(detail(1, "J3"), "");
+    EXPECT_EQ(fill("J3"), 0);
+    EXPECT_EQ(comment("J3"), "<none>");
+    EXPECT_EQ(fill("J4"), 36);
+    EXPECT_EQ(comment("J4"), "Dimension : Product");
+    // The data cells under Kiwis have all their co-ordinates now, in one pass with progress.
+    EXPECT_EQ(detail(1, "G6"), "$B$6,$G$3,$G$4");
+    EXPECT_EQ(detail(1, "H8"), "$B$8,$H$3,$H$4");
+    EXPECT_EQ(comment("H8"), "Region : Japan\nProduct : Kiwis\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(progress.caption(), "Analysing New Data Cells...");
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+    EXPECT_EQ(wizard()->hourglassCount(), 0);
+
+    // Run again with nothing new: nothing changes and no progress shows.
+    progress.setCaption(QString());
+    const QString dataBefore = sheet::dumpSheet(*details()->DataSheet);
+    CorrectionsProbe::checkDataCells(*wizard(), pending);
+    EXPECT_EQ(progress.caption(), "");
+    EXPECT_EQ(sheet::dumpSheet(*details()->DataSheet), dataBefore);
 }
 
 }  // namespace
