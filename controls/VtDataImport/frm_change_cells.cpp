@@ -74,8 +74,13 @@ void frmChangeMember::build() {
 }
 
 void frmChangeMember::Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) {
+    // The close box acts as Cancel; the window stays loaded for its next showing.
     Result = false;
     theCube.reset();
+    if (UnloadMode == vbFormControlMenu) {
+        Cancel = 1;
+        hide();
+    }
 }
 
 bool frmChangeMember::AllCases() const { return !thisCellOnly_; }
@@ -148,9 +153,14 @@ void frmChangeDataCellInfo::build() {
 }
 
 void frmChangeDataCellInfo::Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) {
+    // The close box acts as Cancel; the window stays loaded for its next showing.
     Result = false;
     theCube.reset();
     TheControl = nullptr;
+    if (UnloadMode == vbFormControlMenu) {
+        Cancel = 1;
+        hide();
+    }
 }
 
 void frmChangeDataCellInfo::ShowForm() {

@@ -32,6 +32,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace vt::dataimport {
 // Runs the re-analysis after new members as the new member commands do.
@@ -870,6 +871,91 @@ TEST_F(ReportTest, CellsNamingMembersToCreateBecomeMemberCells) {
     CorrectionsProbe::checkDataCells(*wizard(), pending);
     EXPECT_EQ(progress.caption(), "");
     EXPECT_EQ(sheet::dumpSheet(*details()->DataSheet), dataBefore);
+}
+
+TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
+    toCorrections();
+    sheet::Person person(app);
+    const QString dataBefore = sheet::dumpSheet(*details()->DataSheet);
+    const QString detailsBefore = sheet::dumpSheet(*details()->DataSheetHidden) + sheet::dumpSheet(*details()->DataSheetHidden2);
+    auto unchanged = [&] {
+        EXPECT_EQ(sheet::dumpSheet(*details()->DataSheet), dataBefore);
+        EXPECT_EQ(sheet::dumpSheet(*details()->DataSheetHidden) + sheet::dumpSheet(*details()->DataSheetHidden2), detailsBefore);
+        EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F8"));
+        EXPECT_FALSE(details()->RecordsNOTToProcessRange);
+    };
+    // Each way of leaving a window before its OK: a member picked then the window closed or
+    // cancelled, and a member the cube does not have (the picker finds none).
+    using Leave = std::function<void(ui::testing::Simulator&)>;
+    const Leave dataCellWays[] = {
+        [](ui::testing::Simulator& form) {
+            form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#2"));
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.close();
+        },
+        [](ui::testing::Simulator& form) {
+            form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#2"));
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.click(QStringLiteral("cmdCancel"));
+        },
+    };
+    for (const Leave& leave : dataCellWays) {
+        willPick(QStringLiteral("Pears"));
+        user().onModal(QStringLiteral("frmChangeDataCellInfo"), [&](ui::Form& f) {
+            ui::testing::Simulator form(f);
+            leave(form);
+        });
+        person.doubleClick(QStringLiteral("C6"));
+        unchanged();
+    }
+    const Leave memberCellWays[] = {
+        [](ui::testing::Simulator& form) {
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.close();
+        },
+        [](ui::testing::Simulator& form) {
+            form.choose(QStringLiteral("optnAllCells"));
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.click(QStringLiteral("cmdCancel"));
+        },
+    };
+    for (const Leave& leave : memberCellWays) {
+        willPick(QStringLiteral("Japan"));
+        user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+            ui::testing::Simulator form(f);
+            leave(form);
+        });
+        person.doubleClick(QStringLiteral("B6"));
+        unchanged();
+    }
+    willPick(QStringLiteral("Bananas"));
+    user().onModal(QStringLiteral("frmChangeMember"), [](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.click(QStringLiteral("cmdChangeMember"));
+        EXPECT_EQ(static_cast<frmChangeMember&>(f).lblThisMember->caption(), "France");
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("B6"));
+    unchanged();
+    user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#2"));
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("C6"));
+    unchanged();
+
+    // The range picker closed by its window's close box brings the wizard back with nothing done.
+    int restored = 0;
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
+    sim().click(QStringLiteral("cmdDeselectDataCells"));
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    person.select(QStringLiteral("C6:F8"));
+    ui::testing::Simulator(picker).close();
+    EXPECT_EQ(restored, 1);
+    unchanged();
+    EXPECT_TRUE(takeMessages().isEmpty());
 }
 
 }  // namespace
