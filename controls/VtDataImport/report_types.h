@@ -80,6 +80,9 @@ sheet::RangeRef entireColumnsOf(const sheet::RangeRef& r);
 // The lines of a range's first area: its rows or its columns, one range each.
 QList<sheet::RangeRef> rowsOf(const sheet::RangeRef& r);
 QList<sheet::RangeRef> columnsOf(const sheet::RangeRef& r);
+// The number of distinct worksheet columns (rows) that the areas of a range touch; 0 for nothing.
+int NumColumnsInRange(const sheet::RangeRef& aRange);
+long NumRowsInRange(const sheet::RangeRef& aRange);
 // The displayed text of a cell, and the same trimmed.
 QString textOf(const sheet::RangeRef& cell);
 QString trimmedText(const sheet::RangeRef& cell);
