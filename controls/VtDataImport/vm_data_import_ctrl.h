@@ -23,7 +23,8 @@
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,
 // wizard_utils.cpp, load_engine.cpp; the report route: report_analysis.cpp (steps 3 to 5, the
 // range and its events), report_scan.cpp, report_examine.cpp, report_details.cpp,
-// report_sheet.cpp, report_corrections.cpp, report_ranges.cpp (report_types.h).
+// report_sheet.cpp, report_corrections.cpp, report_picks.cpp (the user's picks on the analysis
+// sheets), report_new_members.cpp, report_key.cpp, report_ranges.cpp (report_types.h).
 //
 // Every procedure runs under the library's error trap; foreseeable problems (a missing or empty
 // file, an unbalanced qualifier, a damaged profile) are messages and leave the wizard usable.
