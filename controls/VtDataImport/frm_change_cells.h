@@ -21,6 +21,7 @@
 
 namespace vt::ui {
 class CommandButton;
+class Frame;
 class Label;
 class ListView;
 class OptionButton;
@@ -41,11 +42,12 @@ public:
     bool AllCases() const;
     void ShowForm();
 
-    ui::Ctl<ui::Label> lblDimension{this, "lblDimension"};
-    ui::Ctl<ui::Label> lblCurrentMember{this, "lblCurrentMember"};
-    ui::Ctl<ui::Label> lblNewMember{this, "lblNewMember"};
-    ui::Ctl<ui::OptionButton> optThisCell{this, "optThisCell"};
-    ui::Ctl<ui::OptionButton> optAllCells{this, "optAllCells"};
+    ui::Ctl<ui::Frame> fraCellDetails{this, "fraCellDetails"};
+    ui::Ctl<ui::Label> lblThisDimension{this, "lblThisDimension"};
+    ui::Ctl<ui::Label> lblThisMember{this, "lblThisMember"};
+    ui::Ctl<ui::Frame> fraApplyTo{this, "fraApplyTo"};
+    ui::Ctl<ui::OptionButton> optnThisCellOnly{this, "optnThisCellOnly"};
+    ui::Ctl<ui::OptionButton> optnAllCells{this, "optnAllCells"};
     ui::Ctl<ui::CommandButton> cmdChangeMember{this, "cmdChangeMember"};
     ui::Ctl<ui::CommandButton> cmdOK{this, "cmdOK"};
     ui::Ctl<ui::CommandButton> cmdCancel{this, "cmdCancel"};
@@ -56,6 +58,8 @@ protected:
 
 private:
     void cmdChangeMember_Click();
+    bool changed_ = false;
+    bool thisCellOnly_ = true;
 };
 
 class frmChangeDataCellInfo : public ui::Form {
@@ -68,7 +72,8 @@ public:
     bool Result = false;
     void ShowForm();
 
-    ui::Ctl<ui::ListView> lstCoordinates{this, "lstCoordinates"};
+    ui::Ctl<ui::Frame> fraCoordinates{this, "fraCoordinates"};
+    ui::Ctl<ui::ListView> lstVwDimensions{this, "lstVwDimensions"};
     ui::Ctl<ui::CommandButton> cmdChangeMember{this, "cmdChangeMember"};
     ui::Ctl<ui::CommandButton> cmdOK{this, "cmdOK"};
     ui::Ctl<ui::CommandButton> cmdCancel{this, "cmdCancel"};

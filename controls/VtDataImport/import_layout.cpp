@@ -251,16 +251,24 @@ void VmDataImportCtrl::buildReportPages() {
     add(butDefaultMember, {240, 3060, 2400, 375}, p4)->setCaption(QStringLiteral("Select default member"));
     add(chkLoadParents, {2880, 3090, 5295, 315}, p4)
         ->setCaption(QStringLiteral("Enable loading into parent members (Applys only to category dimensions)"));
-    add(lblCheckDataCells, {240, 3600, 7935, 735}, p4)->setWordWrap(true);
+    Frame* incorrect = add(fraIncorrectCells, {240, 3420, 7935, 1035}, p4);
+    incorrect->setCaption(QStringLiteral("Incorrect marked cells"));
+    add(butSelectDataCells, {120, 300, 1800, 375}, incorrect)->setCaption(QStringLiteral("Select Data Cells"));
+    add(lblCheckDataCells, {2040, 270, 5775, 735}, incorrect)->setWordWrap(true);
 
     // Step 5: after the analysis.
     Frame* p5 = fraStepReports(5);
-    add(lblExclude, {240, 240, 7935, 255}, p5);
-    add(lblInclude, {240, 600, 7935, 255}, p5);
-    add(lblAddMembers, {240, 960, 7935, 255}, p5);
-    add(lblEditMembers, {240, 1320, 7935, 255}, p5);
-    add(lblNewMembers, {240, 1680, 7935, 495}, p5)->setWordWrap(true);
-    add(cmdEditNewMembers, {240, 2280, 2400, 375}, p5)->setCaption(QStringLiteral("Edit New Members"));
+    Frame* pick = add(fraSelectDataCells, {240, 120, 7935, 975}, p5);
+    pick->setCaption(QStringLiteral("Select data cells to be imported"));
+    add(cmdDeselectDataCells, {120, 270, 1500, 315}, pick)->setCaption(QStringLiteral("Exclude Data"));
+    add(lblExclude, {1740, 300, 6075, 255}, pick);
+    add(cmdReselectDataCells, {120, 600, 1500, 315}, pick)->setCaption(QStringLiteral("Reinclude Data"));
+    add(lblInclude, {1740, 630, 6075, 255}, pick);
+    cmdReselectDataCells->setEnabled(false);
+    add(lblAddMembers, {240, 1200, 7935, 255}, p5);
+    add(lblEditMembers, {240, 1500, 7935, 255}, p5);
+    add(lblNewMembers, {240, 1800, 7935, 495}, p5)->setWordWrap(true);
+    add(cmdEditNewMembers, {240, 2340, 2400, 375}, p5)->setCaption(QStringLiteral("Edit New Members"));
     cmdEditNewMembers->setEnabled(false);
 
     // Step 6: the load options of the report route.
@@ -286,6 +294,8 @@ void VmDataImportCtrl::buildReportPages() {
     add(trvProgressReports, {240, 3960, 7935, 1500}, p6);
     butViewAuditReports->setEnabled(false);
     butViewErrorsReports->setEnabled(false);
+
+    buildColourKeys();
 }
 
 VmDataImportCtrl::OptionControls VmDataImportCtrl::optionControls(bool reportRoute) {
@@ -363,6 +373,9 @@ void VmDataImportCtrl::wireHandlers() {
     butDefaultMember->Click = [this] { butDefaultMember_Click(); };
     lstDefaultMembers->DblClick = [this] { lstVwDefaultMembers_DblClick(); };
     chkLoadParents->Click = [this] { chkLoadParents_Click(); };
+    butSelectDataCells->Click = [this] { butSelectDataCells_Click(); };
+    cmdDeselectDataCells->Click = [this] { cmdDeselectDataCells_Click(); };
+    cmdReselectDataCells->Click = [this] { cmdReselectDataCells_Click(); };
 }
 
 }  // namespace vt::dataimport

@@ -48,7 +48,13 @@ void VmDataImportCtrl::runNewMembersWindow(bool finding, const sheet::RangeRef& 
         repDetails_ = w.ReportDetails;
         const bool protect = !finding && dataSheet && isSheetProtected(dataSheet);
         if (protect) UnProtectSheet(Variant(dataSheet));
-        // The report analysis brings the cell details and the data cell marks up to date here.
+        // The analysis brings the cell details and the data cell marks up to date.
+        CheckDataCells({[this](const QString& d) { return HasNewMems(d); },
+                        [this](const QString& d, const QString& c) -> std::optional<PendingMember> {
+                            const auto n = GetNewMemDetails(d, c);
+                            if (!n) return std::nullopt;
+                            return PendingMember{n->MemCaption, n->MemName, n->MemParentObj};
+                        }});
         if (protect) ProtectSheet(Variant(dataSheet));
     }
     if (wasProtected) ProtectSheet(Variant(dataSheet));

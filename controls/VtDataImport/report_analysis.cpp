@@ -351,16 +351,4 @@ void VmDataImportCtrl::chkLoadParents_Click() {
     });
 }
 
-void VmDataImportCtrl::DeSelectRangeClick() {
-    trap(site(this), "Public Sub DeSelectRangeClick()", [&] { emit RestoreForm(); });
-}
-
-void VmDataImportCtrl::ReSelectRangeClick() {
-    trap(site(this), "Public Sub ReSelectRangeClick()", [&] { emit RestoreForm(); });
-}
-
-void VmDataImportCtrl::SetMemRange(const Variant& aRange) {
-    trap(site(this), "Public Sub SetMemRange(ByVal aRange As Excel.Range)", [&] { emit RestoreForm(); });
-}
-
 }  // namespace vt::dataimport

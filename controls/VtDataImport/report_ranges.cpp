@@ -6,6 +6,10 @@
 #include "sheet/worksheet.h"
 #include "sheet/geometry.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace vt::dataimport::report {
 
 using sheet::AreaList;
@@ -79,6 +83,37 @@ QList<RangeRef> columnsOf(const RangeRef& r) {
     const Rect& a = r->areas().front();
     for (int column = a.c1; column <= a.c2; ++column) out << Range::make(r->Worksheet(), {Rect{a.r1, column, a.r2, column}});
     return out;
+}
+
+namespace {
+// The length of the union of the closed intervals [first, last].
+long distinctLines(std::vector<std::pair<int, int>> spans) {
+    std::sort(spans.begin(), spans.end());
+    long count = 0;
+    int reached = 0;
+    for (const auto& [first, last] : spans) {
+        const int from = std::max(first, reached + 1);
+        if (last >= from) {
+            count += last - from + 1;
+            reached = last;
+        }
+    }
+    return count;
+}
+}  // namespace
+
+int NumColumnsInRange(const RangeRef& aRange) {
+    if (!aRange) return 0;
+    std::vector<std::pair<int, int>> spans;
+    for (const Rect& a : aRange->areas()) spans.emplace_back(a.c1, a.c2);
+    return static_cast<int>(distinctLines(std::move(spans)));
+}
+
+long NumRowsInRange(const RangeRef& aRange) {
+    if (!aRange) return 0;
+    std::vector<std::pair<int, int>> spans;
+    for (const Rect& a : aRange->areas()) spans.emplace_back(a.r1, a.r2);
+    return distinctLines(std::move(spans));
 }
 
 QString textOf(const RangeRef& cell) { return cell ? cell->Text().toString() : QString(); }

@@ -16,6 +16,7 @@
 // Range helpers take nothing as an empty set of cells: isect and unite of nothing are nothing and
 // the other range, ranges of different sheets do not meet.
 
+#include "model/model_types.h"
 #include "sheet/fwd.h"
 
 #include <QList>
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vt::dataimport {
 
@@ -49,6 +51,20 @@ struct cellInfo {
     int MeasureInd = 0;
 };
 
+// A member the load is still to create, as the re-analysis after new members reads it: its
+// caption in the report, its name, and the cube member it goes under (nothing for a top member).
+struct PendingMember {
+    QString MemCaption;
+    QString MemName;
+    MemberRef MemParentObj;
+};
+// What the re-analysis asks of the members still to create: whether a dimension has any, and the
+// one of a dimension with a caption.
+struct PendingMembers {
+    std::function<bool(const QString& dimension)> HasNewMems;
+    std::function<std::optional<PendingMember>(const QString& dimension, const QString& caption)> GetNewMemDetails;
+};
+
 namespace report {
 
 // The cells at the same addresses on another worksheet; nothing for nothing.
@@ -64,6 +80,9 @@ sheet::RangeRef entireColumnsOf(const sheet::RangeRef& r);
 // The lines of a range's first area: its rows or its columns, one range each.
 QList<sheet::RangeRef> rowsOf(const sheet::RangeRef& r);
 QList<sheet::RangeRef> columnsOf(const sheet::RangeRef& r);
+// The number of distinct worksheet columns (rows) that the areas of a range touch; 0 for nothing.
+int NumColumnsInRange(const sheet::RangeRef& aRange);
+long NumRowsInRange(const sheet::RangeRef& aRange);
 // The displayed text of a cell, and the same trimmed.
 QString textOf(const sheet::RangeRef& cell);
 QString trimmedText(const sheet::RangeRef& cell);

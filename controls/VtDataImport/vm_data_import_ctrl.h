@@ -26,7 +26,8 @@
 // wizard_utils.cpp, load_engine.cpp, load_run.cpp, report_load.cpp, new_member_commands.cpp; the
 // report route: report_analysis.cpp (steps 3 to 5, the range and its events), report_scan.cpp,
 // report_examine.cpp, report_details.cpp, report_sheet.cpp, report_corrections.cpp,
-// report_ranges.cpp (report_types.h).
+// report_picks.cpp (the user's picks on the analysis sheets), report_new_members.cpp,
+// report_key.cpp, report_ranges.cpp (report_types.h).
 //
 // Every procedure runs under the library's error trap; foreseeable problems (a missing or empty
 // file, an unbalanced qualifier, a damaged profile) are messages and leave the wizard usable.
@@ -181,6 +182,7 @@ private:
     // Tests reach the nesting counters and protection helpers through it.
     friend struct WizardUtilsProbe;
     friend struct LoadProbe;
+    friend struct CorrectionsProbe;
 
     // ----- layout (import_layout.cpp) -----
     void buildFrame();
@@ -397,6 +399,17 @@ private:
     void dataCellCorrection(const sheet::RangeRef& Target);
     void ChangeDataCell(const sheet::RangeRef& aCell, const cellInfo& oldCellInfo, const cellInfo& newCellInfo);
     void ReAnalyseRange(const sheet::RangeRef& aCell, const QString& aDimension, bool doAllCases, bool isPartOfRange);
+    // the user's picks on the analysis sheets (report_picks.cpp) and the colour keys (report_key.cpp)
+    void butSelectDataCells_Click();
+    void cmdDeselectDataCells_Click();
+    void cmdReselectDataCells_Click();
+    void openDataPicker(int what, const sheet::WorksheetRef& onSheet, const sheet::RangeRef& preset);
+    void dataPickClick(bool exclude);
+    void DeselectDataCells(sheet::RangeRef aRange);
+    void ReselectDataCells(sheet::RangeRef aRange);
+    void buildColourKeys();
+    // the report brought up to date after members to create were declared (report_new_members.cpp)
+    void CheckDataCells(const PendingMembers& pending);
 
     // ----- controls: frame -----
     ui::CtlArray<ui::Frame> fraStep{this, "fraStep"};
@@ -488,6 +501,11 @@ private:
     ui::Ctl<ui::Label> lblEditMembers{this, "lblEditMembers"};
     ui::Ctl<ui::Label> lblNewMembers{this, "lblNewMembers"};
     ui::Ctl<ui::CommandButton> cmdEditNewMembers{this, "cmdEditNewMembers"};
+    ui::Ctl<ui::Frame> fraIncorrectCells{this, "fraIncorrectCells"};
+    ui::Ctl<ui::CommandButton> butSelectDataCells{this, "butSelectDataCells"};
+    ui::Ctl<ui::Frame> fraSelectDataCells{this, "fraSelectDataCells"};
+    ui::Ctl<ui::CommandButton> cmdDeselectDataCells{this, "cmdDeselectDataCells"};
+    ui::Ctl<ui::CommandButton> cmdReselectDataCells{this, "cmdReselectDataCells"};
     // options page, report route
     ui::Ctl<ui::Frame> Frame6{this, "Frame6"};
     ui::Ctl<ui::CheckBox> chkErrorReports{this, "chkErrorReports"};

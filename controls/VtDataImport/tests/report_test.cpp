@@ -9,6 +9,7 @@
 #include "frm_change_cells.h"
 #include "frm_data_range.h"
 #include "frm_pick_single_member.h"
+#include "frm_progress.h"
 
 #include "appstore/application_store.h"
 #include "cubebuild/cub_file.h"
@@ -32,6 +33,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+
+namespace vt::dataimport {
+// Runs the re-analysis after new members as the new member commands do.
+struct CorrectionsProbe {
+    static void checkDataCells(VmDataImportCtrl& c, const PendingMembers& pending) { c.CheckDataCells(pending); }
+};
+}  // namespace vt::dataimport
 
 namespace vt::dataimport::test {
 
@@ -456,13 +465,13 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
     QStringList formShown;
     user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
         ui::testing::Simulator form(f);
-        formShown << static_cast<frmChangeMember&>(f).lblCurrentMember->caption();
+        formShown << static_cast<frmChangeMember&>(f).lblThisMember->caption();
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
     // Japan becomes Asia, a member with children: its row is no longer loaded.
     EXPECT_FALSE(person.doubleClick(QStringLiteral("B8")));
-    EXPECT_EQ(formShown, QStringList({"Current member : Japan"}));
+    EXPECT_EQ(formShown, QStringList({"Japan"}));
     EXPECT_EQ(onData("B8")->Text().toString(), "Asia");
     EXPECT_EQ(fill("B8"), 40);
     EXPECT_EQ(comment("B8"), "Dimension : Region\nMember : Asia\nChild member : False");
@@ -478,7 +487,7 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
     willPick(QStringLiteral("Pears"));
     user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
         ui::testing::Simulator form(f);
-        form.choose(QStringLiteral("optAllCells"));
+        form.choose(QStringLiteral("optnAllCells"));
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
@@ -520,7 +529,7 @@ TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
         willPick(caption);
         user().onModal(QStringLiteral("frmChangeDataCellInfo"), [row](ui::Form& f) {
             ui::testing::Simulator form(f);
-            form.clickItem(QStringLiteral("lstCoordinates"), row);
+            form.clickItem(QStringLiteral("lstVwDimensions"), row);
             form.click(QStringLiteral("cmdChangeMember"));
             form.click(QStringLiteral("cmdOK"));
         });
@@ -627,6 +636,350 @@ TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
     const QStringList asked = takeMessages();
     EXPECT_EQ(asked, QStringList({"Closing this workbook will close down the wizard. Continue?",
                                   "Closing this workbook will close down the wizard. Continue?"}));
+}
+
+TEST_F(ReportTest, ExcludedDataCellsLeaveTheRecordsToLoadUntilTakenBack) {
+    toCorrections();
+    int restored = 0;
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
+    sheet::Person person(app);
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    ui::testing::Simulator pick(picker);
+    auto selected = [&] { return app->Selection().objectAs<sheet::Range>()->Address(); };
+    auto reincludeEnabled = [&] { return ctl<ui::CommandButton>(QStringLiteral("cmdReselectDataCells"))->enabled(); };
+    EXPECT_FALSE(reincludeEnabled());
+
+    // The cells selected on "Report Data" beforehand are the picker's first pick. Of a pick that
+    // mixes a member cell, a data cell that is not loaded and loadable ones, only the loadable
+    // ones leave the load; the others keep their state and format.
+    person.select(QStringLiteral("C6:D6"));
+    sim().click(QStringLiteral("cmdDeselectDataCells"));
+    ASSERT_TRUE(picker.visible());
+    EXPECT_EQ(picker.lblRange->caption(), "Report Data!$C$6:$D$6");
+    person.select(QStringLiteral("B5:C6"));
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(sameCells(details()->RecordsNOTToProcessRange, "C6"));
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "D6:F6,C7:F8"));
+    EXPECT_EQ(fill("C6"), 15);
+    EXPECT_EQ(onData("C6")->Font()->ColorIndex().toInt32(), 3);
+    EXPECT_EQ(comment("C6"), "Region : France\nProduct : Apples\nMeasures : Sales\nYear : 2001\n\nImport this data : FALSE");
+    EXPECT_EQ(fill("C5"), 15);
+    EXPECT_EQ(onData("C5")->Font()->ColorIndex().toInt32(), 0);
+    EXPECT_EQ(fill("B6"), 36);
+    EXPECT_EQ(selected(), "$C$5:$C$6");
+    EXPECT_TRUE(reincludeEnabled());
+    EXPECT_TRUE(details()->DataSheet->ProtectContents());
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+    EXPECT_EQ(wizard()->hourglassCount(), 0);
+
+    // A pick without loadable cells changes nothing; one on another sheet is refused.
+    sim().click(QStringLiteral("cmdDeselectDataCells"));
+    person.select(QStringLiteral("A1:B8"));
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "D6:F6,C7:F8"));
+    sim().click(QStringLiteral("cmdDeselectDataCells"));
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    person.select(QStringLiteral("C7"));
+    user().answerMsgBox(ui::vbOK);
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_EQ(takeMessages(), QStringList({"The range must be from the sheet \"Report Data\""}));
+    EXPECT_TRUE(picker.visible());
+    pick.click(QStringLiteral("butCancel"));
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "D6:F6,C7:F8"));
+    ASSERT_TRUE(person.switchWorkbook(details()->ReportWorkbook->Name()));
+
+    // D7 excluded, then given a parent member as co-ordinate: taken back, it cannot be loaded
+    // and stays out of both sets. C6 comes back loadable; with nothing left excluded the button
+    // goes off again.
+    sim().click(QStringLiteral("cmdDeselectDataCells"));
+    person.select(QStringLiteral("D7"));
+    pick.click(QStringLiteral("butOK"));
+    willPick(QStringLiteral("Europe"));
+    user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#1"));
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("D7"));
+    user().clearModalHandlers();
+    EXPECT_TRUE(sameCells(details()->RecordsNOTToProcessRange, "C6,D7"));
+    sim().click(QStringLiteral("cmdReselectDataCells"));
+    person.select(QStringLiteral("C6:D8"));
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_FALSE(details()->RecordsNOTToProcessRange);
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F6,C7,E7:F7,C8:F8"));
+    EXPECT_FALSE(reincludeEnabled());
+    EXPECT_EQ(fill("C6"), 0);
+    EXPECT_TRUE(onData("C6")->Font()->Bold().toBool());
+    EXPECT_EQ(comment("D7"), "Region : Europe\nProduct : Apples\nMeasures : Units\nYear : 2001\n\nImport this data : FALSE");
+    EXPECT_EQ(selected(), "$C$6:$D$8");
+    EXPECT_TRUE(details()->DataSheet->ProtectContents());
+    EXPECT_EQ(restored, 6);
+}
+
+TEST_F(ReportTest, LargeExclusionsShowTheirProgress) {
+    // 24 loadable cells: three regions by two years, two products and two measures.
+    QString layout = QStringLiteral("sheet Sales\nC2 '2001\nG2 '2002\nC3 Apples\nE3 Pears\nG3 Apples\nI3 Pears\n");
+    const char* measures[] = {"Sales", "Units"};
+    for (int c = 0; c < 8; ++c) layout += QChar(u'C' + c) + QStringLiteral("4 ") + QLatin1String(measures[c % 2]) + QLatin1Char('\n');
+    const char* regions[] = {"France", "Germany", "Japan"};
+    for (int r = 0; r < 3; ++r) {
+        layout += QStringLiteral("B%1 %2\n").arg(5 + r).arg(QLatin1String(regions[r]));
+        for (int c = 0; c < 8; ++c) layout += QChar(u'C' + c) + QStringLiteral("%1 %2\n").arg(5 + r).arg(r * 8 + c + 1);
+    }
+    toRangePage(layout);
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    ASSERT_TRUE(sameCells(details()->RecordsToProcessRange, "C5:J7"));
+    sheet::Person person(app);
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    ui::testing::Simulator pick(picker);
+    frmProgress& progress = ui::forms(deliverable()).get<frmProgress>();
+    struct Run {
+        const char* button;
+        const char* cells;
+        const char* progressCaption;  // empty: no progress window
+    };
+    const Run runs[] = {{"cmdDeselectDataCells", "C5:J6,C7:F7", ""},
+                        {"cmdReselectDataCells", "C5:J7", ""},
+                        {"cmdDeselectDataCells", "C5:J7", "Excluding Data..."},
+                        {"cmdReselectDataCells", "C5:J7", "Reincluding Data..."}};
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.button);
+        progress.setCaption(QString());
+        sim().click(QString::fromLatin1(run.button));
+        person.select(QString::fromLatin1(run.cells));
+        pick.click(QStringLiteral("butOK"));
+        EXPECT_EQ(progress.caption(), QString::fromLatin1(run.progressCaption));
+        EXPECT_FALSE(progress.visible());
+    }
+    EXPECT_FALSE(details()->RecordsNOTToProcessRange);
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C5:J7"));
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+}
+
+TEST_F(ReportTest, NumbersPickedOnTheInitialAnalysisBecomeMemberCells) {
+    QString layout = QString::fromLatin1(kReport);
+    layout.replace(QStringLiteral("A2 '2001\n"), QStringLiteral("A2 2001\n"));
+    toRangePage(layout);
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({""}));
+    const sheet::WorksheetRef initial = details()->InitialSheet;
+    EXPECT_EQ(initial->Range("A2")->Interior()->ColorIndex().toInt32(), 37);
+    sheet::Person person(app);
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    ui::testing::Simulator pick(picker);
+
+    // A pick on the user's own sheet is refused; the picker stays for another.
+    sim().click(QStringLiteral("butSelectDataCells"));
+    ASSERT_TRUE(picker.visible());
+    EXPECT_EQ(picker.lblRange->caption(), "");
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    person.select(QStringLiteral("A2"));
+    user().answerMsgBox(ui::vbOK);
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_EQ(takeMessages(), QStringList({"The range must be from the sheet \"Initial Analysis\""}));
+    ASSERT_TRUE(picker.visible());
+
+    // Of several areas: 2001 names a member and becomes a member cell; 10 names none and stays
+    // data; a member cell, a blank and a cell outside the report are passed over.
+    ASSERT_TRUE(person.switchWorkbook(details()->ReportWorkbook->Name()));
+    person.select(QStringLiteral("A2,C6,B6:B7,B9,H12"));
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(initial->Range("A2")->Interior()->ColorIndex().toInt32(), 36);
+    EXPECT_EQ(initial->Range("C6")->Interior()->ColorIndex().toInt32(), 37);
+    EXPECT_EQ(initial->Range("B9")->Interior()->ColorIndex().toInt32(), 0);
+    EXPECT_EQ(details()->ReportMemberCells->Count(), 14);
+    EXPECT_FALSE(app->Intersect({details()->ReportDataCells, userSheet()->Range("A2")}));
+    EXPECT_TRUE(app->Intersect({details()->ReportMemberCells, userSheet()->Range("A2")}));
+    EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({"2001"}));
+    EXPECT_TRUE(initial->ProtectContents());
+    EXPECT_EQ(wizard()->hourglassCount(), 0);
+
+    // Leaving the page examines the report again from the corrected cells.
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(fill("A2"), 36);
+    EXPECT_EQ(comment("C6"), "Region : France\nProduct : Apples\nMeasures : Sales\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F8"));
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+TEST_F(ReportTest, TheColourKeysExplainTheSampleUnderTheMouse) {
+    toCorrections();
+    const QString hintA = QStringLiteral("You can modify a data cells co-ordinates by double clicking on the cell.");
+    struct Hover {
+        const char* picture;
+        const char* label;
+        QString text;
+    };
+    const Hover hovers[] = {
+        {"pctrDataPre", "lblDescriptionPre", QStringLiteral("Cells which will be treated as data cells.")},
+        {"frameKeyPre", "lblDescriptionPre", QString()},
+        {"pctrDataGood", "lblKeyDescription", QStringLiteral("Cell contains data which can be imported to the cube.\r\r") + hintA},
+        {"pctrDataNotAllFound", "lblKeyDescription", QStringLiteral("Cells where not all the data cells co-ordinates could be worked out.")},
+        {"pctrDataGoodRemoved", "lblKeyDescription",
+         QStringLiteral("Cell contains data which can be imported into the cube, but has been excluded from the data import process.\r\r"
+                        "You can exclude data from the import process by pressing the 'Exclude Data...' button")},
+        {"frameKeyPost", "lblKeyDescription", QString()},
+    };
+    for (const Hover& h : hovers) {
+        SCOPED_TRACE(h.picture);
+        sim().mouseMove(QString::fromLatin1(h.picture), 0, 10, 10);
+        EXPECT_EQ(ctl<ui::Label>(QString::fromLatin1(h.label))->caption(), h.text);
+    }
+}
+
+TEST_F(ReportTest, CellsNamingMembersToCreateBecomeMemberCells) {
+    // Kiwis heads two data columns: its label and a blank beside it.
+    QString layout = QString::fromLatin1(kReport);
+    layout += QStringLiteral("G3 Kiwis\nG4 Sales\nH4 Units\nG6 5\nH6 6\nG7 7\nH7 8\nG8 9\nH8 10\n");
+    toRangePage(layout);
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    EXPECT_EQ(detail(1, "G6"), "$B$6,$G$4BAD_DATA_CELL");
+    // As the new members form leaves it: Kiwis to be created in Product, its cells in the area.
+    // Details left beside the areas: one in Product's row over no data, one in the row of
+    // Measures, which is never touched.
+    // The new member commands run it with "Report Data" unprotected.
+    details()->DataSheet->Unprotect(VmDataImportCtrl::protectionPassword());
+    const ReportDimensionAreaRef product = details()->ReportDims.at(1);
+    ASSERT_EQ(product->DimensionName, "Product");
+    product->DimensionRange = app->Union({product->DimensionRange, onData("G3:H3")});
+    for (const char* stray : {"J3", "J4"}) {
+        details()->DataSheetHidden->Range(stray)->setValue(Variant(QStringLiteral("Product#~?@Pears#~?@Pears#~?@1#~?@")));
+        onData(stray)->Interior()->setColorIndex(36);
+        onData(stray)->AddComment(QStringLiteral("Dimension : Product"));
+    }
+    PendingMembers pending;
+    pending.HasNewMems = [](const QString& d) { return d == "Product" || d == "Measures"; };
+    pending.GetNewMemDetails = [](const QString& d, const QString& caption) -> std::optional<PendingMember> {
+        if (d == "Product" && caption == "Kiwis") return PendingMember{QStringLiteral("Kiwis"), QStringLiteral("Kiwi"), nullptr};
+        return std::nullopt;
+    };
+    frmProgress& progress = ui::forms(deliverable()).get<frmProgress>();
+    CorrectionsProbe::checkDataCells(*wizard(), pending);
+
+    EXPECT_EQ(fill("G3"), 36);
+    EXPECT_EQ(comment("G3"), "Dimension : Product\nMember : Kiwis\nChild member : True\n");
+    for (const char* heading : {"G3", "H3"}) {
+        SCOPED_TRACE(heading);
+        EXPECT_EQ(detail(1, heading), "Product#~?@Kiwi#~?@Kiwis#~?@1#~?@");
+        EXPECT_EQ(detail(2, heading), "Kiwi#~?@[Kiwi]#~?@Kiwis");
+    }
+    EXPECT_EQ(fill("H3"), 0);
+    EXPECT_EQ(comment("H3"), "<none>");
+    EXPECT_EQ(detail(1, "J3"), "");
+    EXPECT_EQ(fill("J3"), 0);
+    EXPECT_EQ(comment("J3"), "<none>");
+    EXPECT_EQ(fill("J4"), 36);
+    EXPECT_EQ(comment("J4"), "Dimension : Product");
+    // The data cells under Kiwis have all their co-ordinates now, in one pass with progress.
+    EXPECT_EQ(detail(1, "G6"), "$B$6,$G$3,$G$4");
+    EXPECT_EQ(detail(1, "H8"), "$B$8,$H$3,$H$4");
+    EXPECT_EQ(comment("H8"), "Region : Japan\nProduct : Kiwis\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_EQ(progress.caption(), "Analysing New Data Cells...");
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+    EXPECT_EQ(wizard()->hourglassCount(), 0);
+
+    // Run again with nothing new: nothing changes and no progress shows.
+    progress.setCaption(QString());
+    const QString dataBefore = sheet::dumpSheet(*details()->DataSheet);
+    CorrectionsProbe::checkDataCells(*wizard(), pending);
+    EXPECT_EQ(progress.caption(), "");
+    EXPECT_EQ(sheet::dumpSheet(*details()->DataSheet), dataBefore);
+}
+
+TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
+    toCorrections();
+    sheet::Person person(app);
+    const QString dataBefore = sheet::dumpSheet(*details()->DataSheet);
+    const QString detailsBefore = sheet::dumpSheet(*details()->DataSheetHidden) + sheet::dumpSheet(*details()->DataSheetHidden2);
+    auto unchanged = [&] {
+        EXPECT_EQ(sheet::dumpSheet(*details()->DataSheet), dataBefore);
+        EXPECT_EQ(sheet::dumpSheet(*details()->DataSheetHidden) + sheet::dumpSheet(*details()->DataSheetHidden2), detailsBefore);
+        EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:F8"));
+        EXPECT_FALSE(details()->RecordsNOTToProcessRange);
+    };
+    // Each way of leaving a window before its OK: a member picked then the window closed or
+    // cancelled, and a member the cube does not have (the picker finds none).
+    using Leave = std::function<void(ui::testing::Simulator&)>;
+    const Leave dataCellWays[] = {
+        [](ui::testing::Simulator& form) {
+            form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#2"));
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.close();
+        },
+        [](ui::testing::Simulator& form) {
+            form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#2"));
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.click(QStringLiteral("cmdCancel"));
+        },
+    };
+    for (const Leave& leave : dataCellWays) {
+        willPick(QStringLiteral("Pears"));
+        user().onModal(QStringLiteral("frmChangeDataCellInfo"), [&](ui::Form& f) {
+            ui::testing::Simulator form(f);
+            leave(form);
+        });
+        person.doubleClick(QStringLiteral("C6"));
+        unchanged();
+    }
+    const Leave memberCellWays[] = {
+        [](ui::testing::Simulator& form) {
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.close();
+        },
+        [](ui::testing::Simulator& form) {
+            form.choose(QStringLiteral("optnAllCells"));
+            form.click(QStringLiteral("cmdChangeMember"));
+            form.click(QStringLiteral("cmdCancel"));
+        },
+    };
+    for (const Leave& leave : memberCellWays) {
+        willPick(QStringLiteral("Japan"));
+        user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
+            ui::testing::Simulator form(f);
+            leave(form);
+        });
+        person.doubleClick(QStringLiteral("B6"));
+        unchanged();
+    }
+    willPick(QStringLiteral("Bananas"));
+    user().onModal(QStringLiteral("frmChangeMember"), [](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.click(QStringLiteral("cmdChangeMember"));
+        EXPECT_EQ(static_cast<frmChangeMember&>(f).lblThisMember->caption(), "France");
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("B6"));
+    unchanged();
+    user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#2"));
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    person.doubleClick(QStringLiteral("C6"));
+    unchanged();
+
+    // The range picker closed by its window's close box brings the wizard back with nothing done.
+    int restored = 0;
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
+    sim().click(QStringLiteral("cmdDeselectDataCells"));
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    person.select(QStringLiteral("C6:F8"));
+    ui::testing::Simulator(picker).close();
+    EXPECT_EQ(restored, 1);
+    unchanged();
+    EXPECT_TRUE(takeMessages().isEmpty());
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "import_fixture.h"
 
 #include "frm_progress.h"
+#include "report_types.h"
 
 #include "controls/VtHelp/wizard_help.h"
 #include "runtime/clock.h"
 #include "runtime/heldfiles.h"
 #include "sheet/application.h"
+#include "sheet/range.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "ui/controls/basic.h"
@@ -40,6 +42,36 @@ namespace test {
 namespace {
 
 class UtilsTest : public ImportTest {};
+
+TEST_F(UtilsTest, RangesAreCountedByTheColumnsAndRowsTheyTouch) {
+    start();
+    const sheet::WorkbookRef book = app->Workbooks()->Add();
+    const sheet::WorksheetRef sheet = std::dynamic_pointer_cast<sheet::Worksheet>(book->sheetList().first());
+    ASSERT_NE(sheet, nullptr);
+    struct Case {
+        const char* ref;
+        int columns;
+        long rows;
+    };
+    const Case cases[] = {{"B2:D5", 3, 4},
+                          {"B2:C3,C5:E6", 4, 4},    // column C and no row shared
+                          {"A1:B2,A1:B2,B2", 2, 2},  // overlapping areas count once
+                          {"D4,B9,F1", 3, 3},
+                          {"C:C", 1, 65536}};        // more rows than a 16-bit count holds
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const sheet::RangeRef r = sheet->Range(QString::fromLatin1(c.ref));
+        EXPECT_EQ(report::NumColumnsInRange(r), c.columns);
+        EXPECT_EQ(report::NumRowsInRange(r), c.rows);
+    }
+    EXPECT_EQ(report::NumColumnsInRange(nullptr), 0);
+    // The same cells on another sheet keep every area; nothing maps to nothing.
+    const sheet::WorksheetRef other = std::dynamic_pointer_cast<sheet::Worksheet>(book->Worksheets()->Add());
+    const sheet::RangeRef mapped = report::RangeOnWorksheet(other, sheet->Range("B2:C3,C5:E6"));
+    EXPECT_EQ(mapped->Worksheet(), other);
+    EXPECT_EQ(mapped->Address(), "$B$2:$C$3,$C$5:$E$6");
+    EXPECT_FALSE(report::RangeOnWorksheet(other, nullptr));
+}
 
 TEST_F(UtilsTest, FreezingAndTheWaitPointerNest) {
     start();
