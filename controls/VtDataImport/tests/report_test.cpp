@@ -306,26 +306,38 @@ TEST_F(ReportTest, AFormattedReportIsAnalysedIntoTheColourCodedReportSheet) {
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
 
-TEST_F(ReportTest, TheAnalysedReportLoadsIntoTheCube) {
+TEST_F(ReportTest, TheAnalysedAndCorrectedReportLoadsIntoTheCube) {
     toCorrections();
+    // The person moves France's Apples sales (C6) to the year 2002 (co-ordinates: Region,
+    // Product, Measures, Year).
+    willPick(QStringLiteral("2002"));
+    user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) {
+        ui::testing::Simulator form(f);
+        form.clickItem(QStringLiteral("lstVwDimensions"), QStringLiteral("#4"));
+        form.click(QStringLiteral("cmdChangeMember"));
+        form.click(QStringLiteral("cmdOK"));
+    });
+    sheet::Person(app).doubleClick(QStringLiteral("C6"));
     next();  // the load step
     ASSERT_EQ(wizard()->step(), 6) << takeMessages().join(" | ").toStdString();
     sim().click(QStringLiteral("butRunReports"));
-    // Every loadable data cell of the report is a cell of the rebuilt cube; the subtotal and total
-    // rows are not loaded.
+    // Every loadable data cell of the report is a cell of the rebuilt cube (read in 2001, the
+    // year's default member); the subtotal and total rows are not loaded, and the corrected cell
+    // went to 2002.
     const QString cub = QFileInfo(storePath).absolutePath() + QStringLiteral("/Shop.cub");
     const struct {
         const char* measure;
         const char* product;
         const char* region;
-        double value;
-    } cells[] = {{"Sales", "Apples", "France", 10}, {"Units", "Apples", "France", 1}, {"Sales", "Pears", "France", 20},
-                 {"Units", "Pears", "Germany", 4},  {"Sales", "Apples", "Japan", 50}, {"Units", "Pears", "Japan", 6},
-                 {"Sales", "Pears", "Europe", 60}};
+        std::optional<double> value;
+    } cells[] = {{"Units", "Apples", "France", 1}, {"Sales", "Pears", "France", 20}, {"Units", "Pears", "Germany", 4},
+                 {"Sales", "Apples", "Japan", 50}, {"Units", "Pears", "Japan", 6},   {"Sales", "Pears", "Europe", 60},
+                 {"Sales", "Apples", "Europe", 30}};
     for (const auto& c : cells)
         EXPECT_EQ(cubeValue(cub, QString::fromLatin1(c.measure), QString::fromLatin1(c.product), QString::fromLatin1(c.region)),
-                  std::optional<double>(c.value))
+                  c.value)
             << c.measure << " " << c.product << " " << c.region;
+    EXPECT_EQ(cubeValue(cub, QStringLiteral("Sales"), QStringLiteral("Apples"), QStringLiteral("France")).value_or(0), 0);
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
 
