@@ -2,7 +2,8 @@
 // same 10,000 values into a copy of the fact database with raw SQLite (an index on the member
 // columns, one prepared UPDATE per row, all in one transaction: the best a user could do by hand).
 // Reports both times and their ratio (goal: the commit without the cube rebuild at least 0.25 of
-// the raw speed), the cube rebuild separately, and the refresh of the 100 x 100 sheet.
+// the raw speed), the cube rebuild separately, and the refresh of the 100 x 100 sheet. Three rounds;
+// the best wall and processor times of each.
 //
 // The cube "Sales": Measures (Amount, Units), Product (10 categories of 100 items), Region (areas
 // of 100 cities); one fact row per item and city, so N facts take N / 1000 cities. The sheet shows
@@ -49,6 +50,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 using namespace vt;
 using namespace vt::vtmain;
@@ -59,8 +61,31 @@ constexpr int kItems = 1000;   // Product leaves: 10 categories of 100
 constexpr int kPerParent = 100;
 constexpr int kSide = 100;     // the sheet: 100 x 100 cells
 
+constexpr int kRounds = 3;
+
 using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The process's processor time, so that other work on the machine weighs little.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor seconds of a piece of work.
+struct Times {
+    double wall = 0, cpu = 0;
+};
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = cpuSeconds();
+    Times elapsed() const { return {secondsSince(wall), cpuSeconds() - cpu}; }
+};
+void keepBest(Times& best, const Times& t) {
+    best.wall = std::min(best.wall, t.wall);
+    best.cpu = std::min(best.cpu, t.cpu);
+}
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "FAILED: %s\n", qPrintable(what));
@@ -168,8 +193,11 @@ void fillFacts(const QString& mdb, int cities) {
     sqlite3_close(db);
 }
 
+// The new value of a cell in a round.
+double changed(int p, int r, int round) { return amount(p, r) + 1000 * (round + 1); }
+
 // The changes of the sheet's 100 x 100 cells, as "deFact" rows.
-void fillChanges(const QString& mdb) {
+void fillChanges(const QString& mdb, int round) {
     sqlite3* db = openRaw(mdb);
     sqlite3_stmt* st = prepare(db, "INSERT INTO \"deFact\" (\"Measures\", \"Product\", \"Region\", \"Original Value\", \"New Value\") "
                                    "VALUES ('Amount', ?, ?, ?, ?)");
@@ -178,8 +206,8 @@ void fillChanges(const QString& mdb) {
         for (int r = 0; r < kSide; ++r) {
             bindText(st, 1, item(p));
             bindText(st, 2, city(r));
-            sqlite3_bind_double(st, 3, amount(p, r));
-            sqlite3_bind_double(st, 4, amount(p, r) + 1000);
+            sqlite3_bind_double(st, 3, round == 0 ? amount(p, r) : changed(p, r, round - 1));
+            sqlite3_bind_double(st, 4, changed(p, r, round));
             stepDone(db, st);
         }
     exec(db, "COMMIT");
@@ -188,15 +216,15 @@ void fillChanges(const QString& mdb) {
 }
 
 // The raw reference: the same 10,000 values into "Fact" of a copy of the fact database.
-double rawWrite(const QString& mdb) {
-    const auto start = Clock::now();
+Times rawWrite(const QString& mdb, int round) {
+    const Stopwatch watch;
     sqlite3* db = openRaw(mdb);
     exec(db, "BEGIN");
     exec(db, "CREATE INDEX \"bench_fact_members\" ON \"Fact\" (\"Product\", \"Region\")");
     sqlite3_stmt* st = prepare(db, "UPDATE \"Fact\" SET \"Amount\" = ? WHERE \"Product\" = ? AND \"Region\" = ?");
     for (int p = 0; p < kSide; ++p)
         for (int r = 0; r < kSide; ++r) {
-            sqlite3_bind_double(st, 1, amount(p, r) + 1000);
+            sqlite3_bind_double(st, 1, changed(p, r, round));
             bindText(st, 2, item(p));
             bindText(st, 3, city(r));
             stepDone(db, st);
@@ -205,7 +233,7 @@ double rawWrite(const QString& mdb) {
     exec(db, "DROP INDEX \"bench_fact_members\"");
     exec(db, "COMMIT");
     sqlite3_close(db);
-    return secondsSince(start);
+    return watch.elapsed();
 }
 
 // The data entry workbook the wizard writes for the sheet (start cell A1, Product on rows, Region
@@ -432,44 +460,50 @@ int main(int argc, char** argv) {
     dataEntry().autoUpdate = false;
     std::printf("  refresh of the sheet %.2f s\n", refresh);
 
-    // The raw reference works on a copy of the fact database as it is now.
+    // Rounds of 10,000 changes; the raw reference works on a copy of the fact database as it is
+    // before each round.
     const QString rawCopy = folder + "/raw.VTF";
-    if (!QFile::copy(mdbPath, rawCopy)) fail("cannot copy the fact database");
+    Times commit{1e9, 1e9}, raw{1e9, 1e9}, rebuild{1e9, 1e9};
+    for (int round = 0; round < kRounds; ++round) {
+        QFile::remove(rawCopy);
+        if (!QFile::copy(mdbPath, rawCopy)) fail("cannot copy the fact database");
+        fillChanges(mdbPath, round);
+        if (pendingChangeCount() != kSide * kSide) fail("the changes are not pending");
+        Times committed{};
+        Stopwatch watch;
+        setCommitHookForTests([&](const QString& point) {
+            if (point == QLatin1String("committed")) committed = watch.elapsed();
+        });
+        ui::User::instance().answerMsgBox(ui::vbOK);  // "Data Entry Commit Successful"
+        std::printf("Committing %d changes (round %d)...\n", kSide * kSide, round + 1);
+        std::fflush(stdout);
+        watch = Stopwatch();
+        deCommit();
+        const Times all = watch.elapsed();
+        setCommitHookForTests(nullptr);
+        if (committed.wall == 0) fail("the commit did not commit");
+        if (ui::User::instance().pendingAnswers() != 0) fail("the commit did not report success");
+        keepBest(commit, committed);
+        keepBest(rebuild, {all.wall - committed.wall, all.cpu - committed.cpu});
+        keepBest(raw, rawWrite(rawCopy, round));
 
-    fillChanges(mdbPath);
-    if (pendingChangeCount() != kSide * kSide) fail("the changes are not pending");
-    Clock::time_point committedAt{};
-    setCommitHookForTests([&](const QString& point) {
-        if (point == QLatin1String("committed")) committedAt = Clock::now();
-    });
-    ui::User::instance().answerMsgBox(ui::vbOK);  // "Data Entry Commit Successful"
-    std::printf("Committing %d changes...\n", kSide * kSide);
-    std::fflush(stdout);
-    start = Clock::now();
-    deCommit();
-    const auto done = Clock::now();
-    setCommitHookForTests(nullptr);
-    if (committedAt == Clock::time_point{}) fail("the commit did not commit");
-    const double commit = std::chrono::duration<double>(committedAt - start).count();
-    const double rebuild = std::chrono::duration<double>(done - committedAt).count();
-    if (ui::User::instance().pendingAnswers() != 0) fail("the commit did not report success");
+        // Both wrote the same values.
+        const QByteArray changedSql =
+            QStringLiteral("SELECT COUNT(*) FROM \"Fact\" WHERE \"Amount\" >= %1").arg(1000 * (round + 1)).toUtf8();
+        const double committedRows = scalar(mdbPath, changedSql.constData());
+        const double rawRows = scalar(rawCopy, changedSql.constData());
+        const double pending = scalar(mdbPath, "SELECT COUNT(*) FROM \"deFact\"");
+        if (committedRows != kSide * kSide || rawRows != kSide * kSide || pending != 0 ||
+            scalar(mdbPath, "SELECT COUNT(*) FROM \"Fact\"") != facts)
+            fail(QStringLiteral("results differ: commit %1 rows, raw %2 rows, %3 pending").arg(committedRows).arg(rawRows).arg(pending));
+    }
 
-    const double raw = rawWrite(rawCopy);
-
-    // Both wrote the same values.
-    const QString changedSql = QStringLiteral("SELECT COUNT(*) FROM \"Fact\" WHERE \"Amount\" >= 1000");
-    const double committedRows = scalar(mdbPath, changedSql.toUtf8().constData());
-    const double rawRows = scalar(rawCopy, changedSql.toUtf8().constData());
-    const double pending = scalar(mdbPath, "SELECT COUNT(*) FROM \"deFact\"");
-    if (committedRows != kSide * kSide || rawRows != kSide * kSide || pending != 0 || scalar(mdbPath, "SELECT COUNT(*) FROM \"Fact\"") != facts)
-        fail(QStringLiteral("results differ: commit %1 rows, raw %2 rows, %3 pending").arg(committedRows).arg(rawRows).arg(pending));
-
-    std::printf("\n%d facts, %d changed cells\n", facts, kSide * kSide);
-    std::printf("  commit (changes into Fact, audit trail logged): %8.3f s\n", commit);
-    std::printf("  raw SQLite (index, prepared UPDATEs, 1 txn):    %8.3f s\n", raw);
-    std::printf("  commit speed / raw speed:                       %8.3f  (goal >= 0.25)\n", raw / commit);
-    std::printf("  cube rebuild, reconnect and redraw after it:    %8.3f s\n", rebuild);
-    std::printf("  refresh of the 100 x 100 sheet (best of 3):     %8.3f s\n", refresh);
+    std::printf("\n%d facts, %d changed cells, best of %d rounds       wall s   processor s\n", facts, kSide * kSide, kRounds);
+    std::printf("  commit (changes into Fact, audit trail logged): %8.3f  %8.3f\n", commit.wall, commit.cpu);
+    std::printf("  raw SQLite (index, prepared UPDATEs, 1 txn):    %8.3f  %8.3f\n", raw.wall, raw.cpu);
+    std::printf("  commit speed / raw speed (goal >= 0.25):        %8.3f  %8.3f\n", raw.wall / commit.wall, raw.cpu / commit.cpu);
+    std::printf("  cube rebuild, reconnect and redraw after it:    %8.3f  %8.3f\n", rebuild.wall, rebuild.cpu);
+    std::printf("  refresh of the 100 x 100 sheet (best of 3):     %8.3f\n", refresh);
     if (deliverable().trapCount() != 0) std::printf("  WARNING: %d traps fired\n", deliverable().trapCount());
     std::fflush(stdout);
 
