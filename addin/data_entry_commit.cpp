@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cmath>
 #include <vector>
 
 namespace vt::vtmain {
@@ -51,9 +52,13 @@ void reachPoint(const QString& point) {
     if (commitHook()) commitHook()(point);
 }
 
+// A value rounded to two decimals, in invariant text.
 QString numberText(const Variant& v) {
     if (v.isNull() || v.isEmpty()) return QString();
-    return numberToInvariantText(textToDouble(formatNumber(v.toDouble(), QStringLiteral("#0.00"))));
+    const double x = v.toDouble();
+    // A value that already is the double nearest to a whole number of hundredths rounds to itself.
+    if (x != 0 && std::fabs(x) < 1e13 && std::round(x * 100) / 100 == x) return numberToInvariantText(x);
+    return numberToInvariantText(textToDouble(formatNumber(x, QStringLiteral("#0.00"))));
 }
 
 struct AuditTrail {
@@ -156,7 +161,11 @@ QString applyChange(const PendingChanges& p, const std::vector<Variant>& change,
             fact->setValue(v.toString(), newValue >= 0 ? change[newValue] : Variant::null());
             line += v.toString() + QStringLiteral(",");
         } else {
-            if (!v.isNull()) fact->setValue(name, v);
+            // A member field the row already holds is left as it is.
+            if (!v.isNull()) {
+                const Variant held = fact->value(name);
+                if (held.isNull() || held.toString() != v.toString()) fact->setValue(name, v);
+            }
             const Variant stored = fact->value(name);
             line += stored.isNull() ? QStringLiteral("-,") : trimSpaces(stored.toString()) + QStringLiteral(",");
         }

@@ -73,9 +73,10 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Wall and processor seconds of a piece of work.
+// Wall and processor seconds of a piece of work (and of its index, for the raw reference).
 struct Times {
     double wall = 0, cpu = 0;
+    double index = 0;
 };
 struct Stopwatch {
     Clock::time_point wall = Clock::now();
@@ -83,6 +84,7 @@ struct Stopwatch {
     Times elapsed() const { return {secondsSince(wall), cpuSeconds() - cpu}; }
 };
 void keepBest(Times& best, const Times& t) {
+    if (t.wall < best.wall) best.index = t.index;
     best.wall = std::min(best.wall, t.wall);
     best.cpu = std::min(best.cpu, t.cpu);
 }
@@ -221,6 +223,7 @@ Times rawWrite(const QString& mdb, int round) {
     sqlite3* db = openRaw(mdb);
     exec(db, "BEGIN");
     exec(db, "CREATE INDEX \"bench_fact_members\" ON \"Fact\" (\"Product\", \"Region\")");
+    const double indexed = watch.elapsed().wall;
     sqlite3_stmt* st = prepare(db, "UPDATE \"Fact\" SET \"Amount\" = ? WHERE \"Product\" = ? AND \"Region\" = ?");
     for (int p = 0; p < kSide; ++p)
         for (int r = 0; r < kSide; ++r) {
@@ -233,7 +236,9 @@ Times rawWrite(const QString& mdb, int round) {
     exec(db, "DROP INDEX \"bench_fact_members\"");
     exec(db, "COMMIT");
     sqlite3_close(db);
-    return watch.elapsed();
+    Times t = watch.elapsed();
+    t.index = indexed;
+    return t;
 }
 
 // The data entry workbook the wizard writes for the sheet (start cell A1, Product on rows, Region
@@ -501,6 +506,7 @@ int main(int argc, char** argv) {
     std::printf("\n%d facts, %d changed cells, best of %d rounds       wall s   processor s\n", facts, kSide * kSide, kRounds);
     std::printf("  commit (changes into Fact, audit trail logged): %8.3f  %8.3f\n", commit.wall, commit.cpu);
     std::printf("  raw SQLite (index, prepared UPDATEs, 1 txn):    %8.3f  %8.3f\n", raw.wall, raw.cpu);
+    std::printf("    of which building the index:                  %8.3f\n", raw.index);
     std::printf("  commit speed / raw speed (goal >= 0.25):        %8.3f  %8.3f\n", raw.wall / commit.wall, raw.cpu / commit.cpu);
     std::printf("  cube rebuild, reconnect and redraw after it:    %8.3f  %8.3f\n", rebuild.wall, rebuild.cpu);
     std::printf("  refresh of the 100 x 100 sheet (best of 3):     %8.3f\n", refresh);
