@@ -31,6 +31,7 @@
 #include "registry/seed.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
+#include "sheet/testing.h"
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
@@ -51,6 +52,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 using namespace vt;
 using namespace vt::vtmain;
@@ -503,6 +506,20 @@ int main(int argc, char** argv) {
             fail(QStringLiteral("results differ: commit %1 rows, raw %2 rows, %3 pending").arg(committedRows).arg(rawRows).arg(pending));
     }
 
+    // Entering changes as the person does: a pasted block of n x n cells, for a look at how the
+    // taking of edits grows (it is not part of the commit).
+    std::vector<std::pair<int, double>> pastes;
+    for (int n : {10, 20, 40}) {
+        std::vector<QStringList> block(n);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) block[r] << QString::number(5000 + n + r * n + c);
+        sheet::Person person(app);
+        const auto pasteStart = Clock::now();
+        if (!person.paste(QStringLiteral("B4"), block)) fail("the paste was refused");
+        pastes.emplace_back(n, secondsSince(pasteStart));
+    }
+    if (pendingChangeCount() != 40 * 40) fail("the pasted changes are not pending");
+
     std::printf("\n%d facts, %d changed cells, best of %d rounds       wall s   processor s\n", facts, kSide * kSide, kRounds);
     std::printf("  commit (changes into Fact, audit trail logged): %8.3f  %8.3f\n", commit.wall, commit.cpu);
     std::printf("  raw SQLite (index, prepared UPDATEs, 1 txn):    %8.3f  %8.3f\n", raw.wall, raw.cpu);
@@ -510,9 +527,12 @@ int main(int argc, char** argv) {
     std::printf("  commit speed / raw speed (goal >= 0.25):        %8.3f  %8.3f\n", raw.wall / commit.wall, raw.cpu / commit.cpu);
     std::printf("  cube rebuild, reconnect and redraw after it:    %8.3f  %8.3f\n", rebuild.wall, rebuild.cpu);
     std::printf("  refresh of the 100 x 100 sheet (best of 3):     %8.3f\n", refresh);
+    for (const auto& [n, seconds] : pastes)
+        std::printf("  entering a pasted block of %2d x %2d cells:       %8.3f\n", n, n, seconds);
     if (deliverable().trapCount() != 0) std::printf("  WARNING: %d traps fired\n", deliverable().trapCount());
     std::fflush(stdout);
 
+    ui::User::instance().answerMsgBox(ui::vbNo);  // the pasted changes are not committed
     std::static_pointer_cast<sheet::Worksheet>(wb->Worksheets()->Item(QStringLiteral("Sheet1")))->Activate();
     menus->OnDisconnection(0, custom);
     menus.reset();
