@@ -79,26 +79,6 @@ int decimalsOf(const QString& text) {
     return at < 0 ? 0 : static_cast<int>(t.size() - at - 1);
 }
 
-// The first cube-model member with a caption (nothing when none), remembered for one drawing: the
-// model's look-up goes through every member.
-class ModelMembers {
-public:
-    MemberRef of(const olap::KMemberRef& m) {
-        const DataEntryState& de = dataEntry();
-        if (!de.theCube) return nullptr;
-        const QString caption = m->caption();
-        auto it = known_.constFind(caption);
-        if (it == known_.constEnd()) {
-            MemberCollection found = de.theCube->memberByCaption(caption);
-            it = known_.insert(caption, found.count() > 0 ? found.item(1) : nullptr);
-        }
-        return *it;
-    }
-
-private:
-    QHash<QString, MemberRef> known_;
-};
-
 // The row and column positions of the query result by their members' unique names, for one
 // drawing: the first position of each, as getRowAndColPos finds it.
 class PositionIndex {
@@ -160,7 +140,7 @@ struct CellTests {
     MemberCollection members;  // local cubes: the model's members
 };
 
-void testMembers(const QStringList& names, CellTests& t, ModelMembers& model) {
+void testMembers(const QStringList& names, CellTests& t, detail::ModelMembers& model) {
     DataEntryState& de = dataEntry();
     for (const QString& name : names) {
         const olap::KMemberRef m = de.theSession->memberByName(name);
@@ -226,7 +206,7 @@ struct DrawContext {
     bool sliceReadOnly = false;
     MemberCollection sliceMembers;
     int NR = 0, S = 0;
-    ModelMembers model;
+    detail::ModelMembers model;
     PositionIndex positions;
 };
 

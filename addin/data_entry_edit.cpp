@@ -95,11 +95,9 @@ private:
 void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
 
 // The first cube-model member with a member's caption.
-void addModelMember(MemberCollection& list, const olap::KMemberRef& m) {
-    DataEntryState& de = dataEntry();
-    if (de.serverCube || !de.theCube) return;
-    MemberCollection found = de.theCube->memberByCaption(m->caption());
-    if (found.count() > 0) list.add(found.item(1));
+void addModelMember(MemberCollection& list, const olap::KMemberRef& m, detail::ModelMembers& model) {
+    if (dataEntry().serverCube) return;
+    if (MemberRef found = model.of(m)) list.add(found);
 }
 
 void restoreScreen() {
@@ -132,6 +130,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
 
     // Every changed cell is checked before any value is written.
     LayoutPositions layout;
+    detail::ModelMembers model;
     std::vector<AcceptedEdit> accepted;
     bool calcRefused = false;
     for (const sheet::RangeRef& c : cells) {
@@ -173,7 +172,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
             e.cellKey += m->uniqueName() + deformat::kMemberEnd;
             e.tuple += m->uniqueName() + QStringLiteral(",");
             if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
-            addModelMember(memberList, m);
+            addModelMember(memberList, m, model);
         }
         if (sliceReadOnly) {
             deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
@@ -186,7 +185,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
                 const olap::KMemberRef m = de.theSession->memberByName(name);
                 if (!m) continue;
                 e.tuple += m->uniqueName() + QStringLiteral(",");
-                addModelMember(memberList, m);
+                addModelMember(memberList, m, model);
                 if (m->isParent()) e.parent = true;
             }
         e.tuple.chop(1);
