@@ -22,6 +22,11 @@
 #include "sheet/application.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+#include <vector>
 
 namespace vt::vtmain {
 
@@ -47,9 +52,13 @@ void reachPoint(const QString& point) {
     if (commitHook()) commitHook()(point);
 }
 
+// A value rounded to two decimals, in invariant text.
 QString numberText(const Variant& v) {
     if (v.isNull() || v.isEmpty()) return QString();
-    return numberToInvariantText(textToDouble(formatNumber(v.toDouble(), QStringLiteral("#0.00"))));
+    const double x = v.toDouble();
+    // A value that already is the double nearest to a whole number of hundredths rounds to itself.
+    if (x != 0 && std::fabs(x) < 1e13 && std::round(x * 100) / 100 == x) return numberToInvariantText(x);
+    return numberToInvariantText(textToDouble(formatNumber(x, QStringLiteral("#0.00"))));
 }
 
 struct AuditTrail {
@@ -77,14 +86,17 @@ AuditTrail startAuditTrail(const dao::RecordsetPtr& changes) {
 QString auditText(const AuditTrail& a) { return a.lines.join(kCrLf) + kCrLf; }
 
 // The values and comment that end a change line.
-QString lineTail(const dao::RecordsetPtr& changes) {
-    QString tail = numberText(changes->value(kOriginal)) + QStringLiteral(",") + numberText(changes->value(kNew)) +
-                   QStringLiteral(",");
+QString lineTail(const Variant& original, const Variant& changed, const Variant& comment) {
+    QString tail = numberText(original) + QStringLiteral(",") + numberText(changed) + QStringLiteral(",");
     ignoreErrors([&] {
-        const Variant c = changes->value(kComment);
-        if (!c.isNull() && !c.isEmpty()) tail += trimSpaces(c.toString());
+        if (!comment.isNull() && !comment.isEmpty()) tail += trimSpaces(comment.toString());
     });
     return tail;
+}
+QString lineTail(const dao::RecordsetPtr& changes) {
+    Variant comment;
+    ignoreErrors([&] { comment = changes->value(kComment); });
+    return lineTail(changes->value(kOriginal), changes->value(kNew), comment);
 }
 
 // Puts an audit trail into the application store.
@@ -111,8 +123,66 @@ void ensureCommitLog(const dao::DatabasePtr& db) {
     db->TableDefs().Append(table);
 }
 
+// The pending changes read from "deFact": its field names and types, and every row's values.
+struct PendingChanges {
+    QStringList names;
+    std::vector<bool> text;
+    std::vector<std::vector<Variant>> rows;
+    int field(const QString& name) const { return static_cast<int>(names.indexOf(name)); }
+};
+
+PendingChanges readChanges(const dao::RecordsetPtr& changes, int n) {
+    PendingChanges p;
+    auto& fields = changes->Fields();
+    for (int i = 0; i < fields.Count(); ++i) {
+        p.names << fields.Item(i)->Name();
+        p.text.push_back(fields.Item(i)->Type() == dao::dbText);
+    }
+    changes->MoveFirst();
+    for (int row = 0; row < n; ++row) {
+        std::vector<Variant> values;
+        for (int i = 0; i < fields.Count(); ++i) values.push_back(fields.Item(i)->Value());
+        p.rows.push_back(std::move(values));
+        changes->MoveNext();
+    }
+    return p;
+}
+
+// Writes one change into the current (edited or new) row of "Fact"; its audit trail line.
+QString applyChange(const PendingChanges& p, const std::vector<Variant>& change, const QString& measureName,
+                    const dao::RecordsetPtr& fact) {
+    QString line;
+    for (int i = 0; i < p.names.size(); ++i) {
+        const QString& name = p.names[i];
+        if (name == kOriginal || name == kNew || name == kComment) continue;
+        const Variant& v = change[i];
+        if (name == measureName) {
+            const int newValue = p.field(kNew);
+            fact->setValue(v.toString(), newValue >= 0 ? change[newValue] : Variant::null());
+            line += v.toString() + QStringLiteral(",");
+        } else {
+            // A member field the row already holds is left as it is.
+            if (!v.isNull()) {
+                const Variant held = fact->value(name);
+                if (held.isNull() || held.toString() != v.toString()) fact->setValue(name, v);
+            }
+            const Variant stored = fact->value(name);
+            line += stored.isNull() ? QStringLiteral("-,") : trimSpaces(stored.toString()) + QStringLiteral(",");
+        }
+    }
+    auto valueOf = [&](const QString& name) {
+        const int i = p.field(name);
+        return i >= 0 ? change[i] : Variant::null();
+    };
+    return line + lineTail(valueOf(kOriginal), valueOf(kNew), valueOf(kComment));
+}
+
 // Applies the pending changes to "Fact", empties "deFact" and logs the audit trail, in one
 // transaction. True when there was something to commit.
+//
+// A change goes to the first "Fact" row whose member fields (the text fields of "deFact" but the
+// measure name and the comment) hold the change's members; a change that finds none adds a row,
+// which later changes of the same members then go to. "Fact" is read once for all the changes.
 bool copyDEFact() {
     DataEntryState& de = dataEntry();
     if (de.deFactRS) ignoreErrors([&] { de.deFactRS->Close(); });
@@ -135,46 +205,69 @@ bool copyDEFact() {
     if (n == 0) return false;
     const QString measureName = de.theCube && de.theCube->measureDimension() ? de.theCube->measureDimension()->name()
                                                                              : QStringLiteral("Measures");
-    dao::RecordsetPtr fact = de.deDatabase->OpenRecordset(QStringLiteral("Fact"));
-    auto& fields = changes->Fields();
-    changes->MoveFirst();
+    const PendingChanges pending = readChanges(changes, n);
+    std::vector<int> keyFields;
+    for (int i = 0; i < pending.names.size(); ++i)
+        if (pending.text[i] && pending.names[i] != kComment && pending.names[i] != measureName) keyFields.push_back(i);
+
+    // The changes by their members, in the order of "deFact".
+    QHash<QStringList, std::vector<int>> byMembers;
+    std::vector<QStringList> keys(n);
     for (int row = 0; row < n; ++row) {
-        QStringList names, values;
-        for (int i = 0; i < fields.Count(); ++i) {
-            const dao::FieldPtr f = fields.Item(i);
-            const bool text = f->Type() == dao::dbText;
-            names << (text ? f->Name() : QString());
-            const Variant v = f->Value();
-            values << (text && !v.isNull() ? v.toString() : QString());
+        for (int i : keyFields) {
+            const Variant& v = pending.rows[row][i];
+            keys[row] << (v.isNull() ? QString() : v.toString());
         }
-        const int pos = findRecordPos(names, values, fact);
-        if (pos == -1) {
-            fact->AddNew();
-        } else {
-            fact->MoveFirst();
-            fact->Move(pos - 1);
-            fact->Edit();
-        }
-        QString line;
-        for (int i = 0; i < fields.Count(); ++i) {
-            const dao::FieldPtr f = fields.Item(i);
-            const QString name = f->Name();
-            if (name == kOriginal || name == kNew || name == kComment) continue;
-            const Variant v = f->Value();
-            if (name == measureName) {
-                fact->setValue(v.toString(), changes->value(kNew));
-                line += v.toString() + QStringLiteral(",");
-            } else {
-                if (!v.isNull()) fact->setValue(name, v);
-                const Variant stored = fact->value(name);
-                line += stored.isNull() ? QStringLiteral("-,") : trimSpaces(stored.toString()) + QStringLiteral(",");
-            }
-        }
-        audit.lines << line + lineTail(changes);
+        byMembers[keys[row]].push_back(row);
+    }
+
+    dao::RecordsetPtr fact = de.deDatabase->OpenRecordset(QStringLiteral("Fact"));
+    QStringList lines(n);
+    QSet<QStringList> found;
+    auto applyGroup = [&](const std::vector<int>& group) {
+        for (int row : group) lines[row] = applyChange(pending, pending.rows[row], measureName, fact);
         fact->Update();
-        changes->MoveNext();
+    };
+    // The member fields of "Fact", as named in "deFact"; without one of them no row matches.
+    std::vector<dao::FieldPtr> factFields;
+    auto& all = fact->Fields();
+    for (int i : keyFields)
+        for (int f = 0; f < all.Count(); ++f)
+            if (all.Item(f)->Name() == pending.names[i]) {
+                factFields.push_back(all.Item(f));
+                break;
+            }
+    const int factRows = realRecordCount(fact);
+    if (factFields.size() == keyFields.size() && factRows > 0) {
+        fact->MoveFirst();
+        QStringList key;
+        for (int row = 0; row < factRows && found.size() < byMembers.size(); ++row, fact->MoveNext()) {
+            key.clear();
+            bool complete = true;
+            for (const dao::FieldPtr& f : factFields) {
+                const Variant v = f->Value();
+                if (v.isNull()) {
+                    complete = false;
+                    break;
+                }
+                key << v.toString();
+            }
+            if (!complete || found.contains(key)) continue;
+            const auto group = byMembers.constFind(key);
+            if (group == byMembers.constEnd()) continue;
+            found.insert(key);
+            fact->Edit();
+            applyGroup(*group);
+        }
+    }
+    for (int row = 0; row < n; ++row) {
+        if (found.contains(keys[row])) continue;
+        found.insert(keys[row]);
+        fact->AddNew();
+        applyGroup(byMembers.value(keys[row]));
     }
     fact->Close();
+    audit.lines << lines;
     reachPoint(QStringLiteral("applied"));
     clearTable(changes);
     dao::RecordsetPtr log = de.deDatabase->OpenRecordset(kCommitLog);

@@ -13,6 +13,7 @@
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
 
+#include <QHash>
 #include <QMap>
 
 namespace vt::vtmain {
@@ -78,13 +79,58 @@ int decimalsOf(const QString& text) {
     return at < 0 ? 0 : static_cast<int>(t.size() - at - 1);
 }
 
-// The first cube-model member with a member's caption (nothing when none).
-MemberRef modelMember(const olap::KMemberRef& m) {
-    DataEntryState& de = dataEntry();
-    if (!de.theCube) return nullptr;
-    MemberCollection found = de.theCube->memberByCaption(m->caption());
-    return found.count() > 0 ? found.item(1) : nullptr;
-}
+// The row and column positions of the query result by their members' unique names, for one
+// drawing: the first position of each, as getRowAndColPos finds it.
+class PositionIndex {
+public:
+    void find(const QStringList& rowElements, const QStringList& colElements, int& rPos, int& cPos) {
+        const olap::KResultRef result = dataEntry().theCommand->result();
+        if (result != result_) {
+            result_ = result;
+            if (result) {
+                index(result, 2, rows_);
+                index(result, 1, cols_);
+            }
+        }
+        rPos = cPos = -1;
+        if (!result) return;
+        if (rows_.width < 0 || cols_.width < 0) {
+            getRowAndColPos(rowElements, colElements, rPos, cPos);
+            return;
+        }
+        rPos = rows_.first.value(key(rowElements, rows_.width), -1);
+        cPos = cols_.first.value(key(colElements, cols_.width), -1);
+    }
+
+private:
+    struct Axis {
+        int width = -1;  // members per position; -1 when positions differ
+        QHash<QString, int> first;
+    };
+    static QString key(const QStringList& names, int width) {
+        QString k;
+        for (int i = 0; i < width; ++i) k += removeAmpers(names.value(i)) + QChar(1);
+        return k;
+    }
+    static void index(const olap::KResultRef& result, int axis, Axis& out) {
+        out = Axis();
+        const auto& positions = result->axes().item(axis)->positions();
+        for (int p = 0; p < positions.count(); ++p) {
+            const olap::KMemberSetRef members = positions.item(p)->members();
+            if (p == 0) out.width = members->count();
+            if (members->count() != out.width) {
+                out.width = -1;
+                return;
+            }
+            QString k;
+            for (int i = 0; i < members->count(); ++i) k += removeAmpers(members->item(i)->uniqueName()) + QChar(1);
+            if (!out.first.contains(k)) out.first.insert(k, p);
+        }
+        if (positions.count() == 0) out.width = 0;  // nothing to find
+    }
+    olap::KResultRef result_;
+    Axis rows_, cols_;
+};
 
 // What a data cell's members say about it.
 struct CellTests {
@@ -94,13 +140,13 @@ struct CellTests {
     MemberCollection members;  // local cubes: the model's members
 };
 
-void testMembers(const QStringList& names, CellTests& t) {
+void testMembers(const QStringList& names, CellTests& t, detail::ModelMembers& model) {
     DataEntryState& de = dataEntry();
     for (const QString& name : names) {
         const olap::KMemberRef m = de.theSession->memberByName(name);
         if (!m) continue;
         if (!de.serverCube)
-            if (MemberRef mm = modelMember(m)) t.members.add(mm);
+            if (MemberRef mm = model.of(m)) t.members.add(mm);
         if (m->isParent()) {
             t.parent = true;
             olap::KMemberRef first;
@@ -160,6 +206,8 @@ struct DrawContext {
     bool sliceReadOnly = false;
     MemberCollection sliceMembers;
     int NR = 0, S = 0;
+    detail::ModelMembers model;
+    PositionIndex positions;
 };
 
 // One data cell of the coordinate range; False when the drawing must stop.
@@ -175,8 +223,8 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
     deformat::splitCoordinates(tuple, rowElements, colElements);
     CellTests t;
     t.members = ctx.sliceMembers;
-    testMembers(rowElements, t);
-    testMembers(colElements, t);
+    testMembers(rowElements, t, ctx.model);
+    testMembers(colElements, t, ctx.model);
 
     QString cellKey = tuple + deformat::kAxisSeparator;
     bool sliceReadOnly = ctx.sliceReadOnly;
@@ -188,14 +236,14 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
             if (const olap::KMemberRef m = de.theSession->memberByName(name)) {
                 if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
                 if (!de.serverCube)
-                    if (MemberRef mm = modelMember(m)) t.members.add(mm);
+                    if (MemberRef mm = ctx.model.of(m)) t.members.add(mm);
             }
         }
     }
     const bool affected = !de.serverCube && de.theCube && de.theCube->isAffectedByCalcCells(t.members);
 
     int rPos = -1, cPos = -1;
-    getRowAndColPos(rowElements, colElements, rPos, cPos);
+    ctx.positions.find(rowElements, colElements, rPos, cPos);
     if (rPos == -1 || cPos == -1) return true;
 
     std::optional<double> x;
@@ -292,7 +340,7 @@ void reDrawWholeSheet() {
         if (stored) {
             if (detail::makesSliceReadOnly(stored)) ctx.sliceReadOnly = true;
             if (!de.serverCube)
-                if (MemberRef mm = modelMember(stored)) ctx.sliceMembers.add(mm);
+                if (MemberRef mm = ctx.model.of(stored)) ctx.sliceMembers.add(mm);
         }
     }
 

@@ -16,6 +16,10 @@
 #include "sheet/worksheet.h"
 #include "ui/form.h"
 
+#include <QHash>
+#include <utility>
+#include <vector>
+
 namespace vt::vtmain {
 
 using detail::deMessage;
@@ -58,30 +62,42 @@ std::vector<sheet::RangeRef> changedCells() {
     return out;
 }
 
-// The layout position whose Hidden link names `address` exactly.
-bool layoutPosition(const QString& address, int& row, int& column) {
-    const DataEntryState& de = dataEntry();
-    const sheet::RangeRef used = de.hiddenSheet->UsedRange();
-    const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
-    const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
-    for (int r = 1; r <= lastRow; ++r)
-        for (int c = 1; c <= lastCol; ++c)
-            if (deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c)) == address) {
-                row = r;
-                column = c;
-                return true;
+// The layout positions by the grid address their Hidden link names, read once for an edit: the
+// first position in row order for each address.
+class LayoutPositions {
+public:
+    bool find(const QString& address, int& row, int& column) {
+        if (!read_) read();
+        const auto it = byAddress_.constFind(address);
+        if (it == byAddress_.constEnd()) return false;
+        row = it->first;
+        column = it->second;
+        return true;
+    }
+
+private:
+    void read() {
+        read_ = true;
+        const DataEntryState& de = dataEntry();
+        const sheet::RangeRef used = de.hiddenSheet->UsedRange();
+        const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
+        const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
+        for (int r = 1; r <= lastRow; ++r)
+            for (int c = 1; c <= lastCol; ++c) {
+                const QString address = deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c));
+                if (!byAddress_.contains(address)) byAddress_.insert(address, {r, c});
             }
-    return false;
-}
+    }
+    bool read_ = false;
+    QHash<QString, std::pair<int, int>> byAddress_;
+};
 
 void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
 
 // The first cube-model member with a member's caption.
-void addModelMember(MemberCollection& list, const olap::KMemberRef& m) {
-    DataEntryState& de = dataEntry();
-    if (de.serverCube || !de.theCube) return;
-    MemberCollection found = de.theCube->memberByCaption(m->caption());
-    if (found.count() > 0) list.add(found.item(1));
+void addModelMember(MemberCollection& list, const olap::KMemberRef& m, detail::ModelMembers& model) {
+    if (dataEntry().serverCube) return;
+    if (MemberRef found = model.of(m)) list.add(found);
 }
 
 void restoreScreen() {
@@ -113,11 +129,13 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
 
     // Every changed cell is checked before any value is written.
+    LayoutPositions layout;
+    detail::ModelMembers model;
     std::vector<AcceptedEdit> accepted;
     bool calcRefused = false;
     for (const sheet::RangeRef& c : cells) {
         int hr = 0, hc = 0;
-        if (!layoutPosition(c->Address(), hr, hc)) continue;
+        if (!layout.find(c->Address(), hr, hc)) continue;
         const Variant typed = c->Value();
         if (!(typed.isEmpty() || typed.isNumeric())) {
             deMessage(QStringLiteral("Please Enter A Numeric Value"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Error"));
@@ -154,7 +172,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
             e.cellKey += m->uniqueName() + deformat::kMemberEnd;
             e.tuple += m->uniqueName() + QStringLiteral(",");
             if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
-            addModelMember(memberList, m);
+            addModelMember(memberList, m, model);
         }
         if (sliceReadOnly) {
             deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
@@ -167,7 +185,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
                 const olap::KMemberRef m = de.theSession->memberByName(name);
                 if (!m) continue;
                 e.tuple += m->uniqueName() + QStringLiteral(",");
-                addModelMember(memberList, m);
+                addModelMember(memberList, m, model);
                 if (m->isParent()) e.parent = true;
             }
         e.tuple.chop(1);
@@ -190,7 +208,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
                 if (!silentTrap([] { shell().excelApp->Undo(); }))
                     for (const sheet::RangeRef& other : cells) ignoreErrors([&] {
                             int r = 0, k = 0;
-                            if (layoutPosition(other->Address(), r, k)) {
+                            if (layout.find(other->Address(), r, k)) {
                                 QStringList re, ce;
                                 int rp = -1, cp = -1;
                                 deformat::splitCoordinates(deformat::cellText(de.coordSheet, r, k), re, ce);
@@ -241,35 +259,38 @@ void postDataToMDB(const QStringList& rowElements, const QStringList& colElement
         for (const QString& name : *list)
             if (olap::KMemberRef m = de.theSession->memberByName(name)) members.push_back(m);
 
-    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
-    const dao::RecordsetPtr& rs = de.deFactRS;
-    const int n = realRecordCount(rs);
-    int match = 0;
-    if (n > 0) {
-        rs->MoveFirst();
-        for (int row = 1; row <= n && match == 0; ++row) {
-            bool compared = false, equal = true;
+    // The row of these members, when there is one: the first whose fields hold their names (the
+    // database compares without regard to case, so the names are compared again here).
+    if (!members.empty()) {
+        std::vector<dao::Criterion> criteria;
+        for (const auto& m : members) criteria.push_back({m->dimension()->name(), Variant(getMemberName(m))});
+        de.deFactRS = de.deDatabase->OpenDynaset(QStringLiteral("deFact"), criteria);
+        const dao::RecordsetPtr& rs = de.deFactRS;
+        const int n = realRecordCount(rs);
+        if (n > 0) rs->MoveFirst();
+        for (int row = 1; row <= n; ++row, rs->MoveNext()) {
+            bool equal = true;
             for (const auto& m : members) {
-                compared = true;
                 const Variant v = rs->value(m->dimension()->name());
                 if (v.isNull() || v.toString() != getMemberName(m)) {
                     equal = false;
                     break;
                 }
             }
-            if (compared && equal) match = row;
-            else rs->MoveNext();
+            if (!equal) continue;
+            rs->Edit();
+            rs->setValue(QStringLiteral("New Value"), Variant(value));
+            rs->Update();
+            rs->Close();
+            return;
         }
+        rs->Close();
     }
-    if (match > 0) {
-        rs->MoveFirst();
-        rs->Move(match - 1);
-        rs->Edit();
-    } else {
-        rs->AddNew();
-        for (const auto& m : members) rs->setValue(m->dimension()->name(), Variant(getMemberName(m)));
-        rs->setValue(QStringLiteral("Original Value"), Variant(oldValue));
-    }
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    const dao::RecordsetPtr& rs = de.deFactRS;
+    rs->AddNew();
+    for (const auto& m : members) rs->setValue(m->dimension()->name(), Variant(getMemberName(m)));
+    rs->setValue(QStringLiteral("Original Value"), Variant(oldValue));
     rs->setValue(QStringLiteral("New Value"), Variant(value));
     rs->Update();
     rs->Close();

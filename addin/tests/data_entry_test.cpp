@@ -164,6 +164,34 @@ TEST_F(DataEntrySheetTest, CommitPutsTheChangesIntoTheCubeAndTheAuditTrailIntoTh
     useRealClock();
 }
 
+// Changes of one fact row go to that row, the first of its members only; changes of members that
+// have no fact row yet add one row, which the later changes of those members then go to.
+TEST_F(DataEntrySheetTest, CommitFindsEachChangesFactRowOrAddsOne) {
+    buildCube({"Pears|North|20|2", "Apples|North|10|1", "Apples|North|7|7", "Apples|South|5|4"});
+    auto wb = makeWorkbook();
+    enter(wb);
+    sheet::Person person(app);
+    ASSERT_TRUE(person.type("C7", "4"));   // Carrots' Units: no fact row
+    ASSERT_TRUE(person.type("B5", "30"));  // Apples' Amount, 17 from two rows
+    ASSERT_TRUE(person.type("B7", "3"));   // Carrots' Amount
+    ASSERT_TRUE(person.type("C5", "9.126"));  // Apples' Units: the audit trail rounds to hundredths
+    ASSERT_EQ(rowsOf("deFact").size(), 4);
+
+    User::instance().answerMsgBox(ui::vbOK);
+    deCommit();
+    EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
+    EXPECT_EQ(rowsOf("Fact"), QStringList({"Pears|North|20|2", "Apples|North|30|9.126", "Apples|North|7|7", "Apples|South|5|4",
+                                           "Carrots|North|3|4"}));
+    const QStringList trails = auditTrails(shell().storeFile, folder);
+    ASSERT_EQ(trails.size(), 1);
+    EXPECT_TRUE(trails[0].endsWith("Units,Carrots,North,0,4,\r\nAmount,Apples,North,17,30,\r\n"
+                                   "Amount,Carrots,North,0,3,\r\nUnits,Apples,North,8,9.13,\r\n"))
+        << trails[0].toStdString();
+    auto grid = sheetOf(wb, "Data Entry");
+    EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 37);
+    EXPECT_EQ(grid->Range("C7")->Value().toDouble(), 4);
+}
+
 TEST_F(DataEntrySheetTest, LeavingWithPendingChangesAsksWhetherToCommitThem) {
     auto wb = makeWorkbook();
     enter(wb);
