@@ -10,6 +10,7 @@
 #include "model/member.h"
 #include "model/model_library.h"
 #include "model/property.h"
+#include "model/tests/model_builders.h"
 #include "runtime/deliverable.h"
 #include "testkit/qt_printers.h"
 #include "ui/testing/ui_test.h"
@@ -25,39 +26,18 @@ protected:
     CubeRef cube = std::make_shared<Cube>();
 
     DimensionRef addDimension(const QString& name, int32_t type = DIMENSION_TYPE_CATEGORY) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
-        cube->addDimension(d);
-        return d;
+        return modeltest::addDimension(cube, name, type);
     }
-    static HierarchyRef addHierarchy(const DimensionRef& d, const QString& name) {
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
-        return h;
-    }
-    static LevelRef addLevel(const HierarchyRef& h, const QString& name) {
-        auto l = std::make_shared<level>();
-        l->setName(name);
-        h->addLevel(l);
-        return l;
-    }
+    static HierarchyRef addHierarchy(const DimensionRef& d, const QString& name) { return modeltest::addHierarchy(d, name); }
+    static LevelRef addLevel(const HierarchyRef& h, const QString& name) { return modeltest::addLevel(h, name); }
     static MemberRef newMember(const QString& name, const QString& caption = QString()) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        if (!caption.isNull()) m->setCaption(caption);
-        return m;
+        return modeltest::newMember(name, caption);
     }
     static MemberRef addTop(const LevelRef& l, const QString& name, const QString& caption = QString()) {
-        MemberRef m = newMember(name, caption);
-        l->addMember(m);
-        return m;
+        return modeltest::addTop(l, name, caption);
     }
     static MemberRef addChild(const MemberRef& parent, const QString& name, const QString& caption = QString()) {
-        MemberRef m = newMember(name, caption);
-        m->setParent(parent);
-        return m;
+        return modeltest::addChild(parent, name, caption);
     }
 
     // Geography / Geography with the levels Continent, Country, City:

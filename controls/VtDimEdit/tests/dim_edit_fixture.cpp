@@ -6,42 +6,6 @@
 
 namespace vt::dimedit::test {
 
-DimensionRef addDimension(const CubeRef& cube, const QString& name, int32_t type) {
-    auto d = std::make_shared<Dimension>();
-    d->setName(name);
-    d->setDimensionType(type);
-    cube->addDimension(d);
-    return d;
-}
-
-HierarchyRef addHierarchy(const DimensionRef& d, const QString& name) {
-    auto h = std::make_shared<Hierarchy>();
-    h->setName(name);
-    d->addHierarchy(h);
-    return h;
-}
-
-LevelRef addLevel(const HierarchyRef& h, const QString& name) {
-    auto l = std::make_shared<level>();
-    l->setName(name);
-    h->addLevel(l);
-    return l;
-}
-
-MemberRef addTop(const LevelRef& l, const QString& name) {
-    auto m = std::make_shared<Member>();
-    m->setName(name);
-    l->addMember(m);
-    return m;
-}
-
-MemberRef addChild(const MemberRef& parent, const QString& name) {
-    auto m = std::make_shared<Member>();
-    m->setName(name);
-    m->setParent(parent);
-    return m;
-}
-
 namespace {
 
 QString variantText(const Variant& v) {

@@ -11,6 +11,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "model/tests/model_builders.h"
 #include "testkit/qt_printers.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
@@ -87,10 +88,10 @@ protected:
 };
 
 // Model helpers.
-DimensionRef addDimension(const CubeRef& cube, const QString& name, int32_t type);
-HierarchyRef addHierarchy(const DimensionRef& d, const QString& name);
-LevelRef addLevel(const HierarchyRef& h, const QString& name);
-MemberRef addTop(const LevelRef& l, const QString& name);
-MemberRef addChild(const MemberRef& parent, const QString& name);
+using modeltest::addChild;
+using modeltest::addDimension;
+using modeltest::addHierarchy;
+using modeltest::addLevel;
+using modeltest::addTop;
 
 }  // namespace vt::dimedit::test
