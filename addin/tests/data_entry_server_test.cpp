@@ -8,6 +8,7 @@
 #include "olap/ado_connection.h"
 #include "olap/k_connection.h"
 #include "olap/olap_servers.h"
+#include "runtime/clock.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
 #include "sheet/testing.h"
@@ -90,6 +91,37 @@ TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitComm
     EXPECT_FALSE(QFile::exists(tracking));
     enter(wb);
     EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 12);
+}
+
+TEST_F(DataEntryServerTest, TwoSheetsCommittingOneAfterTheOtherBothSeeBothChanges) {
+    ManualClock& clock = useManualClock(QDateTime(QDate(2004, 3, 2), QTime(9, 5, 7)));
+    sheet::Person person(app);
+    auto commit = [&] {
+        User::instance().answerMsgBox(ui::vbOK);
+        ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+        EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
+    };
+    // The first user's sheet: Apples' Amount 10 -> 12, committed, then left.
+    auto first = makeWorkbook(serverLayout());
+    enter(first);
+    ASSERT_TRUE(person.type("B5", "12"));
+    commit();
+    sheetOf(first, "Sheet1")->Activate();
+    // Later, the second user's sheet on the same server cube sees it, and commits Pears' Amount
+    // 20 -> 25.
+    clock.advance(60000);
+    auto second = makeWorkbook(serverLayout());
+    enter(second);
+    EXPECT_EQ(sheetOf(second, "Data Entry")->Range("B5")->Value().toDouble(), 12);
+    ASSERT_TRUE(person.type("B6", "25"));
+    commit();
+    sheetOf(second, "Sheet1")->Activate();
+    // Back on the first sheet, both changes are there.
+    enter(first);
+    EXPECT_EQ(sheetOf(first, "Data Entry")->Range("B5")->Value().toDouble(), 12);
+    EXPECT_EQ(sheetOf(first, "Data Entry")->Range("B6")->Value().toDouble(), 25);
+    EXPECT_EQ(auditTrailCount(), 2);
+    useRealClock();
 }
 
 TEST_F(DataEntryServerTest, ARefusedCommitLeavesNoAuditTrailAndTheCubeAsItWas) {
