@@ -8,6 +8,9 @@
 #include "sheet/worksheet.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSaveFile>
 
 namespace vt::sheet {
@@ -440,6 +443,30 @@ void DumpFileFormat::write(Workbook& workbook, const QString& path) {
     if (!f.open(QIODevice::WriteOnly) || f.write(dumpWorkbook(workbook).toUtf8()) < 0 || !f.commit())
         refuse(QStringLiteral("'%1' could not be written.").arg(path));
     written << path;
+}
+
+// ----- another spreadsheet program
+
+QString officeProgram() {
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty()) return p;
+    }
+    return {};
+}
+
+QString convertWithOffice(const QString& program, const QString& file, const QString& filter, const QString& outDir) {
+    QProcess p;
+    p.start(program, {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/profile"),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
+                      outDir, file});
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        return {};
+    }
+    const QString ext = filter.section(QLatin1Char(':'), 0, 0);
+    const QString out = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext;
+    return QFile::exists(out) ? out : QString();
 }
 
 }  // namespace vt::sheet

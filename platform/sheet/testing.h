@@ -130,4 +130,12 @@ public:
     QStringList written;  // paths, in order
 };
 
+// ----- another spreadsheet program
+// The office suite's program ("soffice" or "libreoffice" on the path); "" when none is installed.
+QString officeProgram();
+// Converts a file with that program, headless, in a profile of its own under outDir, with a
+// filter such as "csv" or "xlsx:Calc MS Excel 2007 XML"; the converted file's path, "" when the
+// conversion failed or took more than three minutes.
+QString convertWithOffice(const QString& program, const QString& file, const QString& filter, const QString& outDir);
+
 }  // namespace vt::sheet

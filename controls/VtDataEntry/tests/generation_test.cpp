@@ -259,6 +259,26 @@ TEST_F(GenerationTest, TheSavedWorkbookOpensAgainWithTheSameCells) {
     EXPECT_EQ(sheet::dumpWorkbook(*reopened).section(u'\n', 1), before.section(u'\n', 1));
     EXPECT_EQ(reopened->Worksheets()->Item(kDetailsSheet)->Visible(), kVeryHidden);
     reopened->Close(false);
+
+    // Another spreadsheet program opens it with the same cells and saves it again; the details
+    // sheet stays out of sight (that program knows hidden sheets only, not very hidden ones).
+    const QString program = sheet::officeProgram();
+    if (program.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const QString outDir = QDir(folder).filePath(QStringLiteral("resaved"));
+    QDir().mkpath(outDir);
+    const QString resaved = sheet::convertWithOffice(program, path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), outDir);
+    ASSERT_FALSE(resaved.isEmpty()) << "the conversion failed";
+    const sheet::WorkbookRef ours = other->Workbooks()->Open(path);
+    const sheet::WorkbookRef theirs = other->Workbooks()->Open(resaved);
+    const auto grid = std::dynamic_pointer_cast<sheet::Worksheet>(ours->Worksheets()->Item(kGridSheet));
+    const auto gridBack = std::dynamic_pointer_cast<sheet::Worksheet>(theirs->Worksheets()->Item(kGridSheet));
+    ASSERT_TRUE(grid && gridBack);
+    for (int r = 1; r <= 30; ++r)
+        for (int c = 1; c <= 12; ++c)
+            EXPECT_EQ(gridBack->Cells(r, c)->Value().toString(), grid->Cells(r, c)->Value().toString()) << r << "," << c;
+    EXPECT_NE(theirs->Worksheets()->Item(kDetailsSheet)->Visible(), -1);  // not shown
+    theirs->Close(false);
+    ours->Close(false);
 }
 
 TEST_F(GenerationTest, WithTheDebugPreferenceEverySheetStaysVisible) {

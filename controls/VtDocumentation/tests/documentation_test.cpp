@@ -10,6 +10,7 @@
 #include "testkit/fresh_registry.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
+#include "sheet/testing.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "testkit/test_env.h"
@@ -157,6 +158,24 @@ TEST_F(DocumentationTest, TheWorkedExampleOnASheet) {
     EXPECT_EQ(host().results, QList<bool>({true}));
     EXPECT_EQ(app->Cells(2, 2)->Interior()->ColorIndex().toInt32(), -4142);  // names keep the default
     EXPECT_TRUE(app->ScreenUpdating());
+}
+
+TEST_F(DocumentationTest, AnotherSpreadsheetProgramOpensTheDocumentationSheet) {
+    const QString program = sheet::officeProgram();
+    if (program.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    workedExample();
+    user().answerMsgBox(ui::vbOK);
+    sim().click(QStringLiteral("btOk"));
+    const QString path = appDir + QStringLiteral("/documentation.xlsx");
+    app->ActiveWorkbook()->SaveAs(path);
+    const QString csv = sheet::convertWithOffice(program, path, QStringLiteral("csv"), appDir);
+    ASSERT_FALSE(csv.isEmpty()) << "the conversion failed";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+    for (QString& l : lines) l = l.trimmed();
+    EXPECT_EQ(lines.mid(0, 4), QStringList({"Cube Name: ,Sales,,,", "Dimension: ,Region,,,", "Hierarchy: ,,Region,,",
+                                            "Level: ,,,Country,"}));
 }
 
 TEST_F(DocumentationTest, TheWorkedExampleInATextFileReplacingAnOldOne) {

@@ -454,31 +454,8 @@ TEST_F(FilesTest, FilesOfOtherProgramsAreReadAsFarAsTheyMap) {
 
 // ---------------------------------------------------------------- a real spreadsheet program
 
-QString sofficeProgram() {
-    for (const char* name : {"soffice", "libreoffice"}) {
-        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!p.isEmpty()) return p;
-    }
-    return {};
-}
-
-// Converts a file with the office suite in a profile of its own; the converted file's path.
-QString convert(const QString& program, const QString& file, const QString& filter, const QString& outDir) {
-    QProcess p;
-    p.start(program, {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/profile"),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"),
-                      outDir, file});
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        return {};
-    }
-    const QString ext = filter.section(QLatin1Char(':'), 0, 0);
-    const QString out = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext;
-    return QFile::exists(out) ? out : QString();
-}
-
 TEST_F(FilesTest, ASpreadsheetProgramReadsWhatIsWritten) {
-    const QString program = sofficeProgram();
+    const QString program = officeProgram();
     if (program.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
     auto wb = buildWorkbook(*app, R"(
 sheet Values
@@ -502,7 +479,7 @@ B5 -0.125 | fmt=0.00 fill=36 bold
     values->Range("A7")->setNumberFormat(QStringLiteral("0.00E+00"));
     const QString path = folder + "/values.xlsx";
     wb->SaveAs(path);
-    const QString csv = convert(program, path, QStringLiteral("csv"), folder);
+    const QString csv = convertWithOffice(program, path, QStringLiteral("csv"), folder);
     ASSERT_FALSE(csv.isEmpty()) << "the conversion failed";
     const QStringList lines = QString::fromUtf8(fileBytes(csv)).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 7);
@@ -515,7 +492,7 @@ B5 -0.125 | fmt=0.00 fill=36 bold
     // And the layer reads what the program writes.
     const QString xlsxDir = folder + "/resaved";
     QDir().mkpath(xlsxDir);
-    const QString resaved = convert(program, path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), xlsxDir);
+    const QString resaved = convertWithOffice(program, path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), xlsxDir);
     ASSERT_FALSE(resaved.isEmpty());
     other = newApp();
     auto back = other->Workbooks()->Open(resaved);

@@ -9,9 +9,11 @@
 #include "olap/k_session.h"
 #include "olap/olap_servers.h"
 #include "sheet/latebound.h"
+#include "sheet/testing.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace vt::sheet::testing {
 namespace {
@@ -227,6 +229,29 @@ TEST_F(PivotTableTest, ACubePathWithASemicolonIsReadQuotedAsTheWizardWritesIt) {
     ASSERT_GT(italy, 0);
     // Product, on no axis and without an ALL level, stands at its first top member.
     EXPECT_EQ(at(ws, italy, 2), Variant(*amount({"Fruit"}, {"Italy"})));
+}
+
+TEST_F(PivotTableTest, AnotherSpreadsheetProgramShowsTheSavedTablesCells) {
+    const QString program = officeProgram();
+    if (program.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    WorksheetRef ws;
+    regionByProduct(ws);
+    const int fruit = rowOf(ws, 2, QStringLiteral("Fruit"));
+    const int italy = columnOf(ws, fruit - 1, QStringLiteral("Italia"));
+    ASSERT_GT(fruit, 0);
+    ASSERT_GT(italy, 0);
+    const QString path = fx.folder + QStringLiteral("/pivot.xlsx");
+    ws->Parent()->SaveAs(path);
+    const QString csv = convertWithOffice(program, path, QStringLiteral("csv"), fx.folder);
+    ASSERT_FALSE(csv.isEmpty()) << "the conversion failed";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+    ASSERT_GE(lines.size(), fruit);
+    const QStringList cells = lines[fruit - 1].split(QLatin1Char(','));
+    ASSERT_GE(cells.size(), italy);
+    EXPECT_EQ(cells[1], QStringLiteral("Fruit"));
+    EXPECT_DOUBLE_EQ(cells[italy - 1].toDouble(), *amount({"Fruit"}, {"Italy"}));
 }
 
 TEST_F(PivotTableTest, FieldsAreTheCubesHierarchiesLevelsAndMeasures) {
