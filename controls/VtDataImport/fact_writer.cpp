@@ -55,6 +55,20 @@ int64_t keyOf(const std::vector<QByteArray>& utf8, size_t count) {
     return k.value();
 }
 
+// Text to UTF-8 in a buffer that keeps its storage from one record to the next.
+void toUtf8Into(const QString& text, QByteArray& out) {
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i].unicode() >= 0x80) {
+            out = text.toUtf8();
+            return;
+        }
+    out.resize(n);
+    char* d = out.data();
+    for (qsizetype i = 0; i < n; ++i) d[i] = static_cast<char>(p[i].unicode());
+}
+
 // The key of the row a statement stands on, from its columns [from, from + count); nothing when one
 // of them is NULL (such a row never matches a member).
 std::optional<int64_t> keyOfColumns(sqlite3_stmt* s, int from, int count) {
@@ -162,9 +176,9 @@ void FactWriter::ensureIndex(const std::vector<FactRecord::Dim>& conditions) {
 }
 
 void FactWriter::KeyRows::add(int64_t key, int64_t rowid) {
-    const auto [it, added] = first.try_emplace(key, rowid);
-    if (added) return;
-    if (rowid < it->second) std::swap(rowid, it->second);
+    if (first.insert(key, rowid)) return;
+    int64_t& oldest = *first.find(key);
+    if (rowid < oldest) std::swap(rowid, oldest);
     std::vector<int64_t>& later = more[key];
     later.insert(std::lower_bound(later.begin(), later.end(), rowid), rowid);
 }
@@ -208,9 +222,9 @@ bool FactWriter::rowHolds(KeyRows& k, int64_t rowid) {
 }
 
 std::optional<int64_t> FactWriter::oldestMatch(KeyRows& k, int64_t key) {
-    const auto it = k.first.find(key);
-    if (it == k.first.end()) return std::nullopt;
-    if (rowHolds(k, it->second)) return it->second;
+    const int64_t* oldest = k.first.find(key);
+    if (!oldest) return std::nullopt;
+    if (rowHolds(k, *oldest)) return *oldest;
     // Rows whose members differ and share a key, or that "Fact" compares apart.
     const auto later = k.more.find(key);
     if (later == k.more.end()) return std::nullopt;
@@ -344,7 +358,7 @@ void FactWriter::write(const FactRecord& r, LoadMode mode) {
     {
         size_t u = 0;
         for (const auto* group : {&r.conditions, &r.scanned})
-            for (const auto& d : *group) utf8_[u++] = d.member.toUtf8();
+            for (const auto& d : *group) toUtf8Into(d.member, utf8_[u++]);
     }
     if (p.insertOnly) {
         insert(r, mode, *p.insert);

@@ -24,6 +24,8 @@
 // once and kept up to date with each row it adds, and checks the members of the row the key names.
 // Names are quoted and values bound, never pasted into the statements.
 
+#include "row_key_table.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -91,7 +93,7 @@ private:
     // The rows of "Fact" by the key of their members in a set of condition columns.
     struct KeyRows {
         std::vector<QString> columns;
-        std::unordered_map<int64_t, int64_t> first;             // key -> oldest row
+        RowKeyTable first;                                       // key -> oldest row
         std::unordered_map<int64_t, std::vector<int64_t>> more;  // key -> the later rows, oldest first
         dao::detail::Statement* check = nullptr;                 // does row ? hold members ?, ?, ...
         dao::detail::Statement* read = nullptr;                  // the members of row ?
