@@ -48,11 +48,35 @@ void loadKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, k.value());
 }
 
-int64_t keyOf(const std::vector<FactRecord::Dim>& dims) {
+int64_t keyOf(const std::vector<QByteArray>& utf8, size_t count) {
     KeyHash k;
-    for (const auto& d : dims) {
-        const QByteArray u = d.member.toUtf8();
-        k.text(reinterpret_cast<const unsigned char*>(u.constData()), static_cast<int>(u.size()));
+    for (size_t i = 0; i < count; ++i)
+        k.text(reinterpret_cast<const unsigned char*>(utf8[i].constData()), static_cast<int>(utf8[i].size()));
+    return k.value();
+}
+
+// Text to UTF-8 in a buffer that keeps its storage from one record to the next.
+void toUtf8Into(const QString& text, QByteArray& out) {
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i].unicode() >= 0x80) {
+            out = text.toUtf8();
+            return;
+        }
+    out.resize(n);
+    char* d = out.data();
+    for (qsizetype i = 0; i < n; ++i) d[i] = static_cast<char>(p[i].unicode());
+}
+
+// The key of the row a statement stands on, from its columns [from, from + count); nothing when one
+// of them is NULL (such a row never matches a member).
+std::optional<int64_t> keyOfColumns(sqlite3_stmt* s, int from, int count) {
+    KeyHash k;
+    for (int i = from; i < from + count; ++i) {
+        if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
+        const unsigned char* t = sqlite3_column_text(s, i);
+        k.text(t, sqlite3_column_bytes(s, i));
     }
     return k.value();
 }
@@ -130,6 +154,10 @@ int64_t FactWriter::clear() {
     const int64_t n = count.columnInt64(0);
     count.reset();
     statement(QStringLiteral("DELETE FROM ") + kFact).exec();
+    for (const auto& k : keyRows_) {
+        k->first.clear();
+        k->more.clear();
+    }
     return n;
 }
 
@@ -147,9 +175,86 @@ void FactWriter::ensureIndex(const std::vector<FactRecord::Dim>& conditions) {
     indexes_.insert(key, name);
 }
 
+void FactWriter::KeyRows::add(int64_t key, int64_t rowid) {
+    if (first.insert(key, rowid)) return;
+    int64_t& oldest = *first.find(key);
+    if (rowid < oldest) std::swap(rowid, oldest);
+    std::vector<int64_t>& later = more[key];
+    later.insert(std::lower_bound(later.begin(), later.end(), rowid), rowid);
+}
+
+FactWriter::KeyRows& FactWriter::keyRows(const std::vector<FactRecord::Dim>& conditions) {
+    for (const auto& k : keyRows_) {
+        bool same = k->columns.size() == conditions.size();
+        for (size_t i = 0; same && i < conditions.size(); ++i) same = k->columns[i] == conditions[i].column;
+        if (same) return *k;
+    }
+    auto k = std::make_unique<KeyRows>();
+    QStringList quoted, where{QStringLiteral("rowid=?")};
+    for (const auto& c : conditions) {
+        k->columns.push_back(c.column);
+        quoted << quoteName(c.column);
+        where << quoteName(c.column) + QStringLiteral("=?");
+    }
+    const QString list = quoted.join(QLatin1Char(','));
+    {
+        Statement scan(db_, QStringLiteral("SELECT rowid,") + list + QStringLiteral(" FROM ") + kFact + QStringLiteral(" ORDER BY rowid"),
+                       kSource);
+        const int n = static_cast<int>(conditions.size());
+        while (scan.step())
+            if (const auto key = keyOfColumns(scan.handle(), 1, n)) k->add(*key, sqlite3_column_int64(scan.handle(), 0));
+        scan.reset();
+    }
+    k->check = &statement(QStringLiteral("SELECT 1 FROM ") + kFact + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+    k->read = &statement(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM ") + kFact + QStringLiteral(" WHERE rowid=?"));
+    keyRows_.push_back(std::move(k));
+    return *keyRows_.back();
+}
+
+bool FactWriter::rowHolds(KeyRows& k, int64_t rowid) {
+    Statement& check = *k.check;
+    check.bindInt64(1, rowid);
+    for (size_t i = 0; i < k.columns.size(); ++i)
+        check.bindUtf8NoCopy(static_cast<int>(i) + 2, utf8_[i].constData(), static_cast<int>(utf8_[i].size()));
+    const bool holds = check.step();
+    check.reset();
+    return holds;
+}
+
+std::optional<int64_t> FactWriter::oldestMatch(KeyRows& k, int64_t key) {
+    const int64_t* oldest = k.first.find(key);
+    if (!oldest) return std::nullopt;
+    if (rowHolds(k, *oldest)) return *oldest;
+    // Rows whose members differ and share a key, or that "Fact" compares apart.
+    const auto later = k.more.find(key);
+    if (later == k.more.end()) return std::nullopt;
+    for (const int64_t rowid : later->second)
+        if (rowHolds(k, rowid)) return rowid;
+    return std::nullopt;
+}
+
+void FactWriter::noteRow(const FactRecord& r, int64_t rowid) {
+    for (const auto& k : keyRows_) {
+        // The usual case: the record's conditions are the table's columns, in its order.
+        bool same = k->columns.size() == r.conditions.size();
+        for (size_t i = 0; same && i < r.conditions.size(); ++i) same = k->columns[i] == r.conditions[i].column;
+        if (same) {
+            k->add(keyOf(utf8_, r.conditions.size()), rowid);
+            continue;
+        }
+        // Otherwise the row as stored tells its members.
+        Statement& read = *k->read;
+        read.bindInt64(1, rowid);
+        if (read.step())
+            if (const auto key = keyOfColumns(read.handle(), 0, static_cast<int>(k->columns.size()))) k->add(*key, rowid);
+        read.reset();
+    }
+}
+
 void FactWriter::dropIndexes() {
     lastPlan_ = nullptr;
     plans_.clear();
+    keyRows_.clear();
     for (const QString& name : std::as_const(indexes_))
         Statement(db_, QStringLiteral("DROP INDEX IF EXISTS ") + quoteName(name), kSource).exec();
     indexes_.clear();
@@ -186,9 +291,9 @@ const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
     const QString k = joinKey(key);
     auto it = plans_.find(k);
     if (it == plans_.end()) {
-        ensureIndex(r.conditions);
         Plan p;
         const bool overwrite = mode == LoadMode::Overwrite;
+        if (overwrite) ensureIndex(r.conditions);
         QStringList cols, marks, where, sets, zeros;
         for (const auto* group : {&r.conditions, &r.scanned})
             for (const auto& d : *group) cols << quoteName(d.column);
@@ -199,6 +304,7 @@ const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
                               QStringLiteral(") VALUES(") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
         // Outside overwrite mode a record with scanned fields always makes a row of its own.
         p.insertOnly = !overwrite && !r.scanned.empty();
+        if (!overwrite && !p.insertOnly && !r.conditions.empty()) p.rows = &keyRows(r.conditions);
         if (!r.conditions.empty()) where << keyExpression(r.conditions) + QStringLiteral("=?");
         for (const auto& d : r.conditions) where << quoteName(d.column) + QStringLiteral("=?");
         if (overwrite)
@@ -206,7 +312,8 @@ const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
         p.whereCount = static_cast<int>(where.size());
         const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
         // Found through the index; the first row is the oldest.
-        p.find = &statement((overwrite ? QStringLiteral("SELECT rowid FROM ") : QStringLiteral("SELECT min(rowid) FROM ")) +
+        if (overwrite || r.conditions.empty())
+            p.find = &statement((overwrite ? QStringLiteral("SELECT rowid FROM ") : QStringLiteral("SELECT min(rowid) FROM ")) +
                             kFact + whereText);
         for (const auto& m : r.measures) {
             if (!m.value) continue;
@@ -236,37 +343,46 @@ const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
 
 void FactWriter::insert(const FactRecord& r, LoadMode mode, Statement& ins) {
     int p = 1;
-    for (const auto* group : {&r.conditions, &r.scanned})
-        for (const auto& d : *group) ins.bindText(p++, d.member);
+    for (const QByteArray& u : utf8_) ins.bindUtf8NoCopy(p++, u.constData(), static_cast<int>(u.size()));
     // A new row holds the value as the mode gives it against an empty field.
     const double sign = mode == LoadMode::Reverse ? -1.0 : 1.0;
     for (const auto& m : r.measures)
         if (m.value) ins.bindDouble(p++, sign * *m.value);
     ins.exec();
+    if (!keyRows_.empty()) noteRow(r, sqlite3_last_insert_rowid(db_));
 }
 
 void FactWriter::write(const FactRecord& r, LoadMode mode) {
     const Plan& p = plan(r, mode);
+    utf8_.resize(r.conditions.size() + r.scanned.size());
+    {
+        size_t u = 0;
+        for (const auto* group : {&r.conditions, &r.scanned})
+            for (const auto& d : *group) toUtf8Into(d.member, utf8_[u++]);
+    }
     if (p.insertOnly) {
         insert(r, mode, *p.insert);
         return;
     }
     const bool overwrite = mode == LoadMode::Overwrite;
-    const int64_t key = r.conditions.empty() ? 0 : keyOf(r.conditions);
+    const int64_t key = r.conditions.empty() ? 0 : keyOf(utf8_, r.conditions.size());
     auto bindWhere = [&](Statement& s) {
         int i = 1;
         if (!r.conditions.empty()) s.bindInt64(i++, key);
-        for (const auto& d : r.conditions) s.bindText(i++, d.member);
-        if (overwrite)
-            for (const auto& d : r.scanned) s.bindText(i++, d.member);
+        const size_t members = r.conditions.size() + (overwrite ? r.scanned.size() : 0);
+        for (size_t m = 0; m < members; ++m) s.bindUtf8NoCopy(i++, utf8_[m].constData(), static_cast<int>(utf8_[m].size()));
         return i;
     };
-    Statement& find = *p.find;
-    bindWhere(find);
     rowids_.clear();
-    while (find.step())
-        if (!find.column(0).isNull()) rowids_.push_back(find.columnInt64(0));
-    find.reset();
+    if (p.rows) {
+        if (const auto oldest = oldestMatch(*p.rows, key)) rowids_.push_back(*oldest);
+    } else {
+        Statement& find = *p.find;
+        bindWhere(find);
+        while (find.step())
+            if (!find.column(0).isNull()) rowids_.push_back(find.columnInt64(0));
+        find.reset();
+    }
     if (rowids_.empty()) {
         insert(r, mode, *p.insert);
         return;
@@ -327,6 +443,7 @@ void FactWriter::rollback() {
     indexes_.clear();
     lastPlan_ = nullptr;
     plans_.clear();
+    keyRows_.clear();
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -335,6 +452,7 @@ void FactWriter::close() {
     rollback();
     lastPlan_ = nullptr;
     plans_.clear();
+    keyRows_.clear();
     statements_.clear();
     sqlite3_close(db_);
     db_ = nullptr;

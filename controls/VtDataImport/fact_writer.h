@@ -17,15 +17,22 @@
 // blank: a record with any of them adds a row of its own, except in overwrite mode, where they are
 // compared too). Measure columns carry a number, or nothing to leave the column as it is.
 //
-// The rows of a record are found through an index over its condition columns that the writer
-// creates inside the transaction and drops before the commit, so the file's layout is unchanged.
+// In overwrite mode the rows of a record are found through an index over its condition columns
+// that the writer creates inside the transaction and drops before the commit, so the file's layout
+// is unchanged. The other modes change only the oldest matching row: the writer finds it through a
+// table in memory of every row's key (a hash of its condition members) and rowid, read from "Fact"
+// once and kept up to date with each row it adds, and checks the members of the row the key names.
 // Names are quoted and values bound, never pasted into the statements.
 
+#include "row_key_table.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -83,7 +90,17 @@ public:
 private:
     // The statements of one shape of record (its columns, which measures carry a value, the mode),
     // prepared once; a load whose records all have one shape builds its statements once.
+    // The rows of "Fact" by the key of their members in a set of condition columns.
+    struct KeyRows {
+        std::vector<QString> columns;
+        RowKeyTable first;                                       // key -> oldest row
+        std::unordered_map<int64_t, std::vector<int64_t>> more;  // key -> the later rows, oldest first
+        dao::detail::Statement* check = nullptr;                 // does row ? hold members ?, ?, ...
+        dao::detail::Statement* read = nullptr;                  // the members of row ?
+        void add(int64_t key, int64_t rowid);
+    };
     struct Plan {
+        KeyRows* rows = nullptr;  // the other modes' look-up, when the record has conditions
         dao::detail::Statement* find = nullptr;
         dao::detail::Statement* insert = nullptr;
         dao::detail::Statement* update = nullptr;  // nothing when no measure carries a value
@@ -100,6 +117,10 @@ private:
     const Plan& plan(const FactRecord& record, LoadMode mode);
     dao::detail::Statement& statement(const QString& sql);
     void ensureIndex(const std::vector<FactRecord::Dim>& conditions);
+    KeyRows& keyRows(const std::vector<FactRecord::Dim>& conditions);
+    std::optional<int64_t> oldestMatch(KeyRows& rows, int64_t key);
+    bool rowHolds(KeyRows& rows, int64_t rowid);
+    void noteRow(const FactRecord& record, int64_t rowid);
     void insert(const FactRecord& record, LoadMode mode, dao::detail::Statement& ins);
     void dropIndexes();
 
@@ -113,6 +134,8 @@ private:
     Shape lastShape_;
     const Plan* lastPlan_ = nullptr;
     std::vector<int64_t> rowids_;
+    std::vector<std::unique_ptr<KeyRows>> keyRows_;
+    std::vector<QByteArray> utf8_;  // the record's members in UTF-8: conditions, then scanned fields
 };
 
 // The SQLite form of an identifier: in double quotes, an inner double quote doubled.

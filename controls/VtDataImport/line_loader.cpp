@@ -71,9 +71,10 @@ LineLoader::Outcome LineLoader::run(const LineParser& parser, FactWriter& fact) 
                     const auto& value = data.MeasureNumbers[static_cast<size_t>(i)];
                     record.measures.push_back({data.MeasureFields.at(i), value});
                     if (!value) continue;
-                    say(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") + s_.measuresName +
-                            QLatin1Char('-') + data.MeasureFields.at(i) + QStringLiteral(" = ") + data.MeasureValues.at(i),
-                        true);
+                    if (s_.auditing && audit)
+                        audit(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") + s_.measuresName +
+                                  QLatin1Char('-') + data.MeasureFields.at(i) + QStringLiteral(" = ") + data.MeasureValues.at(i),
+                              true);
                     ++valueNumber;
                 }
                 fact.write(record, s_.mode);

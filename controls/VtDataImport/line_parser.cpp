@@ -102,11 +102,11 @@ bool LineParser::containsInvalidChars(const QString& aName) {
     return false;
 }
 
-QString LineParser::getMemberName(const QString& aDim, const QString& aCap) const {
-    if (!cube_) return aCap;
+std::shared_ptr<const LineParser::Captions> LineParser::captionsOf(const QString& aDim) const {
     auto it = captions_.find(aDim);
     if (it == captions_.end()) {
-        Captions c;
+        auto made = std::make_shared<Captions>();
+        Captions& c = *made;
         const DimensionRef d = cube_->dimensionByName(aDim);
         if (d) {
             // A later hierarchy with the caption wins; within one, the first member does.
@@ -123,12 +123,37 @@ QString LineParser::getMemberName(const QString& aDim, const QString& aCap) cons
                 for (const MemberRef& m : d->hierarchyAt(h)->members())
                     c.exact.insert(m->caption(), c.folded.value(fold(m->caption())));
         }
-        it = captions_.insert(aDim, std::move(c));
+        it = captions_.insert(aDim, std::move(made));
     }
-    const auto exact = it->exact.constFind(aCap);
-    if (exact != it->exact.constEnd()) return *exact;
-    const auto found = it->folded.constFind(fold(aCap));
-    return found == it->folded.constEnd() ? aCap : *found;
+    return *it;
+}
+
+QString LineParser::nameByCaption(const Captions& c, const QString& aCap) {
+    const auto exact = c.exact.constFind(aCap);
+    if (exact != c.exact.constEnd()) return *exact;
+    const auto found = c.folded.constFind(fold(aCap));
+    return found == c.folded.constEnd() ? aCap : *found;
+}
+
+namespace {
+
+bool isBlank(const QString& value) {
+    for (const QChar c : value)
+        if (!c.isSpace()) return false;
+    return true;
+}
+
+}  // namespace
+
+QString LineParser::getMemberName(const QString& aDim, const QString& aCap) const {
+    if (!cube_) return aCap;
+    return nameByCaption(*captionsOf(aDim), aCap);
+}
+
+QString LineParser::memberNameIn(const RuleInfo& info, const QString& value) const {
+    if (!cube_) return value;
+    if (!info.captions) info.captions = captionsOf(info.column);
+    return nameByCaption(*info.captions, value);
 }
 
 QString LineParser::getDBFieldFor(const QString& inputField, const relation& aRel) const {
@@ -138,18 +163,24 @@ QString LineParser::getDBFieldFor(const QString& inputField, const relation& aRe
 }
 
 std::optional<double> LineParser::measureNumber(const QString& value) {
-    if (value.trimmed().isEmpty()) return std::nullopt;
+    if (isBlank(value)) return std::nullopt;
     return parseNumber(value);
 }
 
 bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anError) const {
-    QStringList values;
+    QStringList& values = values_;
     const int n = splitLineMulti(aLine, separators_, values, qualifier_, consecutive_);
     if (n < static_cast<int>(fieldRules_.size())) {
         anError = QStringLiteral("The line has %1 of the %2 fields expected.").arg(n).arg(fieldRules_.size());
         return false;
     }
-    DataInfo d;
+    DataInfo& d = scratch_;
+    d.DimensionFields.clear();
+    d.MemberNames.clear();
+    d.InputValues.clear();
+    d.MeasureFields.clear();
+    d.MeasureValues.clear();
+    d.MeasureNumbers.clear();
     auto fieldFor = [](const RuleInfo& info, const QString& value) -> QString {
         if (info.dimension) return info.members->contains(value) ? info.column : QString();
         return info.column;
@@ -167,7 +198,7 @@ bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anE
         if (info.measure) {
             d.MeasureFields << column;
             const std::optional<double> number = measureNumber(value);
-            if (!number && !value.trimmed().isEmpty()) {
+            if (!number && !isBlank(value)) {
                 anError = QStringLiteral("A measure value is not numeric");
                 return false;
             }
@@ -176,7 +207,7 @@ bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anE
         } else {
             d.DimensionFields << column;
             d.InputValues << value;
-            d.MemberNames << getMemberName(column, value);
+            d.MemberNames << memberNameIn(info, value);
         }
     }
     for (const RuleInfo& info : defaultRules_) {
@@ -192,7 +223,7 @@ bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anE
             d.MemberNames << getMemberName(column, info.rel.Member);
         }
     }
-    aData = std::move(d);
+    std::swap(aData, d);
     return true;
 }
 

@@ -55,6 +55,7 @@ public:
     static std::optional<double> measureNumber(const QString& value);
 
 private:
+    struct Captions;
     struct RuleInfo {
         relation rel;
         bool measure = false;
@@ -62,7 +63,11 @@ private:
         QString column;
         bool dimension = false;  // the cube field is a dimension of the cube file
         std::shared_ptr<const QSet<QString>> members;
+        mutable std::shared_ptr<const Captions> captions;  // of the column's dimension, once asked
     };
+    std::shared_ptr<const Captions> captionsOf(const QString& aDim) const;
+    QString memberNameIn(const RuleInfo& info, const QString& value) const;
+    static QString nameByCaption(const Captions& c, const QString& aCap);
     RuleInfo describe(const relation& r);
 
     QString separators_;
@@ -77,7 +82,10 @@ private:
         QHash<QString, QString> folded;  // folded caption -> member name
         QHash<QString, QString> exact;   // caption as written -> member name
     };
-    mutable QHash<QString, Captions> captions_;  // by dimension name as asked
+    mutable QHash<QString, std::shared_ptr<const Captions>> captions_;  // by dimension name as asked
+    // The last line's pieces and record, kept for their storage.
+    mutable QStringList values_;
+    mutable DataInfo scratch_;
     QHash<QString, bool> measureRule_;                          // by output
 };
 

@@ -57,6 +57,9 @@ void Recordset::closeQuietly() {
     closed_ = true;
     selectRow_.finalize();
     insertRow_.finalize();
+    deleteRow_.finalize();
+    updateRow_.finalize();
+    updateDirty_.clear();
     if (conn_) detail::unregisterOpenTable(conn_->canonicalPath(), table_, conn_.get());
 }
 
@@ -86,6 +89,9 @@ void Recordset::loadColumns() {
     fields_ = std::move(fields);
     selectRow_.finalize();
     insertRow_.finalize();
+    deleteRow_.finalize();
+    updateRow_.finalize();
+    updateDirty_.clear();
     rowLoaded_ = false;
 }
 
@@ -349,17 +355,26 @@ void Recordset::Update() {
         deleted_.push_back(0);
         ++live_;
     } else {
-        QString sets;
         int bound = 0;
-        for (size_t i = 0; i < columns_.size(); ++i) {
-            if (!dirty_[i]) continue;
-            if (bound++) sets += QStringLiteral(", ");
-            sets += quoteIdentifier(columns_[i].name) + QStringLiteral(" = ?");
-        }
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (dirty_[i]) ++bound;
         if (bound > 0) {
-            detail::Statement s(conn_->db(),
-                                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdentifier(table_), sets),
-                                kSource);
+            // The statement of the last edit serves again when it changed the same fields.
+            if (!updateRow_.isPrepared() || updateDirty_ != dirty_) {
+                QString sets;
+                int named = 0;
+                for (size_t i = 0; i < columns_.size(); ++i) {
+                    if (!dirty_[i]) continue;
+                    if (named++) sets += QStringLiteral(", ");
+                    sets += quoteIdentifier(columns_[i].name) + QStringLiteral(" = ?");
+                }
+                updateRow_.finalize();
+                updateDirty_.clear();
+                updateRow_ = detail::Statement(
+                    conn_->db(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdentifier(table_), sets), kSource);
+                updateDirty_ = dirty_;
+            }
+            detail::Statement& s = updateRow_;
             int p = 1;
             for (size_t i = 0; i < columns_.size(); ++i) {
                 if (dirty_[i]) s.bind(p++, buffer_[i]);
@@ -379,10 +394,11 @@ void Recordset::Delete() {
     ensureCurrentRow();
     testhooks::checkInjectedFailure(QStringLiteral("Delete"));
     abandonEdit();
-    detail::Statement s(conn_->db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)),
-                        kSource);
-    s.bindInt64(1, rowids_[pos_]);
-    s.exec();
+    if (!deleteRow_.isPrepared())
+        deleteRow_ = detail::Statement(conn_->db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)),
+                                       kSource);
+    deleteRow_.bindInt64(1, rowids_[pos_]);
+    deleteRow_.exec();
     deleted_[pos_] = 1;
     --live_;
     rowLoaded_ = false;

@@ -132,6 +132,9 @@ private:
 
     detail::Statement selectRow_;
     detail::Statement insertRow_;
+    detail::Statement deleteRow_;
+    detail::Statement updateRow_;  // for the fields marked in updateDirty_
+    std::vector<char> updateDirty_;
     FieldCollection fieldsView_;
 };
 

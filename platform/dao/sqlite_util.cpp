@@ -86,6 +86,11 @@ void Statement::bindText(int position, const QString& text) {
     if (rc != SQLITE_OK) raiseSqlite(db_, rc, source_);
 }
 
+void Statement::bindUtf8NoCopy(int position, const char* utf8, int bytes) {
+    const int rc = sqlite3_bind_text(stmt_, position, utf8 ? utf8 : "", bytes, SQLITE_STATIC);
+    if (rc != SQLITE_OK) raiseSqlite(db_, rc, source_);
+}
+
 void Statement::bindInt64(int position, int64_t value) {
     const int rc = sqlite3_bind_int64(stmt_, position, value);
     if (rc != SQLITE_OK) raiseSqlite(db_, rc, source_);

@@ -40,6 +40,8 @@ public:
     // Binds a value by 1-based position: Null and Empty as NULL, numbers as numbers, text as text.
     void bind(int position, const Variant& value);
     void bindText(int position, const QString& text);
+    // Binds UTF-8 bytes without copying them: they must stay unchanged until the statement's reset.
+    void bindUtf8NoCopy(int position, const char* utf8, int bytes);
     void bindInt64(int position, int64_t value);
     void bindDouble(int position, double value);
     void bindNull(int position);
@@ -54,6 +56,8 @@ public:
     Variant column(int index) const;  // 0-based; Null, Long (or Double when it does not fit), Double or String
     QString columnText(int index) const;
     int64_t columnInt64(int index) const;
+    // The SQLite handle, for callers that read columns in bulk.
+    sqlite3_stmt* handle() const { return stmt_; }
 
 private:
     sqlite3* db_ = nullptr;

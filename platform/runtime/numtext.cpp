@@ -3,6 +3,9 @@
 #include "runtime/error.h"
 #include "runtime/locale.h"
 
+#include <QVarLengthArray>
+
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -34,23 +37,23 @@ std::optional<double> parseRadix(const QString& digits, int radix) {
 
 std::optional<double> parseNumber(const QString& text) {
     const RtLocale& loc = currentLocale();
-    int i = 0, n = text.size();
+    qsizetype i = 0, n = text.size();
     while (i < n && isBlank(text[i])) ++i;
     while (n > i && isBlank(text[n - 1])) --n;
     if (i >= n) return std::nullopt;
-    const QString s = text.mid(i, n - i);
+    const QStringView s = QStringView(text).mid(i, n - i);
 
     if (s.size() >= 2 && s[0] == QLatin1Char('&')) {
         const QChar p = s[1].toUpper();
-        if (p == QLatin1Char('H')) return parseRadix(s.mid(2), 16);
-        if (p == QLatin1Char('O')) return parseRadix(s.mid(2), 8);
-        return parseRadix(s.mid(1), 8);
+        if (p == QLatin1Char('H')) return parseRadix(s.mid(2).toString(), 16);
+        if (p == QLatin1Char('O')) return parseRadix(s.mid(2).toString(), 8);
+        return parseRadix(s.mid(1).toString(), 8);
     }
 
-    QString normal;  // C-locale form for strtod
-    int pos = 0;
+    QVarLengthArray<char, 64> normal;  // C-locale form
+    qsizetype pos = 0;
     if (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-')) {
-        if (s[pos] == QLatin1Char('-')) normal += QLatin1Char('-');
+        if (s[pos] == QLatin1Char('-')) normal.append('-');
         ++pos;
     }
     int intDigits = 0, fracDigits = 0;
@@ -58,11 +61,11 @@ std::optional<double> parseNumber(const QString& text) {
     for (; pos < s.size(); ++pos) {
         const QChar c = s[pos];
         if (c.isDigit() && c.unicode() < 128) {
-            normal += c;
+            normal.append(static_cast<char>(c.unicode()));
             (seenPoint ? fracDigits : intDigits)++;
         } else if (c == loc.decimalSeparator && !seenPoint) {
             seenPoint = true;
-            normal += QLatin1Char('.');
+            normal.append('.');
         } else if (c == loc.thousandsSeparator && !seenPoint && intDigits > 0) {
             // grouping is accepted wherever it stands in the whole part
         } else {
@@ -70,18 +73,29 @@ std::optional<double> parseNumber(const QString& text) {
         }
     }
     if (intDigits + fracDigits == 0) return std::nullopt;
-    if (pos < s.size()) {
+    const bool exponent = pos < s.size();
+    if (exponent) {
         const QChar e = s[pos].toUpper();
         if (e != QLatin1Char('E') && e != QLatin1Char('D')) return std::nullopt;
-        normal += QLatin1Char('e');
+        normal.append('e');
         ++pos;
-        if (pos < s.size() && (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-'))) normal += s[pos++];
+        if (pos < s.size() && (s[pos] == QLatin1Char('+') || s[pos] == QLatin1Char('-')))
+            normal.append(static_cast<char>(s[pos++].unicode()));
         int expDigits = 0;
-        for (; pos < s.size() && s[pos].isDigit() && s[pos].unicode() < 128; ++pos, ++expDigits) normal += s[pos];
+        for (; pos < s.size() && s[pos].isDigit() && s[pos].unicode() < 128; ++pos, ++expDigits)
+            normal.append(static_cast<char>(s[pos].unicode()));
         if (expDigits == 0 || pos != s.size()) return std::nullopt;
     }
+    // Up to 15 digits without an exponent the value can neither overflow nor underflow: read it
+    // directly (correctly rounded, as the general reading below).
+    if (!exponent && intDigits + fracDigits <= 15) {
+        double v = 0;
+        const char* end = normal.data() + normal.size();
+        const auto [stop, ec] = std::from_chars(normal.data(), end, v);
+        if (ec == std::errc() && stop == end) return v;
+    }
     bool ok = false;
-    const double v = normal.toDouble(&ok);
+    const double v = QString::fromLatin1(normal.data(), normal.size()).toDouble(&ok);
     if (!ok && !std::isinf(v)) return std::nullopt;
     if (std::isinf(v)) return std::nullopt;
     return v;

@@ -504,6 +504,40 @@ TEST(FactWriterTest, NamesAndValuesAreNeverPartOfTheStatements) {
     sqlite3_close(db);
 }
 
+// Rows added by records of one set of condition columns are found by records of another.
+TEST(FactWriterTest, RowsAreFoundWhateverShapeOfRecordAddedThem) {
+    const QString path = testkit::freshFolder(QStringLiteral("writer")) + QStringLiteral("/shapes.vtf");
+    {
+        auto db = dao::DBEngine::instance().Workspaces(0).CreateDatabase(path);
+        auto t = db->CreateTableDef(QStringLiteral("Fact"));
+        t->Fields().Append(t->CreateField(QStringLiteral("A"), dao::dbText));
+        t->Fields().Append(t->CreateField(QStringLiteral("B"), dao::dbText));
+        t->Fields().Append(t->CreateField(QStringLiteral("M"), dao::dbDouble));
+        db->TableDefs().Append(t);
+        db->Close();
+    }
+    auto record = [](std::vector<FactRecord::Dim> dims, double value) {
+        FactRecord r;
+        r.conditions = std::move(dims);
+        r.measures = {{QStringLiteral("M"), value}};
+        return r;
+    };
+    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
+    FactWriter w;
+    ASSERT_TRUE(w.open(path));
+    w.begin();
+    w.write(record({{A, QStringLiteral("x")}, {B, QStringLiteral("y")}}, 1), LoadMode::Append);
+    w.write(record({{A, QStringLiteral("z")}}, 1), LoadMode::Append);
+    w.write(record({{A, QStringLiteral("q")}, {B, QStringLiteral("r")}}, 1), LoadMode::Append);
+    w.write(record({{A, QStringLiteral("Q")}}, 5), LoadMode::Append);
+    w.write(record({{A, QStringLiteral("x")}, {B, QStringLiteral("Y")}}, 2), LoadMode::Append);
+    w.write(record({{A, QStringLiteral("z")}, {B, QStringLiteral("y")}}, 4), LoadMode::Append);
+    w.commit();
+    w.close();
+    const auto dump = dao::testhooks::dumpTable(path, QStringLiteral("Fact"));
+    EXPECT_EQ(dump.rows, (std::vector<Row>{{s("x"), s("y"), d(3)}, {s("z"), N, d(1)}, {s("q"), s("r"), d(6)}, {s("z"), s("y"), d(4)}}));
+}
+
 // The report route's run creates the pending new members in the cube: the model, the hierarchy
 // table, the definition in the store and the rebuilt local cube; with no data cells nothing else
 // is written, and the pending list is empty afterwards.

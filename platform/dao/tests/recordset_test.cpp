@@ -117,6 +117,34 @@ TEST_F(RecordsetTest, EditChangesTheCurrentRowOnlyAndAMoveAbandonsIt) {
     EXPECT_EQ(products(db), QStringList({"A", "Bee", "C", "D", "E"}));
 }
 
+// Edits in a row that change different fields each write only their own: the statement of one
+// edit is not the next one's when their fields differ.
+TEST_F(RecordsetTest, SuccessiveEditsWriteOnlyTheFieldsEachChanged) {
+    auto rs = db->OpenRecordset(QStringLiteral("Fact"));
+    struct Step {
+        const char* product;  // nullptr: left as it is
+        const char* region;
+    };
+    const Step steps[] = {{"A2", nullptr}, {nullptr, "North"}, {"C2", nullptr}, {"D2", "South"}, {"E2", nullptr}};
+    for (const Step& st : steps) {
+        rs->Edit();
+        if (st.product) rs->setValue(QStringLiteral("Product"), QString::fromUtf8(st.product));
+        if (st.region) rs->setValue(QStringLiteral("Region"), QString::fromUtf8(st.region));
+        rs->Update();
+        rs->MoveNext();
+    }
+    rs->Close();
+    QStringList seen;
+    auto check = db->OpenRecordset(QStringLiteral("Fact"));
+    auto text = [&](const char* field) {
+        const Variant v = check->value(QString::fromUtf8(field));
+        return v.isNull() ? QString() : v.toString();
+    };
+    for (; !check->isEOF(); check->MoveNext()) seen << text("Product") + QLatin1Char('/') + text("Region") + QLatin1Char('/') + text("Amount");
+    check->Close();
+    EXPECT_EQ(seen, QStringList({"A2//1", "B/North/1", "C2//1", "D2/South/1", "E2//1"}));
+}
+
 TEST_F(RecordsetTest, ValuesAreConvertedToTheFieldTypeAndCheckedAtUpdate) {
     auto rs = db->OpenRecordset(QStringLiteral("Fact"));
     rs->AddNew();
