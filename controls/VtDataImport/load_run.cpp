@@ -68,6 +68,26 @@ void VmDataImportCtrl::addToAudit(const QString& msg, bool noDate) {
     appendTextLine(auditLogPath, noDate ? msg : msg + QStringLiteral(" - ") + stamp());
 }
 
+bool VmDataImportCtrl::openFactDatabase(FactWriter& fact, const QString& appFolder, QString& factPath) {
+    factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
+    if (fileExists(factPath)) factPath = resolvePath(factPath);
+    if (fact.open(factPath)) return true;
+    refuse(QStringLiteral("Could not open the database file : ") + factPath);
+    UnShowHourglass(true);
+    return false;
+}
+
+void VmDataImportCtrl::storeAuditTrail() {
+    if (!fileExists(auditLogPath)) return;
+    const QString item =
+        formatDate(now(), QStringLiteral("ddd mmm d yyyy")) + QLatin1Char(' ') + formatDate(now(), QStringLiteral("hh.mm.ss"));
+    applicationStore().addItem(storePath, item, auditLogPath, FTYPE_AUDIT_TRAILS);
+    auto& viewer = forms(deliverable()).get<frmViewAudit>();
+    viewer.AuditFile = item;
+    viewer.SelectedApp = storePath;
+    deleteFile(auditLogPath);
+}
+
 void VmDataImportCtrl::rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath,
                                            bool auditing, QString& buildError) {
     Node* root = tree->nodes().item(1);
@@ -107,12 +127,9 @@ void VmDataImportCtrl::butRun_Click() {
         Node* root = nodes.add(QString(), QStringLiteral("Data Import started - ") + stamp());
         ShowHourglass();
 
-        QString factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
-        if (fileExists(factPath)) factPath = resolvePath(factPath);
+        QString factPath;
         FactWriter fact;
-        if (!fact.open(factPath)) {
-            refuse(QStringLiteral("Could not open the database file : ") + factPath);
-            UnShowHourglass(true);
+        if (!openFactDatabase(fact, appFolder, factPath)) {
             butRun->setEnabled(true);
             return;
         }
@@ -232,16 +249,7 @@ void VmDataImportCtrl::butRun_Click() {
         fileLoadDone = true;
         butFinish->setEnabled(true);
         butBack->setEnabled(true);
-        if (auditing && fileExists(auditLogPath)) {
-            const QString item = formatDate(now(), QStringLiteral("ddd mmm d yyyy")) + QLatin1Char(' ') +
-                                 formatDate(now(), QStringLiteral("hh.mm.ss"));
-            applicationStore store;
-            store.addItem(storePath, item, auditLogPath, FTYPE_AUDIT_TRAILS);
-            auto& viewer = forms(deliverable()).get<frmViewAudit>();
-            viewer.AuditFile = item;
-            viewer.SelectedApp = storePath;
-            deleteFile(auditLogPath);
-        }
+        if (auditing) storeAuditTrail();
         UnShowHourglass(true);
         butRun->setEnabled(true);
         butSave->setEnabled(true);

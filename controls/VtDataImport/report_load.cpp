@@ -94,12 +94,9 @@ void VmDataImportCtrl::butRunReports_Click() {
         for (CommandButton* b : {&*butRunReports, &*butViewAuditReports, &*butViewErrorsReports, &*butFinish, &*butCancel, &*butBack})
             b->setEnabled(false);
         ShowHourglass();
-        QString factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
-        if (fileExists(factPath)) factPath = resolvePath(factPath);
+        QString factPath;
         FactWriter fact;
-        if (!fact.open(factPath)) {
-            refuse(QStringLiteral("Could not open the database file : ") + factPath);
-            UnShowHourglass(true);
+        if (!openFactDatabase(fact, appFolder, factPath)) {
             butRunReports->setEnabled(true);
             return;
         }
@@ -298,15 +295,7 @@ void VmDataImportCtrl::butRunReports_Click() {
         butFinish->setEnabled(true);
         butBack->setEnabled(true);
         butCancel->setEnabled(false);
-        if (auditing && fileExists(auditLogPath)) {
-            const QString item = formatDate(now(), QStringLiteral("ddd mmm d yyyy")) + QLatin1Char(' ') +
-                                 formatDate(now(), QStringLiteral("hh.mm.ss"));
-            applicationStore().addItem(storePath, item, auditLogPath, FTYPE_AUDIT_TRAILS);
-            auto& viewer = forms(deliverable()).get<frmViewAudit>();
-            viewer.AuditFile = item;
-            viewer.SelectedApp = storePath;
-            deleteFile(auditLogPath);
-        }
+        if (auditing) storeAuditTrail();
         UnShowHourglass(true);
         butRunReports->setEnabled(true);
     });

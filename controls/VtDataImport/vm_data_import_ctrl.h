@@ -336,6 +336,12 @@ private:
     void runNewMembersWindow(bool finding, const sheet::RangeRef& picked);
     // The steps of a run (load_run.cpp).
     void addToAudit(const QString& msg, bool noDate = false);
+    // The cube's fact database opened for a run; false (told, the hourglass put back) when it
+    // cannot be.
+    bool openFactDatabase(class FactWriter& fact, const QString& appFolder, QString& factPath);
+    // The run's audit log filed in the store as an audit trail item named by the date and time,
+    // shown by the audit viewer, and removed.
+    void storeAuditTrail();
     void rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath, bool auditing,
                              QString& buildError);
     // The report route's run (report_load.cpp): a data cell's co-ordinates from the report analysis.
