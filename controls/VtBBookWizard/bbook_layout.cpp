@@ -4,6 +4,7 @@
 
 #include "controls/VtBBookWizard/vm_brief_book_wizard_ctrl.h"
 
+#include "common/welcome_picture.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/factory.h"
@@ -28,27 +29,6 @@ constexpr OleColor kGrey = 0x808080;
 constexpr QLatin1StringView kViewerProgId{"KProClarityCtrl.KProClarity"};
 constexpr QLatin1StringView kSelectorProgId{"VmCubeSelector.VmCubeSelectorCtrl"};
 
-// The welcome page, drawn as one picture of 553 x 385 pixels.
-QImage welcomePicture() {
-    QImage img(553, 385, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.fillRect(0, 0, 170, 385, QColor(0, 51, 102));
-    QFont title(QStringLiteral("DejaVu Sans"), 16, QFont::Bold);
-    p.setFont(title);
-    p.setPen(QColor(0, 51, 102));
-    p.drawText(QRect(190, 40, 350, 80), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Welcome to the Briefing Book Wizard"));
-    QFont body(QStringLiteral("DejaVu Sans"), 9);
-    p.setFont(body);
-    p.setPen(Qt::black);
-    p.drawText(QRect(190, 130, 340, 80), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("This wizard creates a ProClarity briefing book on a cube of your application."));
-    p.drawText(QRect(240, 290, 300, 30), Qt::AlignLeft, QStringLiteral("ProClarity Analytics 3.0"));
-    p.setPen(Qt::white);
-    p.setFont(title);
-    p.drawText(QRect(10, 160, 150, 60), Qt::AlignCenter, QStringLiteral("Vantrel"));
-    return img;
-}
 
 // A small header picture: an open book.
 QImage headerPicture(int size) {
@@ -102,7 +82,9 @@ void VmBriefBookWizardCtrl::build() {
 
 void VmBriefBookWizardCtrl::buildWelcome() {
     PictureBox* panel = fraStep(1);
-    panel->setPicture(welcomePicture());
+    panel->setPicture(common::wizardWelcomePicture(QStringLiteral("Welcome to the Briefing Book Wizard"),
+                                                   QStringLiteral("This wizard creates a ProClarity briefing book on a cube of your application."),
+                                                   QStringLiteral("ProClarity Analytics 3.0")));
     CheckBox* skip = add(chkSkip, {5400, 5415, 2415, 255}, panel);
     skip->setCaption(QStringLiteral("&Skip this screen in the future"));
     Label* web = add(lblProclarityWeb, {3600, 4320, 4215, 445}, panel);

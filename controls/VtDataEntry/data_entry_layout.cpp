@@ -2,6 +2,7 @@
 // their design places (twips) with their design texts. Handlers are wired last, so the design
 // values raise nothing.
 
+#include "common/welcome_picture.h"
 #include "controls/VtDataEntry/data_entry_private.h"
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
 #include "ui/controls/basic.h"
@@ -28,27 +29,6 @@ constexpr int kStripTop = 5880;
 constexpr int kStripHeight = 615;
 constexpr int kBannerHeight = 975;
 constexpr OleColor kWhite = 0xFFFFFF;
-
-QImage welcomePicture() {
-    QImage img(553, 385, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.fillRect(0, 0, 170, 385, QColor(0, 51, 102));
-    QFont title(QStringLiteral("DejaVu Sans"), 16, QFont::Bold);
-    p.setFont(title);
-    p.setPen(QColor(0, 51, 102));
-    p.drawText(QRect(190, 40, 350, 80), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Welcome to the Data Entry Wizard"));
-    QFont body(QStringLiteral("DejaVu Sans"), 9);
-    p.setFont(body);
-    p.setPen(Qt::black);
-    p.drawText(QRect(190, 130, 340, 120), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("This wizard creates a data entry worksheet for a cube: choose the cube, lay out its "
-                              "dimensions, pick the members and the sheet options."));
-    p.setPen(Qt::white);
-    p.setFont(title);
-    p.drawText(QRect(10, 160, 150, 60), Qt::AlignCenter, QStringLiteral("Vantrel"));
-    return img;
-}
 
 // The grid picture of the banners and of the help button.
 QImage gridPicture(int size) {
@@ -132,7 +112,9 @@ void VmDataEntryCtrl::banner(int step, const QString& title, const QString& text
 
 void VmDataEntryCtrl::buildWelcome() {
     PictureBox* page = fraStep(1);
-    page->setPicture(welcomePicture());
+    page->setPicture(common::wizardWelcomePicture(QStringLiteral("Welcome to the Data Entry Wizard"),
+                                  QStringLiteral("This wizard creates a data entry worksheet for a cube: choose the cube, lay out its "
+                                                 "dimensions, pick the members and the sheet options.")));
     add(chkSkip, {5400, 5415, 2655, 255}, page)->setCaption(QStringLiteral("&Skip this screen in the future"));
 }
 

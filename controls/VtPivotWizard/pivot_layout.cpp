@@ -4,6 +4,7 @@
 
 #include "controls/VtPivotWizard/vm_pivot_wizard_ctrl.h"
 
+#include "common/welcome_picture.h"
 #include "controls/VtPivotWizard/pivot_wizard.h"
 
 #include "ui/controls/basic.h"
@@ -31,23 +32,6 @@ constexpr int kBarHeight = 615;
 constexpr OleColor kWhite = 0xFFFFFF;
 constexpr QLatin1StringView kSelectorProgId{"VmCubeSelector.VmCubeSelectorCtrl"};
 
-QImage welcomePicture() {
-    QImage img(553, 385, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.fillRect(0, 0, 170, 385, QColor(0, 51, 102));
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
-    p.setPen(QColor(0, 51, 102));
-    p.drawText(QRect(190, 40, 350, 80), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("Welcome to the PivotTable Wizard"));
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    p.setPen(Qt::black);
-    p.drawText(QRect(190, 130, 340, 100), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("This wizard builds a PivotTable report, and optionally a chart, over a cube."));
-    p.setPen(Qt::white);
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 16, QFont::Bold));
-    p.drawText(QRect(10, 160, 150, 60), Qt::AlignCenter, QStringLiteral("Vantrel"));
-    return img;
-}
 
 }  // namespace
 
@@ -87,7 +71,8 @@ void VmPivotWizardCtrl::buildPage(int page, const QString& title) {
 
 void VmPivotWizardCtrl::buildWelcomePage() {
     PictureBox* panel = fralayout(0);
-    panel->setPicture(welcomePicture());
+    panel->setPicture(common::wizardWelcomePicture(QStringLiteral("Welcome to the PivotTable Wizard"),
+                                  QStringLiteral("This wizard builds a PivotTable report, and optionally a chart, over a cube.")));
     add(chkSkip, {5400, 5415, 2415, 255}, panel)->setCaption(QStringLiteral("&Skip this screen in the future"));
 }
 
