@@ -2,6 +2,7 @@
 // member picker, the Next gate, and what the rules keep across the steps.
 
 #include "import_fixture.h"
+#include "member_picker_double.h"
 
 #include "frm_pick_single_member.h"
 
@@ -17,35 +18,6 @@
 
 namespace vt::dataimport::test {
 
-// A dimension editor that speaks the picker's protocol: it takes the dimension and answers with
-// the member the test chose (by caption) as its selected member.
-class DimEditDouble : public ui::UserControl {
-    Q_OBJECT
-    Q_PROPERTY(vt::Variant Dimension READ dimension WRITE setDimension)
-    Q_PROPERTY(bool readOnly READ flag WRITE setReadOnly)
-    Q_PROPERTY(bool showTopBorder READ flag WRITE setFlag)
-    Q_PROPERTY(bool showBottomBorder READ flag WRITE setFlag)
-    Q_PROPERTY(vt::Variant selectedMember READ selectedMember)
-public:
-    using UserControl::UserControl;
-    static inline QString choice;
-    static inline bool readOnlySet = false;
-    Variant dimension() const { return dim_ ? Variant(dim_) : Variant::nothing(); }
-    void setDimension(const Variant& v) { dim_ = v.objectAs<vt::Dimension>(); }
-    bool flag() const { return false; }
-    void setFlag(bool) {}
-    void setReadOnly(bool b) { readOnlySet = b; }
-    Variant selectedMember() const {
-        if (!dim_) return Variant::nothing();
-        const LevelRef l = dim_->hierarchyAt(1)->levelAt(1);
-        for (int i = 1; i <= l->memberCount(); ++i)
-            if (l->memberAt(i)->caption() == choice) return Variant(l->memberAt(i));
-        return Variant::nothing();
-    }
-
-private:
-    DimensionRef dim_;
-};
 
 namespace {
 
@@ -53,9 +25,7 @@ class MatchTest : public ImportTest {
 protected:
     void SetUp() override {
         ImportTest::SetUp();
-        ui::registerProgId(kDimEditProgId, [](ui::ControlHost& host, const QString& name, ui::Geom g, ui::ControlBase* c, int i) -> ui::Control* {
-            return host.add<DimEditDouble>(name, g, c, i);
-        });
+        MemberPickerDouble::registerAsEditor();
     }
     void TearDown() override {
         ui::unregisterProgId(kDimEditProgId);
@@ -76,7 +46,7 @@ protected:
     }
     // The user picks a default member for a dimension from its popup menu.
     void setDefault(const QString& dimensionKey, const QString& member, bool ok = true) {
-        DimEditDouble::choice = member;
+        MemberPickerDouble::choice = member;
         user().choose(QStringLiteral("mnuSetDefault"));
         user().onModal(QStringLiteral("frmPickSingleMember"), [ok](ui::Form& f) {
             ui::testing::Simulator(f).click(ok ? QStringLiteral("cmdOk") : QStringLiteral("cmdCancel"));
@@ -145,7 +115,7 @@ TEST_F(MatchTest, DefaultMembersReplaceFieldRulesAndTheOtherWayRound) {
     writeInput("sales.csv", kHeaderFile);
     toMatchPage("sales.csv");
     setDefault("#2", "South");
-    EXPECT_TRUE(DimEditDouble::readOnlySet);
+    EXPECT_TRUE(MemberPickerDouble::readOnlySet);
     EXPECT_EQ(rules(), QStringList({"product|Load into|Product|", "Sales|Load into|Sales|", "|Default to|Region|South"}));
     EXPECT_EQ(ruleRows(), rules());
     EXPECT_EQ(listIcons("lstInputFields"), QList<int>({2, 1, 2}));

@@ -4,6 +4,7 @@
 #include "frm_new_members.h"
 #include "frm_pick_single_member.h"
 #include "import_private.h"
+#include "member_picker_double.h"
 #include "new_members.h"
 #include "vm_data_import_ctrl.h"
 
@@ -26,32 +27,6 @@
 
 namespace vt::dataimport::test {
 
-// A dimension editor that answers with the member of the test's choice (by name, any level).
-class PickerDouble : public ui::UserControl {
-    Q_OBJECT
-    Q_PROPERTY(vt::Variant Dimension READ dimension WRITE setDimension)
-    Q_PROPERTY(bool readOnly READ flag WRITE setFlag)
-    Q_PROPERTY(bool showTopBorder READ flag WRITE setFlag)
-    Q_PROPERTY(bool showBottomBorder READ flag WRITE setFlag)
-    Q_PROPERTY(vt::Variant selectedMember READ selectedMember)
-public:
-    using UserControl::UserControl;
-    static inline QString choice;
-    Variant dimension() const { return dim_ ? Variant(dim_) : Variant::nothing(); }
-    void setDimension(const Variant& v) { dim_ = v.objectAs<vt::Dimension>(); }
-    bool flag() const { return false; }
-    void setFlag(bool) {}
-    Variant selectedMember() const {
-        if (!dim_) return Variant::nothing();
-        const HierarchyRef h = dim_->hierarchyAt(1);
-        for (int i = 1; i <= h->memberCount(); ++i)
-            if (h->memberAt(i)->name() == choice) return Variant(h->memberAt(i));
-        return Variant::nothing();
-    }
-
-private:
-    DimensionRef dim_;
-};
 
 namespace {
 
@@ -187,9 +162,7 @@ protected:
         registerControls();
         deliverable().setReporterProvider({});
         deliverable().resetForTests();
-        ui::registerProgId(kDimEditProgId, [](ui::ControlHost& host, const QString& name, ui::Geom g, ui::ControlBase* c, int i) -> ui::Control* {
-            return host.add<PickerDouble>(name, g, c, i);
-        });
+        MemberPickerDouble::registerAsEditor();
         cube = makeCube();
         const MemberRef q1 = cube->memberByName("[Time].[2026].[Q1]");
         pendingNewMembers() = listOf({{"Time", {{"Q1 extra", "Q1 extra"}, {"Feb", "Feb"}}}, {"Region", {{"East", "East"}}}});
@@ -224,7 +197,7 @@ protected:
         return out;
     }
     void pickInPicker(const QString& choice, const char* button) {
-        PickerDouble::choice = choice;
+        MemberPickerDouble::choice = choice;
         user().onModal(QStringLiteral("frmPickSingleMember"), [button](ui::Form& f) {
             ui::testing::Simulator(f).click(QString::fromLatin1(button));
         });

@@ -5,6 +5,7 @@
 
 #include "cube_probe.h"
 #include "import_fixture.h"
+#include "member_picker_double.h"
 
 #include "frm_change_cells.h"
 #include "frm_data_range.h"
@@ -44,34 +45,6 @@ struct CorrectionsProbe {
 
 namespace vt::dataimport::test {
 
-// A dimension editor speaking the member picker's protocol: it answers with the member of the
-// dimension whose caption the test chose.
-class ReportDimEditDouble : public ui::UserControl {
-    Q_OBJECT
-    Q_PROPERTY(vt::Variant Dimension READ dimension WRITE setDimension)
-    Q_PROPERTY(bool readOnly READ flag WRITE setFlag)
-    Q_PROPERTY(bool showTopBorder READ flag WRITE setFlag)
-    Q_PROPERTY(bool showBottomBorder READ flag WRITE setFlag)
-    Q_PROPERTY(vt::Variant selectedMember READ selectedMember)
-public:
-    using UserControl::UserControl;
-    static inline QString choice;
-    Variant dimension() const { return dim_ ? Variant(dim_) : Variant::nothing(); }
-    void setDimension(const Variant& v) { dim_ = v.objectAs<vt::Dimension>(); }
-    bool flag() const { return false; }
-    void setFlag(bool) {}
-    Variant selectedMember() const {
-        if (!dim_) return Variant::nothing();
-        const HierarchyRef h = dim_->hierarchyAt(1);
-        for (int i = 1; i <= h->levelCount(); ++i)
-            for (int j = 1; j <= h->levelAt(i)->memberCount(); ++j)
-                if (h->levelAt(i)->memberAt(j)->caption() == choice) return Variant(h->levelAt(i)->memberAt(j));
-        return Variant::nothing();
-    }
-
-private:
-    DimensionRef dim_;
-};
 
 namespace {
 
@@ -190,10 +163,8 @@ protected:
     }
     // The user will pick this member whenever the member picker opens.
     void willPick(const QString& caption) {
-        ui::registerProgId(kDimEditProgId, [](ui::ControlHost& host, const QString& name, ui::Geom g, ui::ControlBase* c, int i) -> ui::Control* {
-            return host.add<ReportDimEditDouble>(name, g, c, i);
-        });
-        ReportDimEditDouble::choice = caption;
+        MemberPickerDouble::registerAsEditor();
+        MemberPickerDouble::choice = caption;
         user().onModal(QStringLiteral("frmPickSingleMember"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
     }
     // The report analysed, the wizard on the page of the corrections.
