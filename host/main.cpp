@@ -9,6 +9,8 @@
 #include "host/program.h"
 #include "runtime/deliverable.h"
 #include "sheet/testing.h"
+#include "ui/guarded_app.h"
+#include "ui/look.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -40,7 +42,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    QApplication qapp(argc, argv);
+    vt::ui::prepareInterfaceLook();
+    vt::ui::GuardedApplication qapp(argc, argv);
+    vt::ui::useInterfaceLook();
     // The libraries' own windows and state go while the toolkit still runs (after the window).
     struct ReleaseLibraries {
         ~ReleaseLibraries() { vt::DeliverableContext::releaseAllSingletons(); }

@@ -10,8 +10,6 @@
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
-#include <QToolBar>
-#include <QToolButton>
 
 namespace vt::help {
 namespace {
@@ -60,23 +58,10 @@ void VmHelpCtrl::build() {
                       QStringLiteral("Explains OLAP concepts related to the Wizard step"));
     tbHelp->addButton(QStringLiteral("AH"), QStringLiteral("Application Help"), 4,
                       QStringLiteral("Opens the Vantrel Tessivo Help file"));
-    // Buttons 2310 x 570 in a bar 2685 wide: they wrap, and the bar grows to hold both rows.
+    // Buttons 2310 x 570 with their captions beside the pictures, one under the other.
     tbHelp->setVertical(true);
-    if (auto* bar = qobject_cast<QToolBar*>(tbHelp->widget())) {
-        bar->setIconSize(QSize(32, 32));
-        bar->setContentsMargins(0, 0, 0, 0);
-        if (bar->layout()) {
-            bar->layout()->setSpacing(0);
-            bar->layout()->setContentsMargins(0, 0, 0, 0);
-        }
-        bar->setFixedHeight(2 * ui::toPixels(570) + 4);
-        for (auto* b : bar->findChildren<QToolButton*>()) {
-            b->setFixedSize(ui::toPixels(2310), ui::toPixels(570));
-            QFont small = b->font();
-            small.setPointSizeF(small.pointSizeF() * 0.85);  // the longer caption fits beside its picture
-            b->setFont(small);
-        }
-    }
+    tbHelp->setCaptionsBeside(true);
+    tbHelp->setButtonSize(2310, 570);
 
     add(Line2, {}, Picture1)->setPoints(15, 1335, 3105, 1335);
     add(btClose, {2085, 1425, 825, 315}, Picture1)->setCaption(QStringLiteral("Close"));

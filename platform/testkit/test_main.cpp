@@ -4,6 +4,9 @@
 #include "runtime/locale.h"
 #include "runtime/process.h"
 
+#include "ui/guarded_app.h"
+#include "ui/look.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,6 +31,14 @@ private:
     QString folder_;
 };
 
+// The offscreen platform says so each time a window asks for what it cannot do (raise, grab the
+// keyboard, size hints); the tests do not need those lines.
+QtMessageHandler g_previousHandler = nullptr;
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +54,10 @@ int main(int argc, char** argv) {
     qputenv("VANTREL_HOME", home.toLocal8Bit());
     qputenv("TMPDIR", tmp.toLocal8Bit());
 
-    QApplication app(argc, argv);
+    g_previousHandler = qInstallMessageHandler(quietOffscreen);
+    vt::ui::prepareInterfaceLook();
+    vt::ui::GuardedApplication app(argc, argv);
+    vt::ui::useInterfaceLook();
     vt::setCurrentLocale(vt::RtLocale::fixedEnglish());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new RuntimeReset(QDir::currentPath()));

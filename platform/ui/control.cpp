@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPalette>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -41,9 +43,37 @@ int16_t buttonsOf(Qt::MouseButtons b) {
     return r;
 }
 
+int16_t keyCodeOf(const QKeyEvent* k) {
+    switch (k->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Backspace: return vbKeyBack;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_PageUp: return vbKeyPageUp;
+    case Qt::Key_PageDown: return vbKeyPageDown;
+    case Qt::Key_Home: return vbKeyHome;
+    case Qt::Key_End: return vbKeyEnd;
+    case Qt::Key_Delete: return vbKeyDelete;
+    case Qt::Key_Insert: return 45;
+    default: break;
+    }
+    if (k->key() >= Qt::Key_F1 && k->key() <= Qt::Key_F12) return static_cast<int16_t>(112 + (k->key() - Qt::Key_F1));
+    if (k->key() >= Qt::Key_Space && k->key() <= Qt::Key_AsciiTilde) return static_cast<int16_t>(QChar(k->key()).toUpper().unicode());
+    // Any other key that types a character (letters beyond ASCII).
+    const QString t = k->text();
+    if (!t.isEmpty() && t[0].isPrint()) return 255;
+    return 0;
+}
+
 }  // namespace
 
-// Translates the real widget's focus, mouse and key events into the control's user actions.
+// Translates the real widget's focus, mouse and key events into the control's user actions. It
+// watches the control's widget and, for scrolling views, their viewport, where the mouse goes.
 class ControlEventFilter : public QObject {
 public:
     explicit ControlEventFilter(Control* c) : QObject(c), c_(c) {}
@@ -61,44 +91,46 @@ public:
         }
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
-            int16_t code = 0;
-            switch (k->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter: code = vbKeyReturn; break;
-            case Qt::Key_Escape: code = vbKeyEscape; break;
-            case Qt::Key_Backspace: code = vbKeyBack; break;
-            case Qt::Key_Up: code = vbKeyUp; break;
-            case Qt::Key_Down: code = vbKeyDown; break;
-            case Qt::Key_PageUp: code = vbKeyPageUp; break;
-            case Qt::Key_PageDown: code = vbKeyPageDown; break;
-            case Qt::Key_Home: code = vbKeyHome; break;
-            case Qt::Key_End: code = vbKeyEnd; break;
-            case Qt::Key_Delete: code = vbKeyDelete; break;
-            default:
-                if (k->key() >= Qt::Key_Space && k->key() <= Qt::Key_AsciiTilde) code = static_cast<int16_t>(QChar(k->key()).toUpper().unicode());
-                break;
-            }
+            if (isContextKey(k)) return false;  // comes back as a context menu event
+            const int16_t code = keyCodeOf(k);
             if (code == 0) return false;
             const QString t = k->text();
-            const QChar ch = t.size() == 1 && t[0].isPrint() ? t[0] : QChar();
-            return !c_->userKey(code, shiftOf(k->modifiers()), ch, false);
+            const QChar ch = t.size() >= 1 && t[0].isPrint() ? t[0] : QChar();
+            QPointer<Control> self(c_);
+            if (!c_->userKey(code, shiftOf(k->modifiers()), ch, false)) return true;
+            if (!self || c_->detached()) return true;
+            return c_->realKeyAction(code, shiftOf(k->modifiers()), ch);
+        }
+        case QEvent::ContextMenu: {
+            auto* m = static_cast<QContextMenuEvent*>(e);
+            if (m->reason() == QContextMenuEvent::Keyboard) {
+                c_->realContextKey();
+                return true;
+            }
+            // A right click is the control's MouseUp; only text boxes keep their own edit menu.
+            return ownsContextMenu(watched) ? false : true;
         }
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint p = mapped(watched, m->position().toPoint());
-            c_->userMouseDown(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
-            break;
+            afterDouble_ = false;
+            return c_->realMousePress(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint p = mapped(watched, m->position().toPoint());
-            c_->userMouseUp(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
-            if (c_->clickOnRelease() && m->button() == Qt::LeftButton) c_->Click();
+            const bool twice = afterDouble_;
+            afterDouble_ = false;
+            c_->realMouseRelease(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()), twice);
             break;
         }
-        case QEvent::MouseButtonDblClick:
-            if (c_->clickOnRelease()) c_->DblClick();
+        case QEvent::MouseButtonDblClick: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = mapped(watched, m->position().toPoint());
+            afterDouble_ = true;
+            c_->realDoubleClick(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
             break;
+        }
         default:
             break;
         }
@@ -106,12 +138,21 @@ public:
     }
 
 private:
+    static bool isContextKey(const QKeyEvent* k) {
+        return k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ShiftModifier));
+    }
+    static bool ownsContextMenu(QObject* watched) {
+        for (QObject* o = watched; o; o = o->parent())
+            if (o->inherits("QLineEdit") || o->inherits("QPlainTextEdit") || o->inherits("QTextEdit")) return true;
+        return false;
+    }
     QPoint mapped(QObject* watched, QPoint p) const {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && c_->widget() && w != c_->widget()) return w->mapTo(c_->widget(), p);
         return p;
     }
     Control* c_;
+    bool afterDouble_ = false;
 };
 
 ControlBase::ControlBase(Form* form, const QString& name, int index) : form_(form), index_(index) {
@@ -134,7 +175,10 @@ void Control::setWidget(QWidget* w) {
     widget_ = w;
     w->setProperty(kControlProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     w->setObjectName(name());
-    w->installEventFilter(new ControlEventFilter(this));
+    auto* filter = new ControlEventFilter(this);
+    w->installEventFilter(filter);
+    // The mouse of a scrolling view goes to its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) area->viewport()->installEventFilter(filter);
 }
 
 void Control::replaceWidget(QWidget* w) {
@@ -267,6 +311,30 @@ void Control::userMouseDown(int16_t button, int16_t shift, float x, float y) {
 void Control::userMouseMove(int16_t button, int16_t shift, float x, float y) { MouseMove(button, shift, x, y); }
 
 void Control::userMouseUp(int16_t button, int16_t shift, float x, float y) { MouseUp(button, shift, x, y); }
+
+bool Control::realMousePress(int16_t button, int16_t shift, float x, float y) {
+    userMouseDown(button, shift, x, y);
+    return false;
+}
+
+void Control::realMouseRelease(int16_t button, int16_t shift, float x, float y, bool endsDoubleClick) {
+    QPointer<Control> self(this);
+    userMouseUp(button, shift, x, y);
+    if (self && !detached() && clickOnRelease() && button == vbLeftButton && !endsDoubleClick) Click();
+}
+
+void Control::realDoubleClick(int16_t button, int16_t, float, float) {
+    if (clickOnRelease() && button == vbLeftButton) DblClick();
+}
+
+QPointF Control::contextPoint() const { return {geom_.width / 2.0, geom_.height / 2.0}; }
+
+void Control::realContextKey() {
+    const QPointF p = contextPoint();
+    QPointer<Control> self(this);
+    userMouseDown(vbRightButton, 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
+    if (self && !detached()) userMouseUp(vbRightButton, 0, static_cast<float>(p.x()), static_cast<float>(p.y()));
+}
 
 void Control::userClick() {
     userMouseDown(vbLeftButton, 0, 0, 0);

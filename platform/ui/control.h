@@ -14,6 +14,7 @@
 #include "runtime/variant.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QColor>
@@ -160,6 +161,21 @@ public:
     // Whether a real mouse release on the widget raises Click (labels, images, frames).
     virtual bool clickOnRelease() const { return false; }
     void userFocus();  // moves the focus here as a click would
+
+    // ----- the real widget's input (x, y in twips of the control) -----
+    // A button goes down: MouseDown. True keeps the press from the widget's own handling.
+    virtual bool realMousePress(int16_t button, int16_t shift, float x, float y);
+    // A button comes up: MouseUp, then Click where the control raises it (not after a double click).
+    virtual void realMouseRelease(int16_t button, int16_t shift, float x, float y, bool endsDoubleClick);
+    // The second press of a double click: DblClick where the control raises it.
+    virtual void realDoubleClick(int16_t button, int16_t shift, float x, float y);
+    // The context menu key (the menu key, Shift+F10): a right click where the person is working.
+    virtual void realContextKey();
+    // A key that KeyDown and KeyPress let through, before the widget's own handling; true when the
+    // control did all there is to do with it.
+    virtual bool realKeyAction(int16_t keyCode, int16_t shift, QChar ch) { return false; }
+    // Where realContextKey() clicks: the selected node or item, else the middle (twips).
+    virtual QPointF contextPoint() const;
 
 protected:
     // Called by the constructor of a concrete control with its widget.

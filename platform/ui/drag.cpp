@@ -23,6 +23,11 @@ public:
         if (!g_source) return false;
         if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
+            // One event is seen again for each widget it travels up to; it counts once.
+            if (m->timestamp() == lastTime_ && e->type() == lastType_ && m->globalPosition() == lastPos_) return false;
+            lastTime_ = m->timestamp();
+            lastType_ = e->type();
+            lastPos_ = m->globalPosition();
             const QPoint global = m->globalPosition().toPoint();
             QWidget* w = QApplication::widgetAt(global);
             Control* target = controlOf(w);
@@ -36,12 +41,17 @@ public:
         return false;
     }
     static float toTwipsF(int px) { return static_cast<float>(px * 15); }
+
+private:
+    quint64 lastTime_ = 0;
+    QEvent::Type lastType_ = QEvent::None;
+    QPointF lastPos_;
 };
 
 DragFilter* g_filter = nullptr;
 
 void installFilter() {
-    if (g_filter || !qApp || QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    if (g_filter || !qApp) return;
     g_filter = new DragFilter;
     qApp->installEventFilter(g_filter);
 }

@@ -3,8 +3,8 @@
 //
 // A control's drag(1) begins a manual drag with that control as Source; while it runs, the
 // control under the pointer gets DragOver(Source, x, y, State) (0 enter, 1 leave, 2 over) and on
-// release DragDrop(Source, x, y). drag(0) cancels, drag(2) drops where the pointer is. In the
-// program the real mouse drives it; the simulator calls over() and drop() directly.
+// release DragDrop(Source, x, y). drag(0) cancels, drag(2) drops where the pointer is. The real
+// mouse drives it, in the program and in the tests alike.
 
 #include <QPointer>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "ui/controls/basic.h"
 #include "ui/screen.h"
+#include "ui/shown.h"
 #include "ui/user.h"
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
@@ -271,6 +272,7 @@ void Form::show(int modal, Form* owner) {
     } else if (Activation::current() != this) {
         Activation::formShown(this);
     }
+    if (state_ == State::Loaded && window_ && window_->isVisible()) windowShown(window_);
     if (modal != vbModeless && state_ == State::Loaded && window_ && window_->isVisible()) {
         modal_ = true;
         ++g_modalDepth;

@@ -1,6 +1,8 @@
 #include "ui/user.h"
 
 #include "ui/form.h"
+#include "ui/realinput.h"
+#include "ui/shown.h"
 #include "runtime/error.h"
 
 #include <QApplication>
@@ -11,7 +13,13 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+#include <exception>
 
 namespace vt::ui {
 namespace {
@@ -52,7 +60,12 @@ QString qtFilter(const QString& filter, int index, QString* selected) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // A description that already shows its patterns ("Workbooks (*.xls)") is shown as it is.
+        const QString shown = parts[i].trimmed();
+        if (shown.endsWith(QLatin1Char(')')) && shown.contains(QStringLiteral("(") + patterns + QLatin1Char(')')))
+            out << shown;
+        else
+            out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
     }
     if (selected && index >= 1 && index <= out.size()) *selected = out[index - 1];
     return out.join(QLatin1String(";;"));
@@ -111,23 +124,34 @@ std::optional<Answer> User::take(PromptKind kind, const Prompt& p) {
     return a;
 }
 
-int User::messageBox(const QString& text, int style, const QString& title) {
-    Prompt p;
-    p.kind = PromptKind::MessageBox;
-    p.title = title;
-    p.text = text;
-    p.style = style;
-    if (scripted_) {
-        auto a = take(PromptKind::MessageBox, p);
-        const int r = a ? a->button : negativeAnswer(style);
-        p.answer = QString::number(r);
-        record_.append(p);
-        return r;
+namespace {
+
+struct BoxButton {
+    QMessageBox::StandardButton qt;
+    int vb;
+};
+
+// The buttons of a style, in their order.
+QList<BoxButton> boxButtons(int style) {
+    switch (style & 7) {
+    case 1: return {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
+    case 2: return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
+    case 3: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}};
+    case 4: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}};
+    case 5: return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}};
+    default: return {{QMessageBox::Ok, 1}};
     }
-    record_.append(p);
-    PromptOpen open;
-    QMessageBox box(QApplication::activeWindow());
+}
+
+// The window the prompt belongs to: the active one (a form or the spreadsheet window).
+QWidget* promptOwner() {
+    if (QWidget* m = QApplication::activeModalWidget()) return m;
+    return QApplication::activeWindow();
+}
+
+void setUpBox(QMessageBox& box, const QString& text, int style, const QString& title) {
     box.setWindowTitle(shownTitle(title));
+    box.setTextFormat(Qt::PlainText);
     box.setText(shownText(text));
     const int icon = style & 0x70;
     if (icon == 16)
@@ -138,109 +162,29 @@ int User::messageBox(const QString& text, int style, const QString& title) {
         box.setIcon(QMessageBox::Warning);
     else if (icon == 64 || icon == 112)
         box.setIcon(QMessageBox::Information);
-    struct B {
-        QMessageBox::StandardButton qt;
-        int vb;
-    };
-    QList<B> buttons;
-    switch (style & 7) {
-    case 1: buttons = {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}}; break;
-    case 2: buttons = {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}}; break;
-    case 3: buttons = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}}; break;
-    case 4: buttons = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}}; break;
-    case 5: buttons = {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}}; break;
-    default: buttons = {{QMessageBox::Ok, 1}}; break;
-    }
+    const QList<BoxButton> buttons = boxButtons(style);
     QMessageBox::StandardButtons set;
     for (auto& b : buttons) set |= b.qt;
     box.setStandardButtons(set);
     const int defIndex = (style >> 8) & 3;  // 0, 256, 512: first, second, third button
     if (defIndex < buttons.size()) box.setDefaultButton(buttons[defIndex].qt);
-    if (style & 0x10000) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
-    const auto clicked = box.standardButton(box.clickedButton());
+    // The button that Escape and the close box give.
+    const int negative = negativeAnswer(style);
     for (auto& b : buttons)
+        if (b.vb == negative) box.setEscapeButton(b.qt);
+    if (style & 0x10000) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+int boxAnswer(QMessageBox& box, int style) {
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (auto& b : boxButtons(style))
         if (b.qt == clicked) return b.vb;
     return negativeAnswer(style);
 }
 
-QString User::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-    Prompt p;
-    p.kind = PromptKind::InputBox;
-    p.title = title;
-    p.text = prompt;
-    p.defaultText = defaultText;
-    if (scripted_) {
-        auto a = take(PromptKind::InputBox, p);
-        const QString r = (a && !a->cancel) ? a->text : QString(QLatin1String(""));
-        p.answer = (a && a->cancel) ? QStringLiteral("cancel") : r;
-        record_.append(p);
-        return r;
-    }
-    record_.append(p);
-    PromptOpen open;
-    bool ok = false;
-    const QString r = QInputDialog::getText(QApplication::activeWindow(), shownTitle(title), shownText(prompt),
-                                            QLineEdit::Normal, defaultText, &ok);
-    return ok ? r : QString(QLatin1String(""));
-}
-
-std::optional<QString> User::fileDialog(const FileRequest& request) {
-    Prompt p;
-    p.kind = request.save ? PromptKind::SaveFile : PromptKind::OpenFile;
-    p.title = request.title;
-    p.filter = request.filter;
-    p.initDir = request.initDir;
-    p.fileName = request.fileName;
-    if (scripted_) {
-        auto a = take(p.kind, p);
-        std::optional<QString> r;
-        if (a && !a->cancel) r = a->text;
-        p.answer = r ? *r : QStringLiteral("cancel");
-        record_.append(p);
-        return r;
-    }
-    record_.append(p);
-    PromptOpen open;
-    QString selected;
-    const QString filter = qtFilter(request.filter, request.filterIndex, &selected);
-    QString start = request.initDir;
-    if (!request.fileName.isEmpty()) start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
-    const QString r = request.save
-                          ? QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, start, filter, &selected)
-                          : QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, start, filter, &selected);
-    if (r.isEmpty()) return std::nullopt;
-    return r;
-}
-
-QString User::popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint at) {
-    Prompt p;
-    p.kind = PromptKind::PopupMenu;
-    p.menu = entries;
-    if (scripted_) {
-        auto a = take(PromptKind::PopupMenu, p);
-        QString r;
-        if (a && !a->cancel) {
-            bool found = false;
-            for (const auto& e : entries)
-                if (e.name == a->text) {
-                    found = true;
-                    if (!e.visible || !e.enabled || e.caption == QLatin1String("-"))
-                        fail(QStringLiteral("popup menu entry %1 cannot be chosen (hidden, disabled or a separator)").arg(e.name));
-                    else
-                        r = e.name;
-                }
-            if (!found) fail(QStringLiteral("popup menu has no entry %1").arg(a->text));
-        }
-        p.answer = r.isEmpty() ? QStringLiteral("dismiss") : r;
-        record_.append(p);
-        return r;
-    }
-    record_.append(p);
-    PromptOpen open;
-    QMenu root;
+// The menu of popup entries; names maps each action to its entry's name.
+void buildMenu(QMenu& root, const QList<MenuEntry>& entries, QMap<QAction*, QString>& names) {
     QList<QMenu*> stack{&root};
-    QMap<QAction*, QString> names;
     QAction* last = nullptr;
     for (const auto& e : entries) {
         while (stack.size() > e.depth + 1) stack.removeLast();
@@ -266,9 +210,235 @@ QString User::popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint
         last->setChecked(e.checked);
         names.insert(last, e.name);
     }
+}
+
+// Waits (in real time, running events) until the condition holds; false after the limit.
+template <class F>
+bool waitFor(F&& ready, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QPoint centreOf(QWidget* w) { return w->rect().center(); }
+
+}  // namespace
+
+bool User::press(QWidget* w, const QString& what) {
+    const QString why = input::obstacle(w, centreOf(w));
+    if (!why.isEmpty()) {
+        fail(QStringLiteral("%1 cannot be clicked: it %2").arg(what, why));
+        return false;
+    }
+    input::click(w, centreOf(w));
+    return true;
+}
+
+int User::messageBox(const QString& text, int style, const QString& title) {
+    Prompt p;
+    p.kind = PromptKind::MessageBox;
+    p.title = title;
+    p.text = text;
+    p.style = style;
+    PromptOpen open;
+    QMessageBox box(promptOwner());
+    setUpBox(box, text, style, title);
+    if (!scripted_) {
+        record_.append(p);
+        box.exec();
+        return boxAnswer(box, style);
+    }
+    auto a = take(PromptKind::MessageBox, p);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    input::settle();
+    windowShown(&box);
+    // What the person reads is the text the box shows.
+    p.shown = box.text();
+    if (a) {
+        QAbstractButton* b = nullptr;
+        for (auto& bb : boxButtons(style))
+            if (bb.vb == a->button) b = box.button(bb.qt);
+        if (!b)
+            fail(QStringLiteral("the message box \"%1\" has no button for the answer %2").arg(text).arg(a->button));
+        else
+            press(b, QStringLiteral("The button \"%1\" of the message box").arg(b->text()));
+    }
+    if (box.isVisible()) {
+        // Nobody answered: Escape, as a person who closes it.
+        input::key(&box, Qt::Key_Escape);
+        if (box.isVisible()) box.reject();
+    }
+    const int r = a ? boxAnswer(box, style) : negativeAnswer(style);
+    p.answer = QString::number(r);
+    record_.append(p);
+    return r;
+}
+
+QString User::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    Prompt p;
+    p.kind = PromptKind::InputBox;
+    p.title = title;
+    p.text = prompt;
+    p.defaultText = defaultText;
+    PromptOpen open;
+    QInputDialog dlg(promptOwner());
+    dlg.setWindowTitle(shownTitle(title));
+    dlg.setLabelText(shownText(prompt));
+    dlg.setTextValue(defaultText);
+    dlg.setInputMode(QInputDialog::TextInput);
+    if (!scripted_) {
+        record_.append(p);
+        return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString(QLatin1String(""));
+    }
+    auto a = take(PromptKind::InputBox, p);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.show();
+    input::settle();
+    windowShown(&dlg);
+    auto* buttons = dlg.findChild<QDialogButtonBox*>();
+    auto* edit = dlg.findChild<QLineEdit*>();
+    if (a && !a->cancel && edit && buttons) {
+        // Select what the box holds, type over it, press OK.
+        edit->setFocus(Qt::OtherFocusReason);
+        input::key(edit, Qt::Key_A, Qt::ControlModifier);
+        if (a->text.isEmpty())
+            input::key(edit, Qt::Key_Delete);
+        else
+            input::typeText(edit, a->text);
+        press(buttons->button(QDialogButtonBox::Ok), QStringLiteral("The OK button of the input box"));
+    } else if (buttons) {
+        press(buttons->button(QDialogButtonBox::Cancel), QStringLiteral("The Cancel button of the input box"));
+    }
+    if (dlg.isVisible()) dlg.reject();
+    const bool ok = dlg.result() == QDialog::Accepted;
+    const QString r = ok ? dlg.textValue() : QString(QLatin1String(""));
+    p.answer = (a && a->cancel) ? QStringLiteral("cancel") : r;
+    record_.append(p);
+    return r;
+}
+
+std::optional<QString> User::fileDialog(const FileRequest& request) {
+    Prompt p;
+    p.kind = request.save ? PromptKind::SaveFile : PromptKind::OpenFile;
+    p.title = request.title;
+    p.filter = request.filter;
+    p.initDir = request.initDir;
+    p.fileName = request.fileName;
+    PromptOpen open;
+    QString selected;
+    const QString filter = qtFilter(request.filter, request.filterIndex, &selected);
+    QString start = request.initDir;
+    if (!request.fileName.isEmpty()) start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
+    QFileDialog dlg(promptOwner(), request.title, start, filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, scripted_);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!selected.isEmpty()) dlg.selectNameFilter(selected);
+    if (!request.fileName.isEmpty()) dlg.selectFile(request.fileName);
+    if (!scripted_) {
+        record_.append(p);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+        return dlg.selectedFiles().constFirst();
+    }
+    auto a = take(p.kind, p);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.show();
+    input::settle();
+    windowShown(&dlg);
+    auto* buttons = dlg.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    std::optional<QString> r;
+    if (a && !a->cancel && edit) {
+        if (!request.save && !QFileInfo::exists(a->text)) {
+            fail(QStringLiteral("the Open dialog \"%1\" cannot choose %2: there is no such file").arg(request.title, a->text));
+        } else {
+            // The whole path typed into the file name box, then Enter.
+            edit->setFocus(Qt::OtherFocusReason);
+            input::key(edit, Qt::Key_A, Qt::ControlModifier);
+            input::typeText(edit, a->text);
+            input::key(edit, Qt::Key_Return, {}, QStringLiteral("\r"));
+            if (dlg.result() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) r = dlg.selectedFiles().constFirst();
+            else fail(QStringLiteral("the file dialog \"%1\" did not take %2").arg(request.title, a->text));
+        }
+    }
+    if (dlg.isVisible() && buttons) press(buttons->button(QDialogButtonBox::Cancel), QStringLiteral("The Cancel button of the file dialog"));
+    if (dlg.isVisible()) dlg.reject();
+    p.answer = r ? *r : QStringLiteral("cancel");
+    record_.append(p);
+    return r;
+}
+
+QString User::popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint at) {
+    Prompt p;
+    p.kind = PromptKind::PopupMenu;
+    p.menu = entries;
+    PromptOpen open;
+    QMenu root;
+    QMap<QAction*, QString> names;
+    buildMenu(root, entries, names);
     const QPoint global = anchor ? anchor->mapToGlobal(at) : QCursor::pos();
-    QAction* chosen = root.exec(global);
-    return chosen ? names.value(chosen) : QString();
+    if (!scripted_) {
+        record_.append(p);
+        QAction* chosen = root.exec(global);
+        return chosen ? names.value(chosen) : QString();
+    }
+    auto a = take(PromptKind::PopupMenu, p);
+    QAction* chosen = nullptr;
+    QObject::connect(&root, &QMenu::triggered, &root, [&](QAction* act) { chosen = act; });
+    root.popup(global);
+    input::settle();
+    windowShown(&root);
+    if (a && !a->cancel) {
+        QAction* target = names.key(a->text, nullptr);
+        bool listed = false;
+        for (const auto& e : entries)
+            if (e.name == a->text) listed = true;
+        if (!listed)
+            fail(QStringLiteral("popup menu has no entry %1").arg(a->text));
+        else if (!target)
+            fail(QStringLiteral("popup menu entry %1 cannot be chosen: it is hidden").arg(a->text));
+        else if (!target->isEnabled())
+            fail(QStringLiteral("popup menu entry %1 cannot be chosen: it is disabled").arg(a->text));
+        else {
+            // Open the sub-menus on the way to the entry, then click it.
+            QList<QAction*> path{target};
+            for (QMenu* m = qobject_cast<QMenu*>(target->parent()); m && m != &root; m = qobject_cast<QMenu*>(m->parent()))
+                path.prepend(m->menuAction());
+            QMenu* menu = &root;
+            for (QAction* step : path) {
+                if (!menu->isVisible()) {
+                    fail(QStringLiteral("popup menu entry %1 cannot be reached: its menu did not open").arg(a->text));
+                    break;
+                }
+                const QPoint c = menu->actionGeometry(step).center();
+                input::mouseMove(menu, c);
+                if (step->menu()) {
+                    input::mousePress(menu, c);
+                    input::mouseRelease(menu, c);
+                    QMenu* sub = step->menu();
+                    waitFor([sub] { return sub->isVisible(); });
+                    menu = sub;
+                } else {
+                    input::click(menu, c);
+                }
+            }
+        }
+    }
+    if (root.isVisible()) {
+        input::key(&root, Qt::Key_Escape);
+        root.hide();
+    }
+    const QString r = chosen ? names.value(chosen) : QString();
+    p.answer = r.isEmpty() ? QStringLiteral("dismiss") : r;
+    record_.append(p);
+    return r;
 }
 
 void User::runModal(Form& form) {
@@ -285,7 +455,11 @@ void User::runModal(Form& form) {
             return;
         }
         auto handler = *it;
-        handler(form);
+        try {
+            handler(form);
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("the handler of modal form %1 failed: %2").arg(form.name(), QString::fromLocal8Bit(e.what())));
+        }
         if (form.isLoaded() && form.visible()) {
             fail(QStringLiteral("the handler of modal form %1 left it open").arg(form.name()));
             form.hide();

@@ -4,7 +4,8 @@
 //
 // In the program it shows the real Qt dialog or menu, and a modal form runs a nested event loop
 // until it is hidden or unloaded. In tests (scripted mode, on in every test process) each prompt
-// takes its answer from the test's script and is recorded.
+// is shown as the same real dialog or menu and answered from the test's script through real input
+// (the button clicked, the text typed, the menu entry clicked), and recorded.
 //
 // ----- Scripting the user in a test --------------------------------------------------------------
 //
@@ -79,6 +80,7 @@ struct Prompt {
     QList<MenuEntry> menu;  // popup menu entries
     QString formName;       // modal form
     QString answer;         // what the script answered ("6", a text, a path, an entry name, "cancel")
+    QString shown;          // the text the real dialog showed (line breaks as drawn)
 };
 
 // The answer to one scripted prompt.
@@ -139,6 +141,8 @@ public:
 private:
     User();
     std::optional<Answer> take(PromptKind kind, const Prompt& p);
+    // Clicks a button of a dialog as a person; fails when it cannot be reached.
+    bool press(QWidget* w, const QString& what);
     void fail(const QString& what);
 
     bool scripted_ = false;

@@ -5,10 +5,14 @@
 #include "common/frm_error_hand.h"
 #include "tools/VtRestart/restart.h"
 
+#include "ui/look.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    vt::ui::prepareInterfaceLook();
     QApplication app(argc, argv);
+    vt::ui::useInterfaceLook();
     vt::DeliverableContext& deliverable = vt::restart::deliverable();
     vt::common::installErrorReport(deliverable);
     if (vt::restart::Main()) return 0;

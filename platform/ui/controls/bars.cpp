@@ -7,7 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolBar>
+#include <QFontMetrics>
 #include <QToolButton>
 
 namespace vt::ui {
@@ -40,13 +40,19 @@ int ToolButton::index() const {
 }
 
 Toolbar::Toolbar(Form* form, const QString& name, int index) : Control(form, name, index) {
-    bar_ = new QToolBar;
-    bar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setWidget(bar_);
+    strip_ = new QWidget;
+    strip_->setProperty("vtToolStrip", true);
+    strip_->installEventFilter(this);
+    setWidget(strip_);
 }
 
 Toolbar::~Toolbar() {
     for (auto& b : buttons_) b->bar_ = nullptr;
+}
+
+bool Toolbar::eventFilter(QObject* o, QEvent* e) {
+    if (o == strip_ && e->type() == QEvent::Resize) layoutButtons();
+    return Control::eventFilter(o, e);
 }
 
 ToolButton* Toolbar::addButton(const QString& key, const QString& caption, int image, const QString& toolTip) {
@@ -59,14 +65,16 @@ ToolButton* Toolbar::addButton(const QString& key, const QString& caption, int i
     b->caption_ = caption;
     b->image_ = image;
     b->tip_ = toolTip;
-    b->button_ = new QToolButton;
+    b->button_ = new QToolButton(strip_);
     b->button_->setObjectName(key);
+    b->button_->setAutoRaise(true);
+    b->button_->setFocusPolicy(Qt::NoFocus);
     ToolButton* raw = b.get();
     QObject::connect(b->button_, &QToolButton::clicked, this, [this, raw] {
+        QPointer<Toolbar> self(this);
         Click();
-        ButtonClick(raw);
+        if (self && !detached()) ButtonClick(raw);
     });
-    bar_->addWidget(b->button_);
     buttons_.push_back(std::move(b));
     refresh(raw);
     return raw;
@@ -88,17 +96,62 @@ void Toolbar::refresh(ToolButton* b) {
     b->button_->setText(b->caption_);
     b->button_->setToolTip(b->tip_);
     b->button_->setEnabled(b->enabled_);
-    for (QAction* a : bar_->actions())
-        if (bar_->widgetForAction(a) == b->button_) a->setVisible(b->visible_);
     if (images_) {
         QIcon icon = images_->icon(b->image_);
         if (disabledImages_) {
             const QIcon dis = disabledImages_->icon(b->image_);
-            if (!dis.isNull()) icon.addPixmap(dis.pixmap(16, 16), QIcon::Disabled);
+            if (!dis.isNull()) icon.addPixmap(dis.pixmap(images_->imageWidth(), images_->imageHeight()), QIcon::Disabled);
         }
         b->button_->setIcon(icon);
+        b->button_->setIconSize(QSize(images_->imageWidth(), images_->imageHeight()));
     }
-    b->button_->setToolButtonStyle(b->caption_.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    b->button_->setToolButtonStyle(b->caption_.isEmpty() ? Qt::ToolButtonIconOnly
+                                   : beside_             ? Qt::ToolButtonTextBesideIcon
+                                                         : Qt::ToolButtonTextUnderIcon);
+    layoutButtons();
+}
+
+QSize Toolbar::buttonSize() const {
+    if (buttonWidth_ > 0 && buttonHeight_ > 0) return {toPixels(buttonWidth_), toPixels(buttonHeight_)};
+    // As the old control sized them: one size for all, from the picture and the longest caption.
+    const QSize icon = images_ ? QSize(images_->imageWidth(), images_->imageHeight()) : QSize(16, 16);
+    const QFontMetrics fm(strip_->font());
+    int text = 0;
+    for (auto& b : buttons_)
+        if (b->visible_ && !b->caption_.isEmpty()) text = std::max(text, fm.horizontalAdvance(b->caption_));
+    if (text == 0) return {icon.width() + 7, icon.height() + 6};
+    if (beside_) return {icon.width() + text + 14, std::max(icon.height(), fm.height()) + 8};
+    return {std::max(icon.width() + 7, text + 12), icon.height() + fm.height() + 9};
+}
+
+void Toolbar::layoutButtons() {
+    const QSize size = buttonSize();
+    const int room = strip_->width();
+    int x = 0, y = 0;
+    for (auto& b : buttons_) {
+        if (!b->button_) continue;
+        b->button_->setVisible(b->visible_);
+        if (!b->visible_) continue;
+        if (vertical_) {
+            b->button_->setGeometry(0, y, size.width(), size.height());
+            y += size.height();
+            continue;
+        }
+        // Rows wrap when the next button would not fit.
+        if (x > 0 && x + size.width() > room) {
+            x = 0;
+            y += size.height();
+        }
+        b->button_->setGeometry(x, y, size.width(), size.height());
+        x += size.width();
+    }
+    // The strip grows to hold every row, as the old control did.
+    const int rowsEnd = vertical_ ? y : (x > 0 ? y + size.height() : y);
+    if (!laying_ && rowsEnd > strip_->height()) {
+        laying_ = true;
+        setHeight(toTwips(rowsEnd));
+        laying_ = false;
+    }
 }
 
 void Toolbar::setImageList(ImageList* l) {
@@ -111,7 +164,21 @@ void Toolbar::setDisabledImageList(ImageList* l) {
     for (auto& b : buttons_) refresh(b.get());
 }
 
-void Toolbar::setVertical(bool v) { bar_->setOrientation(v ? Qt::Vertical : Qt::Horizontal); }
+void Toolbar::setVertical(bool v) {
+    vertical_ = v;
+    layoutButtons();
+}
+
+void Toolbar::setButtonSize(int width, int height) {
+    buttonWidth_ = std::max(0, width);
+    buttonHeight_ = std::max(0, height);
+    layoutButtons();
+}
+
+void Toolbar::setCaptionsBeside(bool beside) {
+    beside_ = beside;
+    for (auto& b : buttons_) refresh(b.get());
+}
 
 void Toolbar::userClickButton(ToolButton* b) {
     if (!b || !b->visible_ || !b->enabled_) return;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QToolBar;
 class QToolButton;
 class QStatusBar;
 class QLabel;
@@ -31,6 +30,8 @@ public:
     bool visible() const { return visible_; }
     void setVisible(bool v);
     int index() const;
+    // The button a person clicks (nullptr once its bar is gone).
+    QToolButton* widget() const { return button_; }
     Variant tag;
 
 private:
@@ -42,6 +43,9 @@ private:
     bool enabled_ = true, visible_ = true;
 };
 
+// The toolbar: a strip of buttons of one size, laid out in rows that wrap when the strip is too
+// narrow (one column when vertical), so every button stays in sight. A button's size comes from
+// its picture and the longest caption (captions under the pictures), unless set.
 class Toolbar : public Control {
     Q_OBJECT
 public:
@@ -56,6 +60,10 @@ public:
     void setImageList(ImageList* l);
     void setDisabledImageList(ImageList* l);
     void setVertical(bool v);
+    // ButtonWidth and ButtonHeight in twips; 0 sizes the buttons from their pictures and captions.
+    void setButtonSize(int width, int height);
+    // Captions under the pictures (the default) or to their right.
+    void setCaptionsBeside(bool beside);
     bool takesFocus() const override { return false; }
 
     Event<ToolButton*> ButtonClick{this};
@@ -63,12 +71,21 @@ public:
     // A click on a button: Click, then ButtonClick (nothing when hidden or disabled).
     void userClickButton(ToolButton* b);
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     friend class ToolButton;
     void refresh(ToolButton* b);
-    QToolBar* bar_;
+    void layoutButtons();
+    QSize buttonSize() const;
+    QWidget* strip_;
     std::vector<std::unique_ptr<ToolButton>> buttons_;
     QPointer<ImageList> images_, disabledImages_;
+    bool vertical_ = false;
+    bool beside_ = false;
+    int buttonWidth_ = 0, buttonHeight_ = 0;
+    bool laying_ = false;
 };
 
 class StatusBar : public Control {

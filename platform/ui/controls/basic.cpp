@@ -288,6 +288,12 @@ void CommandButton::setPicture(const QPixmap& p) {
     button_->setIconSize(p.size());
 }
 
+bool CommandButton::realKeyAction(int16_t keyCode, int16_t, QChar) {
+    if (keyCode != vbKeyReturn) return false;
+    Click();
+    return true;
+}
+
 void CommandButton::keyAction(int16_t keyCode, int16_t, QChar ch) {
     if (keyCode == vbKeyReturn || ch == QLatin1Char(' ')) Click();
 }

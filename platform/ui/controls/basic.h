@@ -120,6 +120,8 @@ public:
     bool wantsReturn() const override { return true; }
     void clearDefaultFlag();
     void clearCancelFlag();
+    // Enter on a focused button presses it.
+    bool realKeyAction(int16_t keyCode, int16_t shift, QChar ch) override;
 
 protected:
     void keyAction(int16_t keyCode, int16_t shift, QChar ch) override;

@@ -10,27 +10,39 @@ namespace vt::ui {
 
 Frame::Frame(Form* form, const QString& name, int index) : Control(form, name, index) {
     box_ = new QGroupBox;
+    // A frame paints its background, so one in front hides what lies behind it (wizard pages).
+    box_->setAutoFillBackground(true);
     setWidget(box_);
 }
 
 void Frame::setCaption(const QString& c) {
     caption_ = c;
-    box_->setTitle(c);
+    box_->setTitle(borderStyle_ == 0 ? QString() : c);
 }
 
-void Frame::setBorderStyle(int s) { box_->setFlat(s == 0), box_->setStyleSheet(s == 0 ? QStringLiteral("QGroupBox{border:0px}") : QString()); }
+void Frame::setBorderStyle(int s) {
+    // Without a border the old frame shows neither its outline nor its caption.
+    borderStyle_ = s;
+    box_->setFlat(s == 0);
+    box_->setStyleSheet(s == 0 ? QStringLiteral("QGroupBox{border:0px; margin:0px; padding:0px}") : QString());
+    box_->setTitle(s == 0 ? QString() : caption_);
+    box_->setProperty("vtPlainContainer", s == 0 && !ownColour_);
+}
 
 void Frame::setBackColor(OleColor c) {
     QPalette p = box_->palette();
     p.setColor(QPalette::Window, toQColor(c));
     box_->setAutoFillBackground(true);
     box_->setPalette(p);
+    ownColour_ = c != 0x8000000F;
+    box_->setProperty("vtPlainContainer", borderStyle_ == 0 && !ownColour_);
 }
 
 PictureBox::PictureBox(Form* form, const QString& name, int index) : Control(form, name, index) {
     label_ = new QLabel;
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setFrameShape(QFrame::Box);
+    label_->setAutoFillBackground(true);
     setWidget(label_);
 }
 

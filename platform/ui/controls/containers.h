@@ -29,6 +29,8 @@ public:
 private:
     QGroupBox* box_;
     QString caption_;
+    int borderStyle_ = 1;
+    bool ownColour_ = false;
 };
 
 // A container that also shows a picture.

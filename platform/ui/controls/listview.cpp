@@ -203,12 +203,15 @@ ListView::ListView(Form* form, const QString& name, int index) : Control(form, n
     tree_->setHeaderHidden(true);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     setWidget(tree_);
-    QObject::connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* w) {
+    // A left press on an item selects it (Ctrl toggles it in a multi-select list) and raises
+    // ItemClick, after MouseDown and before MouseUp.
+    QObject::connect(tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* w) {
         ListItem* i = itemOf(w);
-        if (!i || updating_) return;
+        if (!i || updating_ || detached()) return;
         if (!multiSelect_) selectOnly(i);
-        i->selected_ = true;
+        i->selected_ = multiSelect_ ? w->isSelected() : true;
         current_ = i;
+        refreshItem(i);
         ItemClick(i);
     });
     QObject::connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { DblClick(); });
@@ -350,6 +353,35 @@ void ListView::userClickItem(ListItem* i, int16_t button, int16_t shift) {
     userMouseUp(button, shift, static_cast<float>(p.x()), static_cast<float>(p.y()));
     if (!self || detached()) return;
     Click();
+}
+
+bool ListView::realMousePress(int16_t button, int16_t shift, float x, float y) {
+    QPointer<ListView> self(this);
+    userMouseDown(button, shift, x, y);
+    if (button == vbLeftButton || !self || detached()) return false;
+    // The other buttons select the item under the pointer too, without the widget's own handling.
+    if (ListItem* i = hitTest(x, y)) {
+        selectOnly(i);
+        i->selected_ = true;
+        refreshItem(i);
+        current_ = i;
+        ItemClick(i);
+    }
+    return true;
+}
+
+void ListView::realMouseRelease(int16_t button, int16_t shift, float x, float y, bool endsDoubleClick) {
+    QPointer<ListView> self(this);
+    userMouseUp(button, shift, x, y);
+    if (self && !detached() && !endsDoubleClick) Click();
+}
+
+QPointF ListView::contextPoint() const {
+    if (ListItem* i = selectedItem()) {
+        const QPointF p = pointOf(i);
+        if (p.x() >= 0) return p;
+    }
+    return Control::contextPoint();
 }
 
 void ListView::userDblClickItem(ListItem* i) {

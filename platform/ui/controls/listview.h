@@ -52,6 +52,9 @@ public:
     void ensureVisible();
     ListView* listView() const { return list_; }
 
+    // The row that draws the item (nullptr while it is not in a list).
+    QTreeWidgetItem* widgetItem() const { return item_; }
+
 private:
     friend class ListView;
     friend class ListItems;
@@ -150,6 +153,10 @@ public:
     void userClickItem(ListItem* i, int16_t button = vbLeftButton, int16_t shift = 0);
     void userDblClickItem(ListItem* i);
     void userTickItem(ListItem* i);
+
+    bool realMousePress(int16_t button, int16_t shift, float x, float y) override;
+    void realMouseRelease(int16_t button, int16_t shift, float x, float y, bool endsDoubleClick) override;
+    QPointF contextPoint() const override;
 
 protected:
     void keyAction(int16_t keyCode, int16_t shift, QChar ch) override;

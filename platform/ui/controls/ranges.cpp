@@ -45,6 +45,8 @@ UpDown::UpDown(Form* form, const QString& name, int index) : Control(form, name,
     lay->setSpacing(0);
     auto* up = new QToolButton;
     auto* down = new QToolButton;
+    up->setObjectName(QStringLiteral("up"));
+    down->setObjectName(QStringLiteral("down"));
     up->setArrowType(Qt::UpArrow);
     down->setArrowType(Qt::DownArrow);
     up->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -8,6 +8,30 @@
 #include <QVBoxLayout>
 
 namespace vt::ui {
+namespace {
+
+// The tabs of the old tabbed dialog: one row, each tab the same width, sharing the control's
+// width between the tabs shown.
+class EvenTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    int shownTabs() const {
+        int n = 0;
+        for (int i = 0; i < count(); ++i)
+            if (isTabVisible(i)) ++n;
+        return std::max(1, n);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize s = QTabBar::tabSizeHint(index);
+        if (parentWidget()) s.setWidth(parentWidget()->width() / shownTabs());
+        return s;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+}  // namespace
 
 TabPage::TabPage(TabbedDialog* owner, int tab) : ControlBase(owner->form(), owner->name() + QStringLiteral(".page"), tab), tab_(tab) {
     area_ = new QWidget(owner->widget());
@@ -16,7 +40,10 @@ TabPage::TabPage(TabbedDialog* owner, int tab) : ControlBase(owner->form(), owne
 
 TabbedDialog::TabbedDialog(Form* form, const QString& name, int index) : Control(form, name, index) {
     frame_ = new QWidget;
-    bar_ = new QTabBar(frame_);
+    bar_ = new EvenTabBar(frame_);
+    bar_->setElideMode(Qt::ElideNone);
+    bar_->setUsesScrollButtons(false);
+    bar_->setExpanding(false);
     setWidget(frame_);
     QObject::connect(bar_, &QTabBar::currentChanged, this, [this](int t) {
         if (!updating_) userSwitchTab(t);

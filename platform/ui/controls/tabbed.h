@@ -52,6 +52,8 @@ public:
     Event<int16_t> TabClick{this};
 
     void userSwitchTab(int t);
+    // The strip of tabs a person clicks.
+    QTabBar* tabBar() const { return bar_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

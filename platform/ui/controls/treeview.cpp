@@ -4,6 +4,7 @@
 #include "ui/windows.h"
 #include "runtime/error.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -250,9 +251,17 @@ TreeView::TreeView(Form* form, const QString& name, int index) : Control(form, n
             NodeCheck(n);
         }
     });
-    QObject::connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) {
+    // A left press on a node selects it and raises NodeClick (after MouseDown, before MouseUp).
+    QObject::connect(tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* i) {
         Node* n = nodeOf(i);
-        if (!n || n == selected_) return;
+        if (!n || detached()) return;
+        if (selected_ != n) setSelectedItem(n);
+        NodeClick(n);
+    });
+    // The keyboard moves the selection: NodeClick for the node it lands on.
+    QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) {
+        Node* n = nodeOf(i);
+        if (!n || detached() || n == selected_ || QGuiApplication::mouseButtons() != Qt::NoButton) return;
         setSelectedItem(n);
         NodeClick(n);
     });
@@ -434,6 +443,30 @@ void TreeView::userPressEmpty(int16_t button, float x, float y) {
     userMouseUp(button, 0, x, y);
     if (!self || detached()) return;
     Click();
+}
+
+bool TreeView::realMousePress(int16_t button, int16_t shift, float x, float y) {
+    userMouseDown(button, shift, x, y);
+    // Only the left button selects; the others leave the selection to the control's handlers.
+    return button != vbLeftButton;
+}
+
+void TreeView::realMouseRelease(int16_t button, int16_t shift, float x, float y, bool endsDoubleClick) {
+    QPointer<TreeView> self(this);
+    userMouseUp(button, shift, x, y);
+    if (self && !detached() && !endsDoubleClick) Click();
+}
+
+void TreeView::realDoubleClick(int16_t button, int16_t, float, float) {
+    if (button == vbLeftButton) DblClick();
+}
+
+QPointF TreeView::contextPoint() const {
+    if (selected_) {
+        const QPointF p = pointOf(selected_);
+        if (p.x() >= 0) return p;
+    }
+    return Control::contextPoint();
 }
 
 void TreeView::userToggleNode(Node* n) {

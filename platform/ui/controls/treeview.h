@@ -71,6 +71,9 @@ public:
     TreeView* tree() const { return tree_; }
     bool removed() const { return tree_ == nullptr; }
 
+    // The row that draws the node (nullptr while it is not in a tree).
+    QTreeWidgetItem* widgetItem() const { return item_; }
+
 private:
     friend class TreeView;
     friend class Nodes;
@@ -147,6 +150,11 @@ public:
     void userPressEmpty(int16_t button = vbLeftButton, float x = 0, float y = 0);
     void userToggleNode(Node* n);
     void userTickNode(Node* n);
+
+    bool realMousePress(int16_t button, int16_t shift, float x, float y) override;
+    void realMouseRelease(int16_t button, int16_t shift, float x, float y, bool endsDoubleClick) override;
+    void realDoubleClick(int16_t button, int16_t shift, float x, float y) override;
+    QPointF contextPoint() const override;
 
 private:
     friend class Node;

@@ -1,19 +1,107 @@
 #include "ui/testing/simulator.h"
 
+#include "ui/controls/bars.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/filelists.h"
 #include "ui/controls/lists.h"
-#include "ui/drag.h"
+#include "ui/controls/listview.h"
+#include "ui/controls/ranges.h"
+#include "ui/controls/tabbed.h"
+#include "ui/controls/treeview.h"
 #include "ui/event.h"
+#include "ui/realinput.h"
+#include "ui/testing/item_points.h"
+#include "ui/testing/layout_check.h"
 #include "runtime/clock.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSlider>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <stdexcept>
 
 namespace vt::ui::testing {
 
-void Simulator::fail(const QString& name, const char* what) {
-    throw std::logic_error(QStringLiteral("%1.%2 %3").arg(form_.name(), name, QString::fromLatin1(what)).toStdString());
+namespace in = vt::ui::input;
+
+namespace {
+
+Qt::KeyboardModifiers modsOf(int16_t shift) {
+    Qt::KeyboardModifiers m;
+    if (shift & vbShiftMask) m |= Qt::ShiftModifier;
+    if (shift & vbCtrlMask) m |= Qt::ControlModifier;
+    if (shift & vbAltMask) m |= Qt::AltModifier;
+    return m;
+}
+
+Qt::MouseButton qtButton(int16_t button) {
+    switch (button) {
+    case vbRightButton: return Qt::RightButton;
+    case vbMiddleButton: return Qt::MiddleButton;
+    default: return Qt::LeftButton;
+    }
+}
+
+// The Qt key of an old key code.
+int qtKeyOf(int16_t code) {
+    switch (code) {
+    case vbKeyReturn: return Qt::Key_Return;
+    case vbKeyEscape: return Qt::Key_Escape;
+    case vbKeyBack: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case vbKeyPageUp: return Qt::Key_PageUp;
+    case vbKeyPageDown: return Qt::Key_PageDown;
+    case vbKeyEnd: return Qt::Key_End;
+    case vbKeyHome: return Qt::Key_Home;
+    case 37: return Qt::Key_Left;
+    case vbKeyUp: return Qt::Key_Up;
+    case 39: return Qt::Key_Right;
+    case vbKeyDown: return Qt::Key_Down;
+    case vbKeyDelete: return Qt::Key_Delete;
+    case 45: return Qt::Key_Insert;
+    case 32: return Qt::Key_Space;
+    case 93: return Qt::Key_Menu;
+    default: break;
+    }
+    if (code >= 112 && code <= 123) return Qt::Key_F1 + (code - 112);
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return code;
+    return Qt::Key_unknown;
+}
+
+QString textOfKey(int16_t code, int16_t shift) {
+    switch (code) {
+    case vbKeyReturn: return QStringLiteral("\r");
+    case vbKeyEscape: return QString(QChar(27));
+    case vbKeyBack: return QString(QChar(8));
+    case 9: return QStringLiteral("\t");
+    case 32: return QStringLiteral(" ");
+    default: break;
+    }
+    if (shift & (vbCtrlMask | vbAltMask)) return QString();
+    if (code >= '0' && code <= '9') return QString(QChar(code));
+    if (code >= 'A' && code <= 'Z') return QString(QChar((shift & vbShiftMask) ? code : code + 32));
+    return QString();
+}
+
+}  // namespace
+
+void Simulator::fail(const QString& name, const char* what) { fail(name, QString::fromLatin1(what)); }
+
+void Simulator::fail(const QString& name, const QString& what) {
+    throw std::logic_error(QStringLiteral("%1.%2 %3").arg(form_.name(), name, what).toStdString());
 }
 
 ControlBase* Simulator::find(const QString& name, int index) {
@@ -39,104 +127,245 @@ ControlBase* Simulator::find(const QString& name, int index) {
 
 Control* Simulator::actionable(const QString& name, int index) {
     auto* c = qobject_cast<Control*>(find(name, index));
-    if (!c) fail(name, "is not a visible control");
+    if (!c || !c->widget()) fail(name, "is not a visible control");
     if (!form_.visible()) fail(name, "is on a form that is not shown");
-    for (Control* x = c; x; x = qobject_cast<Control*>(x->container())) {
-        if (!x->visible()) fail(name, "is hidden");
-        if (!x->enabled()) fail(name, "is disabled");
-    }
-    if (!form_.enabled()) fail(name, "is on a disabled form");
     return c;
 }
 
-void Simulator::click(const QString& name, int index) { actionable(name, index)->userClick(); }
-void Simulator::dblClick(const QString& name, int index) { actionable(name, index)->userDblClick(); }
+void Simulator::reach(const QString& name, QWidget* w, QPoint p) {
+    if (const QString why = in::obstacle(w, p); !why.isEmpty()) fail(name, why);
+    checkLayoutOf(w);
+}
+
+QPoint Simulator::freePoint(const QString& name, QWidget* w, QRect area) {
+    if (area.isNull()) area = w->rect();
+    const QPoint centre = area.center();
+    if (in::obstacle(w, centre).isEmpty()) return centre;
+    // A spot of the area that nothing covers, as a person would find.
+    for (int gy = 1; gy <= 7; ++gy)
+        for (int gx = 1; gx <= 7; ++gx) {
+            const QPoint p(area.left() + area.width() * gx / 8, area.top() + area.height() * gy / 8);
+            if (in::obstacle(w, p).isEmpty()) return p;
+        }
+    reach(name, w, centre);
+    return centre;
+}
+
+void Simulator::checkLayoutOf(QWidget* w) {
+    if (w) LayoutCheck::instance().check(w->window());
+}
+
+// ----- clicks on whole controls -----
+
+QPoint Simulator::clickPoint(const QString& name, Control* c) {
+    QWidget* w = c->widget();
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        return freePoint(name, w, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box));
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(radio);
+        opt.text = radio->text();
+        return freePoint(name, w, radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, radio));
+    }
+    return freePoint(name, w, w->rect());
+}
+
+void Simulator::click(const QString& name, int index) {
+    Control* c = actionable(name, index);
+    QWidget* w = c->widget();
+    const QPoint p = clickPoint(name, c);
+    reach(name, w, p);
+    in::click(w, p);
+}
+
+void Simulator::dblClick(const QString& name, int index) {
+    Control* c = actionable(name, index);
+    QWidget* w = c->widget();
+    const QPoint p = clickPoint(name, c);
+    reach(name, w, p);
+    in::doubleClick(w, p);
+}
+
+namespace {
+QPoint pixelsOf(float x, float y) { return {toPixels(static_cast<int>(x)), toPixels(static_cast<int>(y))}; }
+}  // namespace
+
 void Simulator::mouseDown(const QString& name, int16_t button, float x, float y, int index) {
-    actionable(name, index)->userMouseDown(button, 0, x, y);
+    Control* c = actionable(name, index);
+    const QPoint p = pixelsOf(x, y);
+    reach(name, c->widget(), p);
+    in::mousePress(c->widget(), p, qtButton(button));
 }
+
 void Simulator::mouseUp(const QString& name, int16_t button, float x, float y, int index) {
-    actionable(name, index)->userMouseUp(button, 0, x, y);
+    Control* c = actionable(name, index);
+    const QPoint p = pixelsOf(x, y);
+    reach(name, c->widget(), p);
+    in::mouseRelease(c->widget(), p, qtButton(button));
 }
+
 void Simulator::mouseMove(const QString& name, int16_t button, float x, float y, int index) {
-    actionable(name, index)->userMouseMove(button, 0, x, y);
+    Control* c = actionable(name, index);
+    const QPoint p = pixelsOf(x, y);
+    reach(name, c->widget(), p);
+    Qt::MouseButtons held;
+    if (button & vbLeftButton) held |= Qt::LeftButton;
+    if (button & vbRightButton) held |= Qt::RightButton;
+    if (button & vbMiddleButton) held |= Qt::MiddleButton;
+    in::mouseMove(c->widget(), p, held);
 }
-void Simulator::focus(const QString& name, int index) { actionable(name, index)->setFocus(); }
+
+// ----- the keyboard -----
+
+void Simulator::giveFocus(const QString& name, Control* c) {
+    QWidget* w = c->widget();
+    reach(name, w, w->rect().center());
+    if (!c->takesFocus() || w->focusPolicy() == Qt::NoFocus) fail(name, "takes no focus");
+    in::activateWindow(w);
+    // As a person who moves there with the Tab key, without the select-all a Tab gives a box.
+    if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+    in::settle();
+}
+
+void Simulator::focus(const QString& name, int index) { giveFocus(name, actionable(name, index)); }
 
 void Simulator::type(const QString& name, const QString& text, int index) {
     Control* c = actionable(name, index);
-    c->setFocus();
-    if (auto* t = qobject_cast<TextBox*>(c))
-        t->userType(text);
-    else if (auto* cb = qobject_cast<ComboBox*>(c))
-        cb->userType(text);
-    else
-        fail(name, "takes no typing");
+    if (!qobject_cast<TextBox*>(c) && !qobject_cast<ComboBox*>(c)) fail(name, "takes no typing");
+    if (auto* t = qobject_cast<TextBox*>(c); t && t->locked()) fail(name, "is locked");
+    giveFocus(name, c);
+    in::typeText(c->widget(), text);
 }
 
 void Simulator::key(const QString& name, int16_t keyCode, int16_t shift, int index) {
     Control* c = actionable(name, index);
-    if (c->takesFocus()) c->setFocus();
-    c->userKey(keyCode, shift);
+    if (c->takesFocus())
+        giveFocus(name, c);
+    else
+        reach(name, c->widget(), c->widget()->rect().center());
+    in::key(c->widget(), qtKeyOf(keyCode), modsOf(shift), textOfKey(keyCode, shift));
 }
+
+// ----- boxes, buttons and lists -----
 
 void Simulator::tick(const QString& name, bool on, int index) {
     auto* c = qobject_cast<CheckBox*>(actionable(name, index));
     if (!c) fail(name, "is not a check box");
-    if ((c->value() == 1) != on) c->userClick();
+    if ((c->value() == 1) != on) click(name, index);
 }
 
 void Simulator::choose(const QString& name, int index) {
-    auto* o = qobject_cast<OptionButton*>(actionable(name, index));
-    if (!o) fail(name, "is not an option button");
-    o->userClick();
+    if (!qobject_cast<OptionButton*>(actionable(name, index))) fail(name, "is not an option button");
+    click(name, index);
+}
+
+void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) {
+    if (listIndex < 0 || listIndex >= box->count()) fail(name, "has no such entry");
+    // The arrow opens the list; the entry is clicked in it.
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    opt.subControls = QStyle::SC_All;
+    QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+    if (!arrow.isValid() || arrow.isEmpty()) arrow = box->rect();
+    const QPoint p = box->isEditable() ? arrow.center() : box->rect().center();
+    reach(name, box, p);
+    in::click(box, p);
+    QAbstractItemView* view = box->view();
+    if (!view || !view->isVisible()) fail(name, "did not open its list");
+    const QModelIndex idx = view->model()->index(listIndex, box->modelColumn(), view->rootIndex());
+    view->scrollTo(idx);
+    const QRect r = view->visualRect(idx);
+    QWidget* port = view->viewport();
+    // The visible part of the row.
+    const QPoint q = r.intersected(port->rect()).center();
+    if (const QString why = in::obstacle(port, q); !why.isEmpty()) fail(name, QStringLiteral("entry %1 %2").arg(listIndex).arg(why));
+    in::mouseMove(port, q);
+    in::click(port, q);
+    if (view->isVisible()) fail(name, "kept its list open after the click");
+}
+
+void Simulator::clickListRow(const QString& name, QListWidget* list, int row, int16_t shift, bool twice) {
+    if (row < 0 || row >= list->count()) fail(name, "has no such entry");
+    QListWidgetItem* item = list->item(row);
+    list->scrollToItem(item);
+    const QRect r = list->visualItemRect(item);
+    QWidget* port = list->viewport();
+    const QPoint p(r.left() + std::min(r.width() / 2, 20), r.center().y());
+    reach(name, port, p);
+    if (twice)
+        in::doubleClick(port, p, modsOf(shift));
+    else
+        in::click(port, p, Qt::LeftButton, modsOf(shift));
 }
 
 void Simulator::pick(const QString& name, int listIndex, int index) {
     Control* c = actionable(name, index);
-    if (auto* cb = qobject_cast<ComboBox*>(c))
-        cb->userPick(listIndex);
-    else if (auto* lb = qobject_cast<ListBox*>(c))
-        lb->userClickItem(listIndex, 0);
-    else if (auto* dl = qobject_cast<DriveListBox*>(c))
-        dl->userPick(listIndex);
-    else if (auto* fl = qobject_cast<FileListBox*>(c))
-        fl->userClickItem(listIndex);
-    else
+    if (qobject_cast<ComboBox*>(c) || qobject_cast<DriveListBox*>(c)) {
+        auto* box = qobject_cast<QComboBox*>(c->widget());
+        if (!box) fail(name, "shows no list");
+        pickInCombo(name, box, listIndex);
+    } else if (qobject_cast<ListBox*>(c) || qobject_cast<FileListBox*>(c)) {
+        auto* list = qobject_cast<QListWidget*>(c->widget());
+        if (!list) fail(name, "shows no list");
+        clickListRow(name, list, listIndex, 0, false);
+    } else {
         fail(name, "is not a combo box, list box, drive list or file list");
+    }
 }
 
 void Simulator::pick(const QString& name, const QString& text, int index) {
     Control* c = actionable(name, index);
     int n = -1;
     if (auto* cb = qobject_cast<ComboBox*>(c)) {
-        for (int i = 0; i < cb->listCount(); ++i)
+        for (int i = 0; i < cb->listCount() && n < 0; ++i)
             if (cb->list(i) == text) n = i;
     } else if (auto* lb = qobject_cast<ListBox*>(c)) {
-        for (int i = 0; i < lb->listCount(); ++i)
+        for (int i = 0; i < lb->listCount() && n < 0; ++i)
             if (lb->list(i) == text) n = i;
     } else if (auto* dl = qobject_cast<DriveListBox*>(c)) {
         n = static_cast<int>(dl->list().indexOf(text));
     } else if (auto* fl = qobject_cast<FileListBox*>(c)) {
-        for (int i = 0; i < fl->listCount(); ++i)
+        for (int i = 0; i < fl->listCount() && n < 0; ++i)
             if (fl->list(i) == text) n = i;
     }
-    if (n < 0) fail(name, "has no such entry");
+    if (n < 0) fail(name, QStringLiteral("has no entry \"%1\"").arg(text));
     pick(name, n, index);
 }
 
 void Simulator::close() {
     if (!form_.isLoaded()) throw std::logic_error("closing a form that is not loaded");
-    form_.userClose();
+    QWidget* w = form_.window();
+    if (!w || !w->isVisible()) {
+        // A form that is loaded but not shown has no close box to click.
+        throw std::logic_error(QStringLiteral("%1 is not shown, so its close box cannot be clicked").arg(form_.name()).toStdString());
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w)
+        throw std::logic_error(QStringLiteral("%1 is behind the modal window \"%2\"").arg(form_.name(), modal->windowTitle()).toStdString());
+    // The close box asks the window to close, as the window manager does.
+    w->close();
+    in::settle();
 }
 
 void Simulator::resize(int width, int height) {
     if (!form_.visible()) fail(QStringLiteral("(form)"), "is not shown");
-    form_.windowResizedByUser(toPixels(width - (form_.width() - form_.scaleWidth())),
-                              toPixels(height - (form_.height() - form_.scaleHeight())));
+    QWidget* w = form_.window();
+    const int cw = toPixels(width - (form_.width() - form_.scaleWidth()));
+    const int ch = toPixels(height - (form_.height() - form_.scaleHeight()));
+    if (w->minimumWidth() == w->maximumWidth() && w->minimumHeight() == w->maximumHeight() && (cw != w->width() || ch != w->height()))
+        fail(QStringLiteral("(form)"), "has a fixed size; a person cannot resize it");
+    w->resize(cw, ch);
+    in::settle();
+    checkLayoutOf(w);
 }
 
 void Simulator::activate() {
     if (!form_.visible()) fail(QStringLiteral("(form)"), "is not shown");
+    in::activateWindow(form_.window());
     Activation::activate(&form_);
 }
 
@@ -148,44 +377,7 @@ void Simulator::pump() {
     if (DispatchScope::depth() == 0) flushDeferred();
 }
 
-}  // namespace vt::ui::testing
-
-// ----- the richer controls -----
-
-#include "ui/controls/bars.h"
-#include "ui/controls/listview.h"
-#include "ui/controls/ranges.h"
-#include "ui/controls/tabbed.h"
-#include "ui/controls/treeview.h"
-
-namespace vt::ui::testing {
-
-void Simulator::clickNode(const QString& tree, const QString& key, int16_t button) {
-    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
-    if (!t) fail(tree, "is not a tree view");
-    Node* n = key.isEmpty() ? nullptr : t->nodes().find(key);
-    if (!key.isEmpty() && !n) fail(tree, "has no such node");
-    if (n)
-        t->userPressNode(n, button);
-    else
-        t->userPressEmpty(button);
-}
-
-void Simulator::expandNode(const QString& tree, const QString& key, bool expand) {
-    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
-    if (!t) fail(tree, "is not a tree view");
-    Node* n = t->nodes().find(key);
-    if (!n) fail(tree, "has no such node");
-    if (n->expanded() != expand) t->userToggleNode(n);
-}
-
-void Simulator::tickNode(const QString& tree, const QString& key, bool on) {
-    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
-    if (!t || !t->checkboxes()) fail(tree, "shows no check boxes");
-    Node* n = t->nodes().find(key);
-    if (!n) fail(tree, "has no such node");
-    if (n->checked() != on) t->userTickNode(n);
-}
+// ----- trees, lists, tabs, toolbars, up-downs, scroll bars -----
 
 namespace {
 ListItem* listItem(ListView* l, const QString& key) {
@@ -197,77 +389,193 @@ ListItem* listItem(ListView* l, const QString& key) {
 }
 }  // namespace
 
+QPoint Simulator::nodePoint(const QString& name, TreeView* t, Node* n, ItemPart part) {
+    auto* view = qobject_cast<QTreeWidget*>(t->widget());
+    for (Node* p = n->parent(); p; p = p->parent())
+        if (!p->expanded()) fail(name, QStringLiteral("has node \"%1\" inside the collapsed node \"%2\"").arg(n->text(), p->text()));
+    if (!n->widgetItem()) fail(name, QStringLiteral("does not show node \"%1\"").arg(n->text()));
+    const QPoint p = itemPoint(view, view->indexFromItem(n->widgetItem()), part);
+    const QPoint inTree = view->viewport()->mapTo(view, p);
+    reach(name, view->viewport(), p);
+    return inTree;
+}
+
+void Simulator::clickNode(const QString& tree, const QString& key, int16_t button) {
+    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
+    if (!t) fail(tree, "is not a tree view");
+    auto* view = qobject_cast<QTreeWidget*>(t->widget());
+    if (key.isEmpty()) {
+        const QPoint p = emptyPoint(view);
+        if (p.x() < 0) fail(tree, "has no empty space to click");
+        reach(tree, view->viewport(), p);
+        in::click(view->viewport(), p, qtButton(button));
+        return;
+    }
+    Node* n = t->nodes().find(key);
+    if (!n) fail(tree, QStringLiteral("has no node \"%1\"").arg(key));
+    const QPoint p = view->viewport()->mapFrom(view, nodePoint(tree, t, n, ItemPart::Text));
+    in::click(view->viewport(), p, qtButton(button));
+}
+
+void Simulator::expandNode(const QString& tree, const QString& key, bool expand) {
+    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
+    if (!t) fail(tree, "is not a tree view");
+    Node* n = t->nodes().find(key);
+    if (!n) fail(tree, QStringLiteral("has no node \"%1\"").arg(key));
+    if (n->expanded() == expand) return;
+    auto* view = qobject_cast<QTreeWidget*>(t->widget());
+    const QPoint p = view->viewport()->mapFrom(view, nodePoint(tree, t, n, ItemPart::Branch));
+    in::click(view->viewport(), p);
+    if (n->expanded() != expand) fail(tree, QStringLiteral("did not %1 node \"%2\"").arg(expand ? "expand" : "collapse", n->text()));
+}
+
+void Simulator::tickNode(const QString& tree, const QString& key, bool on) {
+    auto* t = qobject_cast<TreeView*>(actionable(tree, -1));
+    if (!t || !t->checkboxes()) fail(tree, "shows no check boxes");
+    Node* n = t->nodes().find(key);
+    if (!n) fail(tree, QStringLiteral("has no node \"%1\"").arg(key));
+    if (n->checked() == on) return;
+    auto* view = qobject_cast<QTreeWidget*>(t->widget());
+    const QPoint p = view->viewport()->mapFrom(view, nodePoint(tree, t, n, ItemPart::CheckBox));
+    in::click(view->viewport(), p);
+}
+
+QPoint Simulator::listItemPoint(const QString& name, ListView* l, ListItem* i, ItemPart part) {
+    auto* view = qobject_cast<QTreeWidget*>(l->widget());
+    if (!i->widgetItem()) fail(name, QStringLiteral("does not show item \"%1\"").arg(i->text()));
+    const QPoint p = itemPoint(view, view->indexFromItem(i->widgetItem()), part);
+    reach(name, view->viewport(), p);
+    return p;
+}
+
 void Simulator::clickItem(const QString& list, const QString& key, int16_t button) {
     auto* l = qobject_cast<ListView*>(actionable(list, -1));
     if (!l) fail(list, "is not a list view");
     ListItem* i = listItem(l, key);
-    if (!i) fail(list, "has no such item");
-    l->userClickItem(i, button);
+    if (!i) fail(list, QStringLiteral("has no item \"%1\"").arg(key));
+    const QPoint p = listItemPoint(list, l, i, ItemPart::Text);
+    in::click(qobject_cast<QTreeWidget*>(l->widget())->viewport(), p, qtButton(button));
 }
 
 void Simulator::dblClickItem(const QString& list, const QString& key) {
     auto* l = qobject_cast<ListView*>(actionable(list, -1));
     if (!l) fail(list, "is not a list view");
     ListItem* i = listItem(l, key);
-    if (!i) fail(list, "has no such item");
-    l->userDblClickItem(i);
+    if (!i) fail(list, QStringLiteral("has no item \"%1\"").arg(key));
+    const QPoint p = listItemPoint(list, l, i, ItemPart::Text);
+    in::doubleClick(qobject_cast<QTreeWidget*>(l->widget())->viewport(), p);
 }
 
 void Simulator::tickItem(const QString& list, const QString& key, bool on) {
     auto* l = qobject_cast<ListView*>(actionable(list, -1));
     if (!l || !l->checkboxes()) fail(list, "shows no check boxes");
     ListItem* i = listItem(l, key);
-    if (!i) fail(list, "has no such item");
-    if (i->checked() != on) l->userTickItem(i);
+    if (!i) fail(list, QStringLiteral("has no item \"%1\"").arg(key));
+    if (i->checked() == on) return;
+    const QPoint p = listItemPoint(list, l, i, ItemPart::CheckBox);
+    in::click(qobject_cast<QTreeWidget*>(l->widget())->viewport(), p);
 }
 
 void Simulator::switchTab(const QString& name, int tab) {
     auto* t = qobject_cast<TabbedDialog*>(actionable(name, -1));
     if (!t) fail(name, "is not a tabbed dialog");
-    if (!t->tabEnabled(tab) || !t->tabVisible(tab)) fail(name, "has that tab hidden or disabled");
-    t->userSwitchTab(tab);
+    if (tab < 0 || tab >= t->tabBar()->count()) fail(name, "has no such tab");
+    if (!t->tabVisible(tab)) fail(name, QStringLiteral("has tab %1 hidden").arg(tab));
+    if (!t->tabEnabled(tab)) fail(name, QStringLiteral("has tab %1 disabled").arg(tab));
+    QTabBar* bar = t->tabBar();
+    const QRect r = bar->tabRect(tab);
+    if (!bar->rect().contains(r)) fail(name, QStringLiteral("has tab %1 out of sight").arg(tab));
+    reach(name, bar, r.center());
+    in::click(bar, r.center());
 }
 
 void Simulator::clickToolButton(const QString& toolbar, const QString& key) {
     auto* t = qobject_cast<Toolbar*>(actionable(toolbar, -1));
     if (!t) fail(toolbar, "is not a toolbar");
     ToolButton* b = t->button(key);
-    if (!b->visible() || !b->enabled()) fail(toolbar, "has that button hidden or disabled");
-    t->userClickButton(b);
+    QWidget* w = b->widget();
+    if (!b->visible()) fail(toolbar, QStringLiteral("has button %1 hidden").arg(key));
+    if (!b->enabled()) fail(toolbar, QStringLiteral("has button %1 disabled").arg(key));
+    if (const QString why = in::obstacle(w, w->rect().center()); !why.isEmpty())
+        fail(toolbar, QStringLiteral("button %1 %2").arg(key, why));
+    checkLayoutOf(w);
+    in::click(w, w->rect().center());
 }
 
 void Simulator::upDown(const QString& name, bool up) {
     auto* u = qobject_cast<UpDown*>(actionable(name, -1));
     if (!u) fail(name, "is not an up-down");
-    if (up)
-        u->userUp();
-    else
-        u->userDown();
+    auto* arrow = u->widget()->findChild<QToolButton*>(up ? QStringLiteral("up") : QStringLiteral("down"));
+    if (!arrow) fail(name, "has no arrow");
+    reach(name, arrow, arrow->rect().center());
+    in::click(arrow, arrow->rect().center());
 }
 
 void Simulator::scroll(const QString& name, int lines) {
     auto* s = qobject_cast<ScrollBar*>(actionable(name, -1));
     if (!s) fail(name, "is not a scroll bar");
-    s->userLines(lines);
+    auto* bar = qobject_cast<QScrollBar*>(s->widget());
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    opt.subControls = QStyle::SC_All;
+    const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, lines > 0 ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine, bar);
+    for (int i = 0; i < std::abs(lines); ++i) {
+        reach(name, bar, r.center());
+        in::click(bar, r.center());
+    }
 }
 
 void Simulator::drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey) {
     Control* src = actionable(from, -1);
     Control* dst = actionable(to, -1);
-    // The pointer goes down on the source (its node or item), moves, and is released on the target.
-    QPointF a(0, 0), b(0, 0);
-    if (auto* t = qobject_cast<TreeView*>(src); t && !fromKey.isEmpty()) a = t->pointOf(t->nodes().item(fromKey));
-    if (auto* l = qobject_cast<ListView*>(src); l && !fromKey.isEmpty()) a = l->pointOf(listItem(l, fromKey));
-    if (auto* t = qobject_cast<TreeView*>(dst); t && !toKey.isEmpty()) b = t->pointOf(t->nodes().item(toKey));
-    if (auto* l = qobject_cast<ListView*>(dst); l && !toKey.isEmpty()) b = l->pointOf(listItem(l, toKey));
-    src->userMouseDown(vbLeftButton, 0, static_cast<float>(a.x()), static_cast<float>(a.y()));
-    src->userMouseMove(vbLeftButton, 0, static_cast<float>(a.x()) + 200, static_cast<float>(a.y()) + 200);
-    if (DragManager::active()) {
-        DragManager::over(dst, static_cast<float>(b.x()), static_cast<float>(b.y()));
-        DragManager::over(dst, static_cast<float>(b.x()), static_cast<float>(b.y()));
-        DragManager::drop(dst, static_cast<float>(b.x()), static_cast<float>(b.y()));
+    // The pointer goes down on the source (its node or item), moves a little, travels to the target
+    // and is released there.
+    auto pointIn = [&](const QString& name, Control* c, const QString& key) -> std::pair<QWidget*, QPoint> {
+        if (auto* t = qobject_cast<TreeView*>(c); t && !key.isEmpty()) {
+            Node* n = t->nodes().find(key);
+            if (!n) fail(name, QStringLiteral("has no node \"%1\"").arg(key));
+            auto* view = qobject_cast<QTreeWidget*>(t->widget());
+            return {view->viewport(), view->viewport()->mapFrom(view, nodePoint(name, t, n, ItemPart::Text))};
+        }
+        if (auto* l = qobject_cast<ListView*>(c); l && !key.isEmpty()) {
+            ListItem* i = listItem(l, key);
+            if (!i) fail(name, QStringLiteral("has no item \"%1\"").arg(key));
+            return {qobject_cast<QTreeWidget*>(l->widget())->viewport(), listItemPoint(name, l, i, ItemPart::Text)};
+        }
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(c->widget())) {
+            QWidget* port = area->viewport();
+            const QPoint e = qobject_cast<QAbstractItemView*>(area) ? emptyPoint(qobject_cast<QAbstractItemView*>(area)) : QPoint(-1, -1);
+            return {port, e.x() >= 0 ? e : freePoint(name, port, port->rect())};
+        }
+        return {c->widget(), freePoint(name, c->widget(), c->widget()->rect())};
+    };
+    const auto [sw, sp] = pointIn(from, src, fromKey);
+    const auto [dw, dp] = pointIn(to, dst, toKey);
+    reach(from, sw, sp);
+    QPointer<QWidget> source(sw);
+    in::mouseMove(sw, sp);
+    in::mousePress(sw, sp, Qt::LeftButton);
+    // Past the drag threshold, then across to the target in a few steps, then over it.
+    for (int step = 1; step <= 3 && source; ++step) in::mouseMove(sw, sp + QPoint(4 * step, 4 * step), Qt::LeftButton);
+    if (!source) return;
+    const QPoint a = sw->mapTo(sw->window(), sp);
+    const QPoint b = dw->mapTo(dw->window(), dp);
+    if (sw->window() == dw->window()) {
+        for (int step = 1; step <= 4 && source; ++step)
+            in::mouseMove(sw, sw->mapFrom(sw->window(), a + (b - a) * step / 4), Qt::LeftButton);
     }
-    src->userMouseUp(vbLeftButton, 0, static_cast<float>(a.x()), static_cast<float>(a.y()));
+    if (!source) return;
+    const QPoint end = sw->mapFromGlobal(dw->mapToGlobal(dp));
+    in::mouseMove(sw, end, Qt::LeftButton);
+    if (source) in::mouseRelease(sw, end, Qt::LeftButton);
 }
 
 }  // namespace vt::ui::testing

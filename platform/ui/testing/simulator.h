@@ -1,7 +1,11 @@
 #pragma once
-// The simulated user for tests: acts on a form's controls by name (and index for arrays), through
-// the same entry points as the real widgets, so the events come in the order a user causes them.
-// Acting on a control that is missing, hidden or disabled fails the test (a user could not).
+// The simulated user for tests: acts on a form's controls by name (and index for arrays) with real
+// input (ui/realinput.h): each click, key and drag enters at the form's window at the point where
+// the control, node, item, tab or button is drawn, and Qt's own dispatch decides who gets it.
+// Acting on what a person could not see or reach fails the test and says why: a control that is
+// missing, has no size, is hidden, disabled, covered, cut off, in a toolbar's overflow, behind a
+// modal window, or a node inside a collapsed one. Before each action the window passes the layout
+// check (layout_check.h).
 //
 //     Simulator sim(form);
 //     sim.type("edtWhatDoing", "Saving the cube");
@@ -13,12 +17,20 @@
 
 #include "ui/control.h"
 #include "ui/form.h"
+#include "ui/testing/item_points.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
+
+class QComboBox;
+class QListWidget;
+class QWidget;
 
 namespace vt::ui {
 class TreeView;
 class ListView;
+class ListItem;
 class Node;
 }  // namespace vt::ui
 
@@ -80,7 +92,19 @@ public:
 
 private:
     Control* actionable(const QString& name, int index);
+    // Fails unless a person can reach w at p; checks the layout of its window.
+    void reach(const QString& name, QWidget* w, QPoint p);
+    // A point of the area that nothing covers (its middle when it can).
+    QPoint freePoint(const QString& name, QWidget* w, QRect area);
+    QPoint clickPoint(const QString& name, Control* c);
+    void giveFocus(const QString& name, Control* c);
+    void pickInCombo(const QString& name, QComboBox* box, int listIndex);
+    void clickListRow(const QString& name, QListWidget* list, int row, int16_t shift, bool twice);
+    QPoint nodePoint(const QString& name, TreeView* t, Node* n, ItemPart part);
+    QPoint listItemPoint(const QString& name, ListView* l, ListItem* i, ItemPart part);
+    static void checkLayoutOf(QWidget* w);
     [[noreturn]] void fail(const QString& name, const char* what);
+    [[noreturn]] void fail(const QString& name, const QString& what);
     Form& form_;
 };
 

@@ -3,6 +3,8 @@
 #include "ui/event.h"
 #include "ui/form.h"
 #include "ui/screen.h"
+#include "ui/shown.h"
+#include "ui/testing/layout_check.h"
 #include "ui/windows.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,10 @@ void UiTest::SetUp() {
     u.reset();
     u.setScripted(true);
     u.setFailureHandler([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    // Every window shown passes the layout check; each problem fails the test once.
+    LayoutCheck::instance().reset();
+    LayoutCheck::instance().setReporter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    setWindowShownHook([](QWidget* w) { LayoutCheck::instance().check(w); });
     setFixedTextMeasure(7);
     Screen::setSizePixels(1024, 768);
     clearWindowCallLog();
@@ -27,6 +33,8 @@ void UiTest::TearDown() {
     pumpEvents();
     u.setFailureHandler({});
     u.reset();
+    setWindowShownHook({});
+    LayoutCheck::instance().setReporter({});
     if (lockedWindow()) LockWindowUpdate(0);
 }
 

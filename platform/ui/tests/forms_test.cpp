@@ -143,12 +143,12 @@ TEST_F(FormsTest, AnUnloadedFormsControlsStayValidAndSilentUntilTheDispatchEnds)
         old->setText("after unload");  // no crash, no event
         EXPECT_TRUE(f.isUnloadPending());
         EXPECT_EQ(f.txtName.get(), old);  // touching does not load it again meanwhile
+        EXPECT_FALSE(watch.isNull());
     };
     g_log.clear();
     vt::ui::testing::Simulator(f).tick("chkSkip");
     EXPECT_EQ(g_log, QStringList({"QueryUnload:1", "Unload"}));
-    EXPECT_FALSE(watch.isNull());
-    pumpEvents();
+    // Gone once the click's dispatch returned to the event loop.
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(f.isLoaded());
 }

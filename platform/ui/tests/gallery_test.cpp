@@ -89,7 +89,7 @@ protected:
         add(optnKind, 0, {120, 240, 1500, 255}, fraStep)->setCaption("One");
         add(optnKind, 1, {120, 540, 1500, 255}, fraStep)->setCaption("Two");
         add(picPanel, {3240, 1140, 1000, 1000})->setPicture(square(Qt::blue));
-        add(Image1, {4400, 1140, 1000, 1000})->setStretch(true);
+        add(Image1, {4300, 1140, 600, 1000})->setStretch(true);
         add(Line1)->setPoints(120, 2200, 4560, 2200);
         add(cmbServer, {120, 2300, 2000, 315})->setStyle(2);
         add(lstErrors, {2240, 2300, 2000, 900});

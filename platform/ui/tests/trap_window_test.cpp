@@ -8,6 +8,9 @@
 #include "ui/usercontrol.h"
 #include "runtime/trap.h"
 
+#include <QPointer>
+#include <functional>
+
 using namespace vt::ui;
 
 namespace {
@@ -40,6 +43,8 @@ public:
     using UserControl::UserControl;
     Ctl<CommandButton> butGo{this, "butGo"};
     bool afterTrap = false;
+    // What the click saw once the trap had run (read after the dispatch, when the control is gone).
+    std::function<void(bool afterTrap, bool terminated, bool pending)> seen;
 
 protected:
     void build() override {
@@ -48,6 +53,7 @@ protected:
             vt::trap({context(), "VmFailingCtrl.ctl", this}, "Private Sub butGo_Click()", [] { vt::raiseError(9); });
             butGo->setCaption("still valid");
             afterTrap = true;
+            if (seen) seen(afterTrap, terminated(), hostForm()->isUnloadPending());
         };
     }
 };
@@ -86,25 +92,28 @@ protected:
 TEST_F(TrapWindowTest, AFailingFormUnloadsItselfAndTheReportShowsModeless) {
     auto& f = forms(context()).get<frmHost>();
     f.show();
+    QPointer<QWidget> window = f.window();
     vt::ui::testing::Simulator(f).type("txtName", "x");
-    EXPECT_TRUE(f.isUnloadPending());
-    EXPECT_FALSE(f.visible());
+    // The form unloaded itself; its window went when the key's dispatch returned to the event loop.
+    EXPECT_FALSE(f.isLoaded());
+    EXPECT_TRUE(window.isNull());
     EXPECT_EQ(reporter.shown, "modeless");
     EXPECT_EQ(reporter.facts.mid(0, 4), QStringList({"frmHost.frm", "Private Sub txtName_Change()", "Type mismatch", "13"}));
     EXPECT_TRUE(context().errorShown());
-    pumpEvents();
-    EXPECT_FALSE(f.isLoaded());
 }
 
 TEST_F(TrapWindowTest, AFailingUserControlUnloadsItsHostForm) {
     auto& f = forms(context()).get<frmHost>();
     f.show();
     QPointer<VmFailingCtrl> ctl = f.ctlFailing.get();
+    bool afterTrap = false, terminated = false, pending = false;
+    ctl->seen = [&](bool a, bool t, bool p) { afterTrap = a, terminated = t, pending = p; };
     vt::ui::testing::Simulator(f).click("butGo");
-    EXPECT_TRUE(ctl->afterTrap);
-    EXPECT_TRUE(ctl->terminated());
-    EXPECT_TRUE(f.isUnloadPending());
-    pumpEvents();
+    // The click carried on after the trap with its control terminated and its form unloading;
+    // the control went when the dispatch returned to the event loop.
+    EXPECT_TRUE(afterTrap);
+    EXPECT_TRUE(terminated);
+    EXPECT_TRUE(pending);
     EXPECT_TRUE(ctl.isNull());
 }
 

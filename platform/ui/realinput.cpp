@@ -1,0 +1,227 @@
+#include "ui/realinput.h"
+
+#include "ui/control.h"
+#include "ui/form.h"
+#include "ui/guarded_app.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStyleHints>
+#include <QToolBar>
+#include <QWidget>
+#include <QWindow>
+
+// The window system's entry points for input (exported by Qt GUI; the test library uses them too).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                                      Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods, const QString& text,
+                                    bool autorep, ushort count);
+QT_END_NAMESPACE
+
+namespace vt::ui::input {
+namespace {
+
+int g_timestamp = 1000;
+Qt::MouseButtons g_held;
+
+int nextTimestamp(int step) {
+    g_timestamp += step;
+    return g_timestamp;
+}
+
+// Far enough apart that two clicks never make a double click.
+int clickGap() { return QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50; }
+
+QWindow* handleOf(QWidget* w) {
+    QWidget* top = w->window();
+    if (!top->windowHandle()) top->winId();
+    return top->windowHandle();
+}
+
+void deliverMouse(QWidget* w, QPoint local, Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int ts) {
+    QWidget* top = w->window();
+    const QPoint inWindow = w->mapTo(top, local);
+    const QPoint global = top->mapToGlobal(inWindow);
+    QCursor::setPos(global);
+    if (QWindow* win = handleOf(w)) qt_handleMouseEvent(win, QPointF(inWindow), QPointF(global), g_held, button, type, mods, ts);
+    settle();
+}
+
+bool clipsAt(const QWidget* a, QPoint p) { return !a->rect().contains(p); }
+
+}  // namespace
+
+QString describe(const QWidget* w) {
+    if (!w) return QStringLiteral("(nothing)");
+    if (Control* c = controlOf(const_cast<QWidget*>(w))) {
+        QString n = c->name();
+        if (c->index() >= 0) n += QStringLiteral("(%1)").arg(c->index());
+        const QString owner = c->form() ? c->form()->name() : QString();
+        QString inner;
+        if (c->widget() != w) {
+            if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+                inner = QStringLiteral(" button \"%1\"").arg(b->text());
+            else if (!w->objectName().isEmpty() && w->objectName() != n)
+                inner = QStringLiteral(" part %1").arg(w->objectName());
+        }
+        return (owner.isEmpty() ? n : owner + QLatin1Char('.') + n) + inner;
+    }
+    QString what = QString::fromLatin1(w->metaObject()->className());
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        what += QStringLiteral(" \"%1\"").arg(b->text());
+    else if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty())
+        what += QStringLiteral(" \"%1\"").arg(l->text().left(40));
+    else if (!w->objectName().isEmpty())
+        what += QLatin1Char(' ') + w->objectName();
+    const QWidget* top = w->window();
+    if (top && top != w && !top->windowTitle().isEmpty()) what += QStringLiteral(" in \"%1\"").arg(top->windowTitle());
+    return what;
+}
+
+QString obstacle(const QWidget* w) { return w ? obstacle(w, w->rect().center()) : QStringLiteral("does not exist"); }
+
+QString obstacle(const QWidget* w, QPoint local) {
+    if (!w) return QStringLiteral("does not exist");
+    const QWidget* top = w->window();
+    if (!top->isVisible()) return QStringLiteral("is on a window that is not shown");
+    if (!w->isVisible()) {
+        if (auto* bar = qobject_cast<const QToolBar*>(w->parentWidget()); bar && bar->isVisible()) {
+            for (QAction* a : bar->actions())
+                if (bar->widgetForAction(a) == w && a->isVisible())
+                    return QStringLiteral("is in the toolbar's overflow, out of sight");
+        }
+        return QStringLiteral("is hidden");
+    }
+    if (w->width() <= 0 || w->height() <= 0) return QStringLiteral("has no size");
+    if (!w->isEnabled()) return QStringLiteral("is disabled");
+    if (!w->rect().contains(local)) return QStringLiteral("has no point (%1, %2) inside it").arg(local.x()).arg(local.y());
+    // Every container up to the window shows that point.
+    QPoint p = local;
+    for (const QWidget* a = w; a != top; a = a->parentWidget()) {
+        p = a->mapToParent(p);
+        const QWidget* parent = a->parentWidget();
+        if (!parent) break;
+        if (clipsAt(parent, p))
+            return QStringLiteral("is cut off by %1 at that point").arg(parent == top ? QStringLiteral("the window") : describe(parent));
+    }
+    // Nothing else is drawn over it there.
+    const QWidget* hit = top->childAt(p);
+    if (!hit) hit = top;
+    if (hit != w && !w->isAncestorOf(hit)) return QStringLiteral("is covered by %1").arg(describe(hit));
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != top)
+        return QStringLiteral("is behind an open popup (%1)").arg(describe(popup));
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) {
+        bool inside = false;
+        for (const QWidget* o = top; o && !inside; o = o->parentWidget()) inside = o == modal;
+        if (!inside) return QStringLiteral("is behind the modal window \"%1\"").arg(modal->windowTitle());
+    }
+    return QString();
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    rethrowEscapedError();
+}
+
+void activateWindow(QWidget* w) {
+    QWidget* top = w->window();
+    if (QApplication::activeWindow() == top) return;
+    top->activateWindow();
+    settle();
+}
+
+void mousePress(QWidget* w, QPoint local, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    g_held |= button;
+    deliverMouse(w, local, button, QEvent::MouseButtonPress, mods, nextTimestamp(clickGap()));
+}
+
+void mouseRelease(QWidget* w, QPoint local, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    g_held &= ~Qt::MouseButtons(button);
+    deliverMouse(w, local, button, QEvent::MouseButtonRelease, mods, nextTimestamp(1));
+}
+
+void mouseMove(QWidget* w, QPoint local, Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
+    const Qt::MouseButtons before = g_held;
+    g_held = held;
+    deliverMouse(w, local, Qt::NoButton, QEvent::MouseMove, mods, nextTimestamp(1));
+    g_held = before & held;
+}
+
+void click(QWidget* w, QPoint local, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    QPointer<QWidget> guard(w);
+    mouseMove(w, local, {}, mods);
+    if (!guard) return;
+    mousePress(w, local, button, mods);
+    if (!guard) {
+        g_held &= ~Qt::MouseButtons(button);
+        return;
+    }
+    mouseRelease(w, local, button, mods);
+}
+
+void doubleClick(QWidget* w, QPoint local, Qt::KeyboardModifiers mods) {
+    QPointer<QWidget> guard(w);
+    mouseMove(w, local, {}, mods);
+    const int start = nextTimestamp(clickGap());
+    const int steps[] = {0, 1, 2, 3};
+    const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                  QEvent::MouseButtonRelease};
+    for (int i = 0; i < 4 && guard; ++i) {
+        if (types[i] == QEvent::MouseButtonPress)
+            g_held |= Qt::LeftButton;
+        else
+            g_held &= ~Qt::MouseButtons(Qt::LeftButton);
+        deliverMouse(w, local, Qt::LeftButton, types[i], mods, start + steps[i]);
+    }
+    g_held &= ~Qt::MouseButtons(Qt::LeftButton);
+    nextTimestamp(4);
+}
+
+void key(QWidget* w, int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+    QPointer<QWidget> top = w->window();
+    activateWindow(top);
+    QWindow* win = handleOf(top);
+    if (!win) return;
+    qt_handleKeyEvent(win, QEvent::KeyPress, qtKey, mods, text, false, 1);
+    settle();
+    if (!top) return;
+    win = handleOf(top);
+    if (win) qt_handleKeyEvent(win, QEvent::KeyRelease, qtKey, mods, text, false, 1);
+    settle();
+}
+
+void typeText(QWidget* w, const QString& text) {
+    QPointer<QWidget> guard(w);
+    for (int i = 0; i < text.size() && guard; ++i) {
+        const QChar ch = text[i];
+        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) continue;
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            key(w, Qt::Key_Return, {}, QStringLiteral("\r"));
+            continue;
+        }
+        if (ch == QLatin1Char('\t')) {
+            key(w, Qt::Key_Tab, {}, QStringLiteral("\t"));
+            continue;
+        }
+        QString t(ch);
+        if (ch.isHighSurrogate() && i + 1 < text.size()) t += text[++i];
+        int k = Qt::Key_unknown;
+        Qt::KeyboardModifiers mods;
+        const char16_t u = ch.unicode();
+        if (u >= 'a' && u <= 'z')
+            k = Qt::Key_A + (u - 'a');
+        else if (u >= 'A' && u <= 'Z')
+            k = Qt::Key_A + (u - 'A'), mods = Qt::ShiftModifier;
+        else if (u >= 0x20 && u < 0x7f)
+            k = u;
+        key(w, k, mods, t);
+    }
+}
+
+}  // namespace vt::ui::input

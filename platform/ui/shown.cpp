@@ -1,0 +1,20 @@
+#include "ui/shown.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace vt::ui {
+namespace {
+std::function<void(QWidget*)>& hook() {
+    static std::function<void(QWidget*)> h;
+    return h;
+}
+}  // namespace
+
+void setWindowShownHook(std::function<void(QWidget*)> h) { hook() = std::move(h); }
+
+void windowShown(QWidget* window) {
+    if (window && window->isVisible() && hook()) hook()(window);
+}
+
+}  // namespace vt::ui

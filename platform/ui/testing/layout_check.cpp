@@ -1,0 +1,311 @@
+#include "ui/testing/layout_check.h"
+
+#include "ui/control.h"
+#include "ui/realinput.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegion>
+#include <QAbstractScrollArea>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+
+namespace vt::ui::testing {
+namespace {
+
+// A control's own widget (not a part inside it).
+bool isControlWidget(const QWidget* w) {
+    Control* c = controlOf(const_cast<QWidget*>(w));
+    return c && c->widget() == w;
+}
+
+// Whether a widget paints all of its rectangle, hiding what lies behind it.
+bool opaque(const QWidget* w) {
+    return w->autoFillBackground() || qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w);
+}
+
+// A container without border, title or colour of its own: a person sees only what it holds.
+bool plainContainer(const QWidget* w) { return w->property("vtPlainContainer").toBool(); }
+
+// What a person could see of a widget, in window coordinates, before anything covers it.
+QRegion perceivable(const QWidget* w) {
+    const QPoint origin = w->mapTo(w->window(), QPoint(0, 0));
+    const QRegion whole(QRect(origin, w->size()));
+    if (!plainContainer(w)) return whole;
+    QRegion r;
+    for (QObject* o : w->children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (c && !c->isWindow() && c->isVisible()) r += perceivable(c);
+    }
+    return r.intersected(whole);
+}
+
+// What a person sees of it: less what opaque widgets in front cover (later siblings of the widget
+// and of its containers).
+QRegion seen(const QWidget* w) {
+    QRegion r = perceivable(w);
+    for (const QWidget* a = w; a && !a->isWindow() && !r.isEmpty(); a = a->parentWidget()) {
+        const QWidget* parent = a->parentWidget();
+        if (!parent) break;
+        bool after = false;
+        for (QObject* o : parent->children()) {
+            if (o == a) {
+                after = true;
+                continue;
+            }
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!after || !s || s->isWindow() || !s->isVisible() || !opaque(s)) continue;
+            r -= QRegion(QRect(s->mapTo(s->window(), QPoint(0, 0)), s->size()));
+        }
+    }
+    return r;
+}
+
+bool coveredWhole(const QWidget* w) { return seen(w).isEmpty(); }
+
+bool insideItemView(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p)) return true;
+    return false;
+}
+
+// What a button shows of its text: "&" marks the underlined letter, "&&" is one ampersand.
+QString shownButtonText(QString t) {
+    t.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    t.remove(QLatin1Char('&'));
+    t.replace(QChar(0xE000), QLatin1Char('&'));
+    return t;
+}
+
+int widest(const QFontMetrics& fm, const QString& text) {
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+int lineCount(const QString& text) { return static_cast<int>(text.count(QLatin1Char('\n'))) + 1; }
+
+QString quoted(const QString& text) {
+    QString t = text.simplified();
+    if (t.size() > 60) t = t.left(57) + QStringLiteral("...");
+    return QStringLiteral("\"%1\"").arg(t);
+}
+
+void checkLabel(const QLabel* l, QStringList& out) {
+    const QString text = l->text();
+    if (text.trimmed().isEmpty() || !l->pixmap().isNull()) return;
+    const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    const QFontMetrics fm = l->fontMetrics();
+    const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    int needW = 0, needH = 0;
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(text);
+        if (l->wordWrap()) doc.setTextWidth(cr.width());
+        needW = static_cast<int>(doc.idealWidth());
+        needH = static_cast<int>(doc.size().height());
+    } else if (l->wordWrap()) {
+        const QRect b = fm.boundingRect(QRect(0, 0, cr.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        needW = b.width();
+        needH = b.height();
+    } else {
+        needW = widest(fm, text);
+        needH = fm.height() * lineCount(text) - (lineCount(text) > 1 ? 0 : 0);
+        if (lineCount(text) > 1) needH = fm.lineSpacing() * (lineCount(text) - 1) + fm.height();
+    }
+    if (needW > cr.width() + 1 || needH > cr.height() + 1)
+        out << QStringLiteral("the text %1 of %2 is cut off: it needs %3 x %4 pixels, its control gives %5 x %6")
+                   .arg(quoted(text), input::describe(l))
+                   .arg(needW)
+                   .arg(needH)
+                   .arg(cr.width())
+                   .arg(cr.height());
+}
+
+void checkButton(const QAbstractButton* b, QStringList& out) {
+    const QString text = shownButtonText(b->text());
+    if (text.trimmed().isEmpty()) return;
+    const QFontMetrics fm = b->fontMetrics();
+    QRect room;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    if (qobject_cast<const QCheckBox*>(b)) {
+        room = b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b);
+    } else if (qobject_cast<const QRadioButton*>(b)) {
+        room = b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b);
+    } else if (qobject_cast<const QPushButton*>(b)) {
+        room = b->rect().adjusted(3, 2, -3, -2);
+        if (!b->icon().isNull()) room.setLeft(room.left() + b->iconSize().width() + 4);
+    } else if (auto* t = qobject_cast<const QToolButton*>(b)) {
+        if (t->toolButtonStyle() == Qt::ToolButtonIconOnly) return;
+        room = b->rect().adjusted(2, 2, -2, -2);
+        if (!b->icon().isNull() && t->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) room.setLeft(room.left() + b->iconSize().width() + 2);
+    } else {
+        return;
+    }
+    const int needW = widest(fm, text);
+    const int needH = lineCount(text) > 1 ? fm.lineSpacing() * (lineCount(text) - 1) + fm.height() : fm.height();
+    if (needW > room.width() + 1 || needH > room.height() + 2)
+        out << QStringLiteral("the text %1 of %2 is cut off: it needs %3 x %4 pixels, its control gives %5 x %6")
+                   .arg(quoted(text), input::describe(b))
+                   .arg(needW)
+                   .arg(needH)
+                   .arg(room.width())
+                   .arg(room.height());
+}
+
+void checkGroupBox(const QGroupBox* g, QStringList& out) {
+    const QString text = shownButtonText(g->title());
+    if (text.trimmed().isEmpty()) return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    opt.textAlignment = g->alignment();
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const int need = g->fontMetrics().horizontalAdvance(text);
+    if (label.left() + need > g->width())
+        out << QStringLiteral("the title %1 of %2 is cut off: it needs %3 pixels, the frame gives %4")
+                   .arg(quoted(text), input::describe(g))
+                   .arg(need)
+                   .arg(g->width() - label.left());
+}
+
+void checkTabBar(const QTabBar* bar, QStringList& out) {
+    const QFontMetrics fm = bar->fontMetrics();
+    const int pad = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar) / 2;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i)) continue;
+        const QString text = shownButtonText(bar->tabText(i));
+        const QRect r = bar->tabRect(i);
+        if (r.right() > bar->width() || r.left() < 0)
+            out << QStringLiteral("tab %1 of %2 is out of sight").arg(quoted(text), input::describe(bar));
+        else if (fm.horizontalAdvance(text) + pad > r.width())
+            out << QStringLiteral("the text of tab %1 of %2 is cut off: it needs %3 pixels, the tab gives %4")
+                       .arg(quoted(text), input::describe(bar))
+                       .arg(fm.horizontalAdvance(text) + pad)
+                       .arg(r.width());
+    }
+}
+
+void checkEditHeight(const QWidget* w, QStringList& out) {
+    const int need = w->fontMetrics().height() + 2;
+    if (w->height() < need)
+        out << QStringLiteral("%1 is too low for its text: it needs %2 pixels, it has %3").arg(input::describe(w)).arg(need).arg(w->height());
+}
+
+void checkToolbar(const QToolBar* bar, QStringList& out) {
+    for (QAction* a : bar->actions()) {
+        QWidget* w = bar->widgetForAction(a);
+        if (a->isVisible() && w && !w->isVisible()) {
+            out << QStringLiteral("%1 does not show all its buttons: %2 is in its overflow")
+                       .arg(input::describe(bar), w->objectName().isEmpty() ? a->text() : w->objectName());
+            return;
+        }
+    }
+}
+
+// A strip of tool buttons shows each of them whole.
+void checkToolStrip(const QWidget* strip, QStringList& out) {
+    for (QObject* o : strip->children()) {
+        auto* b = qobject_cast<QToolButton*>(o);
+        if (b && !b->isHidden() && !strip->rect().contains(b->geometry())) {
+            out << QStringLiteral("%1 does not show all its buttons: %2 is cut off").arg(input::describe(strip), b->objectName());
+            return;
+        }
+    }
+}
+
+void checkPlacement(QWidget* parent, QStringList& out) {
+    QList<QWidget*> kids;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && !w->isWindow() && w->isVisible() && isControlWidget(w) && w->width() > 0 && w->height() > 0 && !coveredWhole(w)) kids << w;
+    }
+    const QRect room = parent->rect();
+    for (QWidget* w : kids) {
+        if (!room.contains(w->geometry()))
+            out << QStringLiteral("%1 reaches outside %2 (it is at %3,%4 %5 x %6 in %7 x %8)")
+                       .arg(input::describe(w), parent->isWindow() ? QStringLiteral("the window") : input::describe(parent))
+                       .arg(w->x())
+                       .arg(w->y())
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(room.width())
+                       .arg(room.height());
+    }
+    for (int i = 0; i < kids.size(); ++i)
+        for (int j = i + 1; j < kids.size(); ++j) {
+            // Two controls a person sees drawn over one another.
+            if (!perceivable(kids[i]).intersects(perceivable(kids[j]))) continue;
+            out << QStringLiteral("%1 and %2 overlap").arg(input::describe(kids[i]), input::describe(kids[j]));
+        }
+}
+
+}  // namespace
+
+QStringList layoutProblems(QWidget* window) {
+    QStringList out;
+    if (!window || !window->isVisible()) return out;
+    QList<QWidget*> all{window};
+    all += window->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w != window && (w->isWindow() || !w->isVisible())) continue;
+        if (w->width() <= 0 || w->height() <= 0 || insideItemView(w) || coveredWhole(w)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkLabel(l, out);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            checkButton(b, out);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkGroupBox(g, out);
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            checkTabBar(t, out);
+        else if (auto* bar = qobject_cast<QToolBar*>(w))
+            checkToolbar(bar, out);
+        else if (w->property("vtToolStrip").toBool())
+            checkToolStrip(w, out);
+        else if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))
+            checkEditHeight(w, out);
+        else if (qobject_cast<QComboBox*>(w))
+            checkEditHeight(w, out);
+        checkPlacement(w, out);
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+LayoutCheck& LayoutCheck::instance() {
+    static LayoutCheck c;
+    return c;
+}
+
+void LayoutCheck::check(QWidget* window) {
+    if (!reporter_ || !window) return;
+    const QString title = window->windowTitle();
+    for (const QString& p : layoutProblems(window)) {
+        const QString line = QStringLiteral("layout of \"%1\": %2").arg(title, p);
+        if (reported_.contains(line)) continue;
+        reported_.insert(line);
+        reporter_(line);
+    }
+}
+
+}  // namespace vt::ui::testing
