@@ -4,6 +4,7 @@
 
 #include "common/registry.h"
 #include "controls/VtHelp/wizard_help.h"
+#include "runtime/paths.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/desktop.h"
@@ -130,7 +131,8 @@ void VmBriefBookWizardCtrl::butNext_Click() {
         Screen::setMousePointer(vbHourglass);
         bool advance = true;
         if (currentStep_ == 2) {
-            if (lateGet(VmCubeSelectorCtrl1, QStringLiteral("cubeName")).toString().isEmpty()) {
+            // The selector offers a folder or file path when the store holds no cube: no cube was chosen.
+            if (!isPlainFileName(lateGet(VmCubeSelectorCtrl1, QStringLiteral("cubeName")).toString())) {
                 Msg(QStringLiteral("Error..."), QStringLiteral("No file has been selected"));
                 advance = false;
             } else {

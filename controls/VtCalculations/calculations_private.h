@@ -11,19 +11,23 @@ namespace vt::calculations {
 // The error path of the control's procedures: the library's report, the host form unloaded.
 inline TrapSite site(ClosableOwner* owner) { return TrapSite{deliverable(), "VmCalculationsCtrl.ctl", owner}; }
 
-// Refusals of a finishing routine (titled "Error").
+// Refusals of a finishing routine (titled "Error"), and the question about a formula that cannot
+// be read (titled "Warning").
 namespace msg {
 inline QString noName() { return QStringLiteral("Please enter a name for the calculation."); }
 inline QString nameTaken(const QString& name) {
     return QStringLiteral("A calculation named %1 already exists in this cube. Please enter another name.").arg(name);
 }
-inline QString illegalName(const QString& name) {
-    return QStringLiteral("The name %1 cannot be used: a name cannot hold line breaks or any of the characters "
-                          ". , ; ` ' : / \\ * \u00A6 ? & % $ ! - + = ( ) [ ] { } \"").arg(name);
+inline QString unwritableName(const QString& name) {
+    return QStringLiteral("The name %1 cannot be used: a name cannot hold line breaks, tabs or other control characters.").arg(name);
 }
-// `why` is the reader's description of the problem, about "It".
+// `why` is the reader's description of the problem, about "It". Asks whether to keep the formula.
 inline QString unreadableFormula(int position, const QString& why) {
-    return QStringLiteral("The formula cannot be read at position %1. %2.").arg(position).arg(why);
+    return QStringLiteral("The formula cannot be read at position %1. %2.\r\n"
+                          "A cube holding it cannot be built until it is corrected.\r\n\r\n"
+                          "Do you want to keep the formula as it is?")
+        .arg(position)
+        .arg(why);
 }
 inline QString unreadableSet(const QString& dimension, int position, const QString& why) {
     return QStringLiteral("The member set of %1 cannot be read at position %2. %3.").arg(dimension).arg(position).arg(why);

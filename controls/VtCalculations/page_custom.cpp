@@ -17,6 +17,7 @@
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
+#include "ui/msgbox.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
 
@@ -171,12 +172,13 @@ bool VmCalculationsCtrl::postProcessStep8() {
     return trapResult<bool>(site(this), "Private Function postProcessStep8() As Boolean", [&](bool& ok) {
         const QString formula = txtSCCustom2->text();
         if (!(editMode && pEditCell) && !nameAvailable(calcName, runCell)) return;
-        // A formula the provider could not read would stop every build of the cube.
+        // A formula the provider cannot read stops every build of the cube: the user is told where,
+        // and keeps it or goes back to it.
         const olap::MdxProblem problem = olap::findMdxProblem(formula, QStringLiteral("It"));
-        if (problem.position > 0) {
-            refuse(msg::unreadableFormula(problem.position, problem.message));
+        if (problem.position > 0 &&
+            MsgBox(msg::unreadableFormula(problem.position, problem.message),
+                   vbYesNo + vbExclamation + vbDefaultButton2 + vbSystemModal + vbMsgBoxSetForeground, QStringLiteral("Warning")) != vbYes)
             return;
-        }
         if (editMode && pEditCell) {
             CalculatedCellRef cell = cube_->calculatedCellByName(pEditCell->name());
             if (!cell) cell = pEditCell;

@@ -5,7 +5,6 @@
 
 #include "calculations_private.h"
 
-#include "common/global.h"
 #include "controls/VtHelp/wizard_help.h"
 #include "model/calculated_cell.h"
 #include "model/cube.h"
@@ -255,9 +254,7 @@ int VmCalculationsCtrl::nextCCIndex(const QString& aMemberName) const {
                            });
 }
 
-QString VmCalculationsCtrl::memberName() const {
-    return pSelMember ? common::removeIllegalChars(pSelMember->name()) : QString();
-}
+QString VmCalculationsCtrl::memberName() const { return pSelMember ? pSelMember->name() : QString(); }
 
 void VmCalculationsCtrl::proposeName(TextBox* box) {
     const QString name = memberName() + QString::number(nextCCIndex(memberName()));
@@ -274,9 +271,9 @@ bool VmCalculationsCtrl::nameAvailable(const QString& name, const CalculatedCell
         refuse(msg::noName());
         return false;
     }
-    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (control || common::removeIllegalChars(name) != name) {
-        refuse(msg::illegalName(name));
+    // Any other character is safe: the cube's statements bracket the name.
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        refuse(msg::unwritableName(name));
         return false;
     }
     for (const auto& c : cube_->calculatedCells()) {

@@ -13,14 +13,16 @@
 // edits (Next from page 8, Back returns), 14 condition (layout only, never shown).
 //
 // What the wizard guarantees:
-// - a new cell's name is not empty, holds none of the characters the model keeps out of names
-//   (common::removeIllegalChars) nor a control character, and no other cell of the cube has it,
-//   letter case ignored; the default name is the member's name with the smallest free number (Sales1, Sales2, ...);
+// - a new cell's name is not empty, holds no control character, and no other cell of the cube
+//   has it, letter case ignored; marks and brackets ("Margin %", "Gross (EUR)", "Net [2]") are
+//   ordinary, as the cube's statements bracket every name; the default name is the member's name
+//   with the smallest free number (Sales1, Sales2, ...);
 // - Finish refuses, with a message titled "Error", while a choice the formula needs is missing
 //   (no time dimension, no hierarchy or level, no measure, an empty lowest level, a subcube of
 //   "All Members" only) and the page stays as it is;
-// - a formula or member set typed by the user that the provider cannot read (olap/mdx.h) is
-//   refused with the position where reading stopped, and nothing is stored;
+// - a formula typed by the user that the provider cannot read (olap/mdx.h) is stored only after
+//   the user, told the position where reading stopped, chose to keep it; a member set the
+//   provider cannot read is refused with that position, and nothing is stored;
 // - Finish reports exactly the cell made or edited; going back from the subcube page and on again
 //   updates the cell made before; Cancel removes a cell this run added that was not reported.
 //
@@ -157,12 +159,12 @@ private:
     int nextCCIndex(const QString& aMemberName) const;
     // The default name of a new cell into the page's name box and calcName.
     void proposeName(ui::TextBox* box);
-    // The member's name as the start of a cell name (the characters no name may hold made "_").
+    // The member's name, the start of a default cell name.
     QString memberName() const;
     // A refusal: the message titled "Error"; the finishing routine then makes nothing.
     static void refuse(const QString& text);
-    // Refuses an empty name, or one another cell of the cube has (letter case ignored); `own` is
-    // a cell that may keep its name.
+    // Refuses an empty name, one with a control character, or one another cell of the cube has
+    // (letter case ignored); `own` is a cell that may keep its name.
     bool nameAvailable(const QString& name, const CalculatedCellRef& own = nullptr) const;
     // Makes the new cell with the common fields, lets `fill` set the page's own, adds it to the
     // cube and restricts the member's dimension to the member. True when the cube took it.

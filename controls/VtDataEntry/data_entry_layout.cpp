@@ -125,7 +125,7 @@ void VmDataEntryCtrl::buildCubePage() {
     add(tabCube, {120, 1080, 8175, 4680}, page);
     tabCube->setTabs(4);
     tabCube->setTabCaption(0, QStringLiteral("Personal Vt Cubes"));
-    tabCube->setTabCaption(1, QStringLiteral("Local Cubes (CUB)"));
+    tabCube->setTabCaption(1, QStringLiteral("Not Applicable"));
     tabCube->setTabCaption(2, QStringLiteral("Published Vt Cubes"));
     tabCube->setTabCaption(3, QStringLiteral("Server Cubes (Analysis Services)"));
 
@@ -135,6 +135,9 @@ void VmDataEntryCtrl::buildCubePage() {
     description->setCaption(QStringLiteral("Cube Description"));
     add(lblCubeDesc, {120, 360, 3015, 1575}, description)->setBackColor(kWhite);
     lblCubeDesc->setWordWrap(true);
+    Label* hint = add<Label>(QStringLiteral("lblSelectCube"), {4680, 2805, 3255, 720}, store);
+    hint->setCaption(QStringLiteral("Select the cube you wish to access from the list to the left."));
+    hint->setWordWrap(true);
 
     TabPage* server = tabCube->page(3);
     Frame* servers = add<Frame>(QStringLiteral("fraServers"), {810, 420, 6225, 690}, server);

@@ -222,7 +222,7 @@ TEST_F(CubeFileStepTest, AProviderFailureGivesItsDescription) {
     builder.setDebugMode(true);
     QFile::remove(makecub::debugFilePath());
     EXPECT_EQ(run(CREATE_MDB | MAKE_CUB, builder), cubErrorFailMakeCube);
-    EXPECT_EQ(builder.lastError(), "The calculated member 'Margin': '%' is not an operator");
+    EXPECT_EQ(builder.lastError(), "The calculated member 'Margin' uses '%', which is not an operator");
     EXPECT_FALSE(QFile::exists(cub));
     EXPECT_TRUE(QFile::exists(makecub::debugFilePath()));  // written before the provider ran
 }

@@ -118,7 +118,7 @@ private:
                 if ((c == u'<' && i < n && (text_[i] == u'>' || text_[i] == u'=')) || (c == u'>' && i < n && text_[i] == u'='))
                     t.text += text_[i++];
                 if (c == u'%') markFailure(t.offset);
-                if (c == u'%') raiseOlap(what_ + QStringLiteral(": '%' is not an operator"));
+                if (c == u'%') raiseOlap(what_ + QStringLiteral(" uses '%', which is not an operator"));
                 static const QString known = QStringLiteral("()[]{},.:+-*/=<>&");
                 if (t.text.size() == 1 && !known.contains(c)) syntaxAt(t.offset);
             }

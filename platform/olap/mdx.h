@@ -42,7 +42,7 @@ using MdxTree = std::shared_ptr<const MdxNode>;
 
 // Reads an expression. `what` names the calculation in the messages of the layer's error:
 // "<what> has a syntax error near '…'", "<what> uses 'XYZ', which this provider does not support",
-// "<what>: '%' is not an operator", "<what> has no formula" (an empty text).
+// "<what> uses '%', which is not an operator", "<what> has no formula" (an empty text).
 MdxTree parseMdx(const QString& text, const QString& what);
 
 // Reads the FOR set of a cell calculation: "()" for the whole cube, else an expression.

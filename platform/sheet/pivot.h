@@ -24,8 +24,10 @@
 // changes nothing. HiddenItemsList exists from version 10 on: under "9.0" it raises 438.
 //
 // Display. While ManualUpdate is False every change of the layout draws the table as cells at its
-// destination: the page fields with "(All)" above it, a header row, the column members, the row
-// members (indented by level, a drilled member's children below it), the values of the data fields
+// destination: the page fields above it, each with what its values stand for ("(All)" for the all
+// member, the member a dimension without an all level stands at, the one item a field shows, or
+// "(Multiple Items)"), a header row, the column members, the row members (indented by level, a
+// drilled member's children below it), the values of the data fields
 // and the grand totals (RowGrand: a column on the right, ColumnGrand: a row at the bottom). Totals
 // are the cube's own values, hidden members included; a drilled member's row shows its values only
 // while its level's subtotals are on. Setting ManualUpdate back to False draws once. The cube is

@@ -144,15 +144,28 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
     totalsOf(layout.columns, &columnItems, columnTotals);
     totalsOf(layout.pages, nullptr, background);
     // A page field that hides none of its top items stands at its dimension's default member, as
-    // a dimension on no axis does.
+    // a dimension on no axis does: the all member, or the first top member of a dimension without
+    // an all level. Its caption says which: "(All)", that member, or, for a field that hides some
+    // items, the one item it shows or "(Multiple Items)".
+    std::vector<QString> pageCaptions;
     for (size_t i = 0, b = 0; i < layout.pages.size(); ++i) {
         const KHierarchyRef h = pivotHierarchy(session, layout.fields[layout.pages[i]].name);
-        if (!h) continue;
+        if (!h) {
+            pageCaptions.push_back(QStringLiteral("(All)"));
+            continue;
+        }
         const KList<KLevel> levels = h->levels();
-        if (levels.count() > 0 && background[b].size() == levels.item(0)->members()->members().size())
+        const bool allLevel = levels.count() > 0 && levels.item(0)->levelType() == 1;
+        const int first = allLevel && levels.count() > 1 ? 1 : 0;
+        const std::vector<KMemberRef>& shown = background[b];
+        if (levels.count() > 0 && shown.size() == levels.item(first)->members()->members().size()) {
+            const KMemberRef standing = h->defaultMember();
+            pageCaptions.push_back(allLevel || !standing ? QStringLiteral("(All)") : standing->caption());
             background.erase(background.begin() + static_cast<long>(b));
-        else
+        } else {
+            pageCaptions.push_back(shown.size() == 1 ? shown.front()->caption() : QStringLiteral("(Multiple Items)"));
             ++b;
+        }
     }
 
     const int pages = static_cast<int>(layout.pages.size());
@@ -202,7 +215,7 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
 
     for (int i = 0; i < pages; ++i) {
         put(row + i, column, layout.fields[layout.pages[i]].caption, PivotCellOut::Header);
-        put(row + i, column + 1, QStringLiteral("(All)"), PivotCellOut::Label);
+        put(row + i, column + 1, pageCaptions[i], PivotCellOut::Label);
     }
     if (D == 1) put(T, column, data.front().field->caption, PivotCellOut::Header);
     else if (D > 1) put(T, column, QStringLiteral("Data"), PivotCellOut::Header);

@@ -3,7 +3,9 @@
 
 #include "controls/VtBBookWizard/tests/bbook_fixture.h"
 
+#include "appstore/application_store.h"
 #include "controls/VtHelp/wizard_help.h"
+#include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/latebound.h"
@@ -85,6 +87,34 @@ TEST_F(BookWizardTest, NextOnTheCubeStepRefusesNoCubeAndAMissingCubeFile) {
     EXPECT_EQ(user().record()[0].title, QStringLiteral("Error..."));
     EXPECT_EQ(wizard()->shownStep(), 2);
     EXPECT_TRUE(viewer()->callLog().isEmpty());
+}
+
+TEST_F(BookWizardTest, AnApplicationWithoutCubesHasNoCubeToChoose) {
+    // With no cube in the store the selector hands over the folder it shows (and a file it lists
+    // there): a path, which names no cube.
+    for (const char* file : {"", "notes.txt"}) {
+        const QString folder = testkit::freshFolder(QStringLiteral("nocubes"));
+        const QString store = folder + QStringLiteral("/Vantrel.VTS");
+        applicationStore().createStore(store);
+        if (*file) {
+            QFile f(folder + QLatin1Char('/') + QString::fromLatin1(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        setWelcomeSwitch(QStringLiteral("False"));
+        host().show();
+        ui::lateLet(host().wizard, QStringLiteral("ApplicationPath"), Variant(store));
+        ui::lateCall(host().wizard, QStringLiteral("begin"));
+        ASSERT_TRUE(ui::lateGet(wizard()->cubeSelector(), QStringLiteral("cubeName")).toString().startsWith(folder));
+        user().clearRecord();
+        user().answerMsgBox(ui::vbOK);
+        click(QStringLiteral("butNext"));
+        ASSERT_EQ(user().record().size(), 1) << file;
+        EXPECT_EQ(user().record()[0].text, QStringLiteral("No file has been selected")) << file;
+        EXPECT_EQ(user().record()[0].title, QStringLiteral("Error..."));
+        EXPECT_EQ(wizard()->shownStep(), 2);
+        EXPECT_TRUE(viewer()->callLog().isEmpty());
+        forms.unloadAll();
+    }
 }
 
 TEST_F(BookWizardTest, TheCubeFileIsCutFromTheStorePathAtItsSeparators) {

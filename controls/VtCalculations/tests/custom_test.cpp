@@ -166,24 +166,46 @@ TEST_F(CalcCustomTest, NextRefusesATakenNameAndCancelTakesTheNewCellOutAgain) {
     EXPECT_FALSE(cube->calculatedCellByName("Fresh"));
 }
 
-TEST_F(CalcCustomTest, AFormulaTheProviderCannotReadIsRefusedAtItsPositionAndNothingIsStored) {
+TEST_F(CalcCustomTest, AFormulaTheProviderCannotReadIsQuestionedAtItsPositionAndKeptOnlyOnYes) {
+    constexpr int kQuestionStyle = ui::vbYesNo + ui::vbExclamation + ui::vbDefaultButton2 + ui::vbSystemModal + ui::vbMsgBoxSetForeground;
+    // A new cell: No goes back to the page with nothing made; Yes makes the cell with the formula as typed.
     open(8, result);
     sim().type("txtSCCustom2", "[Measures].[Sales] 3");
-    user().answerMsgBox(ui::vbOK);
+    user().answerMsgBox(ui::vbNo);
     sim().click("butNext");
-    EXPECT_EQ(user().record().last().text, msg::unreadableFormula(20, "It has a syntax error near '3'"));
-    EXPECT_EQ(user().record().last().title, "Error");
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_TRUE(user().record().last().text.startsWith("The formula cannot be read at position 20. It has a syntax error near '3'."))
+        << user().record().last().text.toStdString();
+    EXPECT_EQ(user().record().last().title, "Warning");
+    EXPECT_EQ(user().record().last().style, kQuestionStyle);
     EXPECT_EQ(wizard()->shownPage(), 8);
     EXPECT_EQ(cube->calculatedCellCount(), 0);
+    user().answerMsgBox(ui::vbYes);
+    sim().click("butNext");
+    EXPECT_EQ(wizard()->shownPage(), 13);
+    ASSERT_EQ(cube->calculatedCellCount(), 1);
+    EXPECT_EQ(cube->calculatedCellAt(1)->subCubeFormula(), "[Measures].[Sales] 3");
+    sim().click("butCancel");
 
-    // Editing: the cell keeps its formula and kind; the keypad's "%" is no operator.
+    // Editing, with the keypad's "%", which is no operator: No keeps the cell as it was, Yes
+    // stores the formula.
     const CalculatedCellRef growth = addCell("Growth1", sales);
     edit(growth);
     sim().click("butPad", 0);
-    expectRefusal(msg::unreadableFormula(19, "It: '%' is not an operator"));
+    user().clearRecord();
+    user().answerMsgBox(ui::vbNo);
+    sim().click("butFinish");
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record().last().text, msg::unreadableFormula(19, "It uses '%', which is not an operator"));
+    EXPECT_TRUE(user().record().last().text.startsWith("The formula cannot be read at position 19. It uses '%', which is not an operator."));
     EXPECT_EQ(growth->subCubeFormula(), "[Measures].[Sales]");
     EXPECT_EQ(growth->calculationType(), CALCTYPE_GROWTH);
     EXPECT_TRUE(wizard()->inEditMode());
+    EXPECT_EQ(wizard()->shownPage(), 8);
+    user().answerMsgBox(ui::vbYes);
+    EXPECT_EQ(finish(), growth);
+    EXPECT_EQ(growth->subCubeFormula(), "[Measures].[Sales]%");
+    EXPECT_EQ(growth->calculationType(), CALCTYPE_CUSTOM_FORMULA);
 }
 
 }  // namespace

@@ -181,6 +181,20 @@ TEST_F(CalcEvaluationTest, RatiosAndDifferencesOfTwoMeasures) {
     }
 }
 
+TEST_F(CalcEvaluationTest, CellsNamedWithMarksAndBracketsBuildIntoTheCube) {
+    // Each a difference cell on Result; the first covers the cells, the others must still be
+    // written and read by the build.
+    for (const char* name : {"Margin %", "Sales-Cost", "Net.Sales", "Gross (EUR)", "Net [2]", "Cost's \"share\""}) {
+        open(5, result);
+        retype("txtIndDiff", QString::fromUtf8(name));
+        sim().pick("cmbSCDiff", "Cost", 1);
+        ASSERT_TRUE(finish()) << name;
+    }
+    build();
+    ASSERT_TRUE(session);
+    expectValue(month(1), salesAt(1) - costAt(1));
+}
+
 TEST_F(CalcEvaluationTest, CustomFormula) {
     make(8, result, [&] {
         sim().clickNode("tvwSCCustom", "K" + closing->fullPathI());

@@ -106,10 +106,9 @@ TEST_F(CalcFlowTest, FinishRefusesAnEmptyOrATakenNameAndKeepsThePage) {
     retype("txtIndRatio", "margin");
     EXPECT_EQ(wizard()->currentName(), "margin");
     expectRefusal(msg::nameTaken("margin"));
-    for (const char* name : {"Sales/Cost", "Net [2]"}) {
-        retype("txtIndRatio", QString::fromUtf8(name));
-        expectRefusal(msg::illegalName(QString::fromUtf8(name)));
-    }
+    // A control character, as a paste brings it (typing cannot).
+    ctl<ui::TextBox>("txtIndRatio")->setText("Net\tSales");
+    expectRefusal(msg::unwritableName("Net\tSales"));
 
     retype("txtIndRatio", "Sales per cost");
     const CalculatedCellRef made = finish();
@@ -118,12 +117,24 @@ TEST_F(CalcFlowTest, FinishRefusesAnEmptyOrATakenNameAndKeepsThePage) {
     EXPECT_EQ(cube->calculatedCellAt(cube->calculatedCellCount()), made);
 }
 
-TEST_F(CalcFlowTest, AMemberWhoseNameNoCellMayHoldProposesItCleaned) {
-    sales->setName(QStringLiteral("Sales-Net"));  // a measure keeps the characters other names lose
+TEST_F(CalcFlowTest, NamesWithMarksAndBracketsAreTakenAsTyped) {
+    // The cube's statements bracket every name, so these are ordinary names.
+    const char* names[] = {"Margin %", "Sales-Cost", "Net.Sales", "Gross (EUR)", "Sales/Cost", "Net [2]", "Cost's share"};
+    for (const char* typed : names) {
+        const QString name = QString::fromUtf8(typed);
+        open(4, result);
+        retype("txtIndRatio", name);
+        const CalculatedCellRef made = finish();
+        ASSERT_TRUE(made) << typed;
+        EXPECT_EQ(made->name(), name);
+        EXPECT_EQ(cube->calculatedCellByName(name), made);
+    }
+    // The default name is the member's name as it stands.
+    sales->setName(QStringLiteral("Sales-Net"));
     open(2, sales);
-    EXPECT_EQ(ctl<ui::TextBox>("txtIndGrowth")->text(), "Sales_Net1");
+    EXPECT_EQ(ctl<ui::TextBox>("txtIndGrowth")->text(), "Sales-Net1");
     ASSERT_TRUE(finish());
-    EXPECT_TRUE(cube->calculatedCellByName("Sales_Net1"));
+    EXPECT_TRUE(cube->calculatedCellByName("Sales-Net1"));
 }
 
 TEST_F(CalcFlowTest, FinishReportsTheNewCellAndCancelReportsNothing) {

@@ -60,6 +60,25 @@ protected:
     ui::ComboBox* combo(const char* name) { return Simulator(host()).as<ui::ComboBox>(QString::fromLatin1(name)); }
 };
 
+TEST_F(CubeStepTest, TheTabsNameWhatTheyOfferAndTheStoreTabSaysWhatToDo) {
+    makeApplication();
+    onCubeStep();
+    auto* tabs = Simulator(host()).as<ui::TabbedDialog>(QStringLiteral("tabCube"));
+    const QStringList captions = {"Personal Vt Cubes", "Not Applicable", "Published Vt Cubes", "Server Cubes (Analysis Services)"};
+    ASSERT_EQ(tabs->tabs(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabCaption(i), captions[i]) << i;
+        EXPECT_EQ(tabs->tabEnabled(i), i == 0 || i == 3) << i;
+    }
+    QStringList storeTabTexts;
+    for (ui::ControlBase* c : wizard()->hostedControls())
+        if (auto* label = qobject_cast<ui::Label*>(c))
+            for (ui::ControlBase* in = label->container(); in; in = in->container())
+                if (in == tabs->page(0) && label->visible()) storeTabTexts << label->caption();
+    EXPECT_TRUE(storeTabTexts.contains(QStringLiteral("Select the cube you wish to access from the list to the left.")))
+        << storeTabTexts.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(CubeStepTest, AnEmptyStoreHasNoCubeToChoose) {
     applicationStore().createStore(storePath);
     onCubeStep();

@@ -90,7 +90,7 @@ TEST(MdxTest, RefusesWhatItCannotCompute) {
     } cases[] = {
         {"XYZ([Measures].[A])", "The calculated cell 'Plan' uses 'XYZ', which this provider does not support", 1},
         {"[Time].CurrentMember.Cousin(1)", "The calculated cell 'Plan' uses 'Cousin', which this provider does not support", 22},
-        {"[Product].[Fruit] % 10", "The calculated cell 'Plan': '%' is not an operator", 19},
+        {"[Product].[Fruit] % 10", "The calculated cell 'Plan' uses '%', which is not an operator", 19},
         {"([Measures].[A] * ", "The calculated cell 'Plan' has a syntax error at its end", 19},
         {"[Measures].[A] 3", "The calculated cell 'Plan' has a syntax error near '3'", 16},
         {"IIF(1, 2)", "The calculated cell 'Plan' has a syntax error near 'IIF(1, 2)'", 1},

@@ -129,7 +129,7 @@ TEST_F(PivotTableTest, TheWizardsCreationSequenceBuildsTheTableStepByStep) {
     // What the sheet shows: the page field above, the data fields side by side under each country,
     // Fruit drilled to Apple (Pear hidden, Nuts hidden), Fruit's own row empty (no subtotals).
     EXPECT_EQ(at(ws, 5, 2).toString(), QStringLiteral("Accounts"));
-    EXPECT_EQ(at(ws, 5, 3).toString(), QStringLiteral("(All)"));
+    EXPECT_EQ(at(ws, 5, 3).toString(), QStringLiteral("Assets"));  // the member Accounts stands at
     const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), apple = rowOf(ws, 2, QStringLiteral("Apple"));
     const int veg = rowOf(ws, 2, QStringLiteral("Vegetables"));
     ASSERT_GT(fruit, 5);
@@ -473,6 +473,77 @@ TEST_F(PivotTableTest, TotalsCountOnlyTheItemsTheFieldsShow) {
     EXPECT_EQ(at(ws, grandRow, grandColumn), shown(fruitAndNuts, everywhere));
     // The hidden items would change these totals.
     EXPECT_NE(shown(fruitAndNuts, italy), expected(amount({}, {"Italy"})));
+}
+
+TEST_F(PivotTableTest, APageFieldNamesWhatItsNumbersStandFor) {
+    // Product on the rows, Amount as data, one page field; the page's caption, Fruit's value and
+    // the grand total must all speak of the same accounts and regions.
+    auto sum = [&](const QStringList& products, const QStringList& regions, const QStringList& accountTops) {
+        QStringList accounts;
+        for (const QString& a : accountTops) accounts += olap::testing::accountMembers(a);
+        std::optional<double> total;
+        for (const auto& r : fx.facts)
+            if (r.amount && olap::testing::productLeaves(products).contains(r.product, Qt::CaseInsensitive) &&
+                olap::testing::regionLeaves(regions).contains(r.region, Qt::CaseInsensitive) &&
+                accounts.contains(r.account, Qt::CaseInsensitive))
+                total = total.value_or(0) + *r.amount;
+        return expected(total);
+    };
+    // Rebuilds the cube: Region with an all level or without, and with a third country that has no facts.
+    auto rebuild = [&](bool allLevel) {
+        QString cn = fx.connectionString();
+        if (allLevel) {
+            cn.replace(QStringLiteral("DIMENSION [Region] OPTIONS (ALLOWSIBLINGSWITHSAMENAME), \r\n"),
+                       QStringLiteral("DIMENSION [Region] OPTIONS (ALLOWSIBLINGSWITHSAMENAME), \r\n      LEVEL [All Regions] TYPE ALL, \r\n"));
+            cn.replace(QStringLiteral("   [Region].[Country].KEY, "),
+                       QStringLiteral("   [Region].[All Regions].KEY, \r\n   [Region].[All Regions].NAME, \r\n"
+                                      "   [Region].[All Regions].[Order],\r\n   [Region].[Country].KEY, "));
+            cn.replace(QStringLiteral("   [RegionArea].[Country_Code],"),
+                       QStringLiteral("   [RegionArea].[All_Name],\r\n   [RegionArea].[All_Name],\r\n   [RegionArea].[Order],\r\n"
+                                      "   [RegionArea].[Country_Code],"));
+        }
+        build(cn);
+    };
+    fx.exec(QStringLiteral("INSERT INTO \"RegionArea\" VALUES('Spain','Espana','Madrid','Madrid',4);\n"
+                           "ALTER TABLE \"RegionArea\" ADD COLUMN \"All_Name\" TEXT DEFAULT 'All Regions';"));
+    struct Case {
+        const char* what;
+        bool allLevel;
+        const char* page;
+        QStringList hidden;
+        QString caption;
+        QStringList regions;  // empty: all
+        QStringList accounts;
+    } cases[] = {
+        {"no all level: the first country", false, "[Region]", {}, "Italia", {"Italy"}, {"Assets"}},
+        // Region, on no axis, stands at Italy.
+        {"parent-child without all level: the first account", false, "[Accounts]", {}, "Assets", {"Italy"}, {"Assets"}},
+        {"one item shown", false, "[Accounts]", {"[Accounts].[Assets]"}, "Liabilities", {"Italy"}, {"Liabilities"}},
+        {"an all level", true, "[Region]", {}, "(All)", {}, {"Assets"}},
+        {"several items shown", true, "[Region]", {"[Region].[All Regions].[France]"}, "(Multiple Items)", {"Italy"}, {"Assets"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuild(c.allLevel);
+        auto wb = app->Workbooks()->Add();
+        const WorksheetRef ws = sheetNamed(wb, QStringLiteral("Sheet1"));
+        auto t = makeTable(ws);
+        field(t, QStringLiteral("[Product]"))->setOrientation(xlRowField);
+        field(t, QString::fromLatin1(c.page))->setOrientation(xlPageField);
+        if (!c.hidden.isEmpty()) field(t, QString::fromLatin1(c.page))->TreeviewControl()->setHidden(levels({c.hidden}));
+        field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
+
+        EXPECT_EQ(at(ws, 5, 3).toString(), c.caption);
+        const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), grand = rowOf(ws, 2, QStringLiteral("Grand Total"));
+        ASSERT_GT(fruit, 5);
+        ASSERT_GT(grand, fruit);
+        EXPECT_EQ(at(ws, fruit, 3), sum({"Fruit"}, c.regions, c.accounts));
+        EXPECT_EQ(at(ws, grand, 3), sum({}, c.regions, c.accounts));
+        wb->Close(false);
+    }
+    // The cases differ: each caption stands for other numbers.
+    EXPECT_NE(sum({}, {"Italy"}, {"Assets"}), sum({}, {}, {"Assets"}));
+    EXPECT_NE(sum({}, {}, {"Liabilities"}), sum({}, {}, {"Assets"}));
 }
 
 TEST_F(PivotTableTest, TablesNeitherOverlapNorOverwriteWithoutAsking) {
