@@ -339,7 +339,7 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
     dlg.setOption(QFileDialog::DontUseNativeDialog, scripted_);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setFileMode(!request.save && request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!selected.isEmpty()) dlg.selectNameFilter(selected);
     if (!request.fileName.isEmpty()) dlg.selectFile(request.fileName);
     if (!scripted_) {
@@ -356,7 +356,7 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
     auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     std::optional<QString> r;
     if (a && !a->cancel && edit) {
-        if (!request.save && !QFileInfo::exists(a->text)) {
+        if (!request.save && request.mustExist && !QFileInfo::exists(a->text)) {
             fail(QStringLiteral("the Open dialog \"%1\" cannot choose %2: there is no such file").arg(request.title, a->text));
         } else {
             // The whole path typed into the file name box, then Enter.

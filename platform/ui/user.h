@@ -65,6 +65,9 @@ struct FileRequest {
     int filterIndex = 1;
     QString initDir;
     QString fileName;
+    // An Open dialog that takes only a file that exists (otherwise a new name may be typed, as in
+    // the old dialog without that flag).
+    bool mustExist = false;
 };
 
 // What was asked of the user.

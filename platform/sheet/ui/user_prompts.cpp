@@ -25,6 +25,7 @@ QString UserPrompts::openFileName(const QString& title) {
     ui::FileRequest r;
     r.title = title;
     r.filter = QString::fromLatin1(kWorkbookFilter);
+    r.mustExist = true;
     return ui::User::instance().fileDialog(r).value_or(QString());
 }
 

@@ -23,6 +23,7 @@ void CommonDialog::show(bool save) {
     r.filterIndex = filterIndex_;
     r.initDir = initDir_;
     r.fileName = fileName_;
+    r.mustExist = (flags_ & 0x1000) != 0;  // cdlOFNFileMustExist
     const auto chosen = User::instance().fileDialog(r);
     if (!chosen) {
         if (cancelError_) raiseError(err::CancelSelected);

@@ -7,9 +7,23 @@
 #include <QPainter>
 
 namespace vt::ui {
+namespace {
+
+// The frame's widget: a group box that, without a border, paints only its background.
+class FrameBox : public QGroupBox {
+public:
+    bool plain = false;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!plain) QGroupBox::paintEvent(e);
+    }
+};
+
+}  // namespace
 
 Frame::Frame(Form* form, const QString& name, int index) : Control(form, name, index) {
-    box_ = new QGroupBox;
+    box_ = new FrameBox;
     // A frame paints its background, so one in front hides what lies behind it (wizard pages).
     box_->setAutoFillBackground(true);
     setWidget(box_);
@@ -23,9 +37,9 @@ void Frame::setCaption(const QString& c) {
 void Frame::setBorderStyle(int s) {
     // Without a border the old frame shows neither its outline nor its caption.
     borderStyle_ = s;
-    box_->setFlat(s == 0);
-    box_->setStyleSheet(s == 0 ? QStringLiteral("QGroupBox{border:0px; margin:0px; padding:0px}") : QString());
+    static_cast<FrameBox*>(box_)->plain = s == 0;
     box_->setTitle(s == 0 ? QString() : caption_);
+    box_->update();
     box_->setProperty("vtPlainContainer", s == 0 && !ownColour_);
 }
 
