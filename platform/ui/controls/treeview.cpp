@@ -229,6 +229,8 @@ TreeView::TreeView(Form* form, const QString& name, int index) : Control(form, n
     tree_->setColumnCount(1);
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The pointer moving over the tree is the control's MouseMove, with or without a button held.
+    tree_->viewport()->setMouseTracking(true);
     setWidget(tree_);
     QObject::connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (Node* n = nodeOf(i); n && !n->expanded_) {
