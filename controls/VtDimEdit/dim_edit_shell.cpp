@@ -135,7 +135,7 @@ void VmDimEditCtrl::build() {
     Line2->setBorderColor(0x808080);
     add(Line1)->setPoints(120, 840, 4560, 840);
     Line1->setBorderColor(0xFFFFFF);
-    add(lblDimName, {840, 240, 4335, 495});
+    add(lblDimName, {840, 240, 3735, 495});
     lblDimName->setFontSize(18);
 
     buildMenus();
@@ -285,7 +285,8 @@ void VmDimEditCtrl::layout() {
         Line1->setX2(W - 135);
         Line2->setX2(W - 135);
         fraDimDisplay->setWidth(W - 240);
-        lblDimName->setWidth(W - 360);
+        // The name ends where the frame below it ends.
+        lblDimName->setWidth(W - 960);
         prg1->setWidth(W - 240);
         const int frameTop = topBorderShown ? 960 : 120;
         const int frameHeight = H - (topBorderShown ? 840 : 0) - (bottomBorderShown ? 705 : 465);

@@ -34,7 +34,7 @@ void frmMember::build() {
     setShowInTaskbar(false);
     setKeyPreview(true);
     resizeClient(5055, 1560);
-    add(lblName, {120, 240, 1455, 255})->setCaption(QStringLiteral("Member Name :"));
+    add(lblName, {120, 240, 1320, 255})->setCaption(QStringLiteral("Member Name :"));
     add(edtMemberName, {1440, 120, 3495, 375});
     add(lblRenameWarning, {75, 720, 3495, 720})
         ->setCaption(QStringLiteral("Warning: Renaming a member will invalidate any calculations involving that member. Please, "

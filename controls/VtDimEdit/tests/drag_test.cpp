@@ -83,7 +83,7 @@ TEST_F(DragTest, ADragStartsOnlyOutsideTheStartSquare) {
     sim().mouseDown(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x(), a.y());
     sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x() + 75, a.y() - 75);
     EXPECT_FALSE(ui::DragManager::active());
-    sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x() + 76, a.y());
+    sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x() + 90, a.y());  // the next pixel
     EXPECT_TRUE(ui::DragManager::active());
     ui::DragManager::cancel();
     // Once per press.

@@ -150,7 +150,8 @@ TEST_F(EditingTest, RenamingAMemberWithChildrenReKeysItsWholeBranch) {
     rightPress(QStringLiteral("Paris"), QStringLiteral("mnuRenameMember"));
     const MemberRef paris = member("Paris _Centre_");
     EXPECT_EQ(paris->caption(), "Paris (Centre)");
-    EXPECT_EQ(events, QStringList({"selectedMember:Paris", "memberRenamed:Paris,Paris _Centre_", "selectedMember:Paris _Centre_"}));
+    // The release of the right button goes to the popup, so no click of the tree follows.
+    EXPECT_EQ(events, QStringList({"selectedMember:Paris", "memberRenamed:Paris,Paris _Centre_"}));
     ASSERT_NE(node("Paris _Centre_"), nullptr);
     EXPECT_EQ(node("Paris _Centre_")->text(), "Paris (Centre)");
     // The branch below is found under its new paths.

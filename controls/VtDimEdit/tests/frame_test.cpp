@@ -130,6 +130,8 @@ TEST_F(FrameTest, TheLayoutFollowsTheBordersAndKeepsAMinimumSize) {
         EXPECT_EQ(tree()->height(), c.frameHeight - 720);
         EXPECT_EQ(tree()->width(), 5000 - 960);
         EXPECT_EQ(editor()->Line1->x2(), 5000 - 135);
+        // The dimension's name stays inside the control, ending with the frame below it.
+        EXPECT_EQ(editor()->lblDimName->left() + editor()->lblDimName->width(), 5000 - 120);
         EXPECT_EQ(editor()->lblDimName->visible(), c.top);
         EXPECT_EQ(editor()->stbInfo->visible(), c.bottom);
     }

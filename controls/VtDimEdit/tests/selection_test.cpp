@@ -16,7 +16,11 @@ protected:
         member("Paris")->setExpanded(true);
         show(region);
     }
-    void tick(const QString& name, bool on) { sim().tickNode(QStringLiteral("trvMembers"), keyOf(name), on); }
+    // A person opens the branches above a member before ticking it.
+    void tick(const QString& name, bool on) {
+        reveal(name);
+        sim().tickNode(QStringLiteral("trvMembers"), keyOf(name), on);
+    }
     QStringList selected() {
         QStringList r;
         for (const MemberRef& m : geography->members())

@@ -116,6 +116,7 @@ TEST_F(StoreTreeTest, DrawsOneLevelAheadAndLoadsDeeperMembersOnceAsNodesOpen) {
 TEST_F(StoreTreeTest, TicksFillKSelectedMembersOnlyInParentSelectMode) {
     showStore(time);
     expand("Year#?@%2025");
+    expand("Quarter#?@%2025#?@%Q1");
     tick("Month#?@%2025#?@%Q1#?@%M4", true);
     EXPECT_TRUE(ticked().isEmpty());
     EXPECT_FALSE(knode("Quarter#?@%2025#?@%Q1")->checked());

@@ -75,7 +75,7 @@ TEST_F(TreeTest, StatusTextsAndMoveButtonsFollowTheSelectedNode) {
     press(QStringLiteral("Rome"));
     EXPECT_EQ(buttons(), "0011");  // an only child
     // Over empty space the panels are empty.
-    sim().mouseMove(QStringLiteral("trvMembers"), 0, 100, 50000);
+    sim().mouseMove(QStringLiteral("trvMembers"), 0, 100, static_cast<float>(tree()->height() - 300));
     EXPECT_EQ(status(), "||");
 }
 
