@@ -8,12 +8,10 @@ bool isStorageFailure(const VtError& e) { return e.number() == dao::daoerr::Lock
 
 QString storageFailureText(const VtError& e, const QString& factPath) {
     if (e.number() == dao::daoerr::Locked)
-        return QStringLiteral("Another process has the fact database of this cube locked. Nothing has been loaded; please run "
-                              "the data load again when the other process has finished :  \r\r") +
-               factPath;
-    return QStringLiteral("The fact database of this cube could not be written because the disk is full or cannot be "
-                          "written. Nothing has been loaded; please make room on the disk and run the data load again :  \r\r") +
-           factPath;
+        return QStringLiteral("Another process has the fact database of this cube locked :  \r\r") + factPath +
+               QStringLiteral("\r\rNothing has been loaded. Please run the data load again when the other process has finished.");
+    return QStringLiteral("The disk is full or cannot be written. The data could not be saved in the fact database of this cube :  \r\r") +
+           factPath + QStringLiteral("\r\rNothing has been loaded. Please make room on the disk and run the data load again.");
 }
 
 }  // namespace vt::dataimport

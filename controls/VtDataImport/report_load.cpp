@@ -303,7 +303,8 @@ void VmDataImportCtrl::butRunReports_Click() {
                     definitionFile = common::getATempFileName(deliverable());
                     cubeModel->Save(definitionFile, false);
                     QFile saved(definitionFile);
-                    if (!saved.open(QIODevice::ReadOnly)) raiseError(75, QStringLiteral("The cube's definition cannot be read back: ") + definitionFile);
+                    if (!saved.open(QIODevice::ReadOnly))
+                        raiseError(75, QStringLiteral("The cube's definition cannot be read back: ") + definitionFile);
                     definition = saved.readAll();
                 }
                 if (structureChanged || factChanged) fact.markRebuild(definition);

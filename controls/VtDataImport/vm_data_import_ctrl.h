@@ -19,7 +19,9 @@
 // The load (Execute Data Load): load_run.cpp for the file route (LineLoader, LineParser and
 // FactWriter do the lines), report_load.cpp for the report route, whose data cells come from the
 // report analysis through readReportCell; new members: new_members.h, frm_new_members.h,
-// new_member_commands.cpp.
+// new_member_commands.cpp. A load that meets a full disk or a lock held by another process is
+// undone and leaves the wizard open (load_failure.h); one stopped after its commit is finished the
+// next time the cube is opened (rebuild_mark.h).
 //
 // Sources: vm_data_import_ctrl.cpp (frame and step flow), import_layout.cpp (the pages),
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,

@@ -706,14 +706,14 @@ TEST_F(LoadTest, AFactDatabaseLockedByAnotherProcessIsToldAndTheWizardStaysOpen)
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(fact()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const QString told = QStringLiteral("Another process has the fact database of this cube locked. Nothing has been "
-                                        "loaded; please run the data load again when the other process has finished :  \r\r");
+    const QString told = QStringLiteral("Another process has the fact database of this cube locked :  \r\r");
+    const QString advice = QStringLiteral("\r\rNothing has been loaded. Please run the data load again when the other process has finished.");
     user().answerMsgBox(ui::vbOK);
     run();
     QStringList shown = takeMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(told)) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Sales.VTF"), Qt::CaseInsensitive));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Sales.VTF") + advice, Qt::CaseInsensitive));
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(wizard()->step(), 7);
     EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}}));
@@ -748,9 +748,8 @@ TEST_F(LoadTest, AFactDatabaseLockedByAnotherProcessIsToldAndTheWizardStaysOpen)
 TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
     seed({{s("Apples"), s("North"), d(1), N}});
     toLoadStep("product,Region,Sales\r\nPears,South,4\r\n");
-    const QString told = QStringLiteral("The fact database of this cube could not be written because the disk is full or "
-                                        "cannot be written. Nothing has been loaded; please make room on the disk and run "
-                                        "the data load again :  \r\r");
+    const QString told = QStringLiteral("The disk is full or cannot be written. The data could not be saved in the fact "
+                                        "database of this cube :  \r\r");
     auto unlimited = [] {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
