@@ -227,5 +227,4 @@ NewMemberRef VmDataImportCtrl::describedPendingMember(const QString& aDimName, c
     return m && m->MemName == label ? m : nullptr;
 }
 
-
 }  // namespace vt::dataimport

@@ -1,6 +1,8 @@
 // The load options of the last step of either route: the error log and what a bad record does,
 // the audit file, how the data is written into the cube, and (file route) how many records to
-// load. The two routes have twin controls that behave alike.
+// load. The two routes have twin controls that behave alike. An error log outside the application
+// folder (one a profile named) is written only once the user has chosen it in this run of the
+// wizard; the load asks for it first (confirmLogFile).
 
 #include "vm_data_import_ctrl.h"
 
@@ -8,10 +10,10 @@
 #include "frm_view_error.h"
 #include "import_private.h"
 
+#include "runtime/paths.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/commondialog.h"
 #include "ui/controls/lists.h"
-#include "runtime/paths.h"
 #include "ui/msgbox.h"
 
 #include <QDir>
