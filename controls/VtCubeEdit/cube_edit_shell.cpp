@@ -169,6 +169,12 @@ void VmCubeEditCtrl::build() {
     // Bottom: the status bar with three panels that never receive text.
     add(stbInfo);
     stbInfo->setPanelCount(3);
+    // Header and status bar show once a host asks for them: until then the frame takes their room.
+    imgFormIcon->setVisible(false);
+    lblCubeName->setVisible(false);
+    Line1->setVisible(false);
+    Line2->setVisible(false);
+    stbInfo->setVisible(false);
 
     // Popup menus, hidden as a menu bar.
     auto menu = [this](ui::Ctl<ui::Menu>& m, ui::Menu* under, const char* caption, bool visible = true, bool enabled = true) {

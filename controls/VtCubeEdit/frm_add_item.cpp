@@ -50,7 +50,8 @@ void frmAddItem::build() {
     resizeClient(5400, 1815);
     add(lblItemName, {120, 180, 1335, 255});
     add(edtItemName, {1560, 120, 3735, 375})->setTabIndex(0);
-    add(lblDimType, {120, 780, 1335, 255})->setCaption(QStringLiteral("Dimension Type"));
+    // The type label ends where the help picture starts.
+    add(lblDimType, {120, 780, 1335, 225})->setCaption(QStringLiteral("Dimension Type"));
     add(cmbDimType, {1560, 720, 2295, 315})->setStyle(2);
     cmbDimType->setTabIndex(1);
     add(lblOther, {840, 600, 3030, 1125})->setWordWrap(true);

@@ -191,6 +191,11 @@ TEST_F(TreeTest, AnUnnamedCubeIsNamedAtOnce) {
 // ----- layout -----
 
 TEST_F(TreeTest, TheLayoutFollowsTheBordersAndKeepsTheMinimumSize) {
+    // Until a host shows the borders, the frame fills their room and neither is drawn under it.
+    EXPECT_EQ(editor()->fraCubeDisplay->top(), 120);
+    EXPECT_FALSE(editor()->lblCubeName->visible());
+    EXPECT_FALSE(editor()->imgFormIcon->visible());
+    EXPECT_FALSE(editor()->stbInfo->visible());
     const struct {
         bool top, bottom;
         int frameTop, frameHeight, treeHeight;
@@ -256,7 +261,7 @@ TEST_F(TreeTest, APressOnEmptySpaceClearsTheSelection) {
     showCube();
     press("Region");
     events.clear();
-    tree()->userPressEmpty(ui::vbRightButton, 300, static_cast<float>(tree()->height() - 60));
+    sim().clickNode(QStringLiteral("trvCube"), QString(), ui::vbRightButton);
     EXPECT_EQ(tree()->selectedItem(), nullptr);
     EXPECT_EQ(tree()->dropHighlight(), nullptr);
     EXPECT_TRUE(events.isEmpty());
