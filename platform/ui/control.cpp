@@ -91,7 +91,15 @@ public:
         }
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
-            if (isContextKey(k)) return false;  // comes back as a context menu event
+            if (isContextKey(k) && !ownsContextMenu(watched)) {
+                // Not every window system turns these keys into a context menu event (X11 never
+                // does for Shift+F10, the offscreen platform for neither): the key opens the
+                // control's menu itself, and a context menu event sent after it is passed over.
+                contextKeyTaken_ = true;
+                c_->realContextKey();
+                return true;
+            }
+            contextKeyTaken_ = false;
             const int16_t code = keyCodeOf(k);
             if (code == 0) return false;
             const QString t = k->text();
@@ -104,6 +112,10 @@ public:
         case QEvent::ContextMenu: {
             auto* m = static_cast<QContextMenuEvent*>(e);
             if (m->reason() == QContextMenuEvent::Keyboard) {
+                if (contextKeyTaken_) {
+                    contextKeyTaken_ = false;
+                    return true;
+                }
                 c_->realContextKey();
                 return true;
             }
@@ -153,6 +165,7 @@ private:
     }
     Control* c_;
     bool afterDouble_ = false;
+    bool contextKeyTaken_ = false;
 };
 
 ControlBase::ControlBase(Form* form, const QString& name, int index) : form_(form), index_(index) {
