@@ -32,6 +32,26 @@ TEST_F(MenusTest, MemberPopupFollowsTheNodeAndItsLevel) {
     EXPECT_EQ(popupTarget().popupCube, cube);
 }
 
+TEST_F(MenusTest, ShiftF10AndTheMenuKeyOpenThePopupOfTheSelectedNode) {
+    constexpr int16_t kKeyF10 = 121, kKeyMenu = 93;
+    buildCube();
+    show(region);
+    press(QStringLiteral("Paris"));
+    events.clear();
+    user().dismissMenu();
+    sim().key(QStringLiteral("trvMembers"), kKeyF10, ui::vbShiftMask);
+    EXPECT_EQ(lastMenu(), QStringList({"Add new child for Paris", "Delete Paris", "Rename Paris"}));
+    // The menu key opens the same popup, and its entries act on that node.
+    user().choose(QStringLiteral("mnuDeleteMember"));
+    user().answerMsgBox(ui::vbNo);
+    sim().key(QStringLiteral("trvMembers"), kKeyMenu);
+    EXPECT_EQ(user().prompts(ui::PromptKind::PopupMenu).size(), 2);
+    ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1);
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).last().text, "Really Delete Paris and its children?");
+    EXPECT_EQ(tree()->selectedItem(), node("Paris"));
+    EXPECT_EQ(events, QStringList({"selectedMember:Paris", "selectedMember:Paris"}));
+}
+
 TEST_F(MenusTest, WhichPopupARightClickOpens) {
     buildCube();
     show(region);
