@@ -286,6 +286,23 @@ TEST_F(TreeTest, ARightPressRecordsThePointerAndAnnouncesAfterThePopup) {
     ui::clearCursorPosForTests();
 }
 
+TEST_F(TreeTest, ShiftF10AndTheMenuKeyOpenThePopupOfTheSelectedNode) {
+    constexpr int16_t kKeyF10 = 121, kKeyMenu = 93;
+    buildCube();
+    showCube();
+    press("Time");
+    events.clear();
+    user().dismissMenu();
+    sim().key("trvCube", kKeyF10, ui::vbShiftMask);
+    EXPECT_EQ(lastMenu(), QStringList({"Rename Dimension", "Delete Dimension", "(Add Hierarchy)", "Generate Calendar",
+                                       "Calculation Rules"}));
+    // The menu key opens the same popup; its command runs before the selection is announced.
+    user().choose("mnuDimensionCalendar");
+    sim().key("trvCube", kKeyMenu);
+    EXPECT_EQ(events, QStringList({"dimensionClicked:Time", "calendarGeneration", "dimensionClicked:Time"}));
+    EXPECT_EQ(tree()->selectedItem(), node("Time"));
+}
+
 TEST_F(TreeTest, ALevelPopupOffersDefinePropertiesOutsideTheMeasures) {
     buildCube();
     showCube();
