@@ -52,16 +52,17 @@ void VmHelpCtrl::build() {
 
     add(Picture1, {0, 0, 3045, 1800})->setTabIndex(0);
     add(tbHelp, {30, 60, 2685, 570}, Picture1)->setTabIndex(2);
+    // Buttons 2310 x 570 with their captions beside the pictures, one under the other; set before
+    // the buttons come, so the strip grows only to the two rows it holds.
+    tbHelp->setVertical(true);
+    tbHelp->setCaptionsBeside(true);
+    tbHelp->setButtonSize(2310, 570);
     tbHelp->setImageList(HelpIcons);
     tbHelp->setDisabledImageList(HelpIcons);
     tbHelp->addButton(QStringLiteral("TM"), QStringLiteral("Teach Me the concepts"), 2,
                       QStringLiteral("Explains OLAP concepts related to the Wizard step"));
     tbHelp->addButton(QStringLiteral("AH"), QStringLiteral("Application Help"), 4,
                       QStringLiteral("Opens the Vantrel Tessivo Help file"));
-    // Buttons 2310 x 570 with their captions beside the pictures, one under the other.
-    tbHelp->setVertical(true);
-    tbHelp->setCaptionsBeside(true);
-    tbHelp->setButtonSize(2310, 570);
 
     add(Line2, {}, Picture1)->setPoints(15, 1335, 3105, 1335);
     add(btClose, {2085, 1425, 825, 315}, Picture1)->setCaption(QStringLiteral("Close"));

@@ -20,10 +20,10 @@ void frmHelp::build() {
     setMinButton(false);
     setMaxButton(false);
     setStartUpPosition(ui::vbStartUpWindowsDefault);
-    resizeClient(2940, 1755);
-    // Larger than the window: the window shows the panel's upper left part.
+    // The window holds the whole panel at its design size.
+    resizeClient(3075, 1800);
     registerControls();
-    VmHelpCtrl1 = ui::createControl(*this, kHelpProgId, QStringLiteral("VmHelpCtrl1"), {0, 0, 3510, 2880});
+    VmHelpCtrl1 = ui::createControl(*this, kHelpProgId, QStringLiteral("VmHelpCtrl1"), {0, 0, 3075, 1800});
     ui::lateConnect(VmHelpCtrl1, QStringLiteral("hotTipCalled"), [this](QList<Variant>&) { VmHelpCtrl1_hotTipCalled(); });
     ui::lateConnect(VmHelpCtrl1, QStringLiteral("wizardResult"), [this](QList<Variant>&) { VmHelpCtrl1_wizardResult(); });
 }

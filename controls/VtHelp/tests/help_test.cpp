@@ -71,6 +71,7 @@ public:
 
 protected:
     void build() override {
+        resizeClient(6300, 1800);
         panelA = createControl(*this, help::kHelpProgId, "panelA", {0, 0, 3075, 1800});
         panelB = createControl(*this, help::kHelpProgId, "panelB", {3200, 0, 3075, 1800});
     }
@@ -135,8 +136,10 @@ TEST_F(HelpTest, TheHelpButtonShowsThePanelWithTheWizardsNumberAndStepAndCloseEn
     EXPECT_TRUE(f.visible());
     EXPECT_FALSE(f.isModal());
     EXPECT_EQ(f.caption(), "Vt Tessivo - Help");
-    EXPECT_EQ(f.scaleWidth(), 2940);
-    EXPECT_EQ(f.VmHelpCtrl1->width(), 3510);
+    // The window holds the whole panel.
+    EXPECT_EQ(f.scaleWidth(), 3075);
+    EXPECT_EQ(f.scaleHeight(), 1800);
+    EXPECT_EQ(f.VmHelpCtrl1->width(), 3075);
     // The activation gave the panel the wizard's number and step, by dispatch id.
     EXPECT_EQ(lateGetId(f.VmHelpCtrl1, 0x68030002).toInt32(), 5);
     EXPECT_EQ(lateGetId(f.VmHelpCtrl1, 0x68030001).toInt32(), 1);
@@ -279,3 +282,4 @@ TEST_F(HelpTest, AFailingMemberReportsItselfAndUnloadsTheFormHostingThePanel) {
 }  // namespace
 
 #include "help_test.moc"
+
