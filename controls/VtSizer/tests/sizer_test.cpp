@@ -29,23 +29,27 @@ namespace {
 constexpr int kFormWidth = 6000;
 constexpr int kFormHeight = 4500;
 
-// Anchor cases: each label starts at 1500, 1500, 1500 x 600.
+// Anchor cases, each label on its own place of frmAnchors, 900 x 255; after the form grows by 600 x
+// 300 twips a label has moved or grown by these amounts.
 struct AnchorCase {
     const char* tag;
-    Geom after;  // after the form grows to 7500 x 5250
+    Geom change;  // left, top, width, height
 };
 const AnchorCase kAnchorCases[] = {
-    {"", {1500, 1500, 1500, 600}},
-    {"L", {1500, 1500, 1500, 600}},
-    {"T", {1500, 1500, 1500, 600}},
-    {"lr", {1500, 1500, 3000, 600}},
-    {"LR", {1500, 1500, 3000, 600}},
-    {"R", {3000, 1500, 1500, 600}},
-    {"B", {1500, 2250, 1500, 600}},
-    {"bottom", {1500, 1500, 1500, 1350}},  // holds both T and B
-    {"rb", {3000, 2250, 1500, 600}},
-    {"x-trlb-y", {1500, 1500, 3000, 1350}},
+    {"", {0, 0, 0, 0}},
+    {"L", {0, 0, 0, 0}},
+    {"T", {0, 0, 0, 0}},
+    {"lr", {0, 0, 600, 0}},
+    {"LR", {0, 0, 600, 0}},
+    {"R", {600, 0, 0, 0}},
+    {"B", {0, 300, 0, 0}},
+    {"bottom", {0, 0, 0, 300}},  // holds both T and B
+    {"rb", {600, 300, 0, 0}},
+    {"x-trlb-y", {0, 0, 600, 300}},
 };
+
+// Where anchor case i stands at design: two columns of five, each with room to move and grow.
+Geom anchorPlace(int i) { return {120 + (i / 5) * 2880, 120 + (i % 5) * 705, 900, 255}; }
 
 class frmResizable : public Form {
 public:
@@ -64,37 +68,56 @@ public:
     QPointer<Control> VmSizerCtrl1;
     int activations = 0;
 
-    Label* anchorCase(int i) { return qobject_cast<Label*>(control(QStringLiteral("lblCase%1").arg(i))); }
-
 protected:
     void build() override {
         setCaption("Resizable");
         resizeClient(kFormWidth - 120, kFormHeight - 405);
         add(mnuFile)->setCaption("File");
-        add(butOK, {4500, 3600, 1200, 375})->setTag("rb");
-        add(txtArea, {120, 120, 5640, 3000})->setTag("trlb");
-        txtArea->setMultiLine(true);
         add(lblCorner, {0, 0, 600, 255})->setCaption("corner");
+        // Two elements of an array, one above the other.
+        add(butPair, 0, {3000, 60, 600, 375})->setTag("R");
+        add(butPair, 1, {2000, 465, 600, 375})->setTag("R");
+        add(txtArea, {120, 900, 5640, 1920})->setTag("trlb");
+        txtArea->setMultiLine(true);
         add(lblHidden, {2000, 2000, 600, 255})->setTag("R");
         lblHidden->setVisible(false);
-        // A control in a frame moves by the change of the form's size, as the frame does.
-        add(fraBottom, {120, 3300, 3000, 900})->setTag("B");
-        add(optInside, {120, 300, 1500, 255}, fraBottom)->setTag("B");
-        add(butPair, 0, {3000, 3960, 600, 375})->setTag("R");
-        add(butPair, 1, {2000, 3960, 600, 375})->setTag("R");
-        add(Line1)->setPoints(0, 3240, 6000, 3240);
+        // A control in a frame moves by the change of the form's size; the frame grows by as much.
+        add(fraBottom, {120, 2880, 3000, 900})->setTag("BLR");
+        add(optInside, {120, 300, 1500, 255}, fraBottom)->setTag("R");
+        add(butOK, {4500, 3600, 1200, 375})->setTag("rb");
+        add(Line1)->setPoints(0, 2850, 5880, 2850);
         Line1->setTag("LR");
         add(Timer1)->setTag("R");
         mnuFile->setTag("R");
-        int i = 0;
-        for (const AnchorCase& c : kAnchorCases)
-            add<Label>(QStringLiteral("lblCase%1").arg(i++), {1500, 1500, 1500, 600})->setTag(QString::fromLatin1(c.tag));
         VmSizerCtrl1 = createControl(*this, sizer::kSizerProgId, "VmSizerCtrl1", {240, 1320, 450, 450});
     }
     void Form_Activate() override {
         ++activations;
         lateSet(VmSizerCtrl1, "theControls", fromQObject(this));
     }
+    void Form_Resize() override { lateCall(VmSizerCtrl1, "doResize"); }
+};
+
+// The anchor letters, one label each.
+class frmAnchors : public Form {
+public:
+    explicit frmAnchors(FormSet* set) : Form(set, "frmAnchors") {}
+    QPointer<Control> VmSizerCtrl1;
+
+    Label* anchorCase(int i) { return qobject_cast<Label*>(control(QStringLiteral("lblCase%1").arg(i))); }
+
+protected:
+    void build() override {
+        setCaption("Anchors");
+        resizeClient(kFormWidth - 120, kFormHeight - 405);
+        int i = 0;
+        for (const AnchorCase& c : kAnchorCases) {
+            add<Label>(QStringLiteral("lblCase%1").arg(i), anchorPlace(i))->setTag(QString::fromLatin1(c.tag));
+            ++i;
+        }
+        VmSizerCtrl1 = createControl(*this, sizer::kSizerProgId, "VmSizerCtrl1", {5000, 3500, 450, 450});
+    }
+    void Form_Activate() override { lateSet(VmSizerCtrl1, "theControls", fromQObject(this)); }
     void Form_Resize() override { lateCall(VmSizerCtrl1, "doResize"); }
 };
 
@@ -111,7 +134,8 @@ protected:
         sizer::registerControls();
     }
     void TearDown() override {
-        if (form().isLoaded()) form().unload();
+        for (Form* f : forms.forms())
+            if (f->isLoaded()) f->unload();
         pumpEvents();
         UiTest::TearDown();
     }
@@ -133,40 +157,50 @@ TEST_F(SizerTest, AnchoredControlsKeepTheirDistancesWhenTheUserResizesTheForm) {
     Simulator(f).resize(7500, 5250);
     ASSERT_EQ(f.width(), 7500);
     EXPECT_THAT(geomOf(f.butOK), IsAt(6000, 4350, 1200, 375));
-    EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 120, 7140, 3750));
+    EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 900, 7140, 2670));
     EXPECT_THAT(geomOf(f.lblCorner), IsAt(1, 1, 600, 255));  // raised to 1, without anchor letters
-    EXPECT_THAT(geomOf(f.fraBottom), IsAt(120, 4050, 3000, 900));
-    EXPECT_THAT(geomOf(f.optInside), IsAt(120, 1050, 1500, 255));  // in the frame, moved by the form's change
+    EXPECT_THAT(geomOf(f.fraBottom), IsAt(120, 3630, 4500, 900));
+    EXPECT_THAT(geomOf(f.optInside), IsAt(1620, 300, 1500, 255));  // in the frame, moved by the form's change
     // Both elements of the array find the first element's entry, so both end where its right gap puts them.
-    EXPECT_THAT(geomOf(f.butPair(0)), IsAt(4500, 3960, 600, 375));
-    EXPECT_THAT(geomOf(f.butPair(1)), IsAt(4500, 3960, 600, 375));
+    EXPECT_THAT(geomOf(f.butPair(0)), IsAt(4500, 60, 600, 375));
+    EXPECT_THAT(geomOf(f.butPair(1)), IsAt(4500, 465, 600, 375));
     // A hidden control is neither recorded nor moved; a line, a timer and a menu are left alone.
     EXPECT_THAT(geomOf(f.lblHidden), IsAt(2000, 2000, 600, 255));
-    EXPECT_EQ(f.Line1->x2(), 6000);
+    EXPECT_EQ(f.Line1->x2(), 5880);
+}
+
+TEST_F(SizerTest, TheAnchorLettersOfATagDecideWhatMovesAndWhatGrows) {
+    auto& f = forms.get<frmAnchors>();
+    f.show();
+    Simulator(f).resize(kFormWidth + 600, kFormHeight + 300);
     int i = 0;
     for (const AnchorCase& c : kAnchorCases) {
         SCOPED_TRACE(c.tag);
-        EXPECT_THAT(geomOf(f.anchorCase(i++)), IsAt(c.after.left, c.after.top, c.after.width, c.after.height));
+        const Geom g = anchorPlace(i);
+        EXPECT_THAT(geomOf(f.anchorCase(i++)), IsAt(g.left + c.change.left, g.top + c.change.top, g.width + c.change.width,
+                                                     g.height + c.change.height));
     }
 }
 
+// A form made smaller than its controls' distances draws them over one another, so the host's code
+// sizes it here, not a person.
 TEST_F(SizerTest, AFormShrunkPastTheGapsGivesSizesOfOneAndGrowingItRestoresTheLayout) {
     auto& f = form();
     f.show();
-    Simulator sim(f);
-    sim.resize(300, 600);
-    EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 120, 1, 1));
+    f.move(f.left(), f.top(), 300, 600);
+    EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 900, 1, 1));
     EXPECT_THAT(geomOf(f.butOK), IsAt(1, 1, 1200, 375));  // a right and bottom edge before the left and top
-    sim.resize(kFormWidth, kFormHeight);
-    EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 120, 5640, 3000));
+    f.move(f.left(), f.top(), kFormWidth, kFormHeight);
+    EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 900, 5640, 1920));
     EXPECT_THAT(geomOf(f.butOK), IsAt(4500, 3600, 1200, 375));
 
     // The next activation records the layout as it is then, clamped values included.
-    sim.resize(300, 600);
-    f.hide();
-    f.show();
+    f.move(f.left(), f.top(), 300, 600);
+    // The person works in another window and comes back.
+    forms.get<frmAnchors>().show();
+    Simulator(f).activate();
     ASSERT_EQ(f.activations, 2);
-    sim.resize(kFormWidth, kFormHeight);
+    f.move(f.left(), f.top(), kFormWidth, kFormHeight);
     // Recorded 1 twip wide on a form 300 wide: 0 units wide, 12 units (180 twips) from the right edge.
     EXPECT_EQ(f.txtArea->width(), kFormWidth - 120 - 180);
 }
@@ -174,13 +208,15 @@ TEST_F(SizerTest, AFormShrunkPastTheGapsGivesSizesOfOneAndGrowingItRestoresTheLa
 TEST_F(SizerTest, PositionsThatAreNoMultipleOf15ShiftOnTheFirstLayoutAndOversizeValuesAreSkipped) {
     auto& f = form();
     f.load();
-    auto* odd = f.add<Label>("lblOdd", {22, 2000, 5000, 255});
+    auto* odd = f.add<Label>("lblOdd", {22, 3800, 4400, 255});
     odd->setTag("LR");
+    f.show();
+    // A control far outside the window, which no person sees: the host records it with the rest.
     auto* far = f.add<Label>("lblFar", {600000, 2000, 600, 255});  // 40000 units: beyond 16 bits
     far->setTag("R");
-    f.show();
+    lateSet(f.VmSizerCtrl1, "theControls", fromQObject(&f));
     lateCall(f.VmSizerCtrl1, "doResize");  // the form keeps its size
-    EXPECT_THAT(geomOf(odd), IsAt(22, 2000, 4995, 255));
+    EXPECT_THAT(geomOf(odd), IsAt(22, 3800, 4395, 255));
     EXPECT_THAT(geomOf(far), IsAt(600000, 2000, 600, 255));
     auto& record = sizerOf(f)->record();
     EXPECT_TRUE(std::none_of(record.begin(), record.end(), [](auto& e) { return e.name == "lblFar"; }));
@@ -196,7 +232,9 @@ TEST_F(SizerTest, TheHeldCollectionDecidesWhatIsLaidOut) {
     f.show();
     auto* s = sizerOf(f);
     const auto recorded = s->record().size();
-    ASSERT_GT(recorded, 10u);
+    // The visible controls that have a place: the corner label, the pair, the text area, the frame
+    // and its option button, OK.
+    ASSERT_EQ(recorded, 7u);
 
     // An empty collection replaces the held one but keeps the record.
     s->theControls(s);
