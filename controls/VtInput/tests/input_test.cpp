@@ -37,7 +37,7 @@ protected:
         setCaption("New Property");
         setBorderStyle(vbFixedDialog);
         resizeClient(5520, 2040);
-        VmInputCtrl1 = createControl(*this, input::kInputProgId, "VmInputCtrl1", {0, 0, 5565, 2055});
+        VmInputCtrl1 = createControl(*this, input::kInputProgId, "VmInputCtrl1", {0, 0, 5520, 2040});
         lateConnect(VmInputCtrl1, "valueEntered", [this](QList<Variant>& a) {
             values.append(a.at(0).toString());
             if (closeOnValue) unload();
@@ -106,7 +106,8 @@ TEST_F(InputTest, TheHostFillsTheBoxAndOkOrEnterHandsOverTheTextSelectedAgain) {
     EXPECT_EQ(lateGet(f.VmInputCtrl1, "defaultValue").toString(), "New Property");
 
     // Enter in the box is OK; an empty box hands over an empty text.
-    box->txtInput->setText("");
+    sim.key("txtInput", vbKeyBack);  // the selected text goes
+    EXPECT_EQ(box->txtInput->text(), "");
     sim.pressEnter("txtInput");
     EXPECT_EQ(f.values, (QStringList{"Colour", ""}));
     EXPECT_TRUE(f.isLoaded());
