@@ -11,18 +11,20 @@ namespace {
 
 class EditingTest : public DimEditTest {
 protected:
+    // Selects the whole name and types over it (an empty text deletes it), as a person does.
+    static void retype(ui::testing::Simulator& s, const QString& text) {
+        s.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
+        if (text.isEmpty())
+            s.key(QStringLiteral("edtMemberName"), ui::vbKeyBack);
+        else
+            s.type(QStringLiteral("edtMemberName"), text);
+    }
     // Types each text into the open member dialog and presses OK, then closes it with Close.
     void scriptDialog(const QStringList& texts, bool close = true) {
         user().onModal(QStringLiteral("frmMember"), [texts, close](ui::Form& f) {
             ui::testing::Simulator s(f);
-            auto* box = s.as<ui::TextBox>(QStringLiteral("edtMemberName"));
             for (const QString& t : texts) {
-                box->setSelStart(0);
-                box->setSelLength(static_cast<int>(box->text().size()));
-                if (t.isEmpty())
-                    box->setText(QString());
-                else
-                    s.type(QStringLiteral("edtMemberName"), t);
+                retype(s, t);
                 if (!f.visible()) return;
                 s.pressEnter(QStringLiteral("edtMemberName"));
                 if (!f.visible()) return;
@@ -121,9 +123,8 @@ TEST_F(EditingTest, EscapeClosesTheAddDialogAndKeepsWhatWasAdded) {
     events.clear();
     user().onModal(QStringLiteral("frmMember"), [](ui::Form& f) {
         ui::testing::Simulator s(f);
-        auto* box = s.as<ui::TextBox>(QStringLiteral("edtMemberName"));
         for (const char* name : {"Milan", "Turin"}) {
-            box->setText(QLatin1String(name));
+            retype(s, QLatin1String(name));
             s.click(QStringLiteral("butOK"));
         }
         s.pressEscape(QStringLiteral("edtMemberName"));
@@ -169,11 +170,10 @@ TEST_F(EditingTest, RenamingChecksNamesButNotAgainstTheMemberItself) {
     bool warningShown = false;
     user().onModal(QStringLiteral("frmMember"), [&](ui::Form& f) {
         ui::testing::Simulator s(f);
-        auto* box = s.as<ui::TextBox>(QStringLiteral("edtMemberName"));
-        box->setText(QStringLiteral("Paris"));
+        retype(s, QStringLiteral("Paris"));
         s.click(QStringLiteral("butOK"));
         warningShown = s.as<ui::Label>(QStringLiteral("lblRenameWarning"))->visible() && f.visible();
-        box->setText(QStringLiteral("LYON"));
+        retype(s, QStringLiteral("LYON"));
         s.click(QStringLiteral("butOK"));
     });
     user().choose(QStringLiteral("mnuRenameMember"));
@@ -192,7 +192,7 @@ TEST_F(EditingTest, RenamingToANameWhoseCleanedPathASiblingHoldsIsRefused) {
     press(QStringLiteral("Lyon"));
     user().onModal(QStringLiteral("frmMember"), [](ui::Form& f) {
         ui::testing::Simulator s(f);
-        s.as<ui::TextBox>(QStringLiteral("edtMemberName"))->setText(QStringLiteral("St-Denis"));
+        retype(s, QStringLiteral("St-Denis"));
         s.click(QStringLiteral("butOK"));
         s.click(QStringLiteral("butCancel"));
     });

@@ -129,8 +129,7 @@ TEST_F(MenusTest, TheCalculationsFormHandsTheWizardThePressedMemberAndClosesOnIt
         seenMember = ui::lateGet(calc.VmCalculationsCtrl1, QStringLiteral("selMember"));
         seenCube = ui::lateGet(calc.VmCalculationsCtrl1, QStringLiteral("theCube"));
         seenPage = ui::lateGet(calc.VmCalculationsCtrl1, QStringLiteral("calcType")).toInt16();
-        for (ui::ControlBase* c : dynamic_cast<ui::ControlHost*>(calc.VmCalculationsCtrl1.data())->hostedControls())
-            if (c->name() == QLatin1String("butCancel")) static_cast<ui::CommandButton*>(c)->userClick();
+        ui::testing::Simulator(form).click(QStringLiteral("butCancel"));  // the wizard's own Cancel
     });
     f.show(ui::vbModal);
     EXPECT_EQ(seenMember.objectAs<Member>(), member("Units"));
