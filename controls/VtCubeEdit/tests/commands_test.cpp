@@ -34,7 +34,7 @@ protected:
     void nameDialogAnswers(const QString& name) {
         user().onModal("frmCubeName", [name](ui::Form& f) {
             ui::testing::Simulator s(f);
-            s.as<ui::TextBox>("edtCubeName")->setText(name);
+            retype(s, "edtCubeName", name);
             s.click("butOK");
         });
     }
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, RenamingTheCubeToItsOwnNameOrToNothingKeepsIt) {
     QString caption;
     user().onModal("frmAddItem", [&](ui::Form& f) {
         caption = f.caption();
-        f.unload();
+        ui::testing::Simulator(f).click("butClose");
     });
     rightPress("Sales", "mnuCubeAddDimension");
     EXPECT_EQ(caption, "Add Dimension to Sales");

@@ -30,11 +30,6 @@ protected:
         for (int i = 0; i < f.cmbDimType->listCount(); ++i) r << f.cmbDimType->list(i);
         return r;
     }
-    static void retype(ui::testing::Simulator& s, frmAddItem& f, const QString& text) {
-        f.edtItemName->setSelStart(0);
-        f.edtItemName->setSelLength(static_cast<int>(f.edtItemName->text().size()));
-        s.type("edtItemName", text);
-    }
 };
 
 TEST_F(DialogsTest, AnEmptyCubeGetsItsMeasuresThenATimeDimensionThenAFreeChoice) {
@@ -184,7 +179,7 @@ TEST_F(DialogsTest, LevelsAreAddedBelowTheLowestAndStayReadyForTheNext) {
         s.click("butOK");
         EXPECT_EQ(f.edtItemName->text(), "Street");
         EXPECT_EQ(f.edtItemName->selLength(), 6);
-        retype(s, f, "FR");
+        retype(s, "edtItemName", "FR");
         user().answerMsgBox(ui::vbOK);
         s.click("butOK");
         EXPECT_EQ(user().record().last().text, "The level name is already used as a member name");
@@ -219,7 +214,7 @@ TEST_F(DialogsTest, ThirteenLevelsShowTheLastPicture) {
         ui::testing::Simulator s(f);
         s.type("edtItemName", "L12");
         s.click("butOK");
-        retype(s, static_cast<frmAddItem&>(f), "L13");
+        retype(s, "edtItemName", "L13");
         s.click("butOK");
         s.close();
     });
@@ -283,7 +278,7 @@ TEST_F(DialogsTest, TheCubeNameDialogStaysOpenUntilTheNameIsAccepted) {
         s.pressEnter("edtCubeName");
         EXPECT_TRUE(f.visible());
         EXPECT_EQ(f.edtCubeName->text(), "Untitled");
-        f.edtCubeName->setText(QStringLiteral("Forecast"));
+        retype(s, "edtCubeName", "Forecast");
         s.pressEnter("edtCubeName");
     });
     user().choose("mnuCubeRenameCube");

@@ -175,7 +175,7 @@ TEST_F(TreeTest, AnUnnamedCubeIsNamedAtOnce) {
         user().onModal("frmCubeName", [&](ui::Form& f) {
             ui::testing::Simulator s(f);
             offered = s.as<ui::TextBox>("edtCubeName")->text();
-            s.as<ui::TextBox>("edtCubeName")->setText("Budget");
+            retype(s, "edtCubeName", "Budget");
             s.click("butOK");
         });
         showCube();

@@ -267,7 +267,7 @@ TEST_F(HelpTest, AFailingMemberReportsItselfAndUnloadsTheFormHostingThePanel) {
     // The hot tip is a modeless window: it cannot be shown while a modal one is up.
     user().onModal("frmBlock", [&](Form& block) {
         lateLet(f.panelA, "hotTipDisplay", 1);
-        block.unload();
+        Simulator(block).close();
     });
     local.get<frmBlock>().show(vbModal);
     ASSERT_EQ(help::deliverable().trapCount(), 1);
