@@ -4,6 +4,8 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <functional>
 
 namespace vt::calendar::test {
@@ -39,10 +41,18 @@ void CalendarTest::TearDown() {
 ui::TextBox* CalendarTest::box(const QString& name) { return sim().as<ui::TextBox>(name); }
 
 void CalendarTest::retype(const QString& name, const QString& text) {
-    ui::TextBox* b = box(name);
-    b->setSelStart(0);
-    b->setSelLength(static_cast<int>(b->text().size()));
+    sim().key(name, 'A', ui::vbCtrlMask);
     sim().type(name, text);
+}
+
+void CalendarTest::paste(const QString& name, const QString& text) {
+    sim().key(name, 'A', ui::vbCtrlMask);
+    if (text.isEmpty()) {
+        sim().key(name, ui::vbKeyBack);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    sim().key(name, 'V', ui::vbCtrlMask);
 }
 
 void CalendarTest::typeDates(const QString& startDay, const QString& startMonth, const QString& startYear,

@@ -49,6 +49,9 @@ protected:
 
     // The user selects a date box's whole text and types over it.
     void retype(const QString& name, const QString& text);
+    // The user selects a date box's whole text and pastes this text over it (deletes it when the
+    // text is empty): one change of the box.
+    void paste(const QString& name, const QString& text);
     // Types both dates, day, month and year each.
     void typeDates(const QString& startDay, const QString& startMonth, const QString& startYear, const QString& endDay,
                    const QString& endMonth, const QString& endYear);

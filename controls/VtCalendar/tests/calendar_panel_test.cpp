@@ -82,7 +82,7 @@ TEST_F(CalendarPanelTest, EveryChangeOfADateBoxIsChecked) {
         const QString message = QString::fromLatin1(c.message);
         user().clearRecord();
         if (!message.isEmpty()) user().answerMsgBox(ui::vbOK);
-        box(c.box)->setText(QString::fromLatin1(c.text));
+        paste(c.box, QString::fromLatin1(c.text));
         if (message.isEmpty()) {
             EXPECT_TRUE(user().record().isEmpty());
             continue;
@@ -135,13 +135,13 @@ TEST_F(CalendarPanelTest, OkRefusesABoxThatIsNotAUsableNumberBeforeReadingTheDat
         SCOPED_TRACE(std::string(c.box) + " = '" + c.text + "'");
         const QString before = box(c.box)->text();
         if (c.boxSpeaks) user().answerMsgBox(ui::vbOK);
-        box(c.box)->setText(QString::fromLatin1(c.text));
+        paste(c.box, QString::fromLatin1(c.text));
         user().clearRecord();
         expectRefusal(QString::fromLatin1(c.message));
         EXPECT_TRUE(hasFocus(c.box));
         EXPECT_EQ(box(c.box)->selStart(), 0);
         EXPECT_EQ(box(c.box)->selLength(), static_cast<int>(strlen(c.text)));
-        box(c.box)->setText(before);
+        paste(c.box, before);
     }
     EXPECT_EQ(deliverable().trapCount(), 0);
     generate();  // the boxes as they were pass again
