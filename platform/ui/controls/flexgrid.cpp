@@ -28,6 +28,8 @@ FlexGrid::FlexGrid(Form* form, const QString& name, int index) : Control(form, n
     rebuild();
 }
 
+bool FlexGrid::realKeyAction(int16_t, int16_t, QChar ch) { return !ch.isNull() && ch.isPrint(); }
+
 void FlexGrid::rebuild() {
     while (texts_.size() < rows_) texts_.append(QStringList());
     while (texts_.size() > rows_) texts_.removeLast();

@@ -43,6 +43,9 @@ public:
     bool redraw() const { return redraw_; }
     void setRedraw(bool r);
 
+    // Typed characters are the control's KeyPress only: the grid does not search its cells for them.
+    bool realKeyAction(int16_t keyCode, int16_t shift, QChar ch) override;
+
 private:
     void rebuild();
     void checkCell(int r, int c) const;
