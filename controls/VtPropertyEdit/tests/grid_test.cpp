@@ -99,7 +99,7 @@ TEST_F(GridTest, TypingAppendsToTheCellAndTheMembersValue) {
     EXPECT_EQ(spain->getPropertyValue(QStringLiteral("Currency")), "EU");
     // Control characters other than Backspace and Enter are not typed: Escape, Ctrl+V.
     keyInGrid(ui::vbKeyEscape);
-    keyInGrid('V', QChar(22), ui::vbCtrlMask);
+    keyInGrid('V', ui::vbCtrlMask);
     EXPECT_EQ(spain->getPropertyValue(QStringLiteral("Currency")), "EU");
     // Backspace empties the value and then does nothing more.
     keyInGrid(ui::vbKeyBack);

@@ -70,7 +70,8 @@ TEST_F(HostingTest, DefinePropertiesOnALevelOpensItInThePropertyEditor) {
     // The hand-over of a new cube: it is named at once.
     user().onModal("frmCubeName", [](ui::Form& f) {
         ui::testing::Simulator s(f);
-        s.as<ui::TextBox>("edtCubeName")->setText(QStringLiteral("Atlas"));
+        s.key("edtCubeName", 'A', ui::vbCtrlMask);
+        s.type("edtCubeName", "Atlas");
         s.click("butOK");
     });
     ui::lateSet(cubeEditor, "theCube", Variant(cube));

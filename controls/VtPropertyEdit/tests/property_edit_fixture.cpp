@@ -4,6 +4,8 @@
 #include "ui/factory.h"
 #include "ui/latebound.h"
 
+#include <QTableWidget>
+
 namespace vt::propertyedit::test {
 
 void frmPropertyHost::build() {
@@ -83,25 +85,29 @@ QStringList PropertyEditTest::gridLines() {
 }
 
 void PropertyEditTest::goTo(int row, int col) {
-    sim().focus(QStringLiteral("grdProperties"));
-    grid()->setRow(row);
-    grid()->setCol(col);
+    // A click in the middle of the cell.
+    auto* table = qobject_cast<QTableWidget*>(grid()->widget());
+    const QPoint p = table->viewport()->mapTo(table, table->visualItemRect(table->item(row, col)).center());
+    const auto x = static_cast<float>(ui::toTwips(p.x())), y = static_cast<float>(ui::toTwips(p.y()));
+    sim().mouseDown(QStringLiteral("grdProperties"), ui::vbLeftButton, x, y);
+    sim().mouseUp(QStringLiteral("grdProperties"), ui::vbLeftButton, x, y);
 }
 
 void PropertyEditTest::typeInGrid(const QString& text) {
-    for (const QChar ch : text) keyInGrid(static_cast<int16_t>(ch.toUpper().unicode()), ch, ch.isUpper() ? ui::vbShiftMask : 0);
+    for (const QChar ch : text) keyInGrid(static_cast<int16_t>(ch.toUpper().unicode()), ch.isUpper() ? ui::vbShiftMask : 0);
 }
 
-void PropertyEditTest::keyInGrid(int16_t keyCode, QChar ch, int16_t shift) {
-    sim().focus(QStringLiteral("grdProperties"));
-    grid()->userKey(keyCode, shift, ch);
-}
+void PropertyEditTest::keyInGrid(int16_t keyCode, int16_t shift) { sim().key(QStringLiteral("grdProperties"), keyCode, shift); }
 
 ui::Form& PropertyEditTest::dialog() { return ui::forms(deliverable()).get<frmNewProp>(); }
 
 void PropertyEditTest::enterName(const QString& name) {
     ui::testing::Simulator s(dialog());
-    s.as<ui::TextBox>(QStringLiteral("txtInput"))->setText(name);
+    s.key(QStringLiteral("txtInput"), 'A', ui::vbCtrlMask);
+    if (name.isEmpty())
+        s.key(QStringLiteral("txtInput"), ui::vbKeyBack);
+    else
+        s.type(QStringLiteral("txtInput"), name);
     s.click(QStringLiteral("butOK"));
 }
 

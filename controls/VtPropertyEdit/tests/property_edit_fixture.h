@@ -54,7 +54,7 @@ protected:
     // Escape) or characters with a shift state.
     void goTo(int row, int col);
     void typeInGrid(const QString& text);
-    void keyInGrid(int16_t keyCode, QChar ch = QChar(), int16_t shift = 0);
+    void keyInGrid(int16_t keyCode, int16_t shift = 0);
 
     // The new-property dialog (loaded or not) and its answers through the input box.
     ui::Form& dialog();
