@@ -101,7 +101,8 @@ TEST_F(TreeTest, DrawCubeSelectsTheLastNodeWithTheText) {
     ui::lateCall(control(), "drawCube", {kept});
     EXPECT_EQ(lateGet(control(), "selectedItem").objectAs<Hierarchy>(), geography);
     // No node of that text: nothing is selected.
-    tree()->setSelectedItem(nullptr);
+    sim().clickNode(QStringLiteral("trvCube"), QString());  // a press on empty space clears the selection
+    events.clear();
     ui::lateCall(control(), "drawCube", {QStringLiteral("Nowhere")});
     EXPECT_EQ(lateGet(control(), "selectedNode").toString(), "");
     EXPECT_EQ(lateGet(control(), "selectedType").toString(), "");
@@ -127,19 +128,20 @@ TEST_F(TreeTest, UpdateTreeRaisesTheClickOfTheSelectedKindAndSetsTheButtons) {
         {"MeasuresLevel", "levelClicked:MeasuresLevel", "00011"},
     };
     for (const auto& c : cases) {
-        events.clear();
         ui::Node* n = c.text == QLatin1String("Measures") ? tree()->nodes().find("KDMeasures") : node(c.text);
-        tree()->setSelectedItem(n);
+        sim().clickNode(QStringLiteral("trvCube"), n->key());
+        events.clear();
         ui::lateCall(control(), "updateTree");
         EXPECT_EQ(events, c.event ? QStringList{c.event} : QStringList()) << c.text;
         EXPECT_EQ(buttons(), c.buttons) << c.text;
         EXPECT_EQ(tree()->dropHighlight(), n);
     }
-    tree()->setSelectedItem(nullptr);
+    sim().clickNode(QStringLiteral("trvCube"), QString());
     events.clear();
+    const QString before = buttons();
     ui::lateCall(control(), "updateTree");
     EXPECT_TRUE(events.isEmpty());
-    EXPECT_EQ(buttons(), "00011");  // no selection: nothing updated
+    EXPECT_EQ(buttons(), before);  // no selection: nothing updated
     EXPECT_EQ(tree()->dropHighlight(), nullptr);
 }
 
