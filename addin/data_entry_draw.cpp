@@ -46,16 +46,6 @@ struct DrawingScope {
     }
 };
 
-// The last used row and column of a sheet (0 for an empty sheet).
-void lastCell(const sheet::WorksheetRef& ws, int& rows, int& cols) {
-    rows = cols = 0;
-    ignoreErrors([&] {
-        const sheet::RangeRef used = ws->UsedRange();
-        rows = used->Row() + static_cast<int>(used->rowCount()) - 1;
-        cols = used->Column() + static_cast<int>(used->columnCount()) - 1;
-    });
-}
-
 struct Progress {
     double step = 0;
     double at = 0;
@@ -308,8 +298,10 @@ void reDrawWholeSheet() {
     DrawContext ctx;
     ctx.highlightCalcs = deformat::detailsFlag(de.detailSheet, deformat::kHighlightCalcs);
     ctx.highlightParents = deformat::detailsFlag(de.detailSheet, deformat::kHighlightParents);
-    int lastRow = 0, lastCol = 0;
-    lastCell(de.coordSheet, lastRow, lastCol);
+    // The layout's own block: a used range would leave out a last row or column whose members
+    // were dropped.
+    const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
+    const int lastRow = extent.rows, lastCol = extent.columns;
     DrawingScope scope;
     ctx.S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
     ctx.NR = deformat::detailsNumber(de.detailSheet, deformat::kRowDims);
@@ -394,8 +386,10 @@ void refreshData(int, int) {
     ctx.highlightCalcs = deformat::detailsFlag(de.detailSheet, deformat::kHighlightCalcs);
     ctx.highlightParents = deformat::detailsFlag(de.detailSheet, deformat::kHighlightParents);
     if (!de.autoUpdate) return;
-    int lastRow = 0, lastCol = 0;
-    lastCell(de.coordSheet, lastRow, lastCol);
+    // The layout's own block: a used range would leave out a last row or column whose members
+    // were dropped.
+    const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
+    const int lastRow = extent.rows, lastCol = extent.columns;
     if (!de.serverCube) RunQuery(de.theCommand->queryText());
     DrawingScope scope;
     ctx.S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);

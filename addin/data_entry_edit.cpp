@@ -79,11 +79,9 @@ private:
     void read() {
         read_ = true;
         const DataEntryState& de = dataEntry();
-        const sheet::RangeRef used = de.hiddenSheet->UsedRange();
-        const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
-        const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
-        for (int r = 1; r <= lastRow; ++r)
-            for (int c = 1; c <= lastCol; ++c) {
+        const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
+        for (int r = 1; r <= extent.rows; ++r)
+            for (int c = 1; c <= extent.columns; ++c) {
                 const QString address = deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c));
                 if (!byAddress_.contains(address)) byAddress_.insert(address, {r, c});
             }
