@@ -69,59 +69,6 @@ int decimalsOf(const QString& text) {
     return at < 0 ? 0 : static_cast<int>(t.size() - at - 1);
 }
 
-// The row and column positions of the query result by their members' unique names, for one
-// drawing: the first position of each, as getRowAndColPos finds it.
-class PositionIndex {
-public:
-    void find(const QStringList& rowElements, const QStringList& colElements, int& rPos, int& cPos) {
-        const olap::KResultRef result = dataEntry().theCommand->result();
-        if (result != result_) {
-            result_ = result;
-            if (result) {
-                index(result, 2, rows_);
-                index(result, 1, cols_);
-            }
-        }
-        rPos = cPos = -1;
-        if (!result) return;
-        if (rows_.width < 0 || cols_.width < 0) {
-            getRowAndColPos(rowElements, colElements, rPos, cPos);
-            return;
-        }
-        rPos = rows_.first.value(key(rowElements, rows_.width), -1);
-        cPos = cols_.first.value(key(colElements, cols_.width), -1);
-    }
-
-private:
-    struct Axis {
-        int width = -1;  // members per position; -1 when positions differ
-        QHash<QString, int> first;
-    };
-    static QString key(const QStringList& names, int width) {
-        QString k;
-        for (int i = 0; i < width; ++i) k += removeAmpers(names.value(i)) + QChar(1);
-        return k;
-    }
-    static void index(const olap::KResultRef& result, int axis, Axis& out) {
-        out = Axis();
-        const auto& positions = result->axes().item(axis)->positions();
-        for (int p = 0; p < positions.count(); ++p) {
-            const olap::KMemberSetRef members = positions.item(p)->members();
-            if (p == 0) out.width = members->count();
-            if (members->count() != out.width) {
-                out.width = -1;
-                return;
-            }
-            QString k;
-            for (int i = 0; i < members->count(); ++i) k += removeAmpers(members->item(i)->uniqueName()) + QChar(1);
-            if (!out.first.contains(k)) out.first.insert(k, p);
-        }
-        if (positions.count() == 0) out.width = 0;  // nothing to find
-    }
-    olap::KResultRef result_;
-    Axis rows_, cols_;
-};
-
 // What a data cell's members say about it.
 struct CellTests {
     bool parent = false;
@@ -197,7 +144,7 @@ struct DrawContext {
     MemberCollection sliceMembers;
     int NR = 0, S = 0;
     detail::ModelMembers model;
-    PositionIndex positions;
+    detail::PositionIndex positions;
 };
 
 // One data cell of the coordinate range; False when the drawing must stop.

@@ -17,6 +17,7 @@
 #include "ui/form.h"
 
 #include <QHash>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,17 @@ struct AcceptedEdit {
     double newValue = 0, oldValue = 0;
     QString tuple, cellKey;
     QStringList rowElements, colElements;
+    std::vector<olap::KMemberRef> tracked;  // its row, column and background members, for "deFact"
     bool parent = false;
+};
+
+// The background members of the sheet that the cube has (Coordinates rows 1 to S, column 2), with
+// what they add to a cell's key, update tuple and model members, read once for an edit.
+struct Background {
+    std::vector<olap::KMemberRef> members;
+    QString cellKey, tuple;
+    bool readOnly = false;
+    MemberCollection model;
 };
 
 // The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
@@ -126,9 +137,26 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     if (cells.empty()) return;
     const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
 
-    // Every changed cell is checked before any value is written.
+    // What does not depend on the cell is looked up once for all of them.
     LayoutPositions layout;
     detail::ModelMembers model;
+    detail::SessionMembers members;
+    detail::PositionIndex positions;
+    std::optional<Background> background;
+    auto readBackground = [&] {
+        background.emplace();
+        for (int i = 1; i <= S; ++i) {
+            const olap::KMemberRef m = members.of(deformat::cellText(de.coordSheet, i, 2));
+            if (!m) continue;
+            background->members.push_back(m);
+            background->cellKey += m->uniqueName() + deformat::kMemberEnd;
+            background->tuple += m->uniqueName() + QStringLiteral(",");
+            if (detail::makesSliceReadOnly(m)) background->readOnly = true;
+            addModelMember(background->model, m, model);
+        }
+    };
+
+    // Every changed cell is checked before any value is written.
     std::vector<AcceptedEdit> accepted;
     bool calcRefused = false;
     for (const sheet::RangeRef& c : cells) {
@@ -146,7 +174,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         if (de.autoFit && !de.autoUpdate) ignoreErrors([&] { c->EntireColumn()->AutoFit(); });
         e.cellKey = coordText + deformat::kAxisSeparator;
         deformat::splitCoordinates(coordText, e.rowElements, e.colElements);
-        getRowAndColPos(e.rowElements, e.colElements, e.rPos, e.cPos);
+        positions.find(e.rowElements, e.colElements, e.rPos, e.cPos);
 
         Variant old;
         std::optional<VtError> failure = ignoreErrors([&] { old = de.theCellset->Item(e.cPos, e.rPos)->Value(); });
@@ -162,17 +190,11 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         e.oldValue = (old.isNull() || old.isEmpty() || !old.isNumeric()) ? 0.0 : old.toDouble();
         if (e.oldValue == e.newValue) continue;
 
-        MemberCollection memberList;
-        bool sliceReadOnly = false;
-        for (int i = 1; i <= S; ++i) {
-            const olap::KMemberRef m = de.theSession->memberByName(deformat::cellText(de.coordSheet, i, 2));
-            if (!m) continue;
-            e.cellKey += m->uniqueName() + deformat::kMemberEnd;
-            e.tuple += m->uniqueName() + QStringLiteral(",");
-            if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
-            addModelMember(memberList, m, model);
-        }
-        if (sliceReadOnly) {
+        if (!background) readBackground();
+        e.cellKey += background->cellKey;
+        e.tuple = background->tuple;
+        MemberCollection memberList = background->model;
+        if (background->readOnly) {
             deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
                       ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
             putBack(c, e.oldValue);
@@ -180,13 +202,15 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         }
         for (const QStringList* list : {&e.rowElements, &e.colElements})
             for (const QString& name : *list) {
-                const olap::KMemberRef m = de.theSession->memberByName(name);
+                const olap::KMemberRef m = members.of(name);
                 if (!m) continue;
                 e.tuple += m->uniqueName() + QStringLiteral(",");
                 addModelMember(memberList, m, model);
+                e.tracked.push_back(m);
                 if (m->isParent()) e.parent = true;
             }
         e.tuple.chop(1);
+        e.tracked.insert(e.tracked.end(), background->members.begin(), background->members.end());
         if (!de.serverCube && de.theCube && de.theCube->isAffectedByCalcCells(memberList)) {
             // A calculated cell gets its value back; the other changed cells go on.
             if (!calcRefused)
@@ -210,7 +234,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
                                 QStringList re, ce;
                                 int rp = -1, cp = -1;
                                 deformat::splitCoordinates(deformat::cellText(de.coordSheet, r, k), re, ce);
-                                getRowAndColPos(re, ce, rp, cp);
+                                positions.find(re, ce, rp, cp);
                                 const Variant v = de.theCellset->Item(cp, rp)->Value();
                                 putBack(other, v.isNumeric() ? v.toDouble() : 0.0);
                             }
@@ -221,6 +245,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         accepted.push_back(std::move(e));
     }
 
+    detail::ChangeRecorder recorder;
     for (const AcceptedEdit& e : accepted) {
         if (e.parent && !de.serverCube) {
             if (!de.parentValues) de.parentValues.emplace();
@@ -240,10 +265,11 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
             e.cell->Interior()->setPattern(1);
         }
         if (postDataToCube(e.rPos, e.cPos, e.newValue, false, e.tuple))
-            postDataToMDB(e.rowElements, e.colElements, e.newValue, e.oldValue);
+            recorder.record(e.tracked, e.newValue, e.oldValue);
         else
             putBack(e.cell, e.oldValue);
     }
+    recorder.finish();
     refreshData();
 }
 
@@ -256,42 +282,9 @@ void postDataToMDB(const QStringList& rowElements, const QStringList& colElement
     for (const QStringList* list : std::initializer_list<const QStringList*>{&rowElements, &colElements, &background})
         for (const QString& name : *list)
             if (olap::KMemberRef m = de.theSession->memberByName(name)) members.push_back(m);
-
-    // The row of these members, when there is one: the first whose fields hold their names (the
-    // database compares without regard to case, so the names are compared again here).
-    if (!members.empty()) {
-        std::vector<dao::Criterion> criteria;
-        for (const auto& m : members) criteria.push_back({m->dimension()->name(), Variant(getMemberName(m))});
-        de.deFactRS = de.deDatabase->OpenDynaset(QStringLiteral("deFact"), criteria);
-        const dao::RecordsetPtr& rs = de.deFactRS;
-        const int n = realRecordCount(rs);
-        if (n > 0) rs->MoveFirst();
-        for (int row = 1; row <= n; ++row, rs->MoveNext()) {
-            bool equal = true;
-            for (const auto& m : members) {
-                const Variant v = rs->value(m->dimension()->name());
-                if (v.isNull() || v.toString() != getMemberName(m)) {
-                    equal = false;
-                    break;
-                }
-            }
-            if (!equal) continue;
-            rs->Edit();
-            rs->setValue(QStringLiteral("New Value"), Variant(value));
-            rs->Update();
-            rs->Close();
-            return;
-        }
-        rs->Close();
-    }
-    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
-    const dao::RecordsetPtr& rs = de.deFactRS;
-    rs->AddNew();
-    for (const auto& m : members) rs->setValue(m->dimension()->name(), Variant(getMemberName(m)));
-    rs->setValue(QStringLiteral("Original Value"), Variant(oldValue));
-    rs->setValue(QStringLiteral("New Value"), Variant(value));
-    rs->Update();
-    rs->Close();
+    detail::ChangeRecorder recorder;
+    recorder.record(members, value, oldValue);
+    recorder.finish();
 }
 
 bool postDataToCube(int rPos, int cPos, double value, bool doRefresh, const QString& serverTuple) {
