@@ -242,6 +242,7 @@ void getRowAndColPos(const QStringList& rowElements, const QStringList& colEleme
 
 void reDrawWholeSheet() {
     DataEntryState& de = dataEntry();
+    de.editMemory.reset();  // the drawing cuts the links of cells whose members are gone
     DrawContext ctx;
     ctx.highlightCalcs = deformat::detailsFlag(de.detailSheet, deformat::kHighlightCalcs);
     ctx.highlightParents = deformat::detailsFlag(de.detailSheet, deformat::kHighlightParents);
@@ -325,6 +326,8 @@ void reDrawWholeSheet() {
     }
     if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Refreshing Data (100%)"));
     if (de.autoFit) autoFitDrawn(drawn);
+    // The edits find their cells by the links the drawing kept.
+    detail::editMemory().links.read();
 }
 
 void refreshData(int, int) {

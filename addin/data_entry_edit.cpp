@@ -56,50 +56,28 @@ struct Background {
 
 // The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
 // and those showing a text, which is what was typed into the grid (the cell is then refused).
+//
+// While the host calculates automatically, as data entry mode has it, the If sheet's formulas were
+// recalculated before the change event and a full recalculation of every open workbook would give
+// them the same values again: it is only made when the host calculates by hand.
 std::vector<sheet::RangeRef> changedCells() {
     DataEntryState& de = dataEntry();
-    if (shell().excelApp) shell().excelApp->CalculateFull();
+    if (shell().excelApp && shell().excelApp->Calculation() != sheet::xlCalculationAutomatic)
+        shell().excelApp->CalculateFull();
     std::vector<sheet::RangeRef> out;
     const sheet::RangeRef used = de.ifSheet->UsedRange();
-    const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
-    const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
-    for (int r = 1; r <= lastRow; ++r)
-        for (int c = 1; c <= lastCol; ++c) {
-            const sheet::RangeRef cell = de.ifSheet->Cells(r, c);
-            if (!cell->HasFormula()) continue;
-            const Variant v = cell->Value();
-            if (v.isNumber() || (v.isString() && !v.toString().isEmpty())) out.push_back(de.deSheet->Cells(r, c));
+    const int top = used->Row(), left = used->Column();
+    const int rows = static_cast<int>(used->rowCount()), cols = static_cast<int>(used->columnCount());
+    const Variant block = used->Value();  // the whole block in one read
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const Variant& v = block.isArray() ? block.array().at(r + 1, c + 1) : block;
+            if (!(v.isNumber() || (v.isString() && !v.toString().isEmpty()))) continue;
+            if (!de.ifSheet->Cells(top + r, left + c)->HasFormula()) continue;
+            out.push_back(de.deSheet->Cells(top + r, left + c));
         }
     return out;
 }
-
-// The layout positions by the grid address their Hidden link names, read once for an edit: the
-// first position in row order for each address.
-class LayoutPositions {
-public:
-    bool find(const QString& address, int& row, int& column) {
-        if (!read_) read();
-        const auto it = byAddress_.constFind(address);
-        if (it == byAddress_.constEnd()) return false;
-        row = it->first;
-        column = it->second;
-        return true;
-    }
-
-private:
-    void read() {
-        read_ = true;
-        const DataEntryState& de = dataEntry();
-        const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
-        for (int r = 1; r <= extent.rows; ++r)
-            for (int c = 1; c <= extent.columns; ++c) {
-                const QString address = deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c));
-                if (!byAddress_.contains(address)) byAddress_.insert(address, {r, c});
-            }
-    }
-    bool read_ = false;
-    QHash<QString, std::pair<int, int>> byAddress_;
-};
 
 void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
 
@@ -138,8 +116,10 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
 
     // What does not depend on the cell is looked up once for all of them.
-    LayoutPositions layout;
-    detail::ModelMembers model;
+    detail::EditMemory& memory = detail::editMemory();
+    detail::HiddenLinks& layout = memory.links;
+    layout.beginEdit();
+    detail::ModelMembers& model = memory.model;
     detail::SessionMembers members;
     detail::PositionIndex positions;
     std::optional<Background> background;

@@ -1,11 +1,52 @@
-// The look-ups a drawing or an edit makes once for all of its cells: members by unique name and
-// the positions of the query result.
+// The look-ups a drawing or an edit makes once for all of its cells (members by unique name, the
+// positions of the query result) and those an edit keeps for the next (the layout's links).
 
+#include "addin/data_entry_format.h"
 #include "addin/data_entry_private.h"
 #include "olap/k_command.h"
 #include "olap/k_session.h"
+#include "sheet/worksheet.h"
 
 namespace vt::vtmain::detail {
+
+bool HiddenLinks::find(const QString& address, int& row, int& column) {
+    const DataEntryState& de = dataEntry();
+    const bool sameSheet = !sheet_.expired() && sheet_.lock() == de.hiddenSheet;
+    if (!sameSheet) read();
+    for (;;) {
+        const auto it = byAddress_.constFind(address);
+        if (it != byAddress_.constEnd() &&
+            deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, it->first, it->second)) == address) {
+            row = it->first;
+            column = it->second;
+            return true;
+        }
+        if (readThisEdit_) return false;
+        read();
+    }
+}
+
+void HiddenLinks::read() {
+    const DataEntryState& de = dataEntry();
+    readThisEdit_ = true;
+    sheet_ = de.hiddenSheet;
+    byAddress_.clear();
+    const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
+    for (int r = 1; r <= extent.rows; ++r)
+        for (int c = 1; c <= extent.columns; ++c) {
+            const QString address = deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c));
+            if (!address.isEmpty() && !byAddress_.contains(address)) byAddress_.insert(address, {r, c});
+        }
+}
+
+EditMemory& editMemory() {
+    DataEntryState& de = dataEntry();
+    if (!de.editMemory || de.editMemory->cube.lock() != de.theCube) {
+        de.editMemory = std::make_shared<EditMemory>();
+        de.editMemory->cube = de.theCube;
+    }
+    return *de.editMemory;
+}
 
 olap::KMemberRef SessionMembers::of(const QString& uniqueName) {
     auto it = known_.constFind(uniqueName);

@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QStringList>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vt::vtmain {
@@ -50,6 +52,33 @@ public:
 private:
     QHash<QString, MemberRef> known_;
 };
+
+// The layout positions by the grid address their Hidden links name: the first position in row order
+// for each address. Kept from one edit to the next: a position found is checked against its link,
+// and the links are read again (at most once an edit) when an address is not found or its link has
+// moved.
+class HiddenLinks {
+public:
+    // Called when an edit begins.
+    void beginEdit() { readThisEdit_ = false; }
+    bool find(const QString& address, int& row, int& column);
+    // Reads the links of the Hidden sheet in use.
+    void read();
+
+private:
+    std::weak_ptr<sheet::Worksheet> sheet_;  // the Hidden sheet read
+    bool readThisEdit_ = false;
+    QHash<QString, std::pair<int, int>> byAddress_;
+};
+
+// What edits keep from one to the next, for the workbook and cube in use.
+struct EditMemory {
+    HiddenLinks links;
+    std::weak_ptr<Cube> cube;  // the cube model `model` was filled from
+    ModelMembers model;
+};
+// The memory of the edits, made anew when the cube model has changed.
+EditMemory& editMemory();
 
 // Members by unique name, looked up once for a drawing or an edit (nothing for a name the cube
 // does not have).
