@@ -77,10 +77,10 @@ struct CellTests {
     MemberCollection members;  // local cubes: the model's members
 };
 
-void testMembers(const QStringList& names, CellTests& t, detail::ModelMembers& model) {
+void testMembers(const QStringList& names, CellTests& t, detail::SessionMembers& members, detail::ModelMembers& model) {
     DataEntryState& de = dataEntry();
     for (const QString& name : names) {
-        const olap::KMemberRef m = de.theSession->memberByName(name);
+        const olap::KMemberRef m = members.of(name);
         if (!m) continue;
         if (!de.serverCube)
             if (MemberRef mm = model.of(m)) t.members.add(mm);
@@ -143,7 +143,9 @@ struct DrawContext {
     bool sliceReadOnly = false;
     MemberCollection sliceMembers;
     int NR = 0, S = 0;
-    detail::ModelMembers model;
+    std::shared_ptr<detail::EditMemory> memory = detail::editMemory();  // its model members
+    detail::ModelMembers& model = memory->model;
+    detail::SessionMembers members;
     detail::PositionIndex positions;
 };
 
@@ -160,8 +162,8 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
     deformat::splitCoordinates(tuple, rowElements, colElements);
     CellTests t;
     t.members = ctx.sliceMembers;
-    testMembers(rowElements, t, ctx.model);
-    testMembers(colElements, t, ctx.model);
+    testMembers(rowElements, t, ctx.members, ctx.model);
+    testMembers(colElements, t, ctx.members, ctx.model);
 
     QString cellKey = tuple + deformat::kAxisSeparator;
     bool sliceReadOnly = ctx.sliceReadOnly;
@@ -170,7 +172,7 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
         for (int i = 1; i <= ctx.S; ++i) {
             const QString name = deformat::cellText(de.coordSheet, i, 2);
             cellKey += name + deformat::kMemberEnd;
-            if (const olap::KMemberRef m = de.theSession->memberByName(name)) {
+            if (const olap::KMemberRef m = ctx.members.of(name)) {
                 if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
                 if (!de.serverCube)
                     if (MemberRef mm = ctx.model.of(m)) t.members.add(mm);
@@ -187,7 +189,8 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
     bool wrote = false;
     if (readValue(g, rPos, cPos, x, wrote, refresh) == ReadOutcome::Failed) return false;
     if (wrote) drawn.push_back(g);
-    if (x && differsFromCube(g, *x)) {
+    // A cell that has just received the cube's value shows it: only formula cells can differ.
+    if (x && !wrote && differsFromCube(g, *x)) {
         fill(g, de.changedColour);
         return true;
     }
@@ -327,7 +330,7 @@ void reDrawWholeSheet() {
     if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Refreshing Data (100%)"));
     if (de.autoFit) autoFitDrawn(drawn);
     // The edits find their cells by the links the drawing kept.
-    detail::editMemory().links.read();
+    ctx.memory->links.read();
 }
 
 void refreshData(int, int) {

@@ -116,10 +116,10 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
 
     // What does not depend on the cell is looked up once for all of them.
-    detail::EditMemory& memory = detail::editMemory();
-    detail::HiddenLinks& layout = memory.links;
+    const std::shared_ptr<detail::EditMemory> memory = detail::editMemory();
+    detail::HiddenLinks& layout = memory->links;
     layout.beginEdit();
-    detail::ModelMembers& model = memory.model;
+    detail::ModelMembers& model = memory->model;
     detail::SessionMembers members;
     detail::PositionIndex positions;
     std::optional<Background> background;

@@ -39,13 +39,13 @@ void HiddenLinks::read() {
         }
 }
 
-EditMemory& editMemory() {
+std::shared_ptr<EditMemory> editMemory() {
     DataEntryState& de = dataEntry();
     if (!de.editMemory || de.editMemory->cube.lock() != de.theCube) {
         de.editMemory = std::make_shared<EditMemory>();
         de.editMemory->cube = de.theCube;
     }
-    return *de.editMemory;
+    return de.editMemory;
 }
 
 olap::KMemberRef SessionMembers::of(const QString& uniqueName) {

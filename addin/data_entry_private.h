@@ -71,14 +71,14 @@ private:
     QHash<QString, std::pair<int, int>> byAddress_;
 };
 
-// What edits keep from one to the next, for the workbook and cube in use.
+// What edits (and refreshes) keep from one to the next, for the workbook and cube in use.
 struct EditMemory {
     HiddenLinks links;
     std::weak_ptr<Cube> cube;  // the cube model `model` was filled from
     ModelMembers model;
 };
 // The memory of the edits, made anew when the cube model has changed.
-EditMemory& editMemory();
+std::shared_ptr<EditMemory> editMemory();
 
 // Members by unique name, looked up once for a drawing or an edit (nothing for a name the cube
 // does not have).
