@@ -6,7 +6,9 @@
 // by hand). Reports the times, the cells per second and the growth of the time per cell.
 //
 // Goals: a 40 x 40 paste in at most 0.5 s; the time per cell of 100 x 100 at most 1.1 times that of
-// 10 x 10; typing one cell and leaving it under 20 ms.
+// 10 x 10; typing one cell and leaving it under 20 ms. All with Auto Update off, as a sheet starts;
+// a 40 x 40 paste and a typed cell with it on, which refreshes the whole sheet after each edit, are
+// reported beside them.
 //
 // The cube and the sheet are those of dataentry_sheet.h. Every paste starts from a fresh
 // connection (the changes of the one before discarded); the best of the rounds is kept.
@@ -41,6 +43,7 @@ namespace {
 
 const int kSizes[] = {10, 20, 40, 100};
 constexpr int kTyped = 25;
+constexpr int kAutoUpdatePaste = 40;
 
 // The value pasted into the cell of item p and city r in a round; never a value of the cube.
 double pasted(int p, int r, int round) { return 5000 + round + p * kSide + r + 0.25; }
@@ -152,6 +155,26 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = typed;
     std::sort(sorted.begin(), sorted.end());
 
+    // With Auto Update on (off by default), every edit is followed by the refresh of the whole sheet.
+    std::printf("Pasting %d x %d cells and typing one with Auto Update on...\n", kAutoUpdatePaste, kAutoUpdatePaste);
+    std::fflush(stdout);
+    Times updatedPaste{1e9, 1e9}, updatedTyping{1e9, 1e9};
+    for (int round = 0; round < rounds; ++round) {
+        host.enter(wb);
+        dataEntry().autoUpdate = true;
+        sheet::Person person(host.app);
+        Stopwatch watch;
+        if (!person.paste(QStringLiteral("B4"), blockOf(kAutoUpdatePaste, round))) fail("the paste was refused");
+        Times t = watch.elapsed();
+        updatedPaste = {std::min(updatedPaste.wall, t.wall), std::min(updatedPaste.cpu, t.cpu)};
+        watch = Stopwatch();
+        if (!person.type(grid->Cells(4 + kSide - 1, 2)->Address(), QStringLiteral("7000"))) fail("typing was refused");
+        t = watch.elapsed();
+        updatedTyping = {std::min(updatedTyping.wall, t.wall), std::min(updatedTyping.cpu, t.cpu)};
+        if (pendingChangeCount() != kAutoUpdatePaste * kAutoUpdatePaste + 1) fail("the changes are not pending");
+        host.leaveDiscarding(wb);
+    }
+
     std::printf("\n%d facts, the 100 x 100 sheet, best of %d rounds\n", facts, rounds);
     std::printf("  pasted block   entering: wall s  processor s  cells/s  ms/cell   raw SQLite: wall s  cells/s\n");
     for (const Paste& p : pastes) {
@@ -170,6 +193,8 @@ int main(int argc, char** argv) {
         if (p.n == 40) std::printf("  40 x 40 paste (goal <= 0.5 s): %.3f s\n", p.entered.wall);
     std::printf("  typing one cell and leaving it (goal < 20 ms): median %.1f ms, slowest %.1f ms of %d\n",
                 1000 * sorted[sorted.size() / 2], 1000 * sorted.back(), kTyped);
+    std::printf("  with Auto Update on: a %d x %d paste %.3f s, typing one cell %.1f ms\n", kAutoUpdatePaste, kAutoUpdatePaste,
+                updatedPaste.wall, 1000 * updatedTyping.wall);
     if (deliverable().trapCount() != 0) std::printf("  WARNING: %d traps fired\n", deliverable().trapCount());
     std::fflush(stdout);
     return 0;
