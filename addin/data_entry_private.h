@@ -125,14 +125,14 @@ public:
 
 private:
     struct Row {
-        QHash<QString, QString> members;  // field -> member name
+        QHash<QString, QString> members;  // field (case-folded) -> member name
     };
     void open();
     int find(const QStringList& fields, const QStringList& names);
 
     bool open_ = false;
     std::vector<Row> rows_;  // the table's rows in order
-    QHash<QStringList, QHash<QStringList, int>> byFields_;  // fields -> their names -> first row (from 0)
+    QHash<QStringList, QHash<QStringList, int>> byFields_;  // fields -> their member names -> first row
 };
 
 // The worksheet behind a sheet reference (nullptr for a chart or nothing).

@@ -176,13 +176,14 @@ void ChangeRecorder::open() {
         Row r;
         for (const QString& name : names) {
             const Variant v = rs->value(name);
-            if (!v.isNull()) r.members.insert(name, v.toString());
+            if (!v.isNull()) r.members.insert(name.toCaseFolded(), v.toString());
         }
         rows_.push_back(std::move(r));
     }
 }
 
-// The first row whose fields hold these names (from 0), or -1.
+// The first row whose fields (names case-folded, as the table matches them) hold these member
+// names (from 0), or -1.
 int ChangeRecorder::find(const QStringList& fields, const QStringList& names) {
     auto index = byFields_.find(fields);
     if (index == byFields_.end()) {
@@ -203,12 +204,13 @@ int ChangeRecorder::find(const QStringList& fields, const QStringList& names) {
 void ChangeRecorder::record(const std::vector<olap::KMemberRef>& members, double value, double oldValue) {
     if (!open_) open();
     const dao::RecordsetPtr& rs = dataEntry().deFactRS;
-    QStringList fields, names;
+    QStringList fields, keys, names;
     for (const auto& m : members) {
         fields << m->dimension()->name();
+        keys << fields.last().toCaseFolded();
         names << getMemberName(m);
     }
-    const int row = members.empty() ? -1 : find(fields, names);
+    const int row = members.empty() ? -1 : find(keys, names);
     if (row >= 0) {
         rs->MoveFirst();
         if (row > 0) rs->Move(row);
@@ -221,7 +223,7 @@ void ChangeRecorder::record(const std::vector<olap::KMemberRef>& members, double
     Row added;
     for (int i = 0; i < fields.size(); ++i) {
         rs->setValue(fields[i], Variant(names[i]));
-        added.members.insert(fields[i], names[i]);
+        added.members.insert(keys[i], names[i]);
     }
     rs->setValue(kOriginalValue, Variant(oldValue));
     rs->setValue(kNewValue, Variant(value));
