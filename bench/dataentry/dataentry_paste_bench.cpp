@@ -140,20 +140,23 @@ int main(int argc, char** argv) {
     std::printf("Typing %d cells one by one...\n", kTyped);
     std::fflush(stdout);
     host.enter(wb);
-    std::vector<double> typed;
+    std::vector<double> typed, typedCpu;
     {
         sheet::Person person(host.app);
         for (int i = 0; i < kTyped; ++i) {
             const QString address = grid->Cells(4 + i, 2 + i % 7)->Address();
             const Stopwatch watch;
             if (!person.type(address, QString::number(7000 + i))) fail("typing was refused");
-            typed.push_back(watch.elapsed().wall);
+            const Times t = watch.elapsed();
+            typed.push_back(t.wall);
+            typedCpu.push_back(t.cpu);
         }
     }
     if (pendingChangeCount() != kTyped) fail("the typed changes are not pending");
     host.leaveDiscarding(wb);
-    std::vector<double> sorted = typed;
+    std::vector<double> sorted = typed, sortedCpu = typedCpu;
     std::sort(sorted.begin(), sorted.end());
+    std::sort(sortedCpu.begin(), sortedCpu.end());
 
     // With Auto Update on (off by default), every edit is followed by the refresh of the whole sheet.
     std::printf("Pasting %d x %d cells and typing one with Auto Update on...\n", kAutoUpdatePaste, kAutoUpdatePaste);
@@ -191,10 +194,13 @@ int main(int argc, char** argv) {
                     (pastes.front().entered.cpu / (pastes.front().n * pastes.front().n)));
     for (const Paste& p : pastes)
         if (p.n == 40) std::printf("  40 x 40 paste (goal <= 0.5 s): %.3f s\n", p.entered.wall);
-    std::printf("  typing one cell and leaving it (goal < 20 ms): median %.1f ms, slowest %.1f ms of %d\n",
-                1000 * sorted[sorted.size() / 2], 1000 * sorted.back(), kTyped);
-    std::printf("  with Auto Update on: a %d x %d paste %.3f s, typing one cell %.1f ms\n", kAutoUpdatePaste, kAutoUpdatePaste,
-                updatedPaste.wall, 1000 * updatedTyping.wall);
+    std::printf("  typing one cell and leaving it (goal < 20 ms): median %.1f ms, slowest %.1f ms of %d "
+                "(processor time: median %.1f ms, slowest %.1f ms)\n",
+                1000 * sorted[sorted.size() / 2], 1000 * sorted.back(), kTyped, 1000 * sortedCpu[sortedCpu.size() / 2],
+                1000 * sortedCpu.back());
+    std::printf("  with Auto Update on: a %d x %d paste %.3f s (processor %.3f s), typing one cell %.1f ms (processor %.1f ms)\n",
+                kAutoUpdatePaste, kAutoUpdatePaste, updatedPaste.wall, updatedPaste.cpu, 1000 * updatedTyping.wall,
+                1000 * updatedTyping.cpu);
     if (deliverable().trapCount() != 0) std::printf("  WARNING: %d traps fired\n", deliverable().trapCount());
     std::fflush(stdout);
     return 0;
