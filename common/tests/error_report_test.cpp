@@ -205,7 +205,7 @@ TEST_F(ErrorReportTest, AFailingFormOrUserControlUnloadsItsFormBeforeTheReportSh
     auto& host = ui::forms(d()).get<frmWork>();
     host.show();
     Simulator(host).type(QStringLiteral("txtName"), QStringLiteral("x"));
-    EXPECT_TRUE(host.isUnloadPending());
+    EXPECT_FALSE(host.isLoaded());
     EXPECT_FALSE(host.reportShownAtUnload);
     EXPECT_TRUE(report().visible());
     EXPECT_EQ(report().errModName, QStringLiteral("frmWork.frm"));
@@ -215,7 +215,7 @@ TEST_F(ErrorReportTest, AFailingFormOrUserControlUnloadsItsFormBeforeTheReportSh
     report().hide();
     host.show();
     Simulator(host).click(QStringLiteral("butGo"));
-    EXPECT_TRUE(host.isUnloadPending());
+    EXPECT_FALSE(host.isLoaded());
     EXPECT_FALSE(host.reportShownAtUnload);
     EXPECT_TRUE(report().visible());
     EXPECT_EQ(report().errModName, QStringLiteral("VmFailingCtrl.ctl"));
