@@ -142,7 +142,7 @@ protected:
     // Types the user's description and presses a button of the report.
     void press(const QString& button, const QString& description) {
         Simulator sim(report());
-        if (!description.isNull()) report().edtWhatDoing->setText(description);
+        if (!description.isNull()) sim.type(QStringLiteral("edtWhatDoing"), description);
         sim.click(button);
     }
 
@@ -228,7 +228,7 @@ TEST_F(ErrorReportTest, AFailureUnderAModalFormShowsTheReportModal) {
                    [](ui::Form& f) { Simulator(f).type(QStringLiteral("txtName"), QStringLiteral("x")); });
     user().onModal(QStringLiteral("frmErrorHand"), [&](ui::Form& f) {
         reportWasModal = f.isModal();
-        static_cast<frmErrorHand&>(f).edtWhatDoing->setText(QStringLiteral("Naming"));
+        Simulator(f).type(QStringLiteral("edtWhatDoing"), QStringLiteral("Naming"));
         Simulator(f).click(QStringLiteral("butClose"));
     });
     user().answerMsgBox(ui::vbOK);  // where the zip is
