@@ -48,7 +48,8 @@ void frmBriefingBook::Form_Resize() {
         ui::Control* c = control();
         if (!c) return;
         c->setHeight(scaleHeight() - c->top());
-        c->setWidth(width());
+        // The inside width: the control's right edge stays within the frame.
+        c->setWidth(scaleWidth());
     });
 }
 

@@ -26,7 +26,7 @@ void frmParentChanged::build() {
     setMinButton(false);
     setMaxButton(false);
     resizeClient(4200, 2055);
-    add(Label1, {120, 120, 3855, 735})
+    add(Label1, {120, 120, 3855, 720})
         ->setCaption(QStringLiteral("You have just changed a parent level member.  You will now not see the effects of "
                                     "changes made until the current changes are committed."));
     Label1->setWordWrap(true);

@@ -30,7 +30,7 @@ void frmGetAppDir::build() {
     setMaxButton(false);
     setStartUpPosition(ui::vbStartUpScreen);
     resizeClient(4215, 5175);
-    add(lblInfo, {120, 120, 3975, 495})->setWordWrap(true);
+    add(lblInfo, {120, 120, 3975, 480})->setWordWrap(true);
     add(Frame1, {120, 600, 3975, 3975});
     add(Drive1, {120, 240, 3735, 315}, Frame1);
     add(Dir1, {120, 600, 3735, 2790}, Frame1);

@@ -16,10 +16,11 @@ void frmOpen::build() {
     setShowInTaskbar(false);
     setStartUpPosition(ui::vbStartUpScreen);
     resizeClient(4335, 3840);
-    createHostedControl({0, 0, 4335, 3255});
-    add(butOpen, {1920, 3360, 1095, 375})->setCaption(QStringLiteral("Open"));
+    // The item list at its own size (its frame is 3375 high), the buttons just below it.
+    createHostedControl({0, 0, 4335, 3390});
+    add(butOpen, {1920, 3420, 1095, 375})->setCaption(QStringLiteral("Open"));
     butOpen->setTabIndex(0);
-    add(butCancel, {3120, 3360, 1095, 375})->setCaption(QStringLiteral("Cancel"));
+    add(butCancel, {3120, 3420, 1095, 375})->setCaption(QStringLiteral("Cancel"));
     butCancel->setTabIndex(1);
     butOpen->Click = [this] { butOpen_Click(); };
     butCancel->Click = [this] { butCancel_Click(); };

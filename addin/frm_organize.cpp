@@ -63,6 +63,8 @@ void frmOrganize::build() {
     for (int i = 0; i < 8; ++i) ImageList1->add(toolPicture(colours[i], QChar::fromLatin1(letters[i])));
     add(Toolbar1, {0, 0, 7620, 630});
     Toolbar1->setImageList(ImageList1);
+    // All nine buttons share the form's width in one row, so none wraps or falls out of sight.
+    Toolbar1->setButtonSize(7620 / 9, 540);
     for (const ToolCommand& b : kButtons)
         Toolbar1->addButton(QString::fromLatin1(b.key), QString::fromLatin1(b.caption), b.image,
                             QString::fromLatin1(b.toolTip));

@@ -101,6 +101,7 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
         s.click("butOK");
         s.click("butClose");
     });
+    Simulator(form).switchTab("SSTab1", freeform::TAB_DEFINITION);
     Simulator(form).click("butNewDim");
     ASSERT_EQ(cube->dimensionCount(), 3);
     EXPECT_TRUE(editor->butNewMember->enabled());  // the dimension editor is installed

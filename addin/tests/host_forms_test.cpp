@@ -86,8 +86,9 @@ TEST_F(HostFormsTest, ClosingTheDataLoadFormCancelsTheWizardOnce) {
 
     // Unloaded by code (the result, the add-in's shutdown): no cancel.
     clickNew(&Menus::mnuNewDataLoading_Click);
+    ASSERT_EQ(ProtocolDouble::created(kDataImportProtocol.progId), 2);
     ProtocolDouble* second = tool(kDataImportProtocol);
-    ASSERT_NE(second, d);
+    ASSERT_NE(second, nullptr);
     f.unload();
     EXPECT_FALSE(second->log().contains(QStringLiteral("call DoCancel()")));
 }
@@ -160,7 +161,7 @@ TEST_F(HostFormsTest, BriefingBookFormGrowsForTheBookAndComesBack) {
     EXPECT_EQ(f.borderStyle(), ui::vbSizable);
     // The hosted control fills the form below its top.
     EXPECT_EQ(d->height(), f.scaleHeight() - d->top());
-    EXPECT_EQ(d->width(), f.width());
+    EXPECT_EQ(d->width(), f.scaleWidth());
 
     // Resizing while minimised leaves the control as it is.
     const int controlHeight = d->height();

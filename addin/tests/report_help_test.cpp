@@ -205,6 +205,11 @@ TEST_F(OrganizerTest, TheAutosaveButtonTellsWhatItCanRestore) {
     user().answerMsgBox(ui::vbOK);
     organize([&](frmOrganize& f, Simulator& sim, ProtocolDouble* d) {
         EXPECT_TRUE(f.Toolbar1->button(QStringLiteral("IMPORT"))->visible());
+        // All nine buttons in sight: Import and Export as well as the rest.
+        d->clearLog();
+        sim.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("IMPORT"));
+        sim.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("EXPORT"));
+        EXPECT_EQ(d->log(), QStringList({QStringLiteral("call import()"), QStringLiteral("call exportSelected()")}));
         EXPECT_EQ(f.Toolbar1->button(9)->toolTipText(), QStringLiteral("No Autosaved Cube Available"));
         sim.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("LASTCUBE"));
         EXPECT_FALSE(d->log().contains(QStringLiteral("call restoreAutoSave()")));

@@ -106,7 +106,11 @@ TEST_F(StartupTest, TheConnectionPreparesSettingsMenuHooksStoreMarkersAndHelp) {
     ASSERT_EQ(ui::desktopCallLog().size(), 1);
     EXPECT_EQ(ui::desktopCallLog()[0].path, shell().helpFilePath);
     ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1);
-    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox)[0].text.contains(shell().helpFilePath));
+    // It names the page looked for in the help folder beside the help file's name.
+    const QFileInfo chm(shell().helpFilePath);
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox)[0].text.contains(
+        QDir::toNativeSeparators(chm.absolutePath() + QLatin1Char('/') + chm.completeBaseName() + QStringLiteral("/index.html"))))
+        << user().prompts(ui::PromptKind::MessageBox)[0].text.toStdString();
 
     disconnect();
     // Markers and menu gone, the marker folder kept, the hooks and the spreadsheet released.

@@ -142,7 +142,7 @@ protected:
     // Types the user's description and presses a button of the report.
     void press(const QString& button, const QString& description) {
         Simulator sim(report());
-        if (!description.isNull()) report().edtWhatDoing->setText(description);
+        if (!description.isNull()) sim.type(QStringLiteral("edtWhatDoing"), description);
         sim.click(button);
     }
 
@@ -205,7 +205,7 @@ TEST_F(ErrorReportTest, AFailingFormOrUserControlUnloadsItsFormBeforeTheReportSh
     auto& host = ui::forms(d()).get<frmWork>();
     host.show();
     Simulator(host).type(QStringLiteral("txtName"), QStringLiteral("x"));
-    EXPECT_TRUE(host.isUnloadPending());
+    EXPECT_FALSE(host.isLoaded());
     EXPECT_FALSE(host.reportShownAtUnload);
     EXPECT_TRUE(report().visible());
     EXPECT_EQ(report().errModName, QStringLiteral("frmWork.frm"));
@@ -215,7 +215,7 @@ TEST_F(ErrorReportTest, AFailingFormOrUserControlUnloadsItsFormBeforeTheReportSh
     report().hide();
     host.show();
     Simulator(host).click(QStringLiteral("butGo"));
-    EXPECT_TRUE(host.isUnloadPending());
+    EXPECT_FALSE(host.isLoaded());
     EXPECT_FALSE(host.reportShownAtUnload);
     EXPECT_TRUE(report().visible());
     EXPECT_EQ(report().errModName, QStringLiteral("VmFailingCtrl.ctl"));
@@ -228,7 +228,7 @@ TEST_F(ErrorReportTest, AFailureUnderAModalFormShowsTheReportModal) {
                    [](ui::Form& f) { Simulator(f).type(QStringLiteral("txtName"), QStringLiteral("x")); });
     user().onModal(QStringLiteral("frmErrorHand"), [&](ui::Form& f) {
         reportWasModal = f.isModal();
-        static_cast<frmErrorHand&>(f).edtWhatDoing->setText(QStringLiteral("Naming"));
+        Simulator(f).type(QStringLiteral("edtWhatDoing"), QStringLiteral("Naming"));
         Simulator(f).click(QStringLiteral("butClose"));
     });
     user().answerMsgBox(ui::vbOK);  // where the zip is

@@ -124,6 +124,7 @@ void VmDataEntryCtrl::buildCubePage() {
     PictureBox* page = fraStep(2);
     add(tabCube, {120, 1080, 8175, 4680}, page);
     tabCube->setTabs(4);
+    tabCube->setStyle(1);  // each tab as wide as its caption: the server tab's is longer than an even share
     tabCube->setTabCaption(0, QStringLiteral("Personal Vt Cubes"));
     tabCube->setTabCaption(1, QStringLiteral("Not Applicable"));
     tabCube->setTabCaption(2, QStringLiteral("Published Vt Cubes"));

@@ -104,7 +104,8 @@ bool VmPivotWizardCtrl::CreatePivot() {
                 wait_ = &forms(deliverable()).get<FmWait>();
                 wait_->load();
                 wait_->setHeight(wait_->frmWait->height() + 400);
-                wait_->setWidth(wait_->frmWait->width() + 10);
+                // Wide enough to hold the frame at its place, borders included.
+                wait_->setWidth(wait_->frmWait->width() + 2 * wait_->frmWait->left() + wait_->width() - wait_->scaleWidth());
                 const bool model = cubeSource_.sourceType == SELECTION_TYPE_VT_CUBE;
                 const int dims = model ? modelCube_->dimensionCount() : olapSession_->dimensions().count();
                 wait_->PrgWait->setMax(dims + checkedMemberCount(VmDimEditMembers) + 1);

@@ -64,7 +64,7 @@ void VmPivotWizardCtrl::buildPage(int page, const QString& title) {
     t->setCaption(title);
     t->setFontBold(true);
     t->setBackColor(kWhite);
-    Label* d = add(lblStepDescription, page, {480, 400, 7800, 640}, fralayout(page));
+    Label* d = add(lblStepDescription, page, {480, 420, 7800, 640}, fralayout(page));
     d->setBackColor(kWhite);
     d->setWordWrap(true);
 }
@@ -126,10 +126,10 @@ void VmPivotWizardCtrl::buildFormatPage() {
     PictureBox* panel = fralayout(6);
     Frame* fmt = add<Frame>(QStringLiteral("fraFormat"), {120, 1080, 3600, 3000}, panel);
     fmt->setCaption(QStringLiteral("Formatting options"));
-    add(chkColumnsGrand, {120, 300, 2400, 255}, fmt)->setCaption(QStringLiteral("Grandtotal columns"));
-    add(chkRowGrand, {120, 600, 2400, 255}, fmt)->setCaption(QStringLiteral("Grandtotal rows"));
-    add(chkColumnSubs, {120, 900, 2400, 255}, fmt)->setCaption(QStringLiteral("Subtotal columns"));
-    add(chkRowSubs, {120, 1200, 2400, 255}, fmt)->setCaption(QStringLiteral("Subtotal rows"));
+    add(chkColumnsGrand, {120, 300, 2000, 255}, fmt)->setCaption(QStringLiteral("Grandtotal columns"));
+    add(chkRowGrand, {120, 600, 2000, 255}, fmt)->setCaption(QStringLiteral("Grandtotal rows"));
+    add(chkColumnSubs, {120, 900, 2000, 255}, fmt)->setCaption(QStringLiteral("Subtotal columns"));
+    add(chkRowSubs, {120, 1200, 2000, 255}, fmt)->setCaption(QStringLiteral("Subtotal rows"));
     for (CheckBox* c : {chkColumnsGrand.get(), chkRowGrand.get(), chkColumnSubs.get(), chkRowSubs.get()}) c->setValue(1);
     CheckBox* dps = add(chkDps, {120, 1500, 2000, 255}, fmt);
     dps->setCaption(QStringLiteral("Set decimal places"));

@@ -97,12 +97,14 @@ void VmPivotWizardCtrl::UserControl_Initialize() {
             stepCaptions_[i] = QStringLiteral("PivotTable Wizard (Step %1 of 7)").arg(i);
             stepDescriptionTexts_[i] = QString::fromLatin1(descriptions[i - 1]);
         }
-        for (int i : fralayout.indexes()) fralayout(i)->move(-20, 0, fralayout(i)->width(), fralayout(i)->height());
         skipWelcomePage_ = SkipFirstPage();
         chkSkip->setValue(skipWelcomePage_ ? 1 : 0);  // its Click writes back the value just read
         bringToFront(0);
         setWidth(fralayout(0)->width() - 10);
         setHeight(fralayout(0)->height() + fraCommand->height() + 20);
+        // The pages and the button bar span the control's width and stay inside it.
+        for (int i : fralayout.indexes()) fralayout(i)->move(0, 0, width(), fralayout(i)->height());
+        fraCommand->move(0, fraCommand->top(), width(), fraCommand->height());
         cboAZ->clear();
         for (char c = 'A'; c <= 'Z'; ++c) cboAZ->addItem(QString(QLatin1Char(c)));
         for (char first = 'A'; first <= 'I'; ++first) {

@@ -13,6 +13,11 @@ using namespace vt::olap;
 namespace {
 
 const char* const kAxisCaptions[] = {"Background", "Columns", "Rows"};
+// The dimension side: its list, the axis options (each as wide as its caption needs) and the
+// member tree; the page grid beside it.
+constexpr int kAxisWidths[] = {1200, 960, 720};
+constexpr int kSideWidth = 3000;
+constexpr int kGridLeft = 3240;
 
 QString argsText(const QStringList& args) { return args.join(QStringLiteral(", ")); }
 
@@ -38,17 +43,19 @@ void KProClarity::record(int dispid, const QString& text) {
 }
 
 void KProClarity::build() {
+    // The viewer paints all of its area, as the vendor's control does.
+    widget()->setAutoFillBackground(true);
     add(lblCube, {120, 90, 3000, 255});
     add(cboPage, {3240, 60, 1800, 315});
     cboPage->setStyle(2);
     add(butNewPage, {5160, 60, 1100, 315})->setCaption(QStringLiteral("New Page"));
     add(butSave, {6360, 60, 1100, 315})->setCaption(QStringLiteral("&Save..."));
-    add(cboDimension, {120, 480, 2400, 315});
+    add(cboDimension, {120, 480, kSideWidth, 315});
     cboDimension->setStyle(2);
-    for (int i = 0; i < 3; ++i)
-        add(optnAxis, i, {120 + i * 800, 840, 780, 255})->setCaption(QString::fromLatin1(kAxisCaptions[i]));
-    add(dimMembers, {120, 1200, 2400, 3000});
-    add(grdPage, {2640, 480, 4800, 3720});
+    for (int i = 0, left = 120; i < 3; left += kAxisWidths[i] + 60, ++i)
+        add(optnAxis, i, {left, 840, kAxisWidths[i], 255})->setCaption(QString::fromLatin1(kAxisCaptions[i]));
+    add(dimMembers, {120, 1200, kSideWidth, 3000});
+    add(grdPage, {kGridLeft, 480, 4800, 3720});
     butNewPage->Click = [this] { addPage(); };
     butSave->Click = [this] { saveClicked(); };
     cboPage->Click = [this] {
@@ -72,8 +79,8 @@ void KProClarity::build() {
 void KProClarity::UserControl_Resize() {
     const int w = width(), h = height();
     if (w < 3000 || h < 1500) return;
-    dimMembers->move(120, 1200, 2400, std::max(0, h - 1320));
-    grdPage->move(2640, 480, std::max(0, w - 2760), std::max(0, h - 600));
+    dimMembers->move(120, 1200, kSideWidth, std::max(0, h - 1320));
+    grdPage->move(kGridLeft, 480, std::max(0, w - kGridLeft - 120), std::max(0, h - 600));
 }
 
 void KProClarity::setVisible(bool v) {

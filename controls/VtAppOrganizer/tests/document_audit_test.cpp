@@ -70,12 +70,20 @@ TEST_F(OrganizerTest, TheHighlightedAuditTrailIsShownWholeInItsWindow) {
     user().onModal(QStringLiteral("frmAudit"), [&](ui::Form& f) {
         shown = Simulator(f).as<ui::RichTextBox>(QStringLiteral("lblAudit"))->text();
         EXPECT_TRUE(testkit::leftoverTempFiles().isEmpty());
-        // Resizing keeps Close at the corner and stretches the text.
-        auto* close = Simulator(f).as<ui::CommandButton>(QStringLiteral("butClose"));
+        // A person enlarging the window: Close stays at the corner, the text grows with the window,
+        // and the enlarged window still passes the layout check.
+        Simulator sim(f);
+        auto* close = sim.as<ui::CommandButton>(QStringLiteral("butClose"));
+        auto* text = sim.as<ui::RichTextBox>(QStringLiteral("lblAudit"));
         const int right = f.scaleWidth() - close->left();
-        f.move(f.left(), f.top(), f.width() + 1500, f.height() + 900);
+        const int bottom = f.scaleHeight() - close->top();
+        const int textWidth = text->width(), textHeight = text->height();
+        sim.resize(f.width() + 1500, f.height() + 900);
         EXPECT_EQ(f.scaleWidth() - close->left(), right);
-        Simulator(f).click(QStringLiteral("butClose"));
+        EXPECT_EQ(f.scaleHeight() - close->top(), bottom);
+        EXPECT_EQ(text->width(), textWidth + 1500);
+        EXPECT_EQ(text->height(), textHeight + 900);
+        sim.click(QStringLiteral("butClose"));
     });
     call("showSelectedAuditTrail");
     EXPECT_EQ(shown.toUtf8().replace("\r\n", "\n"), QByteArray(trail).replace("\r\n", "\n"));

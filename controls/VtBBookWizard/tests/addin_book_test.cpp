@@ -78,9 +78,9 @@ TEST_F(AddinBookTest, APersonMakesABookFromTheMenuAndOpensItAgainFromTheStore) {
 
     // The person saves the book in the viewer, then finishes; the window closes.
     const QString book = appFile(QStringLiteral("Review.ka3"));
-    viewer()->butNewPage->userClick();
+    sim.click(QStringLiteral("butNewPage"));
     user().answerFile(book);
-    viewer()->butSave->userClick();
+    sim.click(QStringLiteral("butSave"));
     sim.click(QStringLiteral("butFinish"));
     pumpEvents();
     EXPECT_FALSE(bookForm().isLoaded());

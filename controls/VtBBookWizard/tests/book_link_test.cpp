@@ -49,10 +49,10 @@ TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPag
     EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("52 openOnCube(%1, Sales, Sales)").arg(cubeFile)}));
 
     // The person adds a page and saves the book in the viewer.
-    viewer()->butNewPage->userClick();
+    click(QStringLiteral("butNewPage"));
     const QString book = fx.folder + QStringLiteral("/Q1.Review.ka3");
     user().answerFile(book);
-    viewer()->butSave->userClick();
+    click(QStringLiteral("butSave"));
     ASSERT_TRUE(QFile::exists(book));
     EXPECT_EQ(storeItems(kBriefingBooks), QStringList({"Q1"}));
     EXPECT_EQ(pointerOf(QStringLiteral("Q1")), book + QStringLiteral("\r\n"));

@@ -210,7 +210,7 @@ TEST_F(CubeStepTest, ConnectNeedsAServerAndTellsWhyALogInFailed) {
     user().answerMsgBox(ui::vbOK);
     click(QStringLiteral("butConnect"));
     EXPECT_EQ(messages(), QStringList({"Error|Please select a server"}));
-    combo("cmbServer")->setText(QStringLiteral("Nowhere"));
+    Simulator(host()).type(QStringLiteral("cmbServer"), QStringLiteral("Nowhere"));
     user().answerMsgBox(ui::vbOK);
     click(QStringLiteral("butConnect"));
     ASSERT_EQ(messages().size(), 2);
@@ -232,7 +232,7 @@ TEST_F(CubeStepTest, AServerCubeIsLaidOutOnTheCommandAndWrittenWithItsServerDeta
     olap::publishCube(cubPath, QStringLiteral("Finance"), QStringLiteral("Budgets"), true);
     onCubeStep();
     Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
-    combo("cmbServer")->setText(QStringLiteral("Finance"));
+    Simulator(host()).type(QStringLiteral("cmbServer"), QStringLiteral("Finance"));
     Simulator(host()).focus(QStringLiteral("cmbServer"));
     click(QStringLiteral("butConnect"));
     EXPECT_EQ(combo("cmbCatalog")->text(), QStringLiteral("Budgets"));
@@ -273,7 +273,7 @@ TEST_F(CubeStepTest, BackToTheCubeStepFromAServerCubeLogsOut) {
     olap::publishCube(cubPath, QStringLiteral("Finance"), QStringLiteral("Budgets"), true);
     onCubeStep();
     Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
-    combo("cmbServer")->setText(QStringLiteral("Finance"));
+    Simulator(host()).type(QStringLiteral("cmbServer"), QStringLiteral("Finance"));
     click(QStringLiteral("butConnect"));
     click(QStringLiteral("butNext"));
     ASSERT_EQ(wizard()->currentStep(), 3);

@@ -159,7 +159,11 @@ TEST_F(GenerationTest, DuplicateHeadersAreLeftOutPerLevelAndEmptyCellsShowTheNul
     generate({"Product", "Region"}, {"Measures"}, {"Time"}, {{"Product", {"Apples", "Carrots"}}},
              [&](Simulator& sim) {
                  EXPECT_EQ(sim.as<ui::CheckBox>(QStringLiteral("chkRemoveDuplicates"))->value(), 1);
-                 sim.as<ui::TextBox>(QStringLiteral("edtNulls"))->setText(QStringLiteral("none"));
+                 // The person replaces the "0" by "none".
+                 sim.key(QStringLiteral("edtNulls"), ui::vbKeyEnd);
+                 sim.key(QStringLiteral("edtNulls"), ui::vbKeyBack);
+                 sim.type(QStringLiteral("edtNulls"), QStringLiteral("none"));
+                 EXPECT_EQ(sim.as<ui::TextBox>(QStringLiteral("edtNulls"))->text(), QStringLiteral("none"));
              });
     ASSERT_TRUE(built()) << messages().join(u'\n').toStdString();
     // Level 0: Apples, (empty), Carrots, (empty); level 1 always written; every header filled.

@@ -14,7 +14,6 @@
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/lists.h"
-#include "ui/drag.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 
@@ -41,20 +40,10 @@ protected:
         cube->Save(archive, false);
         applicationStore().addItem(storePath, QStringLiteral("Sales"), archive, 1);
     }
-    void select(const char* list, const QString& text) {
-        ui::ListView* l = Simulator(host()).as<ui::ListView>(QString::fromLatin1(list));
-        l->setSelectedItem(l->listItems().item(text + u'K'));
-    }
+    void select(const char* list, const QString& text) { Simulator(host()).clickItem(QString::fromLatin1(list), text + u'K'); }
     // Drags an item onto the empty area below a list's items.
     void dragToEmptyArea(const char* from, const QString& text, const char* to) {
-        ui::ListView* src = Simulator(host()).as<ui::ListView>(QString::fromLatin1(from));
-        ui::ListView* dst = Simulator(host()).as<ui::ListView>(QString::fromLatin1(to));
-        const QPointF a = src->pointOf(src->listItems().item(text + u'K'));
-        src->userMouseDown(ui::vbLeftButton, 0, static_cast<float>(a.x()), static_cast<float>(a.y()));
-        ASSERT_TRUE(ui::DragManager::active());
-        ui::DragManager::over(dst, 60, 3000);
-        ui::DragManager::drop(dst, 60, 3000);
-        src->userMouseUp(ui::vbLeftButton, 0, static_cast<float>(a.x()), static_cast<float>(a.y()));
+        Simulator(host()).drag(QString::fromLatin1(from), text + u'K', QString::fromLatin1(to), QString());
     }
 };
 

@@ -28,12 +28,15 @@ protected:
         chooseLocalCube(fx.cubePath);
         walkTo(6);
     }
-    void setRow(const QString& text) { Simulator(host()).as<ui::TextBox>(QStringLiteral("fraText"), 1)->setText(text); }
-    void chooseSheet(const QString& name) {
-        auto* list = Simulator(host()).as<ui::ComboBox>(QStringLiteral("cboInsertSheet"));
-        for (int i = 0; i < list->listCount(); ++i)
-            if (list->list(i) == name) list->setListIndex(i);
+    // The person clears the row box and types the row.
+    void setRow(const QString& text) {
+        Simulator sim(host());
+        const QString box = QStringLiteral("fraText");
+        sim.key(box, ui::vbKeyEnd, 0, 1);
+        for (auto n = sim.as<ui::TextBox>(box, 1)->text().size(); n > 0; --n) sim.key(box, ui::vbKeyBack, 0, 1);
+        sim.type(box, text, 1);
     }
+    void chooseSheet(const QString& name) { Simulator(host()).pick(QStringLiteral("cboInsertSheet"), name); }
     QString lastMessage() const {
         const auto& r = ui::User::instance().record();
         return r.isEmpty() ? QString() : r.last().title + QStringLiteral(": ") + r.last().text;

@@ -19,7 +19,6 @@
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/ranges.h"
-#include "ui/drag.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
@@ -37,12 +36,7 @@ protected:
     void dragEntry(int from, int entry, int to) {
         Simulator sim(host());
         auto* source = sim.as<ui::ListBox>(QStringLiteral("lstCubeDetails"), from);
-        auto* target = sim.as<ui::ListBox>(QStringLiteral("lstCubeDetails"), to);
-        source->userClickItem(entry, 0);  // MouseDown, select, Click, MouseUp
-        source->MouseDown(1, 0, 10, 10);
-        source->MouseMove(1, 0, 20, 20);
-        ui::DragManager::drop(target, 10, 10);
-        source->MouseUp(1, 0, 10, 10);
+        sim.drag(QStringLiteral("lstCubeDetails"), source->list(entry), QStringLiteral("lstCubeDetails"), QString(), from, to);
     }
     QString lastMessage() const {
         const auto& r = ui::User::instance().record();
@@ -90,10 +84,12 @@ TEST_F(WizardPagesTest, TheWelcomeSwitchSkipsToTheCubePage) {
     EXPECT_EQ(host().events, QStringList({QStringLiteral("step 2 PivotTable Wizard (Step 2 of 7)")}));
     EXPECT_EQ(w->frontPage(), 1);
     EXPECT_EQ(ui::lateGet(w->cubeSelector(), QStringLiteral("SelectedApp")).toString(), storePath);
+    // Back on the welcome page the box shows the switch; clearing it shows the page again next time.
+    click(0);
+    ASSERT_EQ(w->frontPage(), 0);
     Simulator sim(host());
-    auto* skip = sim.as<ui::CheckBox>(QStringLiteral("chkSkip"));
-    EXPECT_EQ(skip->value(), 1);
-    skip->userClick();
+    EXPECT_EQ(sim.as<ui::CheckBox>(QStringLiteral("chkSkip"))->value(), 1);
+    sim.tick(QStringLiteral("chkSkip"), false);
     Variant v;
     common::fReadValue(QStringLiteral("HKCU"), QStringLiteral("Software\\Vantrel\\Defaults"), QStringLiteral("ShowPivotWizardStep1"),
                        QStringLiteral("S"), Variant(), v);
@@ -267,7 +263,6 @@ TEST_F(WizardPagesTest, TheMeasuresEntryStaysInRows) {
 TEST_F(WizardPagesTest, MemberPagesKeepOneTreePerDimensionAndCheckTheChoice) {
     walkTo(1);
     chooseLocalCube(fx.cubePath);
-    dragEntry(1, 0, 2);  // not yet on the layout page: nothing to drag
     walkTo(2);
     dragEntry(1, 0, 2);  // Accounts joins Rows
     walkTo(3);
@@ -295,10 +290,10 @@ TEST_F(WizardPagesTest, MemberPagesKeepOneTreePerDimensionAndCheckTheChoice) {
     auto* chooser = sim.as<ui::ListBox>(QStringLiteral("lstCubeOptions"), 1);
     product->tickUnique(QStringLiteral("[Product].[Veg]"), false);
     const QStringList ticked = product->checked();
-    chooser->userClickItem(1, 0);
+    sim.pick(QStringLiteral("lstCubeOptions"), 1, 1);
     ASSERT_NE(tree(1, 1), nullptr);
     EXPECT_EQ(wizard()->currentDimensionName(), QStringLiteral("Accounts"));
-    chooser->userClickItem(0, 0);
+    sim.pick(QStringLiteral("lstCubeOptions"), 0, 1);
     EXPECT_EQ(product->checked(), ticked);
     EXPECT_EQ(product->dimensionSets, 1);
     EXPECT_EQ(wizard()->memberTreeIndexes(1), QList<int>({0, 1}));
@@ -306,7 +301,7 @@ TEST_F(WizardPagesTest, MemberPagesKeepOneTreePerDimensionAndCheckTheChoice) {
     // A dimension with nothing ticked keeps the person on it.
     product->clearAll();
     user().answerMsgBox(ui::vbOK);
-    chooser->userClickItem(1, 0);
+    sim.pick(QStringLiteral("lstCubeOptions"), 1, 1);
     EXPECT_EQ(lastMessage(), QStringLiteral("Select Member: At least one member for this dimension must be selected"));
     EXPECT_EQ(ui::User::instance().record().last().style, kCriticalStyle);
     EXPECT_EQ(chooser->listIndex(), 0);

@@ -541,9 +541,10 @@ void Simulator::scroll(const QString& name, int lines) {
     }
 }
 
-void Simulator::drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey) {
-    Control* src = actionable(from, -1);
-    Control* dst = actionable(to, -1);
+void Simulator::drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey, int fromIndex,
+                     int toIndex) {
+    Control* src = actionable(from, fromIndex);
+    Control* dst = actionable(to, toIndex);
     // The pointer goes down on the source (its node or item), moves a little, travels to the target
     // and is released there.
     auto pointIn = [&](const QString& name, Control* c, const QString& key) -> std::pair<QWidget*, QPoint> {
@@ -557,6 +558,13 @@ void Simulator::drag(const QString& from, const QString& fromKey, const QString&
             ListItem* i = listItem(l, key);
             if (!i) fail(name, QStringLiteral("has no item \"%1\"").arg(key));
             return {qobject_cast<QTreeWidget*>(l->widget())->viewport(), listItemPoint(name, l, i, ItemPart::Text)};
+        }
+        if (auto* list = qobject_cast<QListWidget*>(c->widget()); list && qobject_cast<ListBox*>(c) && !key.isEmpty()) {
+            const QList<QListWidgetItem*> found = list->findItems(key, Qt::MatchExactly);
+            if (found.isEmpty()) fail(name, QStringLiteral("has no entry \"%1\"").arg(key));
+            list->scrollToItem(found.first());
+            const QRect r = list->visualItemRect(found.first());
+            return {list->viewport(), QPoint(r.left() + std::min(r.width() / 2, 20), r.center().y())};
         }
         if (auto* area = qobject_cast<QAbstractScrollArea*>(c->widget())) {
             QWidget* port = area->viewport();

@@ -80,8 +80,10 @@ public:
     void clickToolButton(const QString& toolbar, const QString& key);
     void upDown(const QString& name, bool up);
     void scroll(const QString& name, int lines);
-    // Manual drag from a control (or a tree node / list item key) to another control.
-    void drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey);
+    // Manual drag from a control (or a tree node / list item key / list box entry text) to another
+    // control; the indexes pick members of control arrays.
+    void drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey, int fromIndex = -1,
+              int toIndex = -1);
     // The close box, a user resize (twips), activation.
     void close();
     void resize(int width, int height);

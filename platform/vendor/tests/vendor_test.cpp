@@ -14,6 +14,7 @@
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
+#include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "vendor/dim_tree.h"
 #include "vendor/proclarity.h"
@@ -199,9 +200,12 @@ TEST_F(VendorTest, TheViewerOpensOnACubeSavesTheBookAndOpensItAgain) {
     ui::lateCallId(viewer, 52, {fx.cubePath, QStringLiteral("Sales"), QStringLiteral("Sales")});
     ASSERT_EQ(v->pages().size(), 1u);
     // The person puts Region on the rows and picks its countries.
-    v->cboDimension->userPick(2);
+    frmHost& host = forms.get<frmHost>();
+    host.show();
+    ui::testing::Simulator sim(host);
+    sim.pick(QStringLiteral("cboDimension"), 2);
     EXPECT_EQ(v->cboDimension->text(), QStringLiteral("Region"));
-    v->optnAxis(2)->userClick();
+    sim.choose(QStringLiteral("optnAxis"), 2);
     v->dimMembers->pick({"[Region].[Italy]", "[Region].[France]"});
     KCommandRef page = v->pages().front().command;
     const KList<KPosition>& rows = page->result()->axes().item(2)->positions();
@@ -219,11 +223,11 @@ TEST_F(VendorTest, TheViewerOpensOnACubeSavesTheBookAndOpensItAgain) {
         for (int c = 0; c < v->grdPage->cols(); ++c) gridBefore << v->grdPage->textMatrix(r, c);
 
     // The viewer's own Save asks for the path, writes the book and tells the host.
-    v->butNewPage->userClick();
+    sim.click(QStringLiteral("butNewPage"));
     ASSERT_EQ(v->pages().size(), 2u);
     const QString path = fx.folder + QStringLiteral("/Q1.Sales.ka3");
     user().answerFile(path);
-    v->butSave->userClick();
+    sim.click(QStringLiteral("butSave"));
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(saved, QStringList({path, path}));
 
