@@ -36,6 +36,11 @@ bool isPackage(const QString& path) {
 }
 }  // namespace
 
+QString textFileNameMessage(const QString& path) {
+    return QStringLiteral("'%1' is the name of a text file. Save the workbook as a workbook file (.xls).")
+        .arg(QFileInfo(path).fileName());
+}
+
 // ---------------------------------------------------------------- Workbooks
 
 int Workbooks::Count() const { return static_cast<int>(app_->workbookList().size()); }
@@ -232,9 +237,7 @@ void Workbook::markClosed() {
 void Workbook::write(const QString& path, bool saveAsUI) {
     const QString full = QFileInfo(path).absoluteFilePath();
     // A text file is never overwritten with a workbook package.
-    if (isTextFileName(full))
-        refuse(QStringLiteral("'%1' is the name of a text file. Save the workbook as a workbook file (.xls).")
-                   .arg(QFileInfo(full).fileName()));
+    if (isTextFileName(full)) refuse(textFileNameMessage(full));
     if (!app_->fileFormat()) refuse(QStringLiteral("No workbook file format is installed; '%1' was not saved.").arg(full));
     // Our own hold is let go while we write; anyone else's refuses the write.
     const QString held = hold_.path();
@@ -274,7 +277,12 @@ bool Workbook::saveThroughDialog() {
     if (app_->raiseWorkbookBeforeSave(shared_from_this(), true)) return false;
     if (!alive_) return false;
     if (!app_->prompts()) refuse(QStringLiteral("No one can answer the Save As dialog."));
-    const QString path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
+    QString path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
+    // A text file's name: the person is told why and asked again.
+    while (!path.isEmpty() && isTextFileName(path)) {
+        app_->prompts()->messageBox(textFileNameMessage(path), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+        path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
+    }
     if (path.isEmpty()) return false;
     write(path, true);
     return true;

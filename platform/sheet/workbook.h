@@ -125,6 +125,9 @@ private:
     Kind kind_;
 };
 
+// Why a workbook is not written under a text file's name.
+QString textFileNameMessage(const QString& path);
+
 // The 16-bit hash under which workbook files keep a protection password (0 for none).
 uint16_t passwordHash(const QString& password);
 

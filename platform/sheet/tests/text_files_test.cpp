@@ -171,9 +171,14 @@ TEST_F(TextFilesTest, SavingNeverWritesAWorkbookOverTheTextFile) {
     EXPECT_EQ(prompts.asked()[0].text, folder + "/data.xls");
     EXPECT_FALSE(wb->Saved());
 
-    // A text file name is refused, through the dialog and by code.
+    // A text file's name: in the dialog the person is told and asked again; code is refused.
     prompts.answerFileName(folder + "/other.csv");
-    EXPECT_EQ(errorNumberOf([&] { wb->Save(); }), errRefused);
+    prompts.answer(vbOK);
+    prompts.answerFileName(QString());
+    wb->Save();
+    ASSERT_EQ(prompts.asked().size(), 4u);
+    EXPECT_EQ(prompts.asked()[2].text, textFileNameMessage(folder + "/other.csv"));
+    EXPECT_EQ(prompts.asked()[3].kind, QStringLiteral("save as"));
     EXPECT_EQ(errorNumberOf([&] { wb->SaveAs(csv); }), errRefused);
     EXPECT_EQ(errorNumberOf([&] { wb->SaveAs(folder + "/notes.TXT"); }), errRefused);
     EXPECT_FALSE(QFile::exists(folder + "/other.csv"));
@@ -192,7 +197,7 @@ TEST_F(TextFilesTest, SavingNeverWritesAWorkbookOverTheTextFile) {
     // Now a workbook file: Save writes it without asking.
     first(wb)->Range("B2")->setValue(7);
     wb->Save();
-    EXPECT_EQ(prompts.asked().size(), 3u);
+    EXPECT_EQ(prompts.asked().size(), 5u);
     wb->Close();
     const WorkbookRef back = app->Workbooks()->Open(folder + "/data.xls");
     EXPECT_EQ(first(back)->Range("B2")->Value().toDouble(), 7.0);
