@@ -37,6 +37,9 @@
 namespace vt::vtmain {
 
 class Menus;
+namespace detail {
+struct EditMemory;
+}
 
 struct DataEntryState {
     // The sheets of the data entry workbook in use.
@@ -55,6 +58,8 @@ struct DataEntryState {
     // Change tracking.
     dao::DatabasePtr deDatabase;
     dao::RecordsetPtr deFactRS;
+    // What one edit keeps for the next (the layout's links, model members); the drawing drops it.
+    std::shared_ptr<detail::EditMemory> editMemory;
 
     // From the Details sheet.
     bool serverCube = false;

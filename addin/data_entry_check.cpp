@@ -126,8 +126,7 @@ bool checkCube(const olap::KSessionRef& theSession, const sheet::WorksheetRef& d
     const int R = deformat::detailsNumber(detail, deformat::kRowDims);
     const int C = deformat::detailsNumber(detail, deformat::kColDims);
     const int S = deformat::detailsNumber(detail, deformat::kSliceDims);
-    const int gridRows = deformat::detailsNumber(detail, deformat::kGridRows);
-    const int gridCols = deformat::detailsNumber(detail, deformat::kGridCols);
+    const deformat::LayoutExtent extent = deformat::layoutExtent(detail);
     const QString joined = deformat::savedQuery(detail);
 
     IgnoreEvents ignoring;
@@ -152,8 +151,8 @@ bool checkCube(const olap::KSessionRef& theSession, const sheet::WorksheetRef& d
         const TextList& missing = errors->mismatches()->members();
         for (int k = 1; k <= missing.count(); ++k) {
             const QString m = missing.item(k);
-            for (int r = 1; r <= C + S + gridRows + 1; ++r)
-                for (int c = 1; c <= R + gridCols; ++c)
+            for (int r = 1; r <= extent.rows; ++r)
+                for (int c = 1; c <= extent.columns; ++c)
                     if (deformat::cellText(coordSheet, r, c).contains(m))
                         writeText(coordSheet->Cells(r, c), inSliceOf(detail, theSession, m));
         }

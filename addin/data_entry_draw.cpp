@@ -46,16 +46,6 @@ struct DrawingScope {
     }
 };
 
-// The last used row and column of a sheet (0 for an empty sheet).
-void lastCell(const sheet::WorksheetRef& ws, int& rows, int& cols) {
-    rows = cols = 0;
-    ignoreErrors([&] {
-        const sheet::RangeRef used = ws->UsedRange();
-        rows = used->Row() + static_cast<int>(used->rowCount()) - 1;
-        cols = used->Column() + static_cast<int>(used->columnCount()) - 1;
-    });
-}
-
 struct Progress {
     double step = 0;
     double at = 0;
@@ -79,59 +69,6 @@ int decimalsOf(const QString& text) {
     return at < 0 ? 0 : static_cast<int>(t.size() - at - 1);
 }
 
-// The row and column positions of the query result by their members' unique names, for one
-// drawing: the first position of each, as getRowAndColPos finds it.
-class PositionIndex {
-public:
-    void find(const QStringList& rowElements, const QStringList& colElements, int& rPos, int& cPos) {
-        const olap::KResultRef result = dataEntry().theCommand->result();
-        if (result != result_) {
-            result_ = result;
-            if (result) {
-                index(result, 2, rows_);
-                index(result, 1, cols_);
-            }
-        }
-        rPos = cPos = -1;
-        if (!result) return;
-        if (rows_.width < 0 || cols_.width < 0) {
-            getRowAndColPos(rowElements, colElements, rPos, cPos);
-            return;
-        }
-        rPos = rows_.first.value(key(rowElements, rows_.width), -1);
-        cPos = cols_.first.value(key(colElements, cols_.width), -1);
-    }
-
-private:
-    struct Axis {
-        int width = -1;  // members per position; -1 when positions differ
-        QHash<QString, int> first;
-    };
-    static QString key(const QStringList& names, int width) {
-        QString k;
-        for (int i = 0; i < width; ++i) k += removeAmpers(names.value(i)) + QChar(1);
-        return k;
-    }
-    static void index(const olap::KResultRef& result, int axis, Axis& out) {
-        out = Axis();
-        const auto& positions = result->axes().item(axis)->positions();
-        for (int p = 0; p < positions.count(); ++p) {
-            const olap::KMemberSetRef members = positions.item(p)->members();
-            if (p == 0) out.width = members->count();
-            if (members->count() != out.width) {
-                out.width = -1;
-                return;
-            }
-            QString k;
-            for (int i = 0; i < members->count(); ++i) k += removeAmpers(members->item(i)->uniqueName()) + QChar(1);
-            if (!out.first.contains(k)) out.first.insert(k, p);
-        }
-        if (positions.count() == 0) out.width = 0;  // nothing to find
-    }
-    olap::KResultRef result_;
-    Axis rows_, cols_;
-};
-
 // What a data cell's members say about it.
 struct CellTests {
     bool parent = false;
@@ -140,10 +77,10 @@ struct CellTests {
     MemberCollection members;  // local cubes: the model's members
 };
 
-void testMembers(const QStringList& names, CellTests& t, detail::ModelMembers& model) {
+void testMembers(const QStringList& names, CellTests& t, detail::SessionMembers& members, detail::ModelMembers& model) {
     DataEntryState& de = dataEntry();
     for (const QString& name : names) {
-        const olap::KMemberRef m = de.theSession->memberByName(name);
+        const olap::KMemberRef m = members.of(name);
         if (!m) continue;
         if (!de.serverCube)
             if (MemberRef mm = model.of(m)) t.members.add(mm);
@@ -206,8 +143,10 @@ struct DrawContext {
     bool sliceReadOnly = false;
     MemberCollection sliceMembers;
     int NR = 0, S = 0;
-    detail::ModelMembers model;
-    PositionIndex positions;
+    std::shared_ptr<detail::EditMemory> memory = detail::editMemory();  // its model members
+    detail::ModelMembers& model = memory->model;
+    detail::SessionMembers members;
+    detail::PositionIndex positions;
 };
 
 // One data cell of the coordinate range; False when the drawing must stop.
@@ -223,8 +162,8 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
     deformat::splitCoordinates(tuple, rowElements, colElements);
     CellTests t;
     t.members = ctx.sliceMembers;
-    testMembers(rowElements, t, ctx.model);
-    testMembers(colElements, t, ctx.model);
+    testMembers(rowElements, t, ctx.members, ctx.model);
+    testMembers(colElements, t, ctx.members, ctx.model);
 
     QString cellKey = tuple + deformat::kAxisSeparator;
     bool sliceReadOnly = ctx.sliceReadOnly;
@@ -233,7 +172,7 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
         for (int i = 1; i <= ctx.S; ++i) {
             const QString name = deformat::cellText(de.coordSheet, i, 2);
             cellKey += name + deformat::kMemberEnd;
-            if (const olap::KMemberRef m = de.theSession->memberByName(name)) {
+            if (const olap::KMemberRef m = ctx.members.of(name)) {
                 if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
                 if (!de.serverCube)
                     if (MemberRef mm = ctx.model.of(m)) t.members.add(mm);
@@ -250,7 +189,8 @@ bool drawDataCell(int r, int c, const QString& tuple, DrawContext& ctx, bool ref
     bool wrote = false;
     if (readValue(g, rPos, cPos, x, wrote, refresh) == ReadOutcome::Failed) return false;
     if (wrote) drawn.push_back(g);
-    if (x && differsFromCube(g, *x)) {
+    // A cell that has just received the cube's value shows it: only formula cells can differ.
+    if (x && !wrote && differsFromCube(g, *x)) {
         fill(g, de.changedColour);
         return true;
     }
@@ -305,11 +245,14 @@ void getRowAndColPos(const QStringList& rowElements, const QStringList& colEleme
 
 void reDrawWholeSheet() {
     DataEntryState& de = dataEntry();
+    de.editMemory.reset();  // the drawing cuts the links of cells whose members are gone
     DrawContext ctx;
     ctx.highlightCalcs = deformat::detailsFlag(de.detailSheet, deformat::kHighlightCalcs);
     ctx.highlightParents = deformat::detailsFlag(de.detailSheet, deformat::kHighlightParents);
-    int lastRow = 0, lastCol = 0;
-    lastCell(de.coordSheet, lastRow, lastCol);
+    // The layout's own block: a used range would leave out a last row or column whose members
+    // were dropped.
+    const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
+    const int lastRow = extent.rows, lastCol = extent.columns;
     DrawingScope scope;
     ctx.S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
     ctx.NR = deformat::detailsNumber(de.detailSheet, deformat::kRowDims);
@@ -386,6 +329,8 @@ void reDrawWholeSheet() {
     }
     if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Refreshing Data (100%)"));
     if (de.autoFit) autoFitDrawn(drawn);
+    // The edits find their cells by the links the drawing kept.
+    ctx.memory->links.read();
 }
 
 void refreshData(int, int) {
@@ -394,8 +339,10 @@ void refreshData(int, int) {
     ctx.highlightCalcs = deformat::detailsFlag(de.detailSheet, deformat::kHighlightCalcs);
     ctx.highlightParents = deformat::detailsFlag(de.detailSheet, deformat::kHighlightParents);
     if (!de.autoUpdate) return;
-    int lastRow = 0, lastCol = 0;
-    lastCell(de.coordSheet, lastRow, lastCol);
+    // The layout's own block: a used range would leave out a last row or column whose members
+    // were dropped.
+    const deformat::LayoutExtent extent = deformat::layoutExtent(de.detailSheet);
+    const int lastRow = extent.rows, lastCol = extent.columns;
     if (!de.serverCube) RunQuery(de.theCommand->queryText());
     DrawingScope scope;
     ctx.S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);

@@ -17,6 +17,7 @@
 #include "ui/form.h"
 
 #include <QHash>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,57 +41,43 @@ struct AcceptedEdit {
     double newValue = 0, oldValue = 0;
     QString tuple, cellKey;
     QStringList rowElements, colElements;
+    std::vector<olap::KMemberRef> tracked;  // its row, column and background members, for "deFact"
     bool parent = false;
+};
+
+// The background members of the sheet that the cube has (Coordinates rows 1 to S, column 2), with
+// what they add to a cell's key, update tuple and model members, read once for an edit.
+struct Background {
+    std::vector<olap::KMemberRef> members;
+    QString cellKey, tuple;
+    bool readOnly = false;
+    MemberCollection model;
 };
 
 // The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
 // and those showing a text, which is what was typed into the grid (the cell is then refused).
+//
+// While the host calculates automatically, as data entry mode has it, the If sheet's formulas were
+// recalculated before the change event and a full recalculation of every open workbook would give
+// them the same values again: it is only made when the host calculates by hand.
 std::vector<sheet::RangeRef> changedCells() {
     DataEntryState& de = dataEntry();
-    if (shell().excelApp) shell().excelApp->CalculateFull();
+    if (shell().excelApp && shell().excelApp->Calculation() != sheet::xlCalculationAutomatic)
+        shell().excelApp->CalculateFull();
     std::vector<sheet::RangeRef> out;
     const sheet::RangeRef used = de.ifSheet->UsedRange();
-    const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
-    const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
-    for (int r = 1; r <= lastRow; ++r)
-        for (int c = 1; c <= lastCol; ++c) {
-            const sheet::RangeRef cell = de.ifSheet->Cells(r, c);
-            if (!cell->HasFormula()) continue;
-            const Variant v = cell->Value();
-            if (v.isNumber() || (v.isString() && !v.toString().isEmpty())) out.push_back(de.deSheet->Cells(r, c));
+    const int top = used->Row(), left = used->Column();
+    const int rows = static_cast<int>(used->rowCount()), cols = static_cast<int>(used->columnCount());
+    const Variant block = used->Value();  // the whole block in one read
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const Variant& v = block.isArray() ? block.array().at(r + 1, c + 1) : block;
+            if (!(v.isNumber() || (v.isString() && !v.toString().isEmpty()))) continue;
+            if (!de.ifSheet->Cells(top + r, left + c)->HasFormula()) continue;
+            out.push_back(de.deSheet->Cells(top + r, left + c));
         }
     return out;
 }
-
-// The layout positions by the grid address their Hidden link names, read once for an edit: the
-// first position in row order for each address.
-class LayoutPositions {
-public:
-    bool find(const QString& address, int& row, int& column) {
-        if (!read_) read();
-        const auto it = byAddress_.constFind(address);
-        if (it == byAddress_.constEnd()) return false;
-        row = it->first;
-        column = it->second;
-        return true;
-    }
-
-private:
-    void read() {
-        read_ = true;
-        const DataEntryState& de = dataEntry();
-        const sheet::RangeRef used = de.hiddenSheet->UsedRange();
-        const int lastRow = used->Row() + static_cast<int>(used->rowCount()) - 1;
-        const int lastCol = used->Column() + static_cast<int>(used->columnCount()) - 1;
-        for (int r = 1; r <= lastRow; ++r)
-            for (int c = 1; c <= lastCol; ++c) {
-                const QString address = deformat::linkedAddress(deformat::formulaText(de.hiddenSheet, r, c));
-                if (!byAddress_.contains(address)) byAddress_.insert(address, {r, c});
-            }
-    }
-    bool read_ = false;
-    QHash<QString, std::pair<int, int>> byAddress_;
-};
 
 void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
 
@@ -128,9 +115,28 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     if (cells.empty()) return;
     const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
 
+    // What does not depend on the cell is looked up once for all of them.
+    const std::shared_ptr<detail::EditMemory> memory = detail::editMemory();
+    detail::HiddenLinks& layout = memory->links;
+    layout.beginEdit();
+    detail::ModelMembers& model = memory->model;
+    detail::SessionMembers members;
+    detail::PositionIndex positions;
+    std::optional<Background> background;
+    auto readBackground = [&] {
+        background.emplace();
+        for (int i = 1; i <= S; ++i) {
+            const olap::KMemberRef m = members.of(deformat::cellText(de.coordSheet, i, 2));
+            if (!m) continue;
+            background->members.push_back(m);
+            background->cellKey += m->uniqueName() + deformat::kMemberEnd;
+            background->tuple += m->uniqueName() + QStringLiteral(",");
+            if (detail::makesSliceReadOnly(m)) background->readOnly = true;
+            addModelMember(background->model, m, model);
+        }
+    };
+
     // Every changed cell is checked before any value is written.
-    LayoutPositions layout;
-    detail::ModelMembers model;
     std::vector<AcceptedEdit> accepted;
     bool calcRefused = false;
     for (const sheet::RangeRef& c : cells) {
@@ -148,7 +154,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         if (de.autoFit && !de.autoUpdate) ignoreErrors([&] { c->EntireColumn()->AutoFit(); });
         e.cellKey = coordText + deformat::kAxisSeparator;
         deformat::splitCoordinates(coordText, e.rowElements, e.colElements);
-        getRowAndColPos(e.rowElements, e.colElements, e.rPos, e.cPos);
+        positions.find(e.rowElements, e.colElements, e.rPos, e.cPos);
 
         Variant old;
         std::optional<VtError> failure = ignoreErrors([&] { old = de.theCellset->Item(e.cPos, e.rPos)->Value(); });
@@ -164,17 +170,11 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         e.oldValue = (old.isNull() || old.isEmpty() || !old.isNumeric()) ? 0.0 : old.toDouble();
         if (e.oldValue == e.newValue) continue;
 
-        MemberCollection memberList;
-        bool sliceReadOnly = false;
-        for (int i = 1; i <= S; ++i) {
-            const olap::KMemberRef m = de.theSession->memberByName(deformat::cellText(de.coordSheet, i, 2));
-            if (!m) continue;
-            e.cellKey += m->uniqueName() + deformat::kMemberEnd;
-            e.tuple += m->uniqueName() + QStringLiteral(",");
-            if (detail::makesSliceReadOnly(m)) sliceReadOnly = true;
-            addModelMember(memberList, m, model);
-        }
-        if (sliceReadOnly) {
+        if (!background) readBackground();
+        e.cellKey += background->cellKey;
+        e.tuple = background->tuple;
+        MemberCollection memberList = background->model;
+        if (background->readOnly) {
             deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
                       ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
             putBack(c, e.oldValue);
@@ -182,13 +182,15 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         }
         for (const QStringList* list : {&e.rowElements, &e.colElements})
             for (const QString& name : *list) {
-                const olap::KMemberRef m = de.theSession->memberByName(name);
+                const olap::KMemberRef m = members.of(name);
                 if (!m) continue;
                 e.tuple += m->uniqueName() + QStringLiteral(",");
                 addModelMember(memberList, m, model);
+                e.tracked.push_back(m);
                 if (m->isParent()) e.parent = true;
             }
         e.tuple.chop(1);
+        e.tracked.insert(e.tracked.end(), background->members.begin(), background->members.end());
         if (!de.serverCube && de.theCube && de.theCube->isAffectedByCalcCells(memberList)) {
             // A calculated cell gets its value back; the other changed cells go on.
             if (!calcRefused)
@@ -212,7 +214,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
                                 QStringList re, ce;
                                 int rp = -1, cp = -1;
                                 deformat::splitCoordinates(deformat::cellText(de.coordSheet, r, k), re, ce);
-                                getRowAndColPos(re, ce, rp, cp);
+                                positions.find(re, ce, rp, cp);
                                 const Variant v = de.theCellset->Item(cp, rp)->Value();
                                 putBack(other, v.isNumeric() ? v.toDouble() : 0.0);
                             }
@@ -223,6 +225,7 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         accepted.push_back(std::move(e));
     }
 
+    detail::ChangeRecorder recorder;
     for (const AcceptedEdit& e : accepted) {
         if (e.parent && !de.serverCube) {
             if (!de.parentValues) de.parentValues.emplace();
@@ -242,10 +245,11 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
             e.cell->Interior()->setPattern(1);
         }
         if (postDataToCube(e.rPos, e.cPos, e.newValue, false, e.tuple))
-            postDataToMDB(e.rowElements, e.colElements, e.newValue, e.oldValue);
+            recorder.record(e.tracked, e.newValue, e.oldValue);
         else
             putBack(e.cell, e.oldValue);
     }
+    recorder.finish();
     refreshData();
 }
 
@@ -258,42 +262,9 @@ void postDataToMDB(const QStringList& rowElements, const QStringList& colElement
     for (const QStringList* list : std::initializer_list<const QStringList*>{&rowElements, &colElements, &background})
         for (const QString& name : *list)
             if (olap::KMemberRef m = de.theSession->memberByName(name)) members.push_back(m);
-
-    // The row of these members, when there is one: the first whose fields hold their names (the
-    // database compares without regard to case, so the names are compared again here).
-    if (!members.empty()) {
-        std::vector<dao::Criterion> criteria;
-        for (const auto& m : members) criteria.push_back({m->dimension()->name(), Variant(getMemberName(m))});
-        de.deFactRS = de.deDatabase->OpenDynaset(QStringLiteral("deFact"), criteria);
-        const dao::RecordsetPtr& rs = de.deFactRS;
-        const int n = realRecordCount(rs);
-        if (n > 0) rs->MoveFirst();
-        for (int row = 1; row <= n; ++row, rs->MoveNext()) {
-            bool equal = true;
-            for (const auto& m : members) {
-                const Variant v = rs->value(m->dimension()->name());
-                if (v.isNull() || v.toString() != getMemberName(m)) {
-                    equal = false;
-                    break;
-                }
-            }
-            if (!equal) continue;
-            rs->Edit();
-            rs->setValue(QStringLiteral("New Value"), Variant(value));
-            rs->Update();
-            rs->Close();
-            return;
-        }
-        rs->Close();
-    }
-    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
-    const dao::RecordsetPtr& rs = de.deFactRS;
-    rs->AddNew();
-    for (const auto& m : members) rs->setValue(m->dimension()->name(), Variant(getMemberName(m)));
-    rs->setValue(QStringLiteral("Original Value"), Variant(oldValue));
-    rs->setValue(QStringLiteral("New Value"), Variant(value));
-    rs->Update();
-    rs->Close();
+    detail::ChangeRecorder recorder;
+    recorder.record(members, value, oldValue);
+    recorder.finish();
 }
 
 bool postDataToCube(int rPos, int cPos, double value, bool doRefresh, const QString& serverTuple) {

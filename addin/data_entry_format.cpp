@@ -39,6 +39,13 @@ bool detailsFlag(const sheet::WorksheetRef& details, int row) {
     return false;
 }
 
+LayoutExtent layoutExtent(const sheet::WorksheetRef& details) {
+    LayoutExtent e;
+    e.rows = detailsNumber(details, kColDims) + detailsNumber(details, kSliceDims) + detailsNumber(details, kGridRows) + 1;
+    e.columns = detailsNumber(details, kRowDims) + detailsNumber(details, kGridCols);
+    return e;
+}
+
 QString dimensionName(const sheet::WorksheetRef& details, int column) { return cellText(details, 1, column); }
 
 QStringList memberTexts(const sheet::WorksheetRef& details, int column) {

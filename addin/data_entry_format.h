@@ -72,6 +72,15 @@ int detailsNumber(const sheet::WorksheetRef& details, int row);
 // Details A<row> as a switch: any non-zero number, or True, is on.
 bool detailsFlag(const sheet::WorksheetRef& details, int row);
 
+// The block of "Data Entry Coordinates" and "Data Entry Hidden" that holds every layout position of
+// the grid, from A1: rows 1 to C + S + grid rows + 1, columns 1 to R + grid columns (Details A2, A3,
+// A11, A1, A12). Cells whose members were dropped are emptied inside it; it does not shrink.
+struct LayoutExtent {
+    int rows = 0;
+    int columns = 0;
+};
+LayoutExtent layoutExtent(const sheet::WorksheetRef& details);
+
 // The dimension name in row 1 of a Details column (columns from 2).
 QString dimensionName(const sheet::WorksheetRef& details, int column);
 // The member texts of a Details column, row 2 down to the first empty cell.

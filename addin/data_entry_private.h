@@ -8,6 +8,10 @@
 #include "ui/msgbox.h"
 
 #include <QHash>
+#include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vt::vtmain {
 using common::fileExists;
@@ -47,6 +51,88 @@ public:
 
 private:
     QHash<QString, MemberRef> known_;
+};
+
+// The layout positions by the grid address their Hidden links name: the first position in row order
+// for each address. Kept from one edit to the next: a position found is checked against its link,
+// and the links are read again (at most once an edit) when an address is not found or its link has
+// moved.
+class HiddenLinks {
+public:
+    // Called when an edit begins.
+    void beginEdit() { readThisEdit_ = false; }
+    bool find(const QString& address, int& row, int& column);
+    // Reads the links of the Hidden sheet in use.
+    void read();
+
+private:
+    std::weak_ptr<sheet::Worksheet> sheet_;  // the Hidden sheet read
+    bool readThisEdit_ = false;
+    QHash<QString, std::pair<int, int>> byAddress_;
+};
+
+// What edits (and refreshes) keep from one to the next, for the workbook and cube in use.
+struct EditMemory {
+    HiddenLinks links;
+    std::weak_ptr<Cube> cube;  // the cube model `model` was filled from
+    ModelMembers model;
+};
+// The memory of the edits, made anew when the cube model has changed.
+std::shared_ptr<EditMemory> editMemory();
+
+// Members by unique name, looked up once for a drawing or an edit (nothing for a name the cube
+// does not have).
+class SessionMembers {
+public:
+    olap::KMemberRef of(const QString& uniqueName);
+
+private:
+    QHash<QString, olap::KMemberRef> known_;
+};
+
+// The row and column positions of the query result by their members' unique names, for one
+// drawing or edit: the first position of each, as getRowAndColPos finds it.
+class PositionIndex {
+public:
+    void find(const QStringList& rowElements, const QStringList& colElements, int& rPos, int& cPos);
+
+private:
+    struct Axis {
+        int width = -1;  // members per position; -1 when positions differ
+        QHash<QString, int> first;
+    };
+    static QString key(const QStringList& names, int width);
+    static void index(const olap::KResultRef& result, int axis, Axis& out);
+    olap::KResultRef result_;
+    Axis rows_, cols_;
+};
+
+// The "deFact" rows of the changes of one edit, as postDataToMDB writes them: the table is read
+// once, a cell's row found again by its members, and every row written in one transaction of the
+// tracking database, which is committed by finish() or, on any other way out, when the recorder
+// ends (each change that reached the cube stays tracked).
+class ChangeRecorder {
+public:
+    ChangeRecorder() = default;
+    ~ChangeRecorder();
+    ChangeRecorder(const ChangeRecorder&) = delete;
+    ChangeRecorder& operator=(const ChangeRecorder&) = delete;
+
+    // The change of the cell of `members` (those of its row, column and background members that
+    // the cube has): a new row with both values, or the cell's row with its new value.
+    void record(const std::vector<olap::KMemberRef>& members, double value, double oldValue);
+    void finish();
+
+private:
+    struct Row {
+        QHash<QString, QString> members;  // field (case-folded) -> member name
+    };
+    void open();
+    int find(const QStringList& fields, const QStringList& names);
+
+    bool open_ = false;
+    std::vector<Row> rows_;  // the table's rows in order
+    QHash<QStringList, QHash<QStringList, int>> byFields_;  // fields -> their member names -> first row
 };
 
 // The worksheet behind a sheet reference (nullptr for a chart or nothing).

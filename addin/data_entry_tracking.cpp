@@ -145,3 +145,114 @@ int pendingChangeCount() {
 }
 
 }  // namespace vt::vtmain
+
+namespace vt::vtmain::detail {
+
+namespace {
+
+const QString kOriginalValue = QStringLiteral("Original Value");
+const QString kNewValue = QStringLiteral("New Value");
+const QString kComment = QStringLiteral("Comment");
+
+}  // namespace
+
+void ChangeRecorder::open() {
+    DataEntryState& de = dataEntry();
+    dao::DBEngine::instance().Workspaces(0).BeginTrans();
+    open_ = true;
+    de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    const dao::RecordsetPtr& rs = de.deFactRS;
+    const int n = realRecordCount(rs);
+    if (n == 0) return;
+    auto& fields = rs->Fields();
+    QStringList names;
+    for (int f = 0; f < fields.Count(); ++f) {
+        const QString name = fields.Item(f)->Name();
+        if (name != kOriginalValue && name != kNewValue && name != kComment) names << name;
+    }
+    rs->MoveFirst();
+    rows_.reserve(static_cast<size_t>(n));
+    for (int row = 0; row < n; ++row, rs->MoveNext()) {
+        Row r;
+        for (const QString& name : names) {
+            const Variant v = rs->value(name);
+            if (!v.isNull()) r.members.insert(name.toCaseFolded(), v.toString());
+        }
+        rows_.push_back(std::move(r));
+    }
+}
+
+// The first row whose fields (names case-folded, as the table matches them) hold these member
+// names (from 0), or -1.
+int ChangeRecorder::find(const QStringList& fields, const QStringList& names) {
+    auto index = byFields_.find(fields);
+    if (index == byFields_.end()) {
+        index = byFields_.insert(fields, {});
+        for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+            QStringList held;
+            for (const QString& f : fields) {
+                const auto it = rows_[row].members.constFind(f);
+                if (it == rows_[row].members.constEnd()) break;
+                held << *it;
+            }
+            if (held.size() == fields.size() && !index->contains(held)) index->insert(held, row);
+        }
+    }
+    return index->value(names, -1);
+}
+
+void ChangeRecorder::record(const std::vector<olap::KMemberRef>& members, double value, double oldValue) {
+    if (!open_) open();
+    const dao::RecordsetPtr& rs = dataEntry().deFactRS;
+    QStringList fields, keys, names;
+    for (const auto& m : members) {
+        fields << m->dimension()->name();
+        keys << fields.last().toCaseFolded();
+        names << getMemberName(m);
+    }
+    const int row = members.empty() ? -1 : find(keys, names);
+    if (row >= 0) {
+        rs->MoveFirst();
+        if (row > 0) rs->Move(row);
+        rs->Edit();
+        rs->setValue(kNewValue, Variant(value));
+        rs->Update();
+        return;
+    }
+    rs->AddNew();
+    Row added;
+    for (int i = 0; i < fields.size(); ++i) {
+        rs->setValue(fields[i], Variant(names[i]));
+        added.members.insert(keys[i], names[i]);
+    }
+    rs->setValue(kOriginalValue, Variant(oldValue));
+    rs->setValue(kNewValue, Variant(value));
+    rs->Update();
+    // The new row is found again by every set of fields it holds.
+    const int at = static_cast<int>(rows_.size());
+    for (auto index = byFields_.begin(); index != byFields_.end(); ++index) {
+        QStringList held;
+        for (const QString& f : index.key()) {
+            const auto it = added.members.constFind(f);
+            if (it == added.members.constEnd()) break;
+            held << *it;
+        }
+        if (held.size() == index.key().size() && !index->contains(held)) index->insert(held, at);
+    }
+    rows_.push_back(std::move(added));
+}
+
+void ChangeRecorder::finish() {
+    if (!open_) return;
+    open_ = false;
+    struct Close {
+        ~Close() { ignoreErrors([] { dataEntry().deFactRS->Close(); }); }
+    } close;
+    dao::DBEngine::instance().Workspaces(0).CommitTrans();
+}
+
+ChangeRecorder::~ChangeRecorder() {
+    if (open_) ignoreErrors([this] { finish(); });
+}
+
+}  // namespace vt::vtmain::detail

@@ -11,6 +11,7 @@
 #include "runtime/heldfiles.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
+#include "sheet/testing.h"
 #include "testkit/qt_printers.h"
 #include "ui/msgbox.h"
 #include "ui/user.h"
@@ -57,6 +58,41 @@ TEST_F(DataEntryCheckTest, AMemberTheCubeNoLongerHasLeavesTheSheetAndItsCellsAre
     EXPECT_EQ(grid->Range("B6")->Interior()->ColorIndex().toInt32(), 39);
     EXPECT_TRUE(deformat::formulaText(sheetOf(wb, "Data Entry Hidden"), 6, 2).isEmpty());
     EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 10);
+}
+
+// The missing member's cells are the layout's last column: emptying their coordinates shrinks what
+// the Coordinates sheet uses, and the drawing must still reach them.
+TEST_F(DataEntryCheckTest, AMemberOfTheLastColumnTheCubeNoLongerHasIsMarkedAndTakesNoEdits) {
+    Layout layout;
+    layout.rows = {"Measures"};
+    layout.cols = {"Product"};
+    layout.rowMembers = {"[Measures].[Amount]", "[Measures].[Units]"};
+    layout.colMembers = {"[Product].[Fruit].[Apples]", "[Product].[Fruit].[Pears]", "[Product].[Veg].[Carrots]"};
+    auto wb = makeWorkbook(layout);
+    MemberRef carrots = cube->memberByCaption("Carrots").item(1);
+    carrots->parent()->deleteChild(carrots);
+    storeCube({"Apples|North|10|1", "Pears|North|20|2"});
+
+    User::instance().answerMsgBox(ui::vbOK);
+    enter(wb);
+    ASSERT_EQ(messages().size(), 1);
+    ASSERT_TRUE(dataEntryMenu());
+    // Carrots' header D3 and its data cells D4:D5 are marked and cut from the layout.
+    auto grid = sheetOf(wb, "Data Entry");
+    auto hidden = sheetOf(wb, "Data Entry Hidden");
+    for (const char* cell : {"D3", "D4", "D5"})
+        EXPECT_EQ(grid->Range(cell)->Interior()->ColorIndex().toInt32(), 39) << cell;
+    for (int row : {3, 4, 5}) EXPECT_TRUE(deformat::formulaText(hidden, row, 4).isEmpty()) << row;
+    EXPECT_EQ(grid->Range("C4")->Value().toDouble(), 20);
+
+    // Typing there is not taken for an edit of the cube; the other cells still are.
+    sheet::Person person(app);
+    ASSERT_TRUE(person.type("D4", "7"));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(rowsOf("deFact").isEmpty());
+    ASSERT_TRUE(person.type("C4", "21"));
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Pears|North|20|21|-"}));
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(DataEntryCheckTest, ASheetThatCannotBeConnectedIsRefusedAndLeavesTheUsersSettings) {

@@ -128,6 +128,29 @@ TEST_F(DataEntrySheetTest, EditsAreCheckedWrittenBackAndTrackedOneRowACell) {
     EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 15);
 }
 
+// A paste over cells changed before: their rows take the new values, the other cells get rows of
+// their own, and the cube and the refreshed grid show every pasted value.
+TEST_F(DataEntrySheetTest, APasteUpdatesTheRowsOfCellsChangedBeforeAndAddsRowsForTheOthers) {
+    auto wb = makeWorkbook();
+    enter(wb);
+    auto grid = sheetOf(wb, "Data Entry");
+    sheet::Person person(app);
+    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Enable Auto Update")));
+    ASSERT_TRUE(person.type("C6", "4"));  // Pears' Units: 2 -> 4
+    ASSERT_TRUE(person.paste("B5", {{"11", "1.5"}, {"21", "5"}, {"31", "3"}}));  // Carrots' Units stays 3
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Units|Pears|North|2|5|-", "Amount|Apples|North|10|11|-",
+                                             "Units|Apples|North|1|1.5|-", "Amount|Pears|North|20|21|-",
+                                             "Amount|Carrots|North|30|31|-"}));
+    const double shown[3][2] = {{11, 1.5}, {21, 5}, {31, 3}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(dataEntry().theCellset->Item(c, r + 1)->Value().toDouble(), shown[r][c]) << r << c;
+            EXPECT_EQ(grid->Cells(5 + r, 2 + c)->Value().toDouble(), shown[r][c]) << r << c;
+        }
+    EXPECT_EQ(grid->Range("B4")->Value().toDouble(), 32);  // Fruit: 11 + 21
+}
+
 TEST_F(DataEntrySheetTest, CommitPutsTheChangesIntoTheCubeAndTheAuditTrailIntoTheStore) {
     useManualClock(QDateTime(QDate(2004, 3, 2), QTime(9, 5, 7)));
     app->setUserName("Ann Smith");

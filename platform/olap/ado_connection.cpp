@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace vt::olap {
 
@@ -167,6 +168,18 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
         return cubes_.back();
     }
     raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(name, catalogName_));
+}
+
+std::pair<std::shared_ptr<AdoCube>, std::shared_ptr<CellsetQuery>> Connection::keptQuery(const QString& source) {
+    for (const auto& cube : cubes_) {
+        auto& kept = cube->queries;
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->first == source) {
+                std::rotate(it, it + 1, kept.end());
+                return {cube, kept.back().second};
+            }
+    }
+    return {};
 }
 
 bool Connection::holds(const std::shared_ptr<AdoCube>& cube) const {

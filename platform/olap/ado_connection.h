@@ -47,6 +47,8 @@ public:
     void Close() {}
 };
 
+struct CellsetQuery;
+
 // A cube an ADO connection has open.
 struct AdoCube {
     QString name;
@@ -56,6 +58,9 @@ struct AdoCube {
     std::shared_ptr<Writeback> writeback;  // committed entries and this connection's pending ones
     std::shared_ptr<KCubeCore> core;       // the cube as the cell sets read it
     FileHold hold;
+    // The query texts cell sets were opened with, as read against this cube, the latest last: a
+    // query opened again (after each write-back) is not read and resolved again.
+    std::vector<std::pair<QString, std::shared_ptr<CellsetQuery>>> queries;
 };
 
 class Connection : public vt::Object {
@@ -100,6 +105,9 @@ public:
     // The cell sets' side: the open cube of that name (opened on first use for a server
     // connection); raises when there is none.
     std::shared_ptr<AdoCube> cubeNamed(const QString& name);
+    // The open cube and its query read before for this text (both null when none), moved to the
+    // end of the cube's queries.
+    std::pair<std::shared_ptr<AdoCube>, std::shared_ptr<CellsetQuery>> keptQuery(const QString& source);
     // Whether `cube` is still one of this connection's open cubes.
     bool holds(const std::shared_ptr<AdoCube>& cube) const;
     // Writes a cell of `cube` (Cell::setValue): equal allocation, inside the open transaction.

@@ -37,14 +37,13 @@ void Cell::setValue(const Variant& value) {
     connection_->writeCell(cube_, cell_, value.toDouble());
 }
 
-void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& activeConnection) {
-    if (State()) raiseOlap(QStringLiteral("The cell set is already open"));
-    readAhead_ = false;
-    if (!activeConnection || !activeConnection->State()) raiseOlap(QStringLiteral("The cell set has no open connection"));
-    KConnection::raiseIfInjected(QStringLiteral("Cellset.Open"));
-    const QueryText q = parseQueryText(source);
-    std::shared_ptr<AdoCube> cube = activeConnection->cubeNamed(q.cube);
-    KSession* session = cube->core->session();
+namespace {
+
+// The most query texts a cube keeps read.
+constexpr size_t kKeptQueries = 8;
+
+std::shared_ptr<CellsetQuery> readQuery(const QueryText& q, AdoCube& cube) {
+    KSession* session = cube.core->session();
     auto resolve = [&](const QString& name) {
         KMemberRef m = session->memberByName(name);
         if (!m) raiseOlap(QStringLiteral("The query names %1, which the cube does not have").arg(name));
@@ -59,20 +58,35 @@ void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& act
         }
         return std::make_shared<KResultAxis>(crossJoinPositions(sets));
     };
-    auto columns = axis(q.columns);
-    auto rows = axis(q.rows);
+    auto query = std::make_shared<CellsetQuery>();
+    query->columns = axis(q.columns);
+    query->rows = axis(q.rows);
     std::vector<KMemberRef> filter;
-    std::vector<MemberId> where;
     for (const QString& n : q.where) {
         filter.push_back(resolve(n));
-        where.push_back(filter.back()->id());
+        query->where.push_back(filter.back()->id());
     }
     std::vector<KPositionRef> filterPositions;
     if (!filter.empty()) filterPositions.push_back(std::make_shared<KPosition>(0, std::make_shared<KMemberSet>(filter)));
-    filter_ = std::make_shared<KResultAxis>(std::move(filterPositions));
-    columns_ = std::move(columns);
-    rows_ = std::move(rows);
-    where_ = std::move(where);
+    query->filter = std::make_shared<KResultAxis>(std::move(filterPositions));
+    return query;
+}
+
+}  // namespace
+
+void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& activeConnection) {
+    if (State()) raiseOlap(QStringLiteral("The cell set is already open"));
+    if (!activeConnection || !activeConnection->State()) raiseOlap(QStringLiteral("The cell set has no open connection"));
+    KConnection::raiseIfInjected(QStringLiteral("Cellset.Open"));
+    auto [cube, query] = activeConnection->keptQuery(source);
+    if (!query) {
+        const QueryText q = parseQueryText(source);
+        cube = activeConnection->cubeNamed(q.cube);
+        query = readQuery(q, *cube);
+        if (cube->queries.size() >= kKeptQueries) cube->queries.erase(cube->queries.begin());
+        cube->queries.emplace_back(source, query);
+    }
+    query_ = std::move(query);
     cube_ = std::move(cube);
     connection_ = activeConnection;
 }
@@ -80,10 +94,7 @@ void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& act
 int Cellset::State() const { return cube_ && connection_ && connection_->holds(cube_) ? 1 : 0; }
 
 void Cellset::Close() {
-    columns_.reset();
-    rows_.reset();
-    filter_.reset();
-    where_.clear();
+    query_.reset();
     cube_.reset();
     connection_.reset();
 }
@@ -95,17 +106,17 @@ void Cellset::requireOpen() const {
 std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
     requireOpen();
     KCubeCore& core = *cube_->core;
-    if (!readAhead_) {
+    const KList<KPosition>& cols = query_->columns->positions();
+    const KList<KPosition>& rows = query_->rows->positions();
+    if (!query_->readAhead) {
         // The first cell read reads the stored values of the whole grid at once.
-        readAhead_ = true;
-        const KList<KPosition>& cols = columns_->positions();
-        const KList<KPosition>& rows = rows_->positions();
+        query_->readAhead = true;
         if (static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()) <= kReadAheadCells) {
             std::vector<std::vector<MemberId>> grid;
             grid.reserve(static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()));
             for (int r = 0; r < rows.count(); ++r)
                 for (int c = 0; c < cols.count(); ++c) {
-                    std::vector<MemberId> cell = where_;
+                    std::vector<MemberId> cell = query_->where;
                     for (const KMemberRef& m : cols.item(c)->members()->members()) cell.push_back(m->id());
                     for (const KMemberRef& m : rows.item(r)->members()->members()) cell.push_back(m->id());
                     grid.push_back(std::move(cell));
@@ -113,9 +124,9 @@ std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
             prefetchCells(core, grid);
         }
     }
-    std::vector<MemberId> coordinate = where_;
-    for (const KMemberRef& m : columns_->positions().item(columnPosition)->members()->members()) coordinate.push_back(m->id());
-    for (const KMemberRef& m : rows_->positions().item(rowPosition)->members()->members()) coordinate.push_back(m->id());
+    std::vector<MemberId> coordinate = query_->where;
+    for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(m->id());
+    for (const KMemberRef& m : rows.item(rowPosition)->members()->members()) coordinate.push_back(m->id());
     const CellValue v = evaluateCell(core, coordinate);
     std::shared_ptr<Cell> cell;
     switch (v.status) {
@@ -146,14 +157,14 @@ std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
 
 const KResultAxis& Cellset::Axes(int index) const {
     requireOpen();
-    if (index == 0) return *columns_;
-    if (index == 1) return *rows_;
+    if (index == 0) return *query_->columns;
+    if (index == 1) return *query_->rows;
     raiseIndexOutOfRange(index, 2);
 }
 
 const KResultAxis& Cellset::FilterAxis() const {
     requireOpen();
-    return *filter_;
+    return *query_->filter;
 }
 
 }  // namespace vt::olap

@@ -19,6 +19,16 @@ class Connection;
 class KCubeCore;
 struct AdoCube;
 
+// A query text read against a connection's cube: its axes and WHERE members, shared by the cell
+// sets opened with the same text. The cube's members and facts do not change while it is open, so
+// neither do the positions, nor the stored values read ahead for them (write-backs are applied
+// over the stored values when a cell is read).
+struct CellsetQuery {
+    std::shared_ptr<KResultAxis> columns, rows, filter;
+    std::vector<MemberId> where;
+    bool readAhead = false;  // the stored values of every cell were read ahead
+};
+
 class Cell : public Object {
 public:
     Cell(Variant value, QString formatted) : value_(std::move(value)), formatted_(std::move(formatted)) {}
@@ -64,9 +74,7 @@ private:
     void requireOpen() const;
     std::shared_ptr<Connection> connection_;
     std::shared_ptr<AdoCube> cube_;
-    std::shared_ptr<KResultAxis> columns_, rows_, filter_;
-    std::vector<MemberId> where_;
-    mutable bool readAhead_ = false;  // the stored values of every cell were read ahead
+    std::shared_ptr<CellsetQuery> query_;
 };
 
 }  // namespace vt::olap

@@ -1,5 +1,9 @@
 #include "olap/writeback.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
 namespace vt::olap {
 
 namespace {
@@ -34,16 +38,123 @@ double atomsOf(const CalcModel& model, int flat, int member, bool dataOnly) {
     return dataOnly ? 1.0 : model.hierarchies[flat].atoms[member];
 }
 
+}  // namespace
+
+// The entries of one Writeback grouped by the hierarchies their cells restrict and the depths of
+// those members; within a group, by measure and members. The cells that can share atomic cells
+// with a cell C are, in each hierarchy, at or above C's member or below it. An entry of a group
+// whose members all lie at or above C's depth therefore has, in each hierarchy, C's ancestor at its
+// depth: one look-up. Other groups (entries below C, or in hierarchies C leaves out) are gone
+// through whole. What is found is only a short list to test with intersectCells.
+class WritebackIndex {
+public:
+    // The entries that may touch `cell` for `measure`, in entry order.
+    std::vector<int> candidates(const CubeData& data, const Writeback& wb, const CellMembers& cell, int measure) {
+        update(data, wb);
+        std::vector<int> out;
+        std::string key;
+        for (const Group& g : groups_) {
+            key.clear();
+            append(key, measure);
+            bool keyed = true;
+            for (size_t p = 0; p < g.hierarchy.size() && keyed; ++p) {
+                const int h = g.hierarchy[p];
+                int m = cell.member[h];
+                if (m < 0) {
+                    keyed = false;
+                    break;
+                }
+                const std::vector<MemberData>& members = data.hierarchies[h].members;
+                if (members[m].depth < g.depth[p]) {
+                    keyed = false;
+                    break;
+                }
+                while (members[m].depth > g.depth[p]) m = members[m].parent;
+                append(key, m);
+            }
+            if (keyed) {
+                const auto it = g.byKey.find(key);
+                if (it != g.byKey.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+            } else {
+                for (const auto& [k, ids] : g.byKey) out.insert(out.end(), ids.begin(), ids.end());
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    struct Group {
+        std::vector<int> hierarchy, depth;
+        std::unordered_map<std::string, std::vector<int>> byKey;  // measure and members -> entries
+    };
+
+    static void append(std::string& key, int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+    void update(const CubeData& data, const Writeback& wb) {
+        const int n = wb.count();
+        const bool extends = count_ > 0 && count_ <= n && wb.at(count_ - 1).indexed == lastMark_;
+        if (!extends) {
+            groups_.clear();
+            count_ = 0;
+        }
+        for (; count_ < n; ++count_) add(data, wb.at(count_), count_);
+        lastMark_ = n > 0 ? wb.at(n - 1).indexed : 0;
+    }
+
+    void add(const CubeData& data, const WritebackEntry& e, int id) {
+        static uint64_t marks = 0;
+        e.indexed = ++marks;
+        std::vector<int> hierarchy, depth;
+        for (size_t h = 0; h < e.cell.member.size(); ++h)
+            if (e.cell.member[h] >= 0) {
+                hierarchy.push_back(static_cast<int>(h));
+                depth.push_back(data.hierarchies[h].members[e.cell.member[h]].depth);
+            }
+        Group* group = nullptr;
+        for (Group& g : groups_)
+            if (g.hierarchy == hierarchy && g.depth == depth) group = &g;
+        if (!group) {
+            groups_.push_back(Group{hierarchy, depth, {}});
+            group = &groups_.back();
+        }
+        std::string key;
+        append(key, e.measure);
+        for (int h : hierarchy) append(key, e.cell.member[h]);
+        group->byKey[key].push_back(id);
+    }
+
+    std::vector<Group> groups_;
+    int count_ = 0;
+    uint64_t lastMark_ = 0;
+};
+
+namespace {
+
 class Stored {
 public:
     Stored(const CubeData& data, const CalcModel& model, const Writeback& writeback, int measure)
-        : data_(data), model_(model), writeback_(writeback), measure_(measure) {}
+        : data_(data), model_(model), writeback_(writeback), measure_(measure) {
+        if (!writeback_.indexSlot.index) writeback_.indexSlot.index = std::make_shared<WritebackIndex>();
+    }
 
-    // The value of `cell` with the first `k` entries applied.
+    // The value of `cell` with the first `k` entries applied. Going down from entry k - 1, the
+    // entries that touch the cell: an increment adds its share; an allocation sets the cell's share
+    // of its atomic cells to its value, so it adds its share less what that part held before it,
+    // and the entries below it count on. Summed from the lowest up.
     std::optional<double> before(const CellMembers& cell, int k) const {
+        if (k == 0) return factValue(cell);
+        struct Step {
+            double added = 0;  // the increments above the allocation
+            double allocated = 0;
+            std::optional<double> old;
+        };
+        std::vector<Step> steps;
         double added = 0;
         bool touched = false;
-        for (int j = k - 1; j >= 0; --j) {
+        const std::vector<int> ids = writeback_.indexSlot.index->candidates(data_, writeback_, cell, measure_);
+        for (auto it = std::lower_bound(ids.begin(), ids.end(), k); it != ids.begin();) {
+            const int j = *--it;
             const WritebackEntry& e = writeback_.at(j);
             if (e.measure != measure_) continue;
             CellMembers inside;
@@ -54,18 +165,24 @@ public:
                 touched = true;
                 continue;
             }
-            std::optional<double> old;
+            Step step;
+            step.added = added;
+            step.allocated = e.value * share;
             if (inside == e.cell) {
                 if (!e.before) e.before = before(e.cell, j);
-                old = *e.before;
+                step.old = *e.before;
             } else {
-                old = before(inside, j);
+                step.old = before(inside, j);
             }
-            return before(cell, j).value_or(0) + added + e.value * share - old.value_or(0);
+            steps.push_back(step);
+            added = 0;
+            touched = false;
         }
         const std::optional<double> facts = factValue(cell);
-        if (!touched) return facts;
-        return facts.value_or(0) + added;
+        std::optional<double> value = touched ? std::optional<double>(facts.value_or(0) + added) : facts;
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+            value = value.value_or(0) + it->added + it->allocated - it->old.value_or(0);
+        return value;
     }
 
 private:

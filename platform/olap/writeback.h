@@ -16,10 +16,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vt::olap {
+
+class WritebackIndex;
 
 struct WritebackEntry {
     enum Method { Allocation, Increment };
@@ -31,6 +35,8 @@ struct WritebackEntry {
     QDateTime written;
     // The cell's stored value before this entry, once computed (entries before it never change).
     mutable std::optional<std::optional<double>> before;
+    // Its mark in the index of the entries it belongs to (0: not indexed yet).
+    mutable uint64_t indexed = 0;
 };
 
 class Writeback {
@@ -45,6 +51,21 @@ public:
         const int c = static_cast<int>(committed.size());
         return i < c ? committed[i] : pending[i - c];
     }
+
+    // The entries by the cells they write, so that reading a cell looks only at the entries that
+    // can touch it. Brought up to date when read: entries are only ever appended, or dropped from
+    // the end (a rollback), or replaced all together (a reload), which it tells apart by the marks
+    // it leaves on them. A copy starts without one.
+    struct IndexSlot {
+        std::shared_ptr<WritebackIndex> index;
+        IndexSlot() = default;
+        IndexSlot(const IndexSlot&) {}
+        IndexSlot& operator=(const IndexSlot&) {
+            index.reset();
+            return *this;
+        }
+    };
+    mutable IndexSlot indexSlot;
 };
 
 // The stored value of a measure at a cell: its function over the facts, plus the entries of

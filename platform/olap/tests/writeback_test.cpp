@@ -238,6 +238,58 @@ TEST_F(WritebackTest, ALocalCubeTakesCellValuesUntilRollback) {
     EXPECT_EQ(errorOf([&] { growth.Item(0, 0)->setValue(Variant(1.0)); }).description, "The cell cannot be written: the calculated cell 'Growth' computes it");
 }
 
+// Writes at both levels, over each other, read back cell by cell; then a rollback and as many
+// other writes, which must not be mistaken for the ones rolled back.
+TEST_F(WritebackTest, WritesOverEachOtherAtEveryLevelAddUpAndARollbackForgetsThem) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;Initial Catalog=Plan");
+    const QString query = buildQueryText("Plan", {{P::item(0), P::item(1), P::category(0)}},
+                                         {{P::month(0), P::month(1), P::month(2), P::quarter(0, 0)}},
+                                         {P::scenario("Actual"), P::measure("Sales")});
+    auto read = [&] {
+        // Columns Apple, Pear, Fruit; rows January, February, March, the first quarter.
+        Cellset cs;
+        cs.Open(query, cn);
+        std::vector<std::vector<double>> grid(4, std::vector<double>(3));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) grid[r][c] = cs.Item(c, r)->Value().toDouble();
+        return grid;
+    };
+    auto write = [&](int c, int r, double value) {
+        Cellset cs;
+        cs.Open(query, cn);
+        cs.Item(c, r)->setValue(Variant(value));
+    };
+    using Grid = std::vector<std::vector<double>>;
+    auto facts = [](int m, int i) { return stored(m, i); };
+    auto withTotals = [](Grid g) {
+        for (auto& row : g) row.push_back(row[0] + row[1]);
+        g.push_back({g[0][0] + g[1][0] + g[2][0], g[0][1] + g[1][1] + g[2][1], g[0][2] + g[1][2] + g[2][2]});
+        return g;
+    };
+    const Grid untouched = withTotals({{facts(0, 0), facts(0, 1)}, {facts(1, 0), facts(1, 1)}, {facts(2, 0), facts(2, 1)}});
+    EXPECT_EQ(read(), untouched);
+
+    cn->BeginTrans();
+    write(0, 0, 100);  // January's apples
+    EXPECT_EQ(read(), withTotals({{100, facts(0, 1)}, {facts(1, 0), facts(1, 1)}, {facts(2, 0), facts(2, 1)}}));
+    write(2, 3, 600);  // the quarter's fruit: 100 for each month and item
+    write(1, 1, 40);   // February's pears
+    write(2, 0, 50);   // January's fruit: 25 each
+    EXPECT_EQ(read(), withTotals({{25, 25}, {100, 40}, {100, 100}}));
+    cn->RollbackTrans();
+    EXPECT_EQ(read(), untouched);
+
+    // Written by statements, so that nothing is read before all four are in.
+    cn->BeginTrans();
+    const QString actual = ", " + P::scenario("Actual") + ", " + P::measure("Sales");
+    cn->Execute(update(P::month(2) + ", " + P::item(1) + actual, "1"));
+    cn->Execute(update(P::month(2) + ", " + P::item(0) + actual, "2"));
+    cn->Execute(update(P::quarter(0, 0) + ", " + P::item(0) + actual, "36"));  // 12 a month
+    cn->Execute(update(P::month(0) + ", " + P::item(1) + actual, "5"));
+    EXPECT_EQ(read(), withTotals({{12, 5}, {12, facts(1, 1)}, {12, 1}}));
+}
+
 TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
     auto cn = server();
     cn->BeginTrans();
