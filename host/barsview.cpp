@@ -66,6 +66,10 @@ void BarsView::fill(QMenu* menu, const ControlRef& popup) {
         }
         QAction* a = menu->addAction(c->Caption());
         a->setEnabled(c->Enabled());
+        if (c->isSwitch()) {
+            a->setCheckable(true);
+            a->setChecked(c->isChecked());
+        }
         if (!c->TooltipText().isEmpty()) a->setToolTip(c->TooltipText());
         connect(a, &QAction::triggered, this, [this, c] { click_(c); });
     }

@@ -121,7 +121,7 @@ void AddInsDialog::fill() {
 
 void AddInsDialog::browse() {
     if (!app_.prompts()) return;
-    const QString path = app_.prompts()->openFileName(QStringLiteral("Browse"));
+    const QString path = app_.prompts()->openFileName(QStringLiteral("Browse"), Prompts::FileKind::AddIns);
     if (path.isEmpty()) return;
     std::vector<Qt::CheckState> marks;
     for (int i = 0; i < list_->count(); ++i) marks.push_back(list_->item(i)->checkState());

@@ -13,8 +13,10 @@
 #include "ui/form.h"
 #include "ui/windows.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +34,14 @@ namespace {
 constexpr int kWindowMenuId = 30009;  // "&Window": the open workbooks are listed after its items
 }
 
+QString DesktopClipboard::text() const { return QGuiApplication::clipboard()->text(); }
+void DesktopClipboard::setText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
 HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
     : QMainWindow(parent), app_(std::move(app)), person_(std::make_unique<Person>(app_)), addIns_(app_) {
     setObjectName(QStringLiteral("XLMAIN"));
     app_->setPrompts(&userPrompts());
+    app_->setClipboard(&clipboard_);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -48,16 +54,18 @@ HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
     bookTabs_->setExpanding(false);
     layout->addWidget(bookTabs_);
 
-    auto* formulaRow = new QHBoxLayout;
+    formulaRow_ = new QWidget(central);
+    formulaRow_->setObjectName(QStringLiteral("formulaRow"));
+    auto* formulaRow = new QHBoxLayout(formulaRow_);
     formulaRow->setContentsMargins(2, 2, 2, 2);
-    nameBox_ = new QLabel(central);
+    nameBox_ = new QLabel(formulaRow_);
     nameBox_->setObjectName(QStringLiteral("nameBox"));
     nameBox_->setMinimumWidth(70);
-    formula_ = new QLineEdit(central);
+    formula_ = new QLineEdit(formulaRow_);
     formula_->setObjectName(QStringLiteral("formulaBar"));
     formulaRow->addWidget(nameBox_);
     formulaRow->addWidget(formula_, 1);
-    layout->addLayout(formulaRow);
+    layout->addWidget(formulaRow_);
 
     grid_ = new SheetView(*app_, *person_, central);
     grid_->afterAction = [this] { afterAction(); };
@@ -125,6 +133,7 @@ HostWindow::~HostWindow() {
     // Ended without the close sequence (a test tearing down): the add-ins go quietly.
     addIns_.disconnectAll(ext_dm_HostShutdown);
     if (app_->prompts() == &userPrompts()) app_->setPrompts(nullptr);
+    if (&app_->clipboard() == &clipboard_) app_->setClipboard(nullptr);
 }
 
 void HostWindow::registerWindow() {
@@ -192,6 +201,8 @@ void HostWindow::refresh() {
     QWidget* central = centralWidget();
     if (central->updatesEnabled() != app_->ScreenUpdating()) central->setUpdatesEnabled(app_->ScreenUpdating());
     if (app_->ScreenUpdating()) {
+        formulaRow_->setVisible(app_->DisplayFormulaBar());
+        statusBar()->setVisible(app_->DisplayStatusBar());
         bars_->refresh();
         refreshTabs();
         grid_->showSheet(std::dynamic_pointer_cast<Worksheet>(app_->ActiveSheet()));

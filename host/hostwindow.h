@@ -15,6 +15,7 @@
 // OnBeginShutdown and OnDisconnection(0) go to each connected add-in while the window is still
 // visible, the host's state is saved, and the window closes.
 
+#include "sheet/clipboard.h"
 #include "sheet/comaddin.h"
 #include "sheet/fwd.h"
 
@@ -32,6 +33,13 @@ class Person;
 }
 
 namespace vt::host {
+
+// The desktop's clipboard, for the spreadsheet's Cut, Copy and Paste.
+class DesktopClipboard : public sheet::ClipboardService {
+public:
+    QString text() const override;
+    void setText(const QString& text) override;
+};
 
 class BarsView;
 class SheetView;
@@ -69,6 +77,8 @@ public:
     QTabBar* workbookTabs() const { return bookTabs_; }
     QLabel* statusText() const { return status_; }
     QLineEdit* formulaBar() const { return formula_; }
+    // The row holding the name box and the formula bar (View > Formula Bar shows and hides it).
+    QWidget* formulaRow() const { return formulaRow_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +100,8 @@ private:
     SheetView* grid_ = nullptr;
     QTabBar* sheetTabs_ = nullptr;
     QTabBar* bookTabs_ = nullptr;
+    DesktopClipboard clipboard_;
+    QWidget* formulaRow_ = nullptr;
     QLabel* nameBox_ = nullptr;
     QLineEdit* formula_ = nullptr;
     QLabel* status_ = nullptr;

@@ -10,9 +10,8 @@
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -275,15 +274,14 @@ void SheetView::keyPressEvent(QKeyEvent* event) {
             done();
             return;
         }
+        if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+            if (event->matches(QKeySequence::Cut)) person_->cut(selectionAddress());
+            else person_->copy(selectionAddress());
+            done();
+            return;
+        }
         if (event->matches(QKeySequence::Paste)) {
-            QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
-            while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
-            std::vector<QStringList> block;
-            for (QString line : lines) {
-                if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-                block.push_back(line.split(QLatin1Char('\t')));
-            }
-            if (!block.empty()) person_->paste(currentCellAddress(), block);
+            person_->pasteClipboard(selectionAddress());
             done();
             return;
         }

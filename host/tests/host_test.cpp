@@ -18,12 +18,16 @@
 #include "ui/testing/ui_test.h"
 #include "ui/windows.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabBar>
@@ -486,6 +490,206 @@ TEST_F(HostTest, TheHostsDialogs) {
     clickMenu({"&File", "E&xit"});
     pumpEvents();
     EXPECT_TRUE(host->hasClosed());
+}
+
+// ---------------------------------------------------------------- files, clipboard, menus
+
+TEST_F(HostTest, TextFilesOpenAsWorkbooksAndSaveAsWorkbookFiles) {
+    auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(folder + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray sales = "Region,Units\r\n\"Europe, West\",5\r\nAsia,2024-02-29\r\n";
+    const QString first = writeFile("sales.csv", sales);
+    const QString second = writeFile("more.txt", "Month\tUnits\nJan\t007\n");
+    // A file given on the command line, then one through File > Open.
+    host->resize(900, 600);
+    host->start({first});
+    pumpEvents();
+    EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("sales.csv"));
+    user().answerFile(second);
+    clickMenu({"&File", "&Open..."});
+    pumpEvents();
+    const auto opened = user().prompts(ui::PromptKind::OpenFile);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].filter.contains(QStringLiteral("*.csv;*.txt")));
+    EXPECT_EQ(tabTexts(host->workbookTabs()), QStringList({"sales.csv", "more.txt"}));
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"more"}));
+    auto* model = host->grid()->model();
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Jan"));
+    EXPECT_EQ(model->index(1, 1).data().toString(), QStringLiteral("7"));
+
+    ui::input::click(host->workbookTabs(), host->workbookTabs()->tabRect(0).center());
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"sales"}));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Europe, West"));
+    EXPECT_EQ(model->index(2, 1).data().toString(), QStringLiteral("29/02/2024"));  // not "#" signs
+    // A change saved with File > Save goes into a workbook file the person names; the text stays.
+    clickCell(2, 2);
+    typeKeys(QStringLiteral("6"));
+    press(Qt::Key_Return);
+    pumpEvents();
+    user().answerFile(folder + "/sales.xls");
+    clickMenu({"&File", "&Save"});
+    pumpEvents();
+    const auto saved = user().prompts(ui::PromptKind::SaveFile);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].fileName, folder + "/sales.xls");
+    EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("sales.xls"));
+    EXPECT_EQ(tabTexts(host->workbookTabs()), QStringList({"sales.xls", "more.txt"}));
+    EXPECT_TRUE(app->ActiveWorkbook()->Saved());
+    QFile csv(first);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), sales);
+    EXPECT_TRUE(QFile::exists(folder + "/sales.xls"));
+}
+
+TEST_F(HostTest, CutCopyPasteAndClearWorkOnTheSelectionThroughTheClipboard) {
+    start();
+    auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
+    ws->Range("A1")->setValue(1.23456);
+    ws->Range("A1")->setNumberFormat(QStringLiteral("0.00"));
+    ws->Range("B1")->setValue(QStringLiteral("'007"));
+    ws->Range("A2")->setFormula(QStringLiteral("=A1*2"));
+    host->refresh();
+    SheetView* grid = host->grid();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    // Copy: the cells as other programs read them, as shown at any width.
+    clickCell(1, 1);
+    ui::input::click(grid->viewport(), cellCenter(2, 2), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(grid->selectionAddress(), QStringLiteral("$A$1:$B$2"));
+    clickMenu({"&Edit", "&Copy"});
+    EXPECT_EQ(clipboard->text(), QStringLiteral("1.23\t007\n2.46912\t\n"));
+    // Pasted back into a sheet of ours: the very contents, the formula moved with the cells.
+    clickCell(1, 4);
+    app->eventLog().clear();
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ws->Range("D1")->Value(), Variant(1.23456));
+    EXPECT_EQ(ws->Range("E1")->Value(), Variant(QStringLiteral("007")));
+    EXPECT_EQ(ws->Range("D2")->Formula(), Variant(QStringLiteral("=D1*2")));
+    EXPECT_EQ(app->eventLog().lines("Application"), QStringList({"Application.SheetSelectionChange(Sheet1, $D$1:$E$2)",
+                                                    "Application.SheetChange(Sheet1, $D$1:$E$2)"}));
+    EXPECT_EQ(grid->selectionAddress(), QStringLiteral("$D$1:$E$2"));
+
+    // Text from another program: each field as the person would type it.
+    clipboard->setText(QStringLiteral("Region\tUnits\r\nEurope\t\"1,234.5\"\r\n"));
+    clickCell(5, 1);
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ws->Range("A5")->Value(), Variant(QStringLiteral("Region")));
+    EXPECT_EQ(ws->Range("B6")->Value(), Variant(1234.5));
+
+    // Cut (Ctrl+X) and Edit > Paste move the cells in one action, which Undo takes back whole.
+    clickCell(6, 2);
+    press(Qt::Key_X, Qt::ControlModifier);
+    clickCell(8, 3);
+    clickMenu({"&Edit", "&Paste"});
+    EXPECT_TRUE(ws->Range("B6")->Value().isEmpty());
+    EXPECT_EQ(ws->Range("C8")->Value(), Variant(1234.5));
+    EXPECT_FALSE(app->CutCopyMode());
+    clickMenu({"&Edit", "&Undo"});
+    EXPECT_EQ(ws->Range("B6")->Value(), Variant(1234.5));
+    EXPECT_TRUE(ws->Range("C8")->Value().isEmpty());
+
+    // Edit > Clear > Contents empties the selection and keeps its format.
+    clickCell(1, 1);
+    clickMenu({"&Edit", "Cle&ar", "&Contents"});
+    EXPECT_TRUE(ws->Range("A1")->Value().isEmpty());
+    EXPECT_EQ(ws->Range("A1")->NumberFormat(), Variant(QStringLiteral("0.00")));
+    EXPECT_EQ(ws->Range("A2")->Value(), Variant(0.0));
+
+    // On a protected sheet a paste is refused with the host's message, like typing.
+    ws->Protect();
+    user().answerMsgBox(1);
+    clickCell(1, 7);
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(ws->Range("G1")->Value().isEmpty());
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].text, protectedCellMessage());
+}
+
+TEST_F(HostTest, TheViewInsertFormatAndDataMenusAct) {
+    start();
+    auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
+    SheetView* grid = host->grid();
+    EXPECT_EQ(ui::testing::menuEntries(host->menuBar(), {"&Edit"}),
+              QStringList({"&Undo", "-", "Cu&t", "&Copy", "&Paste", "-", "Cle&ar"}));
+
+    // View: the formula bar and the status bar come and go, the menu ticking them.
+    EXPECT_EQ(ui::testing::menuEntries(host->menuBar(), {"&View"}), QStringList({"&Formula Bar", "&Status Bar"}));
+    auto viewItem = [&](const QString& caption) {
+        for (QAction* a : host->menuBar()->actions()[2]->menu()->actions())
+            if (a->text() == caption) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    EXPECT_TRUE(viewItem("&Formula Bar")->isChecked());
+    clickMenu({"&View", "&Formula Bar"});
+    clickMenu({"&View", "&Status Bar"});
+    EXPECT_FALSE(host->formulaRow()->isVisible());
+    EXPECT_FALSE(host->statusBar()->isVisible());
+    ui::testing::menuEntries(host->menuBar(), {"&View"});  // opened again: the ticks follow
+    EXPECT_FALSE(viewItem("&Formula Bar")->isChecked());
+    clickMenu({"&View", "&Formula Bar"});
+    clickMenu({"&View", "&Status Bar"});
+    EXPECT_TRUE(host->formulaRow()->isVisible());
+    EXPECT_TRUE(host->statusBar()->isVisible());
+
+    // Insert: rows and columns at the selection, a worksheet before the active one.
+    ws->Range("A1")->setValue(QStringLiteral("top"));
+    ws->Range("A2")->setValue(2);
+    host->refresh();
+    clickCell(1, 1);
+    clickMenu({"&Insert", "&Rows"});
+    EXPECT_EQ(ws->Range("A2")->Value(), Variant(QStringLiteral("top")));
+    clickMenu({"&Insert", "&Columns"});
+    EXPECT_EQ(ws->Range("B2")->Value(), Variant(QStringLiteral("top")));
+    clickMenu({"&Insert", "&Worksheet"});
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Sheet4", "Sheet1", "Sheet2", "Sheet3"}));
+    ui::input::click(host->sheetTabs(), host->sheetTabs()->tabRect(1).center());
+
+    // Format: a number format, a column width, a row height, the sheet's name, each asked for.
+    clickCell(3, 2);
+    user().answerInputBox(QStringLiteral("0.00"));
+    clickMenu({"F&ormat", "C&ells..."});
+    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("2.00"));
+    user().answerInputBox(QStringLiteral("20"));
+    clickMenu({"F&ormat", "&Column", "&Width..."});
+    EXPECT_EQ(ws->Range("B1")->ColumnWidth(), Variant(20.0));
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(1), SheetView::columnPixels(20));
+    user().answerInputBox(QStringLiteral("30"));
+    clickMenu({"F&ormat", "&Row", "H&eight..."});
+    EXPECT_EQ(ws->Range("A3")->RowHeight(), Variant(30.0));
+    EXPECT_EQ(grid->verticalHeader()->sectionSize(2), SheetView::rowPixels(30));
+    user().answerInputBox(QStringLiteral("999"));
+    user().answerMsgBox(1);
+    clickMenu({"F&ormat", "&Row", "H&eight..."});
+    EXPECT_EQ(user().record().back().text, QStringLiteral("Row height must be a number from 0 to 409."));
+    EXPECT_EQ(ws->Range("A3")->RowHeight(), Variant(30.0));
+    user().answerInputBox(QStringLiteral("Figures"));
+    clickMenu({"F&ormat", "S&heet", "&Rename..."});
+    EXPECT_EQ(tabTexts(host->sheetTabs()), QStringList({"Sheet4", "Figures", "Sheet2", "Sheet3"}));
+
+    // Data: the block around the active cell sorted by its column, the heading kept.
+    ws->Range("D1")->setValue(QStringLiteral("Month"));
+    ws->Range("E1")->setValue(QStringLiteral("Units"));
+    const QStringList months{"Jan", "Feb", "Mar"};
+    const double units[] = {5, 12, 7};
+    for (int i = 0; i < 3; ++i) {
+        ws->Cells(i + 2, 4)->setValue(months[i]);
+        ws->Cells(i + 2, 5)->setValue(units[i]);
+    }
+    host->refresh();
+    clickCell(3, 5);
+    clickMenu({"&Data", "Sort &Descending"});
+    EXPECT_EQ(ws->Range("D1")->Value(), Variant(QStringLiteral("Month")));
+    QStringList sorted;
+    for (int r = 2; r <= 4; ++r) sorted << grid->model()->index(r - 1, 3).data().toString();
+    EXPECT_EQ(sorted, QStringList({"Feb", "Mar", "Jan"}));
+    clickMenu({"&Data", "Sort &Ascending"});
+    sorted.clear();
+    for (int r = 2; r <= 4; ++r) sorted << grid->model()->index(r - 1, 3).data().toString();
+    EXPECT_EQ(sorted, QStringList({"Jan", "Mar", "Feb"}));
 }
 
 // ---------------------------------------------------------------- the program

@@ -155,7 +155,7 @@ void Application::setReferenceStyle(int style) {
 }
 
 void Application::setCutCopyMode(bool v) {
-    if (!v) copySource_.reset();
+    if (!v) setCopySource(nullptr);
 }
 
 // ---------------------------------------------------------------- workbooks, active objects
@@ -226,7 +226,7 @@ void Application::workbookAdded(const WorkbookRef& wb) {
 void Application::workbookRemoved(const WorkbookRef& wb) {
     workbooks_.removeAll(wb);
     if (active_.lock() == wb) active_.reset();
-    if (copySource_ && copySource_->sheet()->workbook() == wb.get()) copySource_.reset();
+    if (copySource_ && copySource_->sheet()->workbook() == wb.get()) setCopySource(nullptr);
 }
 
 // ---------------------------------------------------------------- area algebra
@@ -518,12 +518,7 @@ void Application::loadStartupAddIns() {
 bool Dialog::Show() {
     auto wb = app_->ActiveWorkbook();
     if (!wb) return false;
-    if (app_->raiseWorkbookBeforeSave(wb, true)) return false;
-    if (!app_->prompts()) refuse(QStringLiteral("No one can answer the Save As dialog."));
-    const QString path = app_->prompts()->saveAsFileName(wb->Name(), QStringLiteral("Save As"));
-    if (path.isEmpty()) return false;
-    wb->write(path, true);
-    return true;
+    return wb->saveThroughDialog();
 }
 
 }  // namespace vt::sheet

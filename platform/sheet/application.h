@@ -5,6 +5,7 @@
 #include "runtime/variant.h"
 #include "sheet/addins.h"
 #include "sheet/cellstore.h"
+#include "sheet/clipboard.h"
 #include "sheet/constants.h"
 #include "sheet/events.h"
 #include "sheet/files.h"
@@ -79,6 +80,11 @@ public:
     void setReferenceStyle(int style);
     bool CutCopyMode() const { return static_cast<bool>(copySource_); }
     void setCutCopyMode(bool v);
+    // Whether the host window shows its formula bar and its status bar.
+    bool DisplayFormulaBar() const { return displayFormulaBar_; }
+    void setDisplayFormulaBar(bool v) { displayFormulaBar_ = v; }
+    bool DisplayStatusBar() const { return displayStatusBar_; }
+    void setDisplayStatusBar(bool v) { displayStatusBar_ = v; }
 
     // ---- workbooks and the active objects
     std::shared_ptr<class Workbooks> Workbooks();
@@ -114,6 +120,9 @@ public:
     // ---- services and test hooks
     void setPrompts(Prompts* prompts) { prompts_ = prompts; }
     Prompts* prompts() const { return prompts_; }
+    // The system clipboard (clipboard.h); nullptr gives back the application's own.
+    void setClipboard(ClipboardService* clipboard) { clipboard_ = clipboard ? clipboard : &ownClipboard_; }
+    ClipboardService& clipboard() const { return *clipboard_; }
     void setFileFormat(std::shared_ptr<WorkbookFileFormat> format) { fileFormat_ = std::move(format); }
     WorkbookFileFormat* fileFormat() const { return fileFormat_.get(); }
     void setStartupEntries(std::shared_ptr<StartupEntries> entries) { startup_ = std::move(entries); }
@@ -189,8 +198,15 @@ public:
     void recordUndo(const WorksheetRef& sheet, const AreaList& target, std::vector<UndoCell> cells);
     void clearUndo() { undo_ = {}; }
     bool canUndo() const { return static_cast<bool>(undo_.sheet.lock()); }
-    void setCopySource(RangeRef r) { copySource_ = std::move(r); }
+    // The copied range; with the text the person's copy put on the clipboard, and whether it was a cut.
+    void setCopySource(RangeRef r, const QString& clipboardText = QString(), bool cut = false) {
+        copySource_ = std::move(r);
+        copiedText_ = clipboardText;
+        cutPending_ = cut;
+    }
     RangeRef copySource() const { return copySource_; }
+    const QString& copiedText() const { return copiedText_; }
+    bool cutPending() const { return cutPending_; }
     const QList<WorkbookRef>& workbookList() const { return workbooks_; }
     QString hostStatusText() const { return QStringLiteral("Ready"); }
 
@@ -253,6 +269,11 @@ private:
     EventLog log_;
     QHash<QString, QStringList> history_;
     RangeRef copySource_;
+    QString copiedText_;
+    bool cutPending_ = false;
+    bool displayFormulaBar_ = true, displayStatusBar_ = true;
+    MemoryClipboard ownClipboard_;
+    ClipboardService* clipboard_ = &ownClipboard_;
     struct UndoRecord {
         std::weak_ptr<Worksheet> sheet;
         AreaList target;

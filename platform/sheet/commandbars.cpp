@@ -1,7 +1,6 @@
 #include "sheet/commandbars.h"
 
 #include "sheet/application.h"
-#include "sheet/workbook.h"
 
 #include <QJsonArray>
 
@@ -299,58 +298,6 @@ ControlRef findIn(const std::shared_ptr<CommandBarControls>& list, int id) {
 ControlRef CommandBars::findBuiltIn(int id) const {
     if (bars_.empty()) return nullptr;
     return findIn(bars_.front()->Controls(), id);
-}
-
-void CommandBars::buildBuiltIns() {
-    auto bar = std::make_shared<CommandBar>(app_, QStringLiteral("Worksheet Menu Bar"), true, false);
-    bars_.push_back(bar);
-    const auto& names = app_->options().builtInCaptions;
-    auto shown = [&](const char* caption) {
-        const QString c = QString::fromUtf8(caption);
-        return names.value(c, c);
-    };
-    Application* a = app_;
-    auto add = [&](const std::shared_ptr<CommandBarControls>& list, int type, int id, const char* caption,
-                   std::function<void()> action = {}) {
-        auto c = std::make_shared<CommandBarControl>(a, bar, type, id, false);
-        c->setCaption(shown(caption));
-        c->setBuiltInAction(std::move(action), true);
-        c->setParentList(list.get());
-        list->list().push_back(c);
-        return c;
-    };
-    auto top = bar->Controls();
-    auto activeBook = [a]() { return a->ActiveWorkbook(); };
-    auto file = add(top, msoControlPopup, 30002, "&File");
-    add(file->Controls(), msoControlButton, builtin::FileNew, "&New...", [a]() { a->Workbooks()->Add(); });
-    add(file->Controls(), msoControlButton, builtin::FileOpen, "&Open...", [a]() {
-        if (!a->prompts()) return;
-        const QString path = a->prompts()->openFileName(QStringLiteral("Open"));
-        if (!path.isEmpty()) a->Workbooks()->Open(path);
-    });
-    add(file->Controls(), msoControlButton, builtin::FileClose, "&Close", [activeBook]() {
-        if (auto wb = activeBook()) wb->Close();
-    });
-    add(file->Controls(), msoControlButton, builtin::FileSave, "&Save", [activeBook]() {
-        if (auto wb = activeBook()) wb->Save();
-    });
-    add(file->Controls(), msoControlButton, builtin::FileSaveAs, "Save &As...",
-        [a]() { a->Dialogs(xlDialogSaveAs)->Show(); });
-    add(file->Controls(), msoControlButton, builtin::FileExit, "E&xit");
-    auto edit = add(top, msoControlPopup, 30003, "&Edit");
-    add(edit->Controls(), msoControlButton, builtin::EditUndo, "&Undo", [a]() {
-        Application::PersonScope person(*a);
-        a->Undo();
-    });
-    add(top, msoControlPopup, 30004, "&View");
-    add(top, msoControlPopup, 30005, "&Insert");
-    add(top, msoControlPopup, 30006, "F&ormat");
-    auto tools = add(top, msoControlPopup, 30007, "&Tools");
-    add(tools->Controls(), msoControlButton, builtin::ToolsAddIns, "Add-&Ins...");
-    add(tools->Controls(), msoControlButton, builtin::ToolsComAddIns, "&COM Add-Ins...");
-    add(top, msoControlPopup, 30011, "&Data");
-    add(top, msoControlPopup, 30009, "&Window");
-    add(top, msoControlPopup, 30010, "&Help");
 }
 
 namespace {

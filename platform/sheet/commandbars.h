@@ -24,6 +24,24 @@ constexpr int FileSave = 3;
 constexpr int FileSaveAs = 748;
 constexpr int FileExit = 752;
 constexpr int EditUndo = 128;
+constexpr int EditCut = 21;
+constexpr int EditCopy = 19;
+constexpr int EditPaste = 22;
+constexpr int EditClearAll = 1964;
+constexpr int EditClearFormats = 872;
+constexpr int EditClearContents = 3125;
+constexpr int EditClearComments = 1592;
+constexpr int ViewFormulaBar = 849;
+constexpr int ViewStatusBar = 850;
+constexpr int InsertRows = 296;
+constexpr int InsertColumns = 297;
+constexpr int InsertWorksheet = 852;
+constexpr int FormatCells = 855;
+constexpr int FormatRowHeight = 541;
+constexpr int FormatColumnWidth = 542;
+constexpr int FormatSheetRename = 889;
+constexpr int DataSortAscending = 210;
+constexpr int DataSortDescending = 211;
 constexpr int ToolsAddIns = 943;
 constexpr int ToolsComAddIns = 3754;
 }  // namespace builtin
@@ -89,6 +107,10 @@ public:
     void check() const;  // 424 once deleted
     bool temporary() const { return temporary_; }
     void setBuiltInAction(std::function<void()> action, bool builtIn = true);
+    // A built-in switch (View > Formula Bar): shown with a check mark while `checked` says so.
+    void setCheckedWhen(std::function<bool()> checked) { checkedWhen_ = std::move(checked); }
+    bool isSwitch() const { return static_cast<bool>(checkedWhen_); }
+    bool isChecked() const { return checkedWhen_ && checkedWhen_(); }
     void setParentList(CommandBarControls* list) { parentList_ = list; }
     void markDeleted();
     QJsonObject toJson() const;
@@ -103,6 +125,7 @@ private:
     bool visible_ = true, enabled_ = true, beginGroup_ = false, builtIn_ = false;
     bool alive_ = true;
     std::function<void()> action_;
+    std::function<bool()> checkedWhen_;
     std::shared_ptr<CommandBarControls> children_;
     CommandBarControls* parentList_ = nullptr;
     EventSource<CommandBarButtonEvents> events_;
@@ -142,7 +165,7 @@ public:
     CommandBarRef Add(const QString& Name, bool Temporary = false);
 
     // ---- layer internals
-    void buildBuiltIns();
+    void buildBuiltIns();  // builtin_menus.cpp
     void remove(const CommandBar* bar);
     const std::vector<CommandBarRef>& list() const { return bars_; }
     // Persistent controls and bars added by code, for the host settings file.

@@ -5,6 +5,7 @@
 // any operation that would have to ask.
 
 #include <QString>
+#include <optional>
 
 namespace vt::sheet {
 
@@ -26,8 +27,14 @@ public:
     virtual int messageBox(const QString& prompt, int buttons, const QString& title) = 0;
     // The Save As dialog: the chosen full path, or an empty text when cancelled.
     virtual QString saveAsFileName(const QString& initialName, const QString& title) = 0;
+    // What an Open dialog offers: workbooks and text files, or add-ins.
+    enum class FileKind { Workbooks, AddIns };
     // The Open dialog: the chosen path, or an empty text when cancelled.
-    virtual QString openFileName(const QString& title) { return QString(); }
+    virtual QString openFileName(const QString& title, FileKind kind = FileKind::Workbooks) { return QString(); }
+    // An input box: the text entered, or nothing when cancelled (or left empty).
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+        return std::nullopt;
+    }
 };
 
 // The host's own texts.

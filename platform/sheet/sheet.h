@@ -74,9 +74,12 @@
 // the 16-bit hash files keep; protecting again with the same password changes nothing, with
 // another raises 1004; a wrong password for Unprotect raises 1004.
 //
-// Files: Workbooks.Open opens zero-length files itself (one empty sheet named after the file);
-// everything else goes through the WorkbookFileFormat installed with setFileFormat(); a new
-// application has the workbook file format of workbookfile.h (Office Open XML). Questions
+// Files: Workbooks.Open opens zero-length files itself (one empty sheet named after the file),
+// and ".csv" and ".txt" files that are not workbook packages as delimited text (delimited.h);
+// such a workbook is saved only as a workbook file under a name the person chooses, and no
+// workbook is ever written under a text file's name. Everything else goes through the
+// WorkbookFileFormat installed with setFileFormat(); a new application has the workbook file
+// format of workbookfile.h (Office Open XML). Cut, copy and paste: clipboard.h. Questions
 // (save changes, delete sheet, Save As name) go to the Prompts set with setPrompts(); without
 // one, an operation that has to ask is refused.
 //

@@ -1,6 +1,7 @@
 #include "sheet/testing.h"
 
 #include "sheet/application.h"
+#include "sheet/clipboard.h"
 #include "sheet/commandbars.h"
 #include "sheet/display.h"
 #include "sheet/range.h"
@@ -39,7 +40,19 @@ QString ScriptedPrompts::saveAsFileName(const QString& initialName, const QStrin
     return f;
 }
 
-QString ScriptedPrompts::openFileName(const QString& title) {
+std::optional<QString> ScriptedPrompts::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    asked_.push_back({QStringLiteral("input"), prompt, title, 0});
+    if (inputs_.empty()) {
+        unscripted_ << prompt;
+        refuse(QStringLiteral("Unscripted input box: %1").arg(prompt));
+    }
+    const QString text = inputs_.front();
+    inputs_.pop_front();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+QString ScriptedPrompts::openFileName(const QString& title, FileKind) {
     asked_.push_back({QStringLiteral("open"), QString(), title, 0});
     if (files_.empty()) {
         unscripted_ << title;
@@ -101,6 +114,18 @@ bool Person::paste(const QString& topLeft, const std::vector<QStringList>& block
         r->Select();
         r->setValue(Variant(a));
     });
+}
+
+bool Person::copy(const QString& ref) {
+    return act([&]() { copyCells(*app_, activeWorksheet(*app_)->Range(ref), false); });
+}
+
+bool Person::cut(const QString& ref) {
+    return act([&]() { copyCells(*app_, activeWorksheet(*app_)->Range(ref), true); });
+}
+
+bool Person::pasteClipboard(const QString& topLeft) {
+    return act([&]() { pasteCells(*app_, activeWorksheet(*app_)->Range(topLeft)); });
 }
 
 bool Person::clear(const QString& ref) {

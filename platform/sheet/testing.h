@@ -22,24 +22,26 @@ namespace vt::sheet {
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind;  // "message", "save as", "open"
+        QString kind;  // "message", "save as", "open", "input"
         QString text;
         QString title;
         int buttons = 0;
     };
     void answer(int button) { buttons_.push_back(button); }
     void answerFileName(const QString& path) { files_.push_back(path); }  // "" cancels
+    void answerInput(const QString& text) { inputs_.push_back(text); }    // "" cancels
     const std::vector<Asked>& asked() const { return asked_; }
     const QStringList& unscripted() const { return unscripted_; }
-    int pending() const { return static_cast<int>(buttons_.size() + files_.size()); }
+    int pending() const { return static_cast<int>(buttons_.size() + files_.size() + inputs_.size()); }
 
     int messageBox(const QString& prompt, int buttons, const QString& title) override;
     QString saveAsFileName(const QString& initialName, const QString& title) override;
-    QString openFileName(const QString& title) override;
+    QString openFileName(const QString& title, FileKind kind = FileKind::Workbooks) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
 
 private:
     std::deque<int> buttons_;
-    std::deque<QString> files_;
+    std::deque<QString> files_, inputs_;
     std::vector<Asked> asked_;
     QStringList unscripted_;
 };
@@ -55,6 +57,10 @@ public:
     void select(const QString& ref);
     bool type(const QString& ref, const QString& text);
     bool paste(const QString& topLeft, const std::vector<QStringList>& block);
+    // Cut, Copy and Paste through the application's clipboard (clipboard.h).
+    bool copy(const QString& ref);
+    bool cut(const QString& ref);
+    bool pasteClipboard(const QString& topLeft);
     bool clear(const QString& ref);
     bool deleteRows(const QString& ref);
     bool insertRows(const QString& ref);

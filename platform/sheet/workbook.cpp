@@ -2,11 +2,13 @@
 
 #include "sheet/application.h"
 #include "sheet/chart.h"
+#include "sheet/delimited.h"
 #include "sheet/hostsettings.h"
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -24,6 +26,19 @@ uint16_t passwordHash(const QString& password) {
     h ^= static_cast<uint16_t>(bytes.size());
     h ^= 0xCE4B;
     return h;
+}
+
+namespace {
+// A workbook package (a zip archive) rather than text, whatever its name says.
+bool isPackage(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("PK\x03\x04", 4);
+}
+}  // namespace
+
+QString textFileNameMessage(const QString& path) {
+    return QStringLiteral("'%1' is the name of a text file. Save the workbook as a workbook file (.xls).")
+        .arg(QFileInfo(path).fileName());
 }
 
 // ---------------------------------------------------------------- Workbooks
@@ -73,6 +88,9 @@ WorkbookRef Workbooks::Open(const QString& fileName) {
     wb->setFile(full);
     if (info.size() == 0) {
         wb->insertSheet(std::make_shared<Worksheet>(wb, info.completeBaseName().left(31)), 0);
+        wb->setTextFile(isTextFileName(full));
+    } else if (isTextFileName(full) && !isPackage(full)) {
+        readDelimitedFile(*wb, full);
     } else {
         if (!app_->fileFormat()) refuse(QStringLiteral("'%1' is not a workbook that can be read.").arg(info.fileName()));
         app_->fileFormat()->read(*wb, full);
@@ -218,6 +236,8 @@ void Workbook::markClosed() {
 
 void Workbook::write(const QString& path, bool saveAsUI) {
     const QString full = QFileInfo(path).absoluteFilePath();
+    // A text file is never overwritten with a workbook package.
+    if (isTextFileName(full)) refuse(textFileNameMessage(full));
     if (!app_->fileFormat()) refuse(QStringLiteral("No workbook file format is installed; '%1' was not saved.").arg(full));
     // Our own hold is let go while we write; anyone else's refuses the write.
     const QString held = hold_.path();
@@ -243,11 +263,40 @@ void Workbook::write(const QString& path, bool saveAsUI) {
     }
     setFile(full);
     saved_ = true;
+    textFile_ = false;
     holdFile();
+}
+
+QString Workbook::proposedSaveName() const {
+    if (!textFile_) return name_;
+    return QDir(path_).filePath(QFileInfo(name_).completeBaseName() + QStringLiteral(".xls"));
+}
+
+bool Workbook::saveThroughDialog() {
+    check();
+    if (app_->raiseWorkbookBeforeSave(shared_from_this(), true)) return false;
+    if (!alive_) return false;
+    if (!app_->prompts()) refuse(QStringLiteral("No one can answer the Save As dialog."));
+    QString path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
+    // A text file's name: the person is told why and asked again.
+    while (!path.isEmpty() && isTextFileName(path)) {
+        app_->prompts()->messageBox(textFileNameMessage(path), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+        path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
+    }
+    if (path.isEmpty()) return false;
+    write(path, true);
+    return true;
 }
 
 void Workbook::Save() {
     check();
+    // A workbook read from a text file is saved as a workbook file under a name the person chooses.
+    if (textFile_) {
+        if (!app_->prompts())
+            refuse(QStringLiteral("'%1' is a text file. Save the workbook with SaveAs under a workbook file name.").arg(name_));
+        saveThroughDialog();
+        return;
+    }
     if (app_->raiseWorkbookBeforeSave(shared_from_this(), false)) return;
     if (!alive_) return;
     QString target = FullName();

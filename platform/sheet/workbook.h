@@ -79,7 +79,17 @@ public:
     void markClosed();
     // Sheet activation inside this workbook (the workbook is made active first).
     void activateSheet(const SheetRef& sheet);
+    // Writes the workbook file; a name the layer reads as delimited text (".csv", ".txt") is refused.
     void write(const QString& path, bool saveAsUI);
+    // Opened from a delimited text file: saving asks for a workbook file name instead of
+    // writing over the text file.
+    bool isTextFile() const { return textFile_; }
+    void setTextFile(bool v) { textFile_ = v; }
+    // What the Save As dialog offers: the name, or for a text file the same name with ".xls" in
+    // its folder.
+    QString proposedSaveName() const;
+    // The Save As dialog for this workbook; True after it was written under the chosen name.
+    bool saveThroughDialog();
     uint16_t structurePasswordHash() const { return passwordHash_; }
     void restoreProtection(bool structure, bool windows, uint16_t hash);
 
@@ -88,6 +98,7 @@ private:
     QString name_, path_;
     bool saved_ = true;
     bool alive_ = true;
+    bool textFile_ = false;
     QList<SheetRef> sheets_;
     std::weak_ptr<Sheet> active_;
     bool protectStructure_ = false, protectWindows_ = false;
@@ -113,6 +124,9 @@ private:
     WorkbookRef wb_;
     Kind kind_;
 };
+
+// Why a workbook is not written under a text file's name.
+QString textFileNameMessage(const QString& path);
 
 // The 16-bit hash under which workbook files keep a protection password (0 for none).
 uint16_t passwordHash(const QString& password);

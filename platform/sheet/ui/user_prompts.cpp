@@ -5,7 +5,11 @@
 namespace vt::sheet {
 
 namespace {
-constexpr const char* kWorkbookFilter = "Workbooks (*.xls)|*.xls|All files (*.*)|*.*";
+// Descriptions without their patterns: the dialog shows each pattern once, after the description.
+constexpr const char* kOpenFilter =
+    "Workbooks and text files|*.xls;*.xlsx;*.csv;*.txt|Workbooks|*.xls;*.xlsx|Text files|*.csv;*.txt|All files|*";
+constexpr const char* kSaveFilter = "Workbooks|*.xls|All files|*";
+constexpr const char* kAddInFilter = "Add-ins|*.xla|All files|*";
 }
 
 int UserPrompts::messageBox(const QString& prompt, int buttons, const QString& title) {
@@ -16,17 +20,23 @@ QString UserPrompts::saveAsFileName(const QString& initialName, const QString& t
     ui::FileRequest r;
     r.save = true;
     r.title = title;
-    r.filter = QString::fromLatin1(kWorkbookFilter);
+    r.filter = QString::fromLatin1(kSaveFilter);
     r.fileName = initialName;
     return ui::User::instance().fileDialog(r).value_or(QString());
 }
 
-QString UserPrompts::openFileName(const QString& title) {
+QString UserPrompts::openFileName(const QString& title, FileKind kind) {
     ui::FileRequest r;
     r.title = title;
-    r.filter = QString::fromLatin1(kWorkbookFilter);
+    r.filter = QString::fromLatin1(kind == FileKind::AddIns ? kAddInFilter : kOpenFilter);
     r.mustExist = true;
     return ui::User::instance().fileDialog(r).value_or(QString());
+}
+
+std::optional<QString> UserPrompts::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    const QString text = ui::User::instance().inputBox(prompt, title, defaultText);
+    if (text.isEmpty()) return std::nullopt;
+    return text;
 }
 
 UserPrompts& userPrompts() {

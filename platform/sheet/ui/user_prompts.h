@@ -11,7 +11,8 @@ class UserPrompts : public Prompts {
 public:
     int messageBox(const QString& prompt, int buttons, const QString& title) override;
     QString saveAsFileName(const QString& initialName, const QString& title) override;
-    QString openFileName(const QString& title) override;
+    QString openFileName(const QString& title, FileKind kind = FileKind::Workbooks) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
 };
 
 // The one instance, for Application::setPrompts.
