@@ -230,16 +230,18 @@ TreeView::TreeView(Form* form, const QString& name, int index) : Control(form, n
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     setWidget(tree_);
+    // A click on a node's expand button raises Click once, on its release; the keyboard's has no
+    // release, so Click comes with the expansion.
     QObject::connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (Node* n = nodeOf(i); n && !n->expanded_) {
             n->setExpanded(true);
-            Click();
+            if (QGuiApplication::mouseButtons() == Qt::NoButton) Click();
         }
     });
     QObject::connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* i) {
         if (Node* n = nodeOf(i); n && n->expanded_) {
             n->setExpanded(false);
-            Click();
+            if (QGuiApplication::mouseButtons() == Qt::NoButton) Click();
         }
     });
     QObject::connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i, int) {
