@@ -11,10 +11,12 @@ namespace vt::ui {
 namespace {
 
 // The tabs of the old tabbed dialog: one row, each tab the same width, sharing the control's
-// width between the tabs shown.
+// width between the tabs shown (the tabbed dialog style), or each as wide as its caption (the
+// property page style).
 class EvenTabBar : public QTabBar {
 public:
     using QTabBar::QTabBar;
+    bool fitCaptions = false;
     int shownTabs() const {
         int n = 0;
         for (int i = 0; i < count(); ++i)
@@ -25,7 +27,7 @@ public:
 protected:
     QSize tabSizeHint(int index) const override {
         QSize s = QTabBar::tabSizeHint(index);
-        if (parentWidget()) s.setWidth(parentWidget()->width() / shownTabs());
+        if (parentWidget() && !fitCaptions) s.setWidth(parentWidget()->width() / shownTabs());
         return s;
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
@@ -66,6 +68,13 @@ void TabbedDialog::layoutPages() {
         p->childArea()->lower();
     }
     bar_->raise();
+}
+
+void TabbedDialog::setStyle(int style) {
+    style_ = style == 1 ? 1 : 0;
+    static_cast<EvenTabBar*>(bar_)->fitCaptions = style_ == 1;
+    bar_->setElideMode(Qt::ElideNone);  // lays the tabs out again
+    layoutPages();
 }
 
 void TabbedDialog::setTabs(int n) {

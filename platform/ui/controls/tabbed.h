@@ -32,11 +32,16 @@ class TabbedDialog : public Control {
     Q_OBJECT
     Q_PROPERTY(int Tab READ tab WRITE setTab)
     Q_PROPERTY(int Tabs READ tabs WRITE setTabs)
+    Q_PROPERTY(int Style READ style WRITE setStyle)
 public:
     TabbedDialog(Form* form, const QString& name, int index = -1);
     int tab() const { return tab_; }
     void setTab(int t);
     int tabs() const { return static_cast<int>(pages_.size()); }
+    // 0: the tabs share the width evenly (the tabbed dialog); 1: each tab fits its caption (the
+    // property page).
+    int style() const { return style_; }
+    void setStyle(int style);
     void setTabs(int n);
     QString tabCaption(int i) const;
     void setTabCaption(int i, const QString& c);
@@ -66,6 +71,7 @@ private:
     QList<TabPage*> pages_;
     QList<bool> enabled_, visibleTabs_;
     int tab_ = 0;
+    int style_ = 0;
     bool updating_ = false;
 };
 
