@@ -264,7 +264,7 @@ void Simulator::choose(const QString& name, int index) {
 }
 
 void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) {
-    if (listIndex < 0 || listIndex >= box->count()) fail(name, "has no such entry");
+    if (listIndex < 0) fail(name, "has no such entry");
     // The arrow opens the list; the entry is clicked in it.
     QStyleOptionComboBox opt;
     opt.initFrom(box);
@@ -277,6 +277,11 @@ void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) 
     in::click(box, p);
     QAbstractItemView* view = box->view();
     if (!view || !view->isVisible()) fail(name, "did not open its list");
+    // A list may read its entries again as it opens (the drive list).
+    if (listIndex >= box->count()) {
+        box->hidePopup();
+        fail(name, "has no such entry");
+    }
     const QModelIndex idx = view->model()->index(listIndex, box->modelColumn(), view->rootIndex());
     view->scrollTo(idx);
     const QRect r = view->visualRect(idx);
