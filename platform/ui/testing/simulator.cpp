@@ -105,6 +105,16 @@ void Simulator::fail(const QString& name, const QString& what) {
 }
 
 ControlBase* Simulator::find(const QString& name, int index) {
+    // "VmCubeEditCtrl1.trvCube": the control of that name on the surface of the user control named
+    // first (where a nearer surface has a control of the same name).
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) {
+        auto* h = dynamic_cast<ControlHost*>(find(name.left(dot), -1));
+        if (!h) fail(name.left(dot), "is not a user control");
+        const QString own = name.mid(dot + 1);
+        for (ControlBase* k : h->hostedControls())
+            if (k->name().compare(own, Qt::CaseInsensitive) == 0 && k->index() == index) return k;
+        fail(name, "does not exist");
+    }
     ControlBase* c = form_.control(name, index);
     if (!c) {
         // A control on the surface of a user control of the form, or of a user control hosted in
