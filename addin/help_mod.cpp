@@ -3,6 +3,9 @@
 #include "addin/shell_context.h"
 #include "runtime/trap.h"
 #include "ui/desktop.h"
+#include "ui/helpwindow.h"
+
+#include <QDir>
 #include "ui/msgbox.h"
 
 namespace vt::vtmain {
@@ -17,9 +20,8 @@ void ShowHelp(const QString& NewFile, const QString& WindowPane, std::optional<i
                                                : ui::HtmlHelpA(0, path, ui::HH_HELP_CONTEXT, *ContextID);
              // Help that is not installed would otherwise leave the user's click without an answer.
              if (window == 0)
-                 ui::MsgBox(QStringLiteral("The help file '") + NewFile.trimmed() +
-                                QStringLiteral("' could not be opened: it is not installed, or no program is "
-                                               "available to show it."),
+                 ui::MsgBox(QStringLiteral("The help page '") + QDir::toNativeSeparators(ui::lastHelpPage()) +
+                                QStringLiteral("' could not be opened: the help is not installed."),
                             ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
                             QStringLiteral("Help"));
          });

@@ -274,16 +274,16 @@ TEST_F(HelpCommandsTest, HelpCommandsOpenTheirTopics) {
         void (Menus::*command)(const sheet::ControlRef&, bool&);
         QString file;
     };
-    const Case cases[] = {{&Menus::mnuHelpContents_Click, shell().helpFilePath},
-                          {&Menus::mnuHelpTutorials_Click, shell().tutorialsFilePath}};
+    // The message names the page that was looked for.
+    const Case cases[] = {{&Menus::mnuHelpContents_Click, help + QStringLiteral("/Elsewhere/VtHelp/index.html")},
+                          {&Menus::mnuHelpTutorials_Click, help + QStringLiteral("/Vt Tutorials/tutorials.html")}};
     for (const Case& c : cases) {
         user().clearRecord();
         user().answerMsgBox(ui::vbOK);
         (menus.get()->*c.command)(nullptr, cancelDefault);
         ASSERT_EQ(user().record().size(), 1);
-        EXPECT_EQ(user().record()[0].text, QStringLiteral("The help file '") + c.file +
-                                               QStringLiteral("' could not be opened: it is not installed, or no "
-                                                              "program is available to show it."));
+        EXPECT_EQ(user().record()[0].text, QStringLiteral("The help page '") + QDir::toNativeSeparators(c.file) +
+                                               QStringLiteral("' could not be opened: the help is not installed."));
         EXPECT_EQ(user().record()[0].title, QStringLiteral("Help"));
         EXPECT_EQ(user().record()[0].style, ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground);
     }

@@ -1,5 +1,7 @@
 #include "fact_writer.h"
 
+#include "rebuild_mark.h"
+
 #include "dao/sqlite_util.h"
 #include "runtime/error.h"
 
@@ -428,6 +430,15 @@ void FactWriter::addMemberRow(const QString& table, const QString& name, const Q
     if (cols.size() > 3) ins.bindText(p++, parentName);
     ins.bindInt64(p, order);
     ins.exec();
+}
+
+void FactWriter::markRebuild(const QByteArray& definition) {
+    const QString table = quoteName(kRebuildMarkTable);
+    statement(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table + QStringLiteral(" (\"Cube Definition\" TEXT)")).exec();
+    statement(QStringLiteral("DELETE FROM ") + table).exec();
+    Statement& add = statement(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (?)"));
+    add.bindText(1, QString::fromLatin1(definition.toBase64()));
+    add.exec();
 }
 
 void FactWriter::commit() {

@@ -80,6 +80,9 @@ public:
     // number (a table of three fields) or the parent's name ("" for a top member) and the order
     // number, the order number being the table's row count before the row plus one.
     void addMemberRow(const QString& table, const QString& name, const QString& caption, const QString& parentName);
+    // Marks, inside the transaction, that the cube file must be rebuilt from what it commits, with
+    // the cube's definition to store first when the load changed it (rebuild_mark.h).
+    void markRebuild(const QByteArray& definition);
     void commit();
     void rollback();
     void close();

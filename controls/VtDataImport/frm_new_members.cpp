@@ -2,6 +2,7 @@
 
 #include "frm_pick_single_member.h"
 #include "import_private.h"
+#include "report_types.h"
 #include "vm_data_import_ctrl.h"
 
 #include "model/cube.h"
@@ -124,9 +125,10 @@ void frmNewMembers::ShowForm() {
         for (const NewMemberArea& area : DimensionAreas) {
             if (measures && area.DimensionName == measures->name()) continue;
             if (!TheRange || !area.DimensionRange || !TheXL) continue;
+            // The lines of every area of the dimension range, not of its first only.
             const sheet::RangeRef lines =
-                area.RowOrColRange == 0 ? area.DimensionRange->Rows()->EntireRow() : area.DimensionRange->Columns()->EntireColumn();
-            const sheet::RangeRef picked = TheXL->Intersect({TheRange, lines});
+                area.RowOrColRange == 0 ? report::entireRowsOf(area.DimensionRange) : report::entireColumnsOf(area.DimensionRange);
+            const sheet::RangeRef picked = report::isect(TheRange, lines);
             if (picked) CheckForNewMembers(area.DimensionName, picked);
         }
         if (lstVwNewMembers->listItems().count() == 0) {
@@ -349,25 +351,28 @@ void frmNewMembers::AddNewMember(const DimensionRef& aDimObj, const sheet::Range
 // follow it along the data.
 void frmNewMembers::collectCells(const NewDimensionMembersRef& record, const NewMemberArea& area, const sheet::RangeRef& aCell) {
     if (!TheXL || !ReportDetails || !area.DimensionRange) return;
+    // Rows and columns are those of every area of a range: the data cells of a report are seldom
+    // one block, and a new member's blank headings lie over data of any of its areas.
+    using report::entireColumnsOf;
+    using report::entireRowsOf;
     const bool horizontal = area.RowOrColRange == 0;
     const sheet::RangeRef data = ReportDetails->ReportDataCells;
     sheet::RangeRef band = area.DimensionRange;
     if (data) {
-        const sheet::RangeRef across = horizontal ? TheXL->Intersect({area.DimensionRange->Rows()->EntireRow(), data->Columns()->EntireColumn()})
-                                                  : TheXL->Intersect({area.DimensionRange->Columns()->EntireColumn(), data->Rows()->EntireRow()});
-        if (across) band = TheXL->Union({across, area.DimensionRange});
+        const sheet::RangeRef across = horizontal ? report::isect(entireRowsOf(area.DimensionRange), entireColumnsOf(data))
+                                                  : report::isect(entireColumnsOf(area.DimensionRange), entireRowsOf(data));
+        if (across) band = report::unite(across, area.DimensionRange);
     }
     if (band->Areas()->Count() > 1 && ReportDetails->DataSheet && ReportDetails->ReportRangeOriginal) {
         ignoreErrors([&] {
-            const sheet::RangeRef report = ReportDetails->DataSheet->Range(ReportDetails->ReportRangeOriginal->Address());
-            const sheet::RangeRef lines = TheXL->Intersect(
-                {horizontal ? band->Rows()->EntireRow() : band->Columns()->EntireColumn(), report});
+            const sheet::RangeRef reportRange = ReportDetails->DataSheet->Range(ReportDetails->ReportRangeOriginal->Address());
+            const sheet::RangeRef lines = report::isect(horizontal ? entireRowsOf(band) : entireColumnsOf(band), reportRange);
             if (!lines) return;
             const sheet::RangeRef texts = lines->SpecialCells(sheet::xlCellTypeConstants, sheet::xlTextValues);
-            if (texts) band = TheXL->Union({band, texts});
+            if (texts) band = report::unite(band, texts);
         });
     }
-    const sheet::RangeRef dataLines = data ? (horizontal ? data->Columns()->EntireColumn() : data->Rows()->EntireRow()) : nullptr;
+    const sheet::RangeRef dataLines = data ? (horizontal ? entireColumnsOf(data) : entireRowsOf(data)) : nullptr;
     QSet<QString> collected;
     auto add = [&](const sheet::RangeRef& c) {
         record->NewMembersRange = record->NewMembersRange ? TheXL->Union({record->NewMembersRange, c}) : c;
@@ -380,7 +385,7 @@ void frmNewMembers::collectCells(const NewDimensionMembersRef& record, const New
         for (int n = 1; dataLines; ++n) {
             sheet::RangeRef next;
             if (ignoreErrors([&] { next = horizontal ? c->Offset(0, n) : c->Offset(n, 0); })) break;
-            if (!TheXL->Intersect({next, dataLines}) || !isBlank(next->Value())) break;
+            if (!report::isect(next, dataLines) || !isBlank(next->Value())) break;
             add(next);
         }
         sheet::RangeRef found;

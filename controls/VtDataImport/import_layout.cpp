@@ -265,10 +265,13 @@ void VmDataImportCtrl::buildReportPages() {
     add(cmdReselectDataCells, {120, 600, 1500, 315}, pick)->setCaption(QStringLiteral("Reinclude Data"));
     add(lblInclude, {1740, 630, 6075, 255}, pick);
     cmdReselectDataCells->setEnabled(false);
-    add(lblAddMembers, {240, 1200, 7935, 255}, p5);
-    add(lblEditMembers, {240, 1500, 7935, 255}, p5);
-    add(lblNewMembers, {240, 1800, 7935, 495}, p5)->setWordWrap(true);
-    add(cmdEditNewMembers, {240, 2340, 2400, 375}, p5)->setCaption(QStringLiteral("Edit New Members"));
+    Frame* made = add(fraNewMembers, {240, 1140, 7935, 1620}, p5);
+    made->setCaption(QStringLiteral("Create new members"));
+    add(cmdAddMembers, {120, 270, 1800, 375}, made)->setCaption(QStringLiteral("Add Members"));
+    add(lblAddMembers, {2040, 330, 5775, 255}, made);
+    add(cmdEditNewMembers, {120, 720, 1800, 375}, made)->setCaption(QStringLiteral("Edit New Members"));
+    add(lblEditMembers, {2040, 780, 5775, 255}, made);
+    add(lblNewMembers, {120, 1140, 7695, 435}, made)->setWordWrap(true);
     cmdEditNewMembers->setEnabled(false);
 
     // Step 6: the load options of the report route.
@@ -366,6 +369,7 @@ void VmDataImportCtrl::wireHandlers() {
     butViewError->Click = [this] { butViewError_Click(); };
     butViewErrorsReports->Click = [this] { butViewError_Click(); };
     butRun->Click = [this] { butRun_Click(); };
+    cmdAddMembers->Click = [this] { cmdAddMembers_Click(); };
     cmdEditNewMembers->Click = [this] { cmdEditNewMembers_Click(); };
     butRunReports->Click = [this] { butRunReports_Click(); };
     butSave->Click = [this] { butSave_Click(); };

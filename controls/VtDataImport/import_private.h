@@ -9,6 +9,8 @@
 #include "sheet/fwd.h"
 
 #include <QList>
+#include <QString>
+#include <functional>
 #include <memory>
 
 namespace vt::dataimport {
@@ -30,5 +32,8 @@ constexpr int kQuestionStyle = 4 + 4096 + 65536;
 sheet::ApplicationRef& excelApp();
 // The new members found in the report; nothing between Finish or Cancel and the next start.
 std::shared_ptr<NewMembersCollection>& pendingNewMembers();
+// Called at named points of a load; "committed": the load's rows are committed and the cube file
+// is not yet rebuilt from them. Tests stop a load there.
+std::function<void(const QString&)>& loadHookForTests();
 
 }  // namespace vt::dataimport

@@ -170,8 +170,15 @@ std::optional<double> LineParser::measureNumber(const QString& value) {
 bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anError) const {
     QStringList& values = values_;
     const int n = splitLineMulti(aLine, separators_, values, qualifier_, consecutive_);
-    if (n < static_cast<int>(fieldRules_.size())) {
-        anError = QStringLiteral("The line has %1 of the %2 fields expected.").arg(n).arg(fieldRules_.size());
+    const int expected = static_cast<int>(fieldRules_.size());
+    if (n < expected) {
+        anError = QStringLiteral("The line has %1 of the %2 fields expected.").arg(n).arg(expected);
+        return false;
+    }
+    // A field more than the layout has is a value that was not meant to be split (an unquoted
+    // "1,234"), or one no rule reads: the line is not loaded in part.
+    if (n > expected) {
+        anError = QStringLiteral("The line has %1 fields, more than the %2 expected.").arg(n).arg(expected);
         return false;
     }
     DataInfo& d = scratch_;

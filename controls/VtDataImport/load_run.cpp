@@ -16,7 +16,9 @@
 #include "import_private.h"
 #include "line_loader.h"
 #include "load_error_log.h"
+#include "load_failure.h"
 #include "line_parser.h"
+#include "rebuild_mark.h"
 
 #include "appstore/application_store.h"
 #include "common/global.h"
@@ -37,6 +39,8 @@
 #include "ui/msgbox.h"
 
 #include <QFile>
+#include <optional>
+#include <vector>
 
 namespace vt::dataimport {
 
@@ -122,6 +126,10 @@ void VmDataImportCtrl::butRun_Click() {
             refuse(QStringLiteral("Invalid entry specified for records to process."));
             return;
         }
+        // A log file that came with a profile is written only where the user agrees.
+        if (!edtErrorLog->text().isEmpty() && (chkErrorLog->value() == 1 || cmbError->listIndex() == 0) &&
+            !logPathTrusted(edtErrorLog->text()) && !confirmLogFile(false))
+            return;
         Nodes& nodes = trvProgress->nodes();
         nodes.clear();
         Node* root = nodes.add(QString(), QStringLiteral("Data Import started - ") + stamp());
@@ -133,8 +141,13 @@ void VmDataImportCtrl::butRun_Click() {
             butRun->setEnabled(true);
             return;
         }
-        for (CommandButton* b : {&*butRun, &*butSave, &*butViewAudit, &*butViewError, &*butBack, &*butCancel, &*butFinish})
+        const std::vector<CommandButton*> runButtons = {&*butRun,  &*butSave,   &*butViewAudit, &*butViewError,
+                                                        &*butBack, &*butCancel, &*butFinish};
+        std::vector<bool> enabledBefore;
+        for (CommandButton* b : runButtons) {
+            enabledBefore.push_back(b->enabled());
             b->setEnabled(false);
+        }
 
         const bool auditing = chkAuditLog->value() == 1;
         auditLogPath = common::getATempFileName(deliverable());
@@ -158,9 +171,9 @@ void VmDataImportCtrl::butRun_Click() {
         root->setExpanded(true);
 
         QString status = QStringLiteral("Data Import Completed");
-        const int onError = cmbError->listIndex();
+        const int errorChoice = cmbError->listIndex();
         const QString errorPath = edtErrorLog->text();
-        const bool logErrors = !errorPath.isEmpty() && (chkErrorLog->value() == 1 || onError == 0);
+        const bool logErrors = !errorPath.isEmpty() && (chkErrorLog->value() == 1 || errorChoice == 0);
         LineLoader::Settings settings;
         settings.inputPath = inputFilePath;
         settings.qualifier = textQualifier;
@@ -169,10 +182,17 @@ void VmDataImportCtrl::butRun_Click() {
         settings.processAll = chkProcessAll->value() == 1;
         settings.wanted = edtRecords->text().toLongLong();
         settings.mode = mode;
-        settings.stopOnError = onError == 1;
+        settings.stopOnError = errorChoice == 1;
         settings.auditing = auditing;
         if (const DimensionRef measures = cubeModel->measureDimension()) settings.measuresName = measures->name();
         LineLoader::Outcome outcome;
+        // The disk full or the fact database locked by another process: the load is undone and
+        // the user told why; any other failure takes the error path.
+        std::optional<VtError> storageFailure;
+        auto keepStorageFailure = [&](const VtError& e) {
+            if (!isStorageFailure(e)) throw e;
+            storageFailure = e;
+        };
 
         if (settings.wanted == 0) {
             progressNode->setText(QStringLiteral("Importing... No data to import!"));
@@ -182,12 +202,13 @@ void VmDataImportCtrl::butRun_Click() {
             LineLoader loader(settings);
             std::unique_ptr<LoadErrorLog> errors;
             loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
-            loader.badLine = [&](int64_t number, const QString& line, const QString& why) {
+            loader.badLine = [&](int64_t, const QString& line, const QString& why) {
                 if (!logErrors) return;
                 if (!errors)
                     errors = std::make_unique<LoadErrorLog>(errorPath, QStringLiteral("Importing data from file error(s) :"),
                                                             loader.header());
-                errors->add({line, QStringLiteral("Line %1 : ").arg(number) + why});
+                // The rejected line as read, then the reason on a line of its own.
+                errors->add(why.isEmpty() ? QStringList{line} : QStringList{line, why});
             };
             // Cancel is live while the lines are written: the loop stops at its next pause and the
             // whole load is undone.
@@ -203,27 +224,48 @@ void VmDataImportCtrl::butRun_Click() {
                 ~Running() { c->loadRunning_ = false; }
             } running{this};
             butCancel->setEnabled(true);
-            outcome = loader.run(parser, fact);
+            onError([&] { outcome = loader.run(parser, fact); }, keepStorageFailure);
             if (!outcome.cancelled && !outcome.stoppedOnError) progressNode->setText(QStringLiteral("Importing... 100%"));
             if (outcome.stoppedOnError) status = QStringLiteral("Data Import Failed");
         }
         loadRunning_ = false;
         butCancel->setEnabled(false);
-        if (outcome.cancelled) {
+        if (!storageFailure && outcome.cancelled) {
             fact.rollback();
             outcome.factChanged = false;
             outcome.loaded = 0;
             status = QStringLiteral("Data Import Cancelled");
-        } else {
-            fact.commit();
+        } else if (!storageFailure) {
+            // Until the cube file is rebuilt from them, the committed rows carry a mark.
+            onError(
+                [&] {
+                    if (outcome.factChanged) fact.markRebuild(QByteArray());
+                    fact.commit();
+                },
+                keepStorageFailure);
         }
         fact.close();
+        if (storageFailure) {
+            // Nothing was loaded: the wizard stays as it was before the run.
+            auditFile_.reset();
+            if (QFile::exists(auditLogPath)) deleteFile(auditLogPath);
+            nodes.add(root, tvwChild, QString(), QStringLiteral("Data Import Failed - ") + stamp());
+            root->setExpanded(true);
+            UnShowHourglass(true);
+            for (size_t i = 0; i < runButtons.size(); ++i) runButtons[i]->setEnabled(enabledBefore[i]);
+            refuse(storageFailureText(*storageFailure, factPath));
+            return;
+        }
+        if (outcome.factChanged && loadHookForTests()) loadHookForTests()(QStringLiteral("committed"));
         const int64_t processed = outcome.processed, loaded = outcome.loaded, notLoaded = outcome.notLoaded;
         const bool factChanged = outcome.factChanged;
 
         QString buildError;
         const bool rebuilt = factChanged;
-        if (rebuilt) rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError);
+        if (rebuilt) {
+            rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError);
+            if (buildError.isEmpty()) clearRebuildMark(factPath);
+        }
         if (rebuilt && !buildError.isEmpty()) {
             nodes.add(root, tvwChild, QString(), buildError);
             if (auditing) addToAudit(buildError + QStringLiteral(" :"));

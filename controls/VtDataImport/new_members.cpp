@@ -79,6 +79,14 @@ NewMemberRef GetNewMemDetails(const NewMembersListRef& list, const QString& aDim
     return nullptr;
 }
 
+NewMemberRef pendingMemberByCaption(const NewMembersListRef& list, const QString& aDim, const QString& aMemCaption) {
+    const NewDimensionMembersRef d = findDimension(list, aDim);
+    if (!d) return nullptr;
+    for (const NewMemberRef& m : counted(d))
+        if (m->MemCaption == aMemCaption) return m;
+    return nullptr;
+}
+
 bool AnyNewMembers(const NewMembersListRef& list) {
     if (!list) return false;
     for (const NewDimensionMembersRef& d : *list)

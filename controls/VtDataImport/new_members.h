@@ -74,6 +74,9 @@ NewMembersListRef copyNewMembers(const NewMembersListRef& source);
 // The pending member of that dimension (exact name) whose caption, failing that whose name, is
 // aMemCaption; nothing when none is.
 NewMemberRef GetNewMemDetails(const NewMembersListRef& list, const QString& aDim, const QString& aMemCaption);
+// The pending member of that dimension (exact name) whose caption alone is aMemCaption; nothing
+// when none is.
+NewMemberRef pendingMemberByCaption(const NewMembersListRef& list, const QString& aDim, const QString& aMemCaption);
 // True when some dimension has a pending member.
 bool AnyNewMembers(const NewMembersListRef& list);
 // True when the dimension (exact name) has a pending member.

@@ -136,9 +136,14 @@ ProfileRead readProfile(const QByteArray& bytes, ProfileInfo& out) {
         else if (key == QLatin1String("ERROR_LOG_NAME")) p.ERROR_LOG_NAME = v;
         else if (key == QLatin1String("ON_ERROR_DO")) ok = number(p.ON_ERROR_DO);
         else if (key == QLatin1String("DO_AUDIT_LOG")) {
+            // Kept as text: an empty value is what a profile without the key reads and writes.
             int n = 0;
-            ok = number(n);
-            p.DO_AUDIT_LOG = QString::number(n);
+            if (v.isEmpty()) {
+                p.DO_AUDIT_LOG.clear();
+            } else {
+                ok = number(n);
+                if (ok) p.DO_AUDIT_LOG = QString::number(n);
+            }
         } else if (key == QLatin1String("INIT_CUBE")) ok = boolean(p.INIT_CUBE);
         else if (key == QLatin1String("OVERWRITE_DATA")) ok = boolean(p.OVERWRITE_DATA);
         else if (key == QLatin1String("APPEND_DATA")) ok = boolean(p.APPEND_DATA);

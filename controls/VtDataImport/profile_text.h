@@ -60,7 +60,8 @@ enum class ProfileRead {
     Damaged,      // a value that does not convert, or a rule cut short
 };
 // Reads a profile's text. Unknown keys and lines without "=" are skipped; a key missing from the
-// text leaves its field empty (0, "", False). INPUT_FIELD lines are taken in file order; an
+// text leaves its field empty (0, "", False), and DO_AUDIT_LOG with an empty value reads as
+// missing, so that writing what was read and reading it again gives the same profile. INPUT_FIELD lines are taken in file order; an
 // OUTPUT_FIELD line starts a rule whose member, output and type are the next three lines' values.
 ProfileRead readProfile(const QByteArray& bytes, ProfileInfo& out);
 

@@ -250,6 +250,7 @@ bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
         }
         loadedCubeName = name;
         localCubePath = cubPath;
+        finishInterruptedLoad(vtfPath);
         openLocalCube();
         rescanNeeded = reanalysisNeeded = reportSheetNeeded = true;
 

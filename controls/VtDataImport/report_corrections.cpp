@@ -53,7 +53,7 @@ void VmDataImportCtrl::memberCellCorrection(const RangeRef& Target) {
             }
         }
         if (dim.isEmpty()) return;
-        if (MemberToBeCreated(dim, label)) {
+        if (describedPendingMember(dim, key, label)) {
             MsgBox(QStringLiteral("You cannot assign another member to a member which you have specified to create during the data import process."),
                    kRefusalStyle, QStringLiteral("Error"));
             return;

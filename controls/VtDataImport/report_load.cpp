@@ -5,7 +5,10 @@
 //
 // As on the file route, everything written to the fact database is one transaction: a run that
 // fails part way leaves "Fact" and the hierarchy tables as they were, and the cube's definition in
-// the store is saved only once that transaction is committed.
+// the store is saved only once that transaction is committed. The transaction also marks the cube
+// file for rebuilding, with the new definition (rebuild_mark.h), so that a run stopped after the
+// commit is finished when the cube is next opened. A full disk or a lock held by another process
+// undoes the run, the new members included, and leaves the wizard open.
 
 #include "vm_data_import_ctrl.h"
 
@@ -14,6 +17,8 @@
 #include "frm_view_error.h"
 #include "import_private.h"
 #include "load_error_log.h"
+#include "load_failure.h"
+#include "rebuild_mark.h"
 #include "report_load.h"
 
 #include "appstore/application_store.h"
@@ -34,7 +39,11 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
 
+#include <QFile>
 #include <QSet>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace vt::dataimport {
 
@@ -91,8 +100,17 @@ void VmDataImportCtrl::butRunReports_Click() {
             refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
             return;
         }
-        for (CommandButton* b : {&*butRunReports, &*butViewAuditReports, &*butViewErrorsReports, &*butFinish, &*butCancel, &*butBack})
+        // A log file the user has not chosen is written only where the user agrees.
+        if (!edterrorLogReports->text().isEmpty() && (chkErrorReports->value() == 1 || cmbErrorReports->listIndex() == 0) &&
+            !logPathTrusted(edterrorLogReports->text()) && !confirmLogFile(true))
+            return;
+        const std::vector<CommandButton*> runButtons = {&*butRunReports, &*butViewAuditReports, &*butViewErrorsReports,
+                                                        &*butFinish,     &*butCancel,           &*butBack};
+        std::vector<bool> enabledBefore;
+        for (CommandButton* b : runButtons) {
+            enabledBefore.push_back(b->enabled());
             b->setEnabled(false);
+        }
         ShowHourglass();
         QString factPath;
         FactWriter fact;
@@ -125,153 +143,207 @@ void VmDataImportCtrl::butRunReports_Click() {
         doEvents();
         auto child = [&](const QString& text) { return nodes.add(root, tvwChild, QString(), text); };
 
-        // New members.
-        fact.begin();
         const bool newMembersFlag = AnyNewMembers();
         bool structureChanged = false;
         bool factChanged = false;
         QString lastShown;
-        if (newMembersFlag) {
-            Node* membersNode = child(QStringLiteral("Creating new members... 0%"));
-            doEvents();
-            int total = 0;
-            for (const NewDimensionMembersRef& d : *pendingNewMembers()) total += std::max(0, d->NewMembersCount);
-            const double step = 100.0 / total;
-            double progress = 0;
-            if (auditing) addToAudit(QStringLiteral("Creating new members :-"));
-            for (const NewDimensionMembersRef& d : *pendingNewMembers()) {
-                if (d->NewMembersCount <= 0) continue;
-                if (auditing) addToAudit(QStringLiteral("Dimension name : ") + d->DimensionName, true);
-                const DimensionRef dim = GetDimObject(d->DimensionName);
-                if (!dim) continue;
-                const HierarchyRef hier = dim->hierarchyAt(1);
-                const QString table = dim->name() + hier->name();
-                for (int k = 1; k <= d->NewMembersCount; ++k) {
-                    const QString caption = d->newMembers()->Item(k)->MemCaption;
-                    const NewMemberRef details = GetNewMemDetails(dim->name(), caption);
-                    if (!details) continue;
-                    auto m = std::make_shared<Member>();
-                    m->setName(details->MemName);
-                    m->setCaption(details->MemCaption);
-                    const bool added = hier->levelAt(1)->addMember(m);
-                    QString entry = QStringLiteral("Caption : ") + m->caption() + QStringLiteral("  --  ") +
-                                    QStringLiteral("Name : ") + m->name();
-                    if (added) {
-                        structureChanged = true;
-                        if (details->MemParentObj) m->setParent(details->MemParentObj);
-                        fact.addMemberRow(table, m->name(), m->caption(),
-                                          details->MemParentObj ? details->MemParentObj->name() : QString());
-                        rewritePathDetails(repDetails_ ? repDetails_->DataSheetHidden2 : nullptr, m);
-                        if (m->parent())
-                            entry += QStringLiteral(" -- ") + QStringLiteral("Parent : ") + m->parent()->fullCaption();
-                    } else {
-                        entry = QStringLiteral("<<FAILED TO ADD MEMBER>> - ") + entry;
-                    }
-                    if (auditing) addToAudit(entry, true);
-                    details->MemParentObj.reset();
-                    progress += step;
-                    const QString text = QStringLiteral("Creating new members... ") +
-                                         formatNumber(progress, QStringLiteral("###0.00")).trimmed() + QLatin1Char('%');
-                    membersNode->setText(text);
-                    if (text != lastShown) {
-                        lastShown = text;
-                        doEvents();
-                    }
-                }
-            }
-            membersNode->setText(QStringLiteral("Creating new members... 100%"));
-            doEvents();
-            if (auditing) addToAudit(QStringLiteral("\r"), true);
-        }
-
-        // Data cells.
-        Node* importNode = child(QStringLiteral("Importing... 0%"));
         QString status = QStringLiteral("Data Import Completed");
         int64_t processed = 0, loaded = 0, notLoaded = 0;
         const sheet::RangeRef cells = repDetails_ ? repDetails_->RecordsToProcessRange : nullptr;
-        const int onError = cmbErrorReports->listIndex();
+        const int errorChoice = cmbErrorReports->listIndex();
         const QString errorPath = edterrorLogReports->text();
-        const bool logErrors = !errorPath.isEmpty() && (chkErrorReports->value() == 1 || onError == 0);
+        const bool logErrors = !errorPath.isEmpty() && (chkErrorReports->value() == 1 || errorChoice == 0);
         std::unique_ptr<LoadErrorLog> errors;
-        if (!cells) {
-            importNode->setText(QStringLiteral("Importing... No data to import!"));
-            doEvents();
-        } else {
-            const long long count = cells->Count();
-            const double step = 100.0 / static_cast<double>(count);
-            double progress = 0;
-            if (mode == LoadMode::Initialise) {
-                if (auditing) addToAudit(QStringLiteral("Clearing Fact Table"));
-                if (fact.clear() > 0) factChanged = true;
+        // The members added to the cube model by this run, taken out again when the run is undone.
+        std::vector<std::pair<HierarchyRef, MemberRef>> created;
+        // The cube's definition with its new members, stored once the rows are committed.
+        QString definitionFile;
+        struct RemoveDefinition {
+            QString& path;
+            ~RemoveDefinition() {
+                if (!path.isEmpty()) ignoreErrors([&] { deleteFile(path); });
             }
-            if (auditing) addToAudit(QStringLiteral("Importing Data"));
-            bool stopped = false;
-            for (long long i = 1; i <= count; ++i) {
-                const sheet::RangeRef cell = cells->Cells(i);
-                ++processed;
-                ReportCellInfo info;
-                if (!readReportCell(cell, info)) {
-                    ++notLoaded;
-                    if (logErrors) {
-                        if (!errors)
-                            errors = std::make_unique<LoadErrorLog>(errorPath,
-                                                                    QStringLiteral("Importing data from excel report error(s) :"));
-                        errors->add({QStringLiteral("Error in cell ") + cell->Address() + QStringLiteral(" : Cell value = ") +
-                                     cell->Text().toString()});
-                    }
-                    if (onError == 1) {
-                        status = QStringLiteral("Data import halted");
-                        stopped = true;
-                        break;
-                    }
-                    continue;
-                }
-                FactRecord record;
-                QString key;
-                for (int j = 0; j < info.Dimensions.size(); ++j) {
-                    if (j > 0) key += QStringLiteral(" : ");
-                    key += info.Dimensions.at(j) + QStringLiteral(" - ") + info.MemberCaptions.value(j);
-                    if (j == info.MeasureInd) continue;
-                    const QString& dimName = info.Dimensions.at(j);
-                    (dimName.contains(QLatin1Char(' ')) ? record.scanned : record.conditions).push_back({dimName, info.Members.value(j)});
-                }
-                record.measures.push_back({info.MemberCaptions.value(info.MeasureInd), info.Data});
-                if (auditing)
-                    addToAudit(QString::number(loaded + 1) + QStringLiteral(": ") + key + QStringLiteral(" = ") + cell->Text().toString(),
-                               true);
-                fact.write(record, mode);
-                factChanged = true;
-                progress += step;
-                const QString text = QStringLiteral("Importing... ") + formatNumber(progress, QStringLiteral("###0.00")) + QLatin1Char('%');
-                importNode->setText(text);
-                if (text != lastShown) {
-                    lastShown = text;
-                    doEvents();
-                }
-                ++loaded;
-            }
-            if (!stopped) importNode->setText(QStringLiteral("Importing... 100%"));
-        }
+        } removeDefinition{definitionFile};
+        // The disk full or the fact database locked by another process: the run is undone and the
+        // user told why; any other failure takes the error path.
+        std::optional<VtError> storageFailure;
+        auto keepStorageFailure = [&](const VtError& e) {
+            if (!isStorageFailure(e)) throw e;
+            storageFailure = e;
+        };
 
-        // Close, save the structure, rebuild.
-        fact.commit();
+        // New members and data cells: one transaction of the fact database.
+        onError(
+            [&] {
+                fact.begin();
+                if (newMembersFlag) {
+                    Node* membersNode = child(QStringLiteral("Creating new members... 0%"));
+                    doEvents();
+                    int total = 0;
+                    for (const NewDimensionMembersRef& d : *pendingNewMembers()) total += std::max(0, d->NewMembersCount);
+                    const double step = 100.0 / total;
+                    double progress = 0;
+                    if (auditing) addToAudit(QStringLiteral("Creating new members :-"));
+                    for (const NewDimensionMembersRef& d : *pendingNewMembers()) {
+                        if (d->NewMembersCount <= 0) continue;
+                        if (auditing) addToAudit(QStringLiteral("Dimension name : ") + d->DimensionName, true);
+                        const DimensionRef dim = GetDimObject(d->DimensionName);
+                        if (!dim) continue;
+                        const HierarchyRef hier = dim->hierarchyAt(1);
+                        const QString table = dim->name() + hier->name();
+                        for (int k = 1; k <= d->NewMembersCount; ++k) {
+                            const QString caption = d->newMembers()->Item(k)->MemCaption;
+                            const NewMemberRef details = GetNewMemDetails(dim->name(), caption);
+                            if (!details) continue;
+                            auto m = std::make_shared<Member>();
+                            m->setName(details->MemName);
+                            m->setCaption(details->MemCaption);
+                            const bool added = hier->levelAt(1)->addMember(m);
+                            QString entry = QStringLiteral("Caption : ") + m->caption() + QStringLiteral("  --  ") +
+                                            QStringLiteral("Name : ") + m->name();
+                            if (added) {
+                                structureChanged = true;
+                                created.emplace_back(hier, m);
+                                if (details->MemParentObj) m->setParent(details->MemParentObj);
+                                fact.addMemberRow(table, m->name(), m->caption(),
+                                                  details->MemParentObj ? details->MemParentObj->name() : QString());
+                                rewritePathDetails(repDetails_ ? repDetails_->DataSheetHidden2 : nullptr, m);
+                                if (m->parent())
+                                    entry += QStringLiteral(" -- ") + QStringLiteral("Parent : ") + m->parent()->fullCaption();
+                            } else {
+                                entry = QStringLiteral("<<FAILED TO ADD MEMBER>> - ") + entry;
+                            }
+                            if (auditing) addToAudit(entry, true);
+                            // The pending members keep their parents until the rows are committed: a
+                            // run that is undone leaves them as they were.
+                            progress += step;
+                            const QString text = QStringLiteral("Creating new members... ") +
+                                                 formatNumber(progress, QStringLiteral("###0.00")).trimmed() + QLatin1Char('%');
+                            membersNode->setText(text);
+                            if (text != lastShown) {
+                                lastShown = text;
+                                doEvents();
+                            }
+                        }
+                    }
+                    membersNode->setText(QStringLiteral("Creating new members... 100%"));
+                    doEvents();
+                    if (auditing) addToAudit(QStringLiteral("\r"), true);
+                }
+
+                // Data cells.
+                Node* importNode = child(QStringLiteral("Importing... 0%"));
+                if (!cells) {
+                    importNode->setText(QStringLiteral("Importing... No data to import!"));
+                    doEvents();
+                } else {
+                    const long long count = cells->Count();
+                    const double step = 100.0 / static_cast<double>(count);
+                    double progress = 0;
+                    if (mode == LoadMode::Initialise) {
+                        if (auditing) addToAudit(QStringLiteral("Clearing Fact Table"));
+                        if (fact.clear() > 0) factChanged = true;
+                    }
+                    if (auditing) addToAudit(QStringLiteral("Importing Data"));
+                    bool stopped = false;
+                    for (long long i = 1; i <= count; ++i) {
+                        const sheet::RangeRef cell = cells->Cells(i);
+                        ++processed;
+                        ReportCellInfo info;
+                        if (!readReportCell(cell, info)) {
+                            ++notLoaded;
+                            if (logErrors) {
+                                if (!errors)
+                                    errors = std::make_unique<LoadErrorLog>(
+                                        errorPath, QStringLiteral("Importing data from excel report error(s) :"));
+                                errors->add({QStringLiteral("Error in cell ") + cell->Address() +
+                                             QStringLiteral(" : Cell value = ") + cell->Text().toString()});
+                            }
+                            if (errorChoice == 1) {
+                                status = QStringLiteral("Data import halted");
+                                stopped = true;
+                                break;
+                            }
+                            continue;
+                        }
+                        FactRecord record;
+                        QString key;
+                        for (int j = 0; j < info.Dimensions.size(); ++j) {
+                            if (j > 0) key += QStringLiteral(" : ");
+                            key += info.Dimensions.at(j) + QStringLiteral(" - ") + info.MemberCaptions.value(j);
+                            if (j == info.MeasureInd) continue;
+                            const QString& dimName = info.Dimensions.at(j);
+                            (dimName.contains(QLatin1Char(' ')) ? record.scanned : record.conditions)
+                                .push_back({dimName, info.Members.value(j)});
+                        }
+                        record.measures.push_back({info.MemberCaptions.value(info.MeasureInd), info.Data});
+                        if (auditing)
+                            addToAudit(QString::number(loaded + 1) + QStringLiteral(": ") + key + QStringLiteral(" = ") +
+                                           cell->Text().toString(),
+                                       true);
+                        fact.write(record, mode);
+                        factChanged = true;
+                        progress += step;
+                        const QString text =
+                            QStringLiteral("Importing... ") + formatNumber(progress, QStringLiteral("###0.00")) + QLatin1Char('%');
+                        importNode->setText(text);
+                        if (text != lastShown) {
+                            lastShown = text;
+                            doEvents();
+                        }
+                        ++loaded;
+                    }
+                    if (!stopped) importNode->setText(QStringLiteral("Importing... 100%"));
+                }
+
+                // Until the cube file is rebuilt from them, the committed rows carry a mark, with the
+                // cube's new definition when members were added.
+                QByteArray definition;
+                if (structureChanged) {
+                    definitionFile = common::getATempFileName(deliverable());
+                    cubeModel->Save(definitionFile, false);
+                    QFile saved(definitionFile);
+                    if (!saved.open(QIODevice::ReadOnly))
+                        raiseError(75, QStringLiteral("The cube's definition cannot be read back: ") + definitionFile);
+                    definition = saved.readAll();
+                }
+                if (structureChanged || factChanged) fact.markRebuild(definition);
+                fact.commit();
+            },
+            keepStorageFailure);
         fact.close();
+        if (storageFailure) {
+            // Nothing was loaded: the cube model, the pending new members and the wizard stay as they
+            // were before the run.
+            for (auto it = created.rbegin(); it != created.rend(); ++it) it->first->deleteMember(it->second);
+            auditFile_.reset();
+            if (auditing && QFile::exists(auditLogPath)) deleteFile(auditLogPath);
+            child(QStringLiteral("Data Import Failed - ") + stamp());
+            root->setExpanded(true);
+            UnShowHourglass(true);
+            for (size_t i = 0; i < runButtons.size(); ++i) runButtons[i]->setEnabled(enabledBefore[i]);
+            refuse(storageFailureText(*storageFailure, factPath));
+            return;
+        }
+        if ((structureChanged || factChanged) && loadHookForTests()) loadHookForTests()(QStringLiteral("committed"));
+
+        // The structure saved, the cube rebuilt.
         if (newMembersFlag) pendingNewMembers() = std::make_shared<NewMembersCollection>();
         if (structureChanged) {
             child(QStringLiteral("Saving new structure... - ") + stamp());
             doEvents();
             if (auditing) addToAudit(QStringLiteral("Saving new structure"));
-            const QString temp = common::getATempFileName(deliverable());
-            cubeModel->Save(temp, false);
-            applicationStore().addItem(storePath, loadedCubeName, temp, ftype_models);
-            deleteFile(temp);
+            applicationStore().addItem(storePath, loadedCubeName, definitionFile, ftype_models);
             child(QStringLiteral("New structure saved... - ") + stamp());
             doEvents();
             if (auditing) addToAudit(QStringLiteral("New structure saved"));
         }
         QString buildError;
         const bool rebuilt = newMembersFlag || loaded > 0 || factChanged;
-        if (rebuilt) rebuildAndReconnect(trvProgressReports, appFolder, factPath, auditing, buildError);
+        if (rebuilt) {
+            rebuildAndReconnect(trvProgressReports, appFolder, factPath, auditing, buildError);
+            if (buildError.isEmpty()) clearRebuildMark(factPath);
+        }
         if (rebuilt && !buildError.isEmpty()) {
             child(buildError);
             if (auditing) addToAudit(buildError + QStringLiteral(" :"), true);

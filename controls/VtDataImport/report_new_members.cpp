@@ -64,11 +64,8 @@ void VmDataImportCtrl::CheckDataCells(const PendingMembers& pending) {
                     const std::optional<PendingMember> m =
                         pending.GetNewMemDetails ? pending.GetNewMemDetails(dim, textOf(shown).trimmed()) : std::nullopt;
                     if (!m) continue;
-                    const QString path = m->MemParentObj ? m->MemParentObj->fullPathI() + QStringLiteral(".[") + m->MemName + QLatin1Char(']')
-                                                         : QLatin1Char('[') + m->MemName + QLatin1Char(']');
-                    const QString first = dim + kDetailSeparator + m->MemName + kDetailSeparator + m->MemCaption + kDetailSeparator +
-                                          QStringLiteral("1") + kDetailSeparator;
-                    const QString second = m->MemName + kDetailSeparator + path + kDetailSeparator + m->MemCaption;
+                    const QString first = pendingMemberDetails(dim, m->MemName, m->MemCaption);
+                    const QString second = pendingPathDetails(m->MemName, m->MemCaption, m->MemParentObj);
                     putText(cell, first);
                     putText(RangeOnWorksheet(hidden2, cell), second);
                     shown->Interior()->setColorIndex(36);

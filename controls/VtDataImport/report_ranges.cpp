@@ -2,6 +2,7 @@
 
 #include "report_types.h"
 
+#include "model/member.h"
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
 #include "sheet/geometry.h"
@@ -150,6 +151,17 @@ void replaceComment(const RangeRef& cell, const QString& text, double width, dou
         comment->Shape()->setWidth(width);
         comment->Shape()->setHeight(height);
     }
+}
+
+QString pendingMemberDetails(const QString& dimension, const QString& name, const QString& caption) {
+    return dimension + kDetailSeparator + caption + kDetailSeparator + name + kDetailSeparator + QStringLiteral("1") +
+           kDetailSeparator;
+}
+
+QString pendingPathDetails(const QString& name, const QString& caption, const MemberRef& parent) {
+    const QString path = parent ? parent->fullPathI() + QStringLiteral(".[") + name + QLatin1Char(']')
+                                : QLatin1Char('[') + name + QLatin1Char(']');
+    return name + kDetailSeparator + path + kDetailSeparator + caption;
 }
 
 void DecomposeCellDetails(const QString& text, QString& dimName, QString& memKey, QString* aCaption, bool* isChild) {

@@ -68,10 +68,11 @@ void VmDataImportCtrl::SetUpMemberCellDetailsAdvanced(const RangeRef& aRange, bo
                 bool leaf = true;
                 DecomposeCellDetails(detail, dim, key, &label, &leaf);
                 QString comment = QStringLiteral("Dimension : ") + dim + QLatin1Char('\n');
-                if (!MemberToBeCreated(dim, key)) {
-                    if (const MemberRef m = GetCellMember(cubeModel->memberByCaption(label), cell))
-                        putText(RangeOnWorksheet(repDetails_->DataSheetHidden2, cell),
-                                m->name() + kDetailSeparator + m->fullPathI() + kDetailSeparator + m->caption());
+                const RangeRef pathCell = RangeOnWorksheet(repDetails_->DataSheetHidden2, cell);
+                if (const NewMemberRef pending = describedPendingMember(dim, key, label)) {
+                    putText(pathCell, pendingPathDetails(pending->MemName, pending->MemCaption, pending->MemParentObj));
+                } else if (const MemberRef m = GetCellMember(cubeModel->memberByCaption(label), cell)) {
+                    putText(pathCell, m->name() + kDetailSeparator + m->fullPathI() + kDetailSeparator + m->caption());
                 }
                 comment += QStringLiteral("Member : ") + label + QLatin1Char('\n') + QStringLiteral("Child member : ") +
                            (leaf ? QStringLiteral("True") : QStringLiteral("False"));
@@ -213,8 +214,17 @@ bool VmDataImportCtrl::HasDefaultMember(const QString& aDimName) {
 }
 
 bool VmDataImportCtrl::MemberToBeCreated(const QString& aDimName, const QString& aMemName) {
-    // A report text that names a member the load is still to create.
-    return GetNewMemDetails(aDimName, aMemName) != nullptr;
+    // A report text that is the caption of a member the load is still to create; its name alone
+    // is not enough.
+    return pendingMemberByCaption(pendingNewMembers(), aDimName, aMemName) != nullptr;
+}
+
+NewMemberRef VmDataImportCtrl::describedPendingMember(const QString& aDimName, const QString& key, const QString& label) {
+    // The member details of a member still to be created hold its caption as the key and its name
+    // as the label. Both must match: an existing member's details hold its name as the key, and a
+    // member still to be created may have that name as its caption.
+    const NewMemberRef m = pendingMemberByCaption(pendingNewMembers(), aDimName, key);
+    return m && m->MemName == label ? m : nullptr;
 }
 
 }  // namespace vt::dataimport

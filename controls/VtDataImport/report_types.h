@@ -96,6 +96,12 @@ void putText(const sheet::RangeRef& cell, const QString& text);
 // Replaces a cell's comment and sizes its box.
 void replaceComment(const sheet::RangeRef& cell, const QString& text, double width, double height);
 
+// The texts of a member still to be created: its member details (dimension, its caption as the
+// key, its name as the label, leaf "1") and its member path details (its name, its path "[" name
+// "]", or under a parent the parent's path ".[" name "]", and its caption).
+QString pendingMemberDetails(const QString& dimension, const QString& name, const QString& caption);
+QString pendingPathDetails(const QString& name, const QString& caption, const MemberRef& parent);
+
 // Splitting the detail texts.
 void DecomposeCellDetails(const QString& text, QString& dimName, QString& memKey, QString* aCaption = nullptr,
                           bool* isChild = nullptr);

@@ -1,13 +1,15 @@
 // Step 2 of both routes: the cube of the application to load into. Next checks the cube's files
-// beside the store, loads its definition from the store into the wizard's own model and opens
-// its local cube file.
+// beside the store, loads its definition from the store into the wizard's own model, finishes a
+// load that was stopped before it rebuilt the cube file, and opens its local cube file.
 
 #include "vm_data_import_ctrl.h"
 
 #include "import_private.h"
+#include "rebuild_mark.h"
 
 #include "appstore/application_store.h"
 #include "common/global.h"
+#include "cubebuild/cub_file.h"
 #include "model/cube.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
@@ -16,6 +18,7 @@
 #include "runtime/clock.h"
 #include "ui/latebound.h"
 
+#include <QFile>
 
 namespace vt::dataimport {
 
@@ -118,6 +121,7 @@ void VmDataImportCtrl::postProcessStep2() {
         }
         loadedCubeName = name;
         localCubePath = cubPath;
+        finishInterruptedLoad(vtfPath);
         onError([&] { openLocalCube(); }, [&](const VtError& e) {
             releaseCube();
             loadedCubeName.clear();
@@ -129,6 +133,51 @@ void VmDataImportCtrl::postProcessStep2() {
         cubeChanged = true;
         UnShowHourglass();
     });
+}
+
+void VmDataImportCtrl::finishInterruptedLoad(const QString& vtfPath) {
+    const RebuildMark mark = readRebuildMark(vtfPath);
+    if (!mark.pending) return;
+    // A load was stopped after it committed its rows and before the cube file was rebuilt from
+    // them: first the definition it meant to store, then the cube file.
+    if (!mark.definition.isEmpty()) {
+        const QString tmp = common::getATempFileName(deliverable());
+        struct Remove {
+            QString path;
+            ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+        } remove{tmp};
+        auto definition = std::make_shared<Cube>();
+        bool read = false;
+        onError(
+            [&] {
+                QFile f(tmp);
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mark.definition) != mark.definition.size())
+                    return;
+                f.close();
+                definition->load(tmp, false);
+                read = true;
+            },
+            [](const VtError&) {});
+        if (!read) {
+            refuse(QStringLiteral("The cube file could not be brought up to date with the data last loaded into the cube :  \r\r") +
+                   localCubePath);
+            return;
+        }
+        applicationStore().addItem(storePath, loadedCubeName, tmp, ftype_models);
+        cubeModel = definition;
+    }
+    cubFile builder;
+    builder.setTheCub(localCubePath);
+    builder.setTheMDB(vtfPath);
+    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+    builder.setTheCube(cubeModel);
+    builder.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
+    if (!builder.lastError().isEmpty()) {
+        refuse(QStringLiteral("The cube file could not be brought up to date with the data last loaded into the cube :  \r\r") +
+               builder.lastError());
+        return;
+    }
+    clearRebuildMark(vtfPath);
 }
 
 bool VmDataImportCtrl::CubFileIsOpen(const QString& aCubFilePath) {

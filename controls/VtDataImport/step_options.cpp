@@ -1,6 +1,8 @@
 // The load options of the last step of either route: the error log and what a bad record does,
 // the audit file, how the data is written into the cube, and (file route) how many records to
-// load. The two routes have twin controls that behave alike.
+// load. The two routes have twin controls that behave alike. An error log outside the application
+// folder (one a profile named) is written only once the user has chosen it in this run of the
+// wizard; the load asks for it first (confirmLogFile).
 
 #include "vm_data_import_ctrl.h"
 
@@ -8,10 +10,14 @@
 #include "frm_view_error.h"
 #include "import_private.h"
 
+#include "runtime/paths.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/commondialog.h"
 #include "ui/controls/lists.h"
 #include "ui/msgbox.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -90,22 +96,100 @@ bool VmDataImportCtrl::acceptableLogPath(const QString& path) {
              ext == QLatin1String(".vtf"));
 }
 
-QString VmDataImportCtrl::GetLogFile() {
+std::optional<QString> VmDataImportCtrl::askLogFile() {
     cdlLogFile->setFilter(QStringLiteral("Log files (*.log)|*.log|Text (*.txt)|*.txt"));
     cdlLogFile->setDialogTitle(QStringLiteral("Select error log file..."));
+    cdlLogFile->setFileName(errorLogPath);
+    cdlLogFile->setCancelError(true);
+    struct Restore {
+        CommonDialog* d;
+        ~Restore() { d->setCancelError(false); }
+    } restore{cdlLogFile.get()};
+    bool cancelled = false;
+    onError([&] { cdlLogFile->showOpen(); },
+            [&](const VtError& e) {
+                if (e.number() != err::CancelSelected) throw e;
+                cancelled = true;
+            });
+    if (cancelled) return std::nullopt;
+    return cdlLogFile->fileName();
+}
+
+QString VmDataImportCtrl::GetLogFile() {
     for (;;) {
-        cdlLogFile->setFileName(errorLogPath);
-        cdlLogFile->showOpen();
-        const QString name = cdlLogFile->fileName();
-        if (name == errorLogPath) return QString();
-        if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('.')) return QString();
+        const std::optional<QString> name = askLogFile();
+        if (!name) return QString();
+        // Chosen again, the current file is the user's choice too.
+        if (*name == errorLogPath) {
+            chosenLogPath_ = *name;
+            return QString();
+        }
+        if (name->size() < 4 || name->at(name->size() - 4) != QLatin1Char('.')) return QString();
         // The store, cube and fact files are never written to as a log, in any letter case.
-        if (!acceptableLogPath(name)) {
+        if (!acceptableLogPath(*name)) {
             refuse(QStringLiteral("Not a valid file extension. Please select a different one."));
             continue;
         }
-        return name;
+        chosenLogPath_ = *name;
+        return *name;
     }
+}
+
+namespace {
+
+// A path as the file system reaches it: "." and ".." worked out, and the links of the file and of
+// the folders that exist followed.
+QString reachedPath(const QString& path) {
+    const QString clean = QDir::cleanPath(QFileInfo(toSlashes(path)).absoluteFilePath());
+    const QString file = QFileInfo(clean).canonicalFilePath();
+    if (!file.isEmpty()) return file;
+    QString rest = lastComponent(clean);
+    QString folder = parentFolder(clean);
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString up = parentFolder(folder);
+        if (up == folder) break;
+        rest = lastComponent(folder) + QLatin1Char('/') + rest;
+        folder = up;
+    }
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return joinPath(real.isEmpty() ? folder : real, rest);
+}
+
+}  // namespace
+
+bool VmDataImportCtrl::logPathTrusted(const QString& path) const {
+    const QString reached = reachedPath(path);
+    if (!chosenLogPath_.isEmpty() && reached == reachedPath(chosenLogPath_)) return true;
+    if (storeFolder.isEmpty()) return false;
+    QString folder = QFileInfo(toSlashes(storeFolder)).canonicalFilePath();
+    if (folder.isEmpty()) return false;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return reached.startsWith(folder);
+}
+
+bool VmDataImportCtrl::confirmLogFile(bool reportRoute) {
+    bool confirmed = false;
+    trap(site(this), "Private Function confirmLogFile() As Boolean", [&] {
+        MsgBox(QStringLiteral("The error log file lies outside the application folder :  \r\r") + errorLogPath +
+                   QStringLiteral("\r\rPlease select the error log file to use for this data load."),
+               kRefusalStyle, QStringLiteral("Error"));
+        for (;;) {
+            const std::optional<QString> name = askLogFile();
+            if (!name || name->isEmpty()) return;
+            if (!acceptableLogPath(*name)) {
+                refuse(QStringLiteral("Not a valid file extension. Please select a different one."));
+                continue;
+            }
+            chosenLogPath_ = *name;
+            errorLogPath = *name;
+            const OptionControls o = optionControls(reportRoute);
+            o.errorPath->setText(*name);
+            o.errorPath->setToolTipText(*name);
+            confirmed = true;
+            return;
+        }
+    });
+    return confirmed;
 }
 
 void VmDataImportCtrl::dataChoiceClick(int which, bool reportRoute) {

@@ -19,7 +19,9 @@
 // The load (Execute Data Load): load_run.cpp for the file route (LineLoader, LineParser and
 // FactWriter do the lines), report_load.cpp for the report route, whose data cells come from the
 // report analysis through readReportCell; new members: new_members.h, frm_new_members.h,
-// new_member_commands.cpp.
+// new_member_commands.cpp. A load that meets a full disk or a lock held by another process is
+// undone and leaves the wizard open (load_failure.h); one stopped after its commit is finished the
+// next time the cube is opened (rebuild_mark.h).
 //
 // Sources: vm_data_import_ctrl.cpp (frame and step flow), import_layout.cpp (the pages),
 // step_cube.cpp, step_input.cpp, step_format.cpp, step_match.cpp, step_options.cpp, profiles.cpp,
@@ -47,6 +49,7 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QFile;
 
@@ -228,6 +231,9 @@ private:
     // Opens the local cube file and its first cube's session and command.
     void openLocalCube();
     void releaseCube();
+    // When the fact database carries the mark of a load stopped after its commit: stores the
+    // cube's definition the load left there, rebuilds the local cube file and removes the mark.
+    void finishInterruptedLoad(const QString& vtfPath);
     // The chosen cube's file beside the store.
     QString cubeFile(const QString& name, const char* extension) const;
     // Whether the name can be used as a file name beside the store (no path, no drive, no "..").
@@ -301,8 +307,16 @@ private:
     void chkProcessAll_Click();
     void edtRecords_Change();
     QString GetLogFile();
+    // The log file dialog over errorLogPath; nothing when the user cancels.
+    std::optional<QString> askLogFile();
     // Whether a path may serve as the error log (not a store, cube or fact file).
     static bool acceptableLogPath(const QString& path);
+    // Whether the load may write the error log without asking: a file of the application folder,
+    // or the one the user chose in this run of the wizard.
+    bool logPathTrusted(const QString& path) const;
+    // Shows an error log file that lies outside the application folder and that the user has not
+    // chosen, and asks for the file to use; false when the user cancels.
+    bool confirmLogFile(bool reportRoute);
     void butViewAudit_Click();
     void butViewError_Click();
 
@@ -331,6 +345,7 @@ private:
     std::shared_ptr<class clsNewMemberDetails> GetNewMemDetails(const QString& aDim, const QString& aMemCaption);
     bool HasNewMems(const QString& aDim);
     // The new member commands (new_member_commands.cpp).
+    void cmdAddMembers_Click();
     void cmdEditNewMembers_Click();
     sheet::RangeRef GetSelectedRange(const sheet::WorksheetRef& aSheet);
     void runNewMembersWindow(bool finding, const sheet::RangeRef& picked);
@@ -400,6 +415,9 @@ private:
     sheet::RangeRef subtractRange(const sheet::RangeRef& rangeToRemove, const sheet::RangeRef& targetRange);
     bool HasDefaultMember(const QString& aDimName);
     bool MemberToBeCreated(const QString& aDimName, const QString& aMemName);
+    // The member still to be created that a member cell's details (key and label) describe.
+    std::shared_ptr<class clsNewMemberDetails> describedPendingMember(const QString& aDimName, const QString& key,
+                                                                      const QString& label);
     // the corrections (report_corrections.cpp)
     void memberCellCorrection(const sheet::RangeRef& Target);
     void dataCellCorrection(const sheet::RangeRef& Target);
@@ -506,6 +524,8 @@ private:
     ui::Ctl<ui::Label> lblAddMembers{this, "lblAddMembers"};
     ui::Ctl<ui::Label> lblEditMembers{this, "lblEditMembers"};
     ui::Ctl<ui::Label> lblNewMembers{this, "lblNewMembers"};
+    ui::Ctl<ui::Frame> fraNewMembers{this, "fraNewMembers"};
+    ui::Ctl<ui::CommandButton> cmdAddMembers{this, "cmdAddMembers"};
     ui::Ctl<ui::CommandButton> cmdEditNewMembers{this, "cmdEditNewMembers"};
     ui::Ctl<ui::Frame> fraIncorrectCells{this, "fraIncorrectCells"};
     ui::Ctl<ui::CommandButton> butSelectDataCells{this, "butSelectDataCells"};
@@ -587,6 +607,7 @@ private:
     int onErrorChoice = 0;
     int recordsToProcess = 0;
     QString errorLogPath = QStringLiteral("Error.log");
+    QString chosenLogPath_;  // the error log the user chose in this run of the wizard
     bool initCube = false;
     bool appendData = false;
     bool reverseData = false;

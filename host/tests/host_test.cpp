@@ -12,6 +12,9 @@
 #include "sheet/workbookfile.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
+#include "ui/realinput.h"
+#include "ui/testing/item_points.h"
+#include "ui/testing/menus.h"
 #include "ui/testing/ui_test.h"
 #include "ui/windows.h"
 
@@ -24,8 +27,8 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolBar>
-#include <QTest>
 #include <QThread>
 #include <thread>
 
@@ -108,6 +111,24 @@ protected:
     }
     QPoint cellCenter(int row, int column) {
         return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
+    }
+    // The person's mouse and keys at the window.
+    void clickCell(int row, int column) { ui::input::click(host->grid()->viewport(), cellCenter(row, column)); }
+    void doubleClickCell(int row, int column) { ui::input::doubleClick(host->grid()->viewport(), cellCenter(row, column)); }
+    void typeKeys(const QString& text) { ui::input::typeText(host.get(), text); }
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : key == Qt::Key_Escape ? QString(QChar(27)) : QString();
+        ui::input::key(host.get(), key, mods, text);
+    }
+    void clickMenu(const QStringList& captions) { ui::testing::clickMenuBar(host->menuBar(), captions); }
+    // Ticks or clears the check box of a row of a list, with the mouse.
+    static void clickCheckOf(QListWidget* list, int row) {
+        const QPoint p = ui::testing::itemPoint(list, list->model()->index(row, 0), ui::testing::ItemPart::CheckBox);
+        ui::input::click(list->viewport(), p);
+    }
+    static void clickRow(QListWidget* list, int row) {
+        const QPoint p = ui::testing::itemPoint(list, list->model()->index(row, 0), ui::testing::ItemPart::Text);
+        ui::input::click(list->viewport(), p);
     }
 
     QString folder;
@@ -205,6 +226,7 @@ TEST_F(HostTest, TheMenuBarAndToolbarsFollowTheCommandBars) {
     ClickRecorder recorder;
     recorder.button = commit;
     host->refresh();
+    pumpEvents();
     QStringList menus;
     for (QAction* a : host->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus.indexOf(QStringLiteral("&Vantrel")), 7);
@@ -212,7 +234,10 @@ TEST_F(HostTest, TheMenuBarAndToolbarsFollowTheCommandBars) {
     ASSERT_TRUE(toolbar);
     ASSERT_EQ(toolbar->actions().size(), 1);
     EXPECT_EQ(toolbar->actions()[0]->text(), QStringLiteral("Commit"));
-    toolbar->actions()[0]->trigger();
+    QWidget* commitButton = toolbar->widgetForAction(toolbar->actions()[0]);
+    ASSERT_TRUE(commitButton);
+    EXPECT_EQ(ui::input::obstacle(commitButton), QString());
+    ui::input::click(commitButton, commitButton->rect().center());
     EXPECT_EQ(recorder.clicks, QStringList({"Commit"}));
     // Hidden and deleted again: the window follows.
     bar->setVisible(false);
@@ -246,22 +271,22 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     handler.app = app;
     app->eventLog().clear();
     SheetView* grid = host->grid();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
-    QTest::keyClicks(grid, QStringLiteral("5"));
-    QTest::keyClick(grid->focusWidget() ? grid->focusWidget() : grid, Qt::Key_Return);
+    clickCell(2, 2);
+    typeKeys(QStringLiteral("5"));
+    press(Qt::Key_Return);
     pumpEvents();
     EXPECT_EQ(app->ActiveSheet()->Parent()->Worksheets()->Count(), 3);
     EXPECT_EQ(grid->sheetModel().sheet()->Range("B2")->Value().toDouble(), 5.0);
     // A cancelled double click opens no editor; another does.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
+    clickCell(3, 2);
+    doubleClickCell(3, 2);
     EXPECT_EQ(grid->editing(), twinEdits);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 3));
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 3));
+    clickCell(3, 3);
+    doubleClickCell(3, 3);
     EXPECT_TRUE(grid->editing());
-    QTest::keyClick(grid->focusWidget(), Qt::Key_Escape);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
-    QTest::keyClick(grid, Qt::Key_Delete);
+    press(Qt::Key_Escape);
+    clickCell(2, 2);
+    press(Qt::Key_Delete);
     pumpEvents();
     EXPECT_EQ(app->eventLog().lines(), expected);
     EXPECT_TRUE(grid->sheetModel().sheet()->Range("B2")->Value().isEmpty());
@@ -270,8 +295,8 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
     ws->Protect();
     user().answerMsgBox(1);
-    QTest::keyClicks(grid, QStringLiteral("7"));
-    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    typeKeys(QStringLiteral("7"));
+    press(Qt::Key_Return);
     pumpEvents();  // the editor hands its text over after the key
     EXPECT_TRUE(ws->Range("B2")->Value().isEmpty());
     ASSERT_EQ(user().record().size(), 1) << host->person().refusals().join("; ").toStdString();
@@ -284,11 +309,10 @@ TEST_F(HostTest, TypedDatesAreDatesAndEnterMovesDown) {
     auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
     // The first key opens the cell's editor, which takes the rest.
     const auto type = [&](const QString& text) {
-        QTest::keyClicks(grid, text.left(1));
-        QTest::keyClicks(grid->focusWidget(), text.mid(1));
-        QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+        typeKeys(text);
+        press(Qt::Key_Return);
     };
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(2, 2));
+    clickCell(2, 2);
     type(QStringLiteral("2024-02-29"));
     pumpEvents();  // the editor hands its text over after the key
     ASSERT_TRUE(ws->Range("B2")->Value().isDate());
@@ -299,19 +323,19 @@ TEST_F(HostTest, TypedDatesAreDatesAndEnterMovesDown) {
     EXPECT_EQ(grid->currentCellAddress(), QStringLiteral("B3"));
     EXPECT_EQ(ws->Range("B3")->Address(), app->Selection().objectAs<Range>()->Address());
     // Enter without an entry moves on as well; Shift+Enter moves up.
-    QTest::keyClick(grid, Qt::Key_Return);
+    press(Qt::Key_Return);
     EXPECT_EQ(grid->currentCellAddress(), QStringLiteral("B4"));
-    QTest::keyClick(grid, Qt::Key_Return, Qt::ShiftModifier);
+    press(Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(grid->currentCellAddress(), QStringLiteral("B3"));
     // A locale date with a time, and a number in a scientific format written by code.
     type(QStringLiteral("29/02/2024 18:00"));
     pumpEvents();
     ASSERT_TRUE(ws->Range("B3")->Value().isDate());
     EXPECT_EQ(grid->model()->index(2, 1).data(Qt::DisplayRole).toString(), QStringLiteral("29/02/2024 18:00:00"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(3, 2));
+    clickCell(3, 2);
+    doubleClickCell(3, 2);
     ASSERT_TRUE(grid->editing());
-    QTest::keyClick(grid->focusWidget(), Qt::Key_Return);
+    press(Qt::Key_Return);
     pumpEvents();
     ASSERT_TRUE(ws->Range("B3")->Value().isDate());
     EXPECT_DOUBLE_EQ(ws->Range("B3")->Value().toDate().serial, dateSerial(2024, 2, 29).serial + 0.75);
@@ -322,10 +346,13 @@ TEST_F(HostTest, TypedDatesAreDatesAndEnterMovesDown) {
 
 TEST_F(HostTest, SheetTabsAndTheFormulaBarActAsThePerson) {
     start();
-    host->sheetTabs()->setCurrentIndex(2);
+    QTabBar* tabs = host->sheetTabs();
+    ui::input::click(tabs, tabs->tabRect(2).center());
     EXPECT_EQ(app->ActiveSheet()->Name(), QStringLiteral("Sheet3"));
-    host->formulaBar()->setText(QStringLiteral("=1+2"));
-    QTest::keyClick(host->formulaBar(), Qt::Key_Return);
+    QLineEdit* bar = host->formulaBar();
+    ui::input::click(bar, bar->rect().center());
+    typeKeys(QStringLiteral("=1+2"));
+    press(Qt::Key_Return);
     auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
     EXPECT_EQ(ws->Range("A1")->Value().toDouble(), 3.0);
     EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.SheetChange(Sheet3, $A$1)")));
@@ -346,7 +373,10 @@ TEST_F(HostTest, SheetTabsAndTheFormulaBarActAsThePerson) {
 
 TEST_F(HostTest, ClosingAsksForEachWorkbookThenEndsTheAddInsWhileVisible) {
     start();
-    host->person().type("A1", "changed");
+    clickCell(1, 1);
+    typeKeys(QStringLiteral("changed"));
+    press(Qt::Key_Return);
+    pumpEvents();
     user().answerMsgBox(vbCancel);
     host->close();
     EXPECT_FALSE(host->hasClosed());
@@ -392,29 +422,46 @@ TEST_F(HostTest, TheHostsDialogs) {
     QFile(folder + "/Templates/Vantrel/1.Cube.xlt").open(QIODevice::WriteOnly);
     start();
     app->eventLog().clear();
-    host->person().clickMenu({"&File", "&New..."});
+    clickMenu({"&File", "&New..."});
     auto* fileNew = host->findChild<NewDialog*>(QStringLiteral("dlgNew"));
     ASSERT_TRUE(fileNew);
-    ASSERT_TRUE(fileNew->pick(QStringLiteral("1.Cube.xlt")));
-    fileNew->accept();
+    ASSERT_TRUE(fileNew->isVisible());
+    // The template is on the tab of its folder.
+    auto* tabs = fileNew->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    int vantrelTab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Vantrel")) vantrelTab = i;
+    ASSERT_GE(vantrelTab, 0);
+    ui::input::click(tabs->tabBar(), tabs->tabBar()->tabRect(vantrelTab).center());
+    auto* templates = qobject_cast<QListWidget*>(tabs->currentWidget());
+    ASSERT_TRUE(templates);
+    const auto found = templates->findItems(QStringLiteral("1.Cube.xlt"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    clickRow(templates, templates->row(found[0]));
+    ui::testing::clickButton(fileNew, QStringLiteral("OK"));
     pumpEvents();
     EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("1.Cube.xlt"));
     EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.WorkbookOpen(1.Cube.xlt)")));
 
     // The COM add-ins dialog disconnects as the person removing the add-in, and connects again.
-    host->person().clickMenu({"&Tools", "&COM Add-Ins..."});
+    clickMenu({"&Tools", "&COM Add-Ins..."});
     auto* com = host->findChild<ComAddInsDialog*>(QStringLiteral("dlgComAddIns"));
     ASSERT_TRUE(com);
     ASSERT_EQ(com->list()->count(), 1);
     EXPECT_EQ(com->list()->item(0)->text(), QStringLiteral("Recording add-in"));
-    com->list()->item(0)->setCheckState(Qt::Unchecked);
-    com->accept();
+    clickCheckOf(com->list(), 0);
+    EXPECT_EQ(com->list()->item(0)->checkState(), Qt::Unchecked);
+    ui::testing::clickButton(com, QStringLiteral("OK"));
     pumpEvents();
     EXPECT_EQ(addIn->calls.back(), QStringLiteral("OnDisconnection(1)"));
     EXPECT_FALSE(host->comAddIns().isConnected(QStringLiteral("VmTest.Recorder")));
-    com = host->showComAddInsDialog();
-    com->list()->item(0)->setCheckState(Qt::Checked);
-    com->accept();
+    clickMenu({"&Tools", "&COM Add-Ins..."});
+    com = host->findChild<ComAddInsDialog*>(QStringLiteral("dlgComAddIns"));
+    ASSERT_TRUE(com);
+    clickCheckOf(com->list(), 0);
+    ui::testing::clickButton(com, QStringLiteral("OK"));
+    pumpEvents();
     EXPECT_EQ(addIn->calls.back(), QStringLiteral("OnConnection(0)"));
 
     // Tools > Add-Ins: a file chosen with Browse... joins the list marked, and OK installs it.
@@ -422,20 +469,22 @@ TEST_F(HostTest, TheHostsDialogs) {
     QFile(addInFile).open(QIODevice::WriteOnly);
     auto report = std::make_shared<RecordingAddIn>(QStringLiteral("Report Add-In"), QStringList{"Vtconnect"});
     app->registerAddInImplementation(QStringLiteral("Report.xla"), report);
-    host->person().clickMenu({"&Tools", "Add-&Ins..."});
+    clickMenu({"&Tools", "Add-&Ins..."});
     auto* addIns = host->findChild<AddInsDialog*>(QStringLiteral("dlgAddIns"));
     ASSERT_TRUE(addIns);
     user().answerFile(addInFile);
-    addIns->browse();
+    ui::testing::clickButton(addIns, QStringLiteral("Browse..."));
     ASSERT_EQ(addIns->list()->count(), 1);
     EXPECT_EQ(addIns->list()->item(0)->text(), QStringLiteral("Report Add-In"));
     EXPECT_EQ(addIns->list()->item(0)->checkState(), Qt::Checked);
-    addIns->accept();
+    ui::testing::clickButton(addIns, QStringLiteral("OK"));
+    pumpEvents();
     EXPECT_TRUE(app->AddIns()->Item(1)->Installed());
     EXPECT_EQ(report->loads, 1);
 
     // File > Exit closes the window.
-    host->person().clickMenu({"&File", "E&xit"});
+    clickMenu({"&File", "E&xit"});
+    pumpEvents();
     EXPECT_TRUE(host->hasClosed());
 }
 

@@ -36,6 +36,7 @@
 #include "ui/event.h"
 #include "ui/factory.h"
 #include "ui/msgbox.h"
+#include "ui/testing/menus.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 
@@ -123,25 +124,18 @@ protected:
         app = host->application().shared_from_this();
     }
 
-    // Clicks an item of the menu bar as the person does, opening the menus on the way.
+    // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
+    // the way and on the item.
     bool clickMenu(const QStringList& captions) {
         host->refresh();
-        QList<QAction*> actions = host->menuBar()->actions();
-        for (int i = 0; i < captions.size(); ++i) {
-            QAction* found = nullptr;
-            for (QAction* a : actions)
-                if (a->text() == captions[i]) found = a;
-            if (!found) return false;
-            if (i + 1 == captions.size()) {
-                found->trigger();
-                pumpEvents();
-                return true;
-            }
-            if (!found->menu()) return false;
-            emit found->menu()->aboutToShow();  // a menu is filled as it opens
-            actions = found->menu()->actions();
+        try {
+            ui::testing::clickMenuBar(host->menuBar(), captions);
+        } catch (const std::logic_error& e) {
+            ADD_FAILURE() << e.what();
+            return false;
         }
-        return false;
+        pumpEvents();
+        return true;
     }
 
     QString storeFile() const { return vtmain::shell().storeFile; }

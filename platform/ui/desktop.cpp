@@ -1,5 +1,6 @@
 #include "ui/desktop.h"
 
+#include "ui/helpwindow.h"
 #include "ui/screen.h"
 #include "runtime/error.h"
 
@@ -69,10 +70,11 @@ int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t d
         }
     }
     const QString target = folder + QLatin1Char('/') + page;
-    constexpr int32_t kHelpWindow = 1;
+    // The page shows in the program's own help window, as the old viewer was a window of the
+    // program; no outside program is needed.
+    setLastHelpPage(target);
     if (!QFileInfo(target).isFile()) return 0;
-    if (opensNothing()) return kHelpWindow;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(target)) ? kHelpWindow : 0;
+    return showHelpPage(target);
 }
 
 int32_t ShellExecuteA(int32_t owner, const QString& operation, const QString& file, const QString& parameters,

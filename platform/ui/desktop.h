@@ -27,9 +27,9 @@ constexpr int32_t HH_HELP_CONTEXT = 15;
 // HtmlHelpA(owner, path, command, data): "file>window" paths are cut at ">" (blanks trimmed around
 // both parts). The help ships as an HTML folder beside the ".chm" name ("VtHelp.chm" -> folder
 // "VtHelp" holding "index.html" and "context.map" lines "number=page.html"); the page opens in the
-// desktop's browser. A context number without a line opens "index.html". Returns a nonzero
-// number standing for the help window, or 0 (and opens nothing) when the page is missing or the
-// desktop cannot show it. Where the desktop opens nothing (tests), the page is still looked for.
+// program's help window (ui/helpwindow.h). A context number without a line opens "index.html".
+// Returns a nonzero number standing for the help window, or 0 (and opens nothing) when the page
+// is missing; lastHelpPage() then names the page that was looked for.
 int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t data);
 
 // ----- open address -----

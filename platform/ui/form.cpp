@@ -9,6 +9,7 @@
 #include "runtime/error.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -232,6 +233,20 @@ void Form::applyWindowGeometry() {
 
 void Form::placeOnFirstShow() {
     switch (startUpPosition_) {
+    case vbStartUpWindowsDefault: {
+        // Over the window the person is working in (the owner, else the active window), so that a
+        // dialog never opens in a corner of the screen away from what opened it.
+        QWidget* over = owner_ && owner_->isLoaded() && owner_->window_ ? owner_->window_.data() : QApplication::activeWindow();
+        if (over && over != window_ && over->isVisible()) {
+            const QRect g = over->frameGeometry();
+            left_ = std::max(0, toTwips(g.x()) + (toTwips(g.width()) - width()) / 2);
+            top_ = std::max(0, toTwips(g.y()) + (toTwips(g.height()) - height()) / 2);
+            break;
+        }
+        left_ = std::max(0, (Screen::width() - width()) / 2);
+        top_ = std::max(0, (Screen::height() - height()) / 2);
+        break;
+    }
     case vbStartUpOwner:
         if (owner_ && owner_->isLoaded()) {
             left_ = owner_->left_ + (owner_->width() - width()) / 2;
@@ -626,6 +641,11 @@ bool Form::previewKeyDown(int16_t& keyCode, int16_t shift, Control* from) {
     }
     if (keyCode == vbKeyEscape && can && can->visible() && can->enabled()) {
         can->userClick();
+        return false;
+    }
+    // A dialog without a Cancel button: Escape is its close box.
+    if (keyCode == vbKeyEscape && !can && modal_ && controlBox_) {
+        userClose();
         return false;
     }
     return true;

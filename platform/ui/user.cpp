@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <exception>
@@ -227,6 +228,23 @@ bool waitFor(F&& ready, int ms = 3000) {
 
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
 
+// When a prompt closes, the person goes on where they were: the window they worked in is active
+// again and the box they were typing in has the focus.
+class FocusKeeper {
+public:
+    FocusKeeper() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    ~FocusKeeper() {
+        if (window_ && window_->isVisible()) {
+            window_->activateWindow();
+            if (focus_ && focus_->isVisible() && focus_->window() == window_) focus_->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
+
 }  // namespace
 
 bool User::press(QWidget* w, const QString& what) {
@@ -240,6 +258,7 @@ bool User::press(QWidget* w, const QString& what) {
 }
 
 int User::messageBox(const QString& text, int style, const QString& title) {
+    FocusKeeper keep;
     Prompt p;
     p.kind = PromptKind::MessageBox;
     p.title = title;
@@ -281,6 +300,7 @@ int User::messageBox(const QString& text, int style, const QString& title) {
 }
 
 QString User::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    FocusKeeper keep;
     Prompt p;
     p.kind = PromptKind::InputBox;
     p.title = title;
@@ -324,6 +344,7 @@ QString User::inputBox(const QString& prompt, const QString& title, const QStrin
 }
 
 std::optional<QString> User::fileDialog(const FileRequest& request) {
+    FocusKeeper keep;
     Prompt p;
     p.kind = request.save ? PromptKind::SaveFile : PromptKind::OpenFile;
     p.title = request.title;

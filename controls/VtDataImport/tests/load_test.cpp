@@ -8,6 +8,7 @@
 
 #include "fact_writer.h"
 #include "line_parser.h"
+#include "rebuild_mark.h"
 
 #include "olap/k_connection.h"
 #include "olap/k_metadata.h"
@@ -31,14 +32,23 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
 #include "runtime/clock.h"
+#include "runtime/tempfiles.h"
 #include "runtime/timers.h"
 #include "ui/msgbox.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vt::dataimport {
 
@@ -136,6 +146,71 @@ protected:
         QFile f(appDir + QStringLiteral("/Error.log"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    // A copy of the process has none of its threads: the painting's thread pool is emptied before
+    // the copy is made, so that the copy starts threads of its own.
+    static void settleThreads() { QThreadPool::globalInstance()->waitForDone(); }
+    // Runs `body` in a copy of this process, which is killed the moment its load reaches `point`.
+    void killedAt(const QString& point, const std::function<void()>& body) {
+        settleThreads();
+        const QStringList before = testkit::leftoverTempFiles();
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            loadHookForTests() = [point](const QString& at) {
+                if (at == point) ::kill(::getpid(), SIGKILL);
+            };
+            body();
+            ::_exit(0);  // not reached: the load is killed on its way
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // What the killed copy left in the temporary folder is not this process's.
+        for (const QString& left : testkit::leftoverTempFiles())
+            if (!before.contains(left)) QFile::remove(QDir(tempFolder()).filePath(left));
+    }
+    // Runs `check` in a copy of this process whose files cannot grow beyond `bytes`, as on a disk
+    // that is full; true when it answered true.
+    bool withFullDisk(rlim_t bytes, const std::function<bool()>& check) {
+        settleThreads();
+        const pid_t child = fork();
+        if (child == -1) return false;
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(check() ? 0 : 1);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    // The member of a local cube file by its unique name, or nothing.
+    static bool cubeHasMember(const QString& cubPath, const QString& unique) {
+        olap::KConnection cn;
+        cn.openLocalCube(cn.providers().item(1)->name(), cubPath);
+        return cn.catalogs().item(0)->cubes().item(0)->session()->memberByName(unique) != nullptr;
+    }
+    // The store's definition of the cube "Sales".
+    CubeRef storedCube() {
+        const QString saved = testkit::freshFolder(QStringLiteral("stored")) + QStringLiteral("/Sales.vtc");
+        auto cube = std::make_shared<Cube>();
+        if (applicationStore().extractItem(storePath, QStringLiteral("Sales"), saved, 1)) cube->load(saved, false);
+        return cube;
+    }
+    // A new member of Region waiting to be created by the report route's run.
+    static void pendEastWest() {
+        auto pending = std::make_shared<NewMembersCollection>();
+        auto region = std::make_shared<clsNewDimensionMembers>();
+        region->DimensionName = QStringLiteral("Region");
+        region->newMembers()->Add(nullptr, nullptr, QStringLiteral("East & West"), QStringLiteral("East _ West"),
+                                  QStringLiteral("Region"));
+        region->NewMembersCount = 1;
+        pending->push_back(region);
+        pendingNewMembers() = pending;
+    }
 };
 
 const Variant N = Variant::null();
@@ -212,9 +287,10 @@ TEST_F(LoadTest, EachModeWritesByItsRule) {
     }
 }
 
-// Every kind of bad line is rejected with its number and reason; the good ones load; nothing else
-// changes. Qualified fields may hold the separator and the qualifier.
-TEST_F(LoadTest, BadLinesAreLoggedWithTheirNumbersAndNothingElseIsTouched) {
+// Every kind of bad line is rejected with its reason; the good ones load; nothing else changes.
+// Qualified fields may hold the separator and the qualifier. The error log gives each rejected
+// line as it was read and its reason alone on the next line.
+TEST_F(LoadTest, BadLinesAreLoggedWithTheirReasonsAndNothingElseIsTouched) {
     seed({{s("Pears"), s("South"), d(1), N}});
     toLoadStep("product,Region,Sales\r\n"
                "Apples,North,3\r\n"          // 2 good
@@ -225,20 +301,27 @@ TEST_F(LoadTest, BadLinesAreLoggedWithTheirNumbersAndNothingElseIsTouched) {
                "\"Apples\",\"North\",\"2\"\r\n"  // 7 good, qualified
                "\"Pe,ars\",South,1\r\n"      // 8 a separator inside a qualified field: no such member
                "x'); DROP TABLE Fact; --,North,1\r\n"  // 9 no such member
-               "Pears,South,\r\n");          // 10 good, blank measure keeps the value
+               "Pears,South,\r\n"            // 10 good, blank measure keeps the value
+               "Pears,South,1,234\r\n"       // 11 too many fields: a number written with its grouping
+               "Pears,North,5,\r\n");        // 12 too many fields: an empty one after the last
     run();
     EXPECT_EQ(rows(), text(std::vector<Row>{{s("Pears"), s("South"), d(1), N}, {s("Apples"), s("North"), d(2), N}}));
     const QStringList p = progressTail();
-    EXPECT_TRUE(p.contains("Records Processed : 9")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Processed : 11")) << p.join('|').toStdString();
     EXPECT_TRUE(p.contains("Records Loaded : 3"));
-    EXPECT_TRUE(p.contains("Records Not Loaded : 6"));
+    EXPECT_TRUE(p.contains("Records Not Loaded : 8"));
     const QString log = errorLog();
-    for (const char* expected :
-         {"Importing data from file error(s) :\r\nproduct,Region,Sales\r\n", "Apples,North\r\nLine 3 : The line has 2 of the 3 fields expected.",
-          "Apples,North,three\r\nLine 4 : A measure value is not numeric",
-          "Kiwis,North,1\r\nLine 5 : No member or incorrect member specified for the product field.", "Line 6 : The line is empty.",
-          "\"Pe,ars\",South,1\r\nLine 8 : No member", "DROP TABLE Fact; --,North,1\r\nLine 9 : No member"})
-        EXPECT_TRUE(log.contains(QString::fromLatin1(expected))) << expected << "\n" << log.toStdString();
+    const QString expected = QStringLiteral(
+        "Importing data from file error(s) :\r\nproduct,Region,Sales\r\n"
+        "Apples,North\r\nThe line has 2 of the 3 fields expected.\r\n"
+        "Apples,North,three\r\nA measure value is not numeric\r\n"
+        "Kiwis,North,1\r\nNo member or incorrect member specified for the product field.\r\n"
+        "\r\nThe line is empty.\r\n"
+        "\"Pe,ars\",South,1\r\nNo member or incorrect member specified for the product field.\r\n"
+        "x'); DROP TABLE Fact; --,North,1\r\nNo member or incorrect member specified for the product field.\r\n"
+        "Pears,South,1,234\r\nThe line has 4 fields, more than the 3 expected.\r\n"
+        "Pears,North,5,\r\nThe line has 4 fields, more than the 3 expected.\r\n");
+    EXPECT_TRUE(log.endsWith(expected)) << log.toStdString();
     EXPECT_TRUE(enabled("butViewError"));
 }
 
@@ -378,7 +461,7 @@ TEST_F(LoadTest, OddMemberNamesAndAFileInCodePage1252) {
     EXPECT_EQ(rows(), text(std::vector<Row>{{Variant(QStringLiteral("\u00c4pfel")), s("North"), d(1), N},
                                             {s("O'Neil; Ltd"), s("South"), d(2), N},
                                             {s("Say \"hi\", ok"), s("North"), d(3), N}}));
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("\u00c4pfel',North,4\r\nLine 5 : No member")));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("\u00c4pfel',North,4\r\nNo member")));
     EXPECT_EQ(cubeValue(cub(), "Sales", "O'Neil; Ltd", "South"), 2.0);
 }
 
@@ -412,6 +495,8 @@ TEST_F(LoadTest, LinesParseByTheFirstRuleOfEachFieldThenTheDefaults) {
         {"North,x,1", "", "", "No member or incorrect member specified for the P field."},  // another dimension's member
         {"Pears,x,12abc", "", "", "A measure value is not numeric"},
         {"Pears,x", "", "", "The line has 2 of the 3 fields expected."},
+        {"Pears,x,1,234", "", "", "The line has 4 fields, more than the 3 expected."},
+        {"Pears,x,\"1,234\"", "Product=Pears|Region=South", "Sales=1,234|Units=7", ""},  // qualified, one field
     };
     for (const Case& c : cases) {
         DataInfo d;
@@ -546,13 +631,7 @@ TEST_F(LoadTest, TheReportLoadCreatesThePendingNewMembers) {
     next();
     next();  // the cube "Sales", report route
     ASSERT_NE(wizard()->model(), nullptr);
-    auto pending = std::make_shared<NewMembersCollection>();
-    auto region = std::make_shared<clsNewDimensionMembers>();
-    region->DimensionName = QStringLiteral("Region");
-    region->newMembers()->Add(nullptr, nullptr, QStringLiteral("East & West"), QStringLiteral("East _ West"), QStringLiteral("Region"));
-    region->NewMembersCount = 1;
-    pending->push_back(region);
-    pendingNewMembers() = pending;
+    pendEastWest();
     LoadProbe::auditReports(wizard(), true);
     LoadProbe::runReports(wizard());
 
@@ -574,6 +653,144 @@ TEST_F(LoadTest, TheReportLoadCreatesThePendingNewMembers) {
     ASSERT_NE(reloaded->memberByName("[Region].[East _ West]"), nullptr);
     EXPECT_EQ(reloaded->memberByName("[Region].[East _ West]")->caption(), "East & West");
     EXPECT_TRUE(enabled("butFinish"));
+}
+
+// A load killed after it committed its rows and before the cube file was rebuilt from them leaves
+// the cube file older than "Fact", with a mark saying so; the next time the wizard opens the cube it
+// stores what the load meant to store and rebuilds the cube file. The file route, then the report
+// route with a new member (whose definition reaches the store only after the commit).
+TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
+    seed({});
+    const QByteArray cubBefore = fileHash(cub());
+    toLoadStep("product,Region,Sales\r\nApples,North,3\r\n");
+    killedAt(QStringLiteral("committed"), [&] { run(); });
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), N}}));
+    EXPECT_EQ(fileHash(cub()), cubBefore);
+    EXPECT_TRUE(readRebuildMark(fact()).pending);
+
+    // The program starts again and the wizard opens the cube.
+    host().unload();
+    start();
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 3);
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
+    EXPECT_FALSE(readRebuildMark(fact()).pending);
+
+    pendEastWest();
+    killedAt(QStringLiteral("committed"), [&] { LoadProbe::runReports(wizard()); });
+    EXPECT_EQ(storedCube()->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_FALSE(cubeHasMember(cub(), "[Region].[East _ West]"));
+    host().unload();
+    pendingNewMembers().reset();
+    start();
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 3);
+    EXPECT_TRUE(takeMessages().isEmpty());
+    ASSERT_NE(storedCube()->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_EQ(storedCube()->memberByName("[Region].[East _ West]")->caption(), "East & West");
+    EXPECT_NE(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_TRUE(cubeHasMember(cub(), "[Region].[East _ West]"));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
+    EXPECT_FALSE(readRebuildMark(fact()).pending);
+}
+
+// Another process holding the fact database: the run is undone, the user is told the cause, and the
+// wizard stays open with everything as it was (on the report route the members still to be created
+// too); once the other process lets go the same run goes through.
+TEST_F(LoadTest, AFactDatabaseLockedByAnotherProcessIsToldAndTheWizardStaysOpen) {
+    seed({{s("Apples"), s("North"), d(1), N}});
+    const QByteArray cubBefore = fileHash(cub());
+    toLoadStep("product,Region,Sales\r\nPears,South,4\r\n");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fact()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString told = QStringLiteral("Another process has the fact database of this cube locked :  \r\r");
+    const QString advice = QStringLiteral("\r\rNothing has been loaded. Please run the data load again when the other process has finished.");
+    user().answerMsgBox(ui::vbOK);
+    run();
+    QStringList shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(told)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Sales.VTF") + advice, Qt::CaseInsensitive));
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_EQ(wizard()->step(), 7);
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}}));
+    EXPECT_EQ(fileHash(cub()), cubBefore);
+    for (const char* b : {"butRun", "butSave", "butBack", "butCancel"}) EXPECT_TRUE(enabled(b)) << b;
+    EXPECT_FALSE(enabled("butFinish"));
+    EXPECT_EQ(wizard()->hourglassCount(), 0);
+    EXPECT_TRUE(progressTail().contains("Data Import Failed"));
+
+    // The report route with a member to create.
+    pendEastWest();
+    user().answerMsgBox(ui::vbOK);
+    LoadProbe::runReports(wizard());
+    shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(told));
+    EXPECT_TRUE(AnyNewMembers(pendingNewMembers()));
+    EXPECT_EQ(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_TRUE(results.isEmpty());
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    run();
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}, {s("Pears"), s("South"), d(4), N}}));
+    EXPECT_TRUE(enabled("butFinish"));
+}
+
+// A disk that takes no more: the run is undone (on the report route the new member it had added to
+// the cube model too), the user is told the cause, and the wizard stays open; with room again the
+// same run goes through.
+TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
+    seed({{s("Apples"), s("North"), d(1), N}});
+    toLoadStep("product,Region,Sales\r\nPears,South,4\r\n");
+    const QString told = QStringLiteral("The disk is full or cannot be written. The data could not be saved in the fact "
+                                        "database of this cube :  \r\r");
+    auto unlimited = [] {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    auto complain = [](const char* what, const QString& detail = QString()) {
+        std::fprintf(stderr, "%s %s\n", what, detail.toLocal8Bit().constData());
+        return false;
+    };
+    const bool fileRoute = withFullDisk(1024, [&] {
+        user().answerMsgBox(ui::vbOK);
+        run();
+        const QStringList shown = takeMessages();
+        if (shown.size() != 1 || !shown[0].startsWith(told)) return complain("message:", shown.join(" | "));
+        if (!results.isEmpty() || wizard()->step() != 7 || !enabled("butRun") || !enabled("butCancel"))
+            return complain("the wizard did not stay open");
+        if (rows() != text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}})) return complain("rows:", rows().join(" "));
+        unlimited();
+        run();
+        if (!takeMessages().isEmpty()) return complain("a message with room on the disk");
+        return rows().size() == 2 || complain("rows:", rows().join(" "));
+    });
+    EXPECT_TRUE(fileRoute);
+
+    const bool reportRoute = withFullDisk(1024, [&] {
+        pendEastWest();
+        user().answerMsgBox(ui::vbOK);
+        LoadProbe::runReports(wizard());
+        const QStringList shown = takeMessages();
+        if (shown.size() != 1 || !shown[0].startsWith(told)) return complain("message:", shown.join(" | "));
+        if (wizard()->model()->memberByName("[Region].[East _ West]")) return complain("the new member stayed in the model");
+        if (!AnyNewMembers(pendingNewMembers())) return complain("the member to create was forgotten");
+        if (!results.isEmpty()) return complain("the wizard closed");
+        unlimited();
+        LoadProbe::runReports(wizard());
+        if (!takeMessages().isEmpty()) return complain("a message with room on the disk");
+        return wizard()->model()->memberByName("[Region].[East _ West]") != nullptr || complain("no new member");
+    });
+    EXPECT_TRUE(reportRoute);
+    EXPECT_NE(storedCube()->memberByName("[Region].[East _ West]"), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+
 namespace vt::dataimport {
 namespace {
 
@@ -80,6 +83,45 @@ TEST(ProfileText, ReaderRules) {
     // Code page 1252 text of an older profile.
     ASSERT_EQ(readProfile("PROFILE_TYPE=0\r\nVTC_NAME=Caf\xE9\r\n", p), ProfileRead::Ok);
     EXPECT_EQ(p.VTC_NAME, QStringLiteral("Caf\u00e9"));
+}
+
+// Whatever text reads as a profile, writing what was read gives a text that reads back as the same
+// profile and writes the same bytes again. Texts of odd shapes: keys missing, empty values, values
+// the reader tidies (blanks, leading zeros, "1" for True), unknown keys, old code page 1252 text,
+// and lines drawn at random from such pieces.
+TEST(ProfileText, AnyReadableProfileWritesBackToTheSameProfile) {
+    auto roundTrip = [](const QByteArray& text) {
+        ProfileInfo read;
+        if (readProfile(text, read) != ProfileRead::Ok) return;
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray written = writeProfile(read);
+        ProfileInfo again;
+        ASSERT_EQ(readProfile(written, again), ProfileRead::Ok);
+        EXPECT_EQ(again, read);
+        EXPECT_EQ(writeProfile(again), written);
+    };
+    const QByteArray fixed[] = {
+        "PROFILE_TYPE=0\r\n",
+        "PROFILE_TYPE=0\r\nDO_AUDIT_LOG=\r\n",
+        "PROFILE_TYPE=0\r\nDO_AUDIT_LOG= 007\r\nHEADER_ROW=1\r\nSTART_ROW=-3\r\n",
+        "PROFILE_TYPE=0\r\nVTC_NAME=Caf\xE9\r\nSEPERATORS=\t\r\nTEXT_QUALIFIER=\r\n",
+        "xx PROFILE_TYPE\r\nINPUT_FIELD_2=b=c\r\nINPUT_FIELD_1=\x1b\r\n",
+        "PROFILE_TYPE=0\nOUTPUT_FIELD_1_INPUT=a\nM=\nO=Region\nT=Default to\nCOMMENT\n",
+    };
+    for (const QByteArray& text : fixed) roundTrip(text);
+
+    const char* pieces[] = {"PROFILE_TYPE=1", "VTC_NAME=", "VTC_NAME= Sales ", "IMPORT_FILE=/a=b.csv", "DO_ERROR_LOG=01",
+                            "ERROR_LOG_NAME=\x1bx", "ON_ERROR_DO=1", "DO_AUDIT_LOG=", "DO_AUDIT_LOG=2", "INIT_CUBE=TRUE",
+                            "APPEND_DATA=0", "RECORDS_TO_PROCESS= 5", "SEPERATORS=,;", "CONSECUTIVE=1",
+                            "TEXT_QUALIFIER='", "HEADER_ROW=false", "START_ROW=2", "INPUT_FIELD_7=x\ry",
+                            "OUTPUT_FIELD_1_INPUT=x", "OUTPUT_FIELD_9=\xC4", "UNKNOWN=1", "no equals", "", "=value"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray text = "PROFILE_TYPE=0\r\n";
+        for (uint32_t k = next() % 12; k > 0; --k) text += QByteArray(pieces[next() % std::size(pieces)]) + "\r\n";
+        roundTrip(text);
+    }
 }
 
 TEST(ProfileText, DamagedTexts) {

@@ -13,6 +13,7 @@
 #include "ui/msgbox.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace vt::dataimport::test {
 namespace {
@@ -273,6 +274,85 @@ TEST_F(ProfilesTest, TextsHoldingTheProfilesOwnSeparatorsComeBackEqual) {
     user().answerMsgBox(ui::vbOK);
     sim().click("butSave");
     EXPECT_EQ(storeItem("Odd = name"), saved);
+}
+
+// A profile names its error log; one outside the application folder (a "..", or a link in the
+// folder that leads out) that the user has not chosen in this run of the wizard is not written: the
+// run shows it and asks for the file to use. Cancel starts nothing; a file chosen then, or by
+// browsing, is written from then on without asking again. A log in the application folder is
+// written as before.
+TEST_F(ProfilesTest, AnErrorLogOutsideTheApplicationIsWrittenOnlyWhereTheUserChooses) {
+    const QString file = writeInput("sales.csv", "product,Region,Sales\r\nApples,North,3\r\nKiwis,North,1\r\n");
+    const QString outside = QFileInfo(appDir + "/..").canonicalFilePath();
+    ASSERT_TRUE(QFile::link(outside, appDir + "/logs"));
+    struct Case {
+        const char* name;
+        QString log;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"climbs out", appDir + "/../evil.log", true},
+        {"a link out", appDir + "/logs/linked.log", true},
+        {"absolute", outside + "/other.log", true},
+        {"inside", appDir + "/Loads.log", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileInfo p = salesProfile(file);
+        p.ERROR_LOG_NAME = c.log;
+        putProfile("Daily", writeProfile(p));
+        start();
+        loadProfile("Daily");
+        ASSERT_EQ(wizard()->step(), 7);
+        const QString written = QFileInfo(c.log).absoluteFilePath();
+        QFile::remove(written);
+        if (!c.asked) {
+            sim().click("butRun");
+            EXPECT_TRUE(user().prompts(ui::PromptKind::OpenFile).isEmpty());
+            EXPECT_TRUE(takeMessages().isEmpty());
+            EXPECT_TRUE(QFileInfo::exists(appDir + "/Loads.log"));
+            host().unload();
+            continue;
+        }
+        // Cancel: nothing runs and nothing is written.
+        user().answerMsgBox(ui::vbOK);
+        user().cancelDialog();
+        sim().click("butRun");
+        EXPECT_EQ(user().prompts(ui::PromptKind::OpenFile).size(), 1);
+        EXPECT_EQ(takeMessages(), QStringList({"The error log file lies outside the application folder :  \r\r" + c.log +
+                                               "\r\rPlease select the error log file to use for this data load."}));
+        EXPECT_FALSE(QFileInfo::exists(written));
+        EXPECT_FALSE(enabled("butFinish"));
+        // The same file chosen: the run writes it, and the next run asks no more.
+        user().clearRecord();
+        user().answerMsgBox(ui::vbOK);
+        user().answerFile(c.log);
+        sim().click("butRun");
+        EXPECT_EQ(takeMessages().size(), 1);
+        EXPECT_TRUE(enabled("butFinish"));
+        QFile log(written);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().endsWith("Kiwis,North,1\r\nNo member or incorrect member specified for the product field.\r\n"));
+        log.close();
+        user().clearRecord();
+        sim().click("butRun");
+        EXPECT_TRUE(user().prompts(ui::PromptKind::OpenFile).isEmpty());
+        EXPECT_TRUE(takeMessages().isEmpty());
+        QFile::remove(written);
+        host().unload();
+    }
+
+    // A file chosen by browsing is the user's too.
+    ProfileInfo p = salesProfile(file);
+    putProfile("Daily", writeProfile(p));
+    start();
+    loadProfile("Daily");
+    user().answerFile(outside + "/browsed.log");
+    sim().click("butBrowse");
+    sim().click("butRun");
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/browsed.log"));
+    QFile::remove(outside + "/browsed.log");
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 
 #include "frm_change_cells.h"
 #include "frm_data_range.h"
+#include "frm_new_members.h"
 #include "frm_pick_single_member.h"
 #include "frm_progress.h"
+#include "import_private.h"
+#include "new_members.h"
 
 #include "appstore/application_store.h"
 #include "cubebuild/cub_file.h"
@@ -26,6 +29,7 @@
 #include "sheet/worksheet.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
+#include "ui/controls/containers.h"
 #include "ui/controls/listview.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
@@ -34,12 +38,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <functional>
 
 namespace vt::dataimport {
 // Runs the re-analysis after new members as the new member commands do.
 struct CorrectionsProbe {
     static void checkDataCells(VmDataImportCtrl& c, const PendingMembers& pending) { c.CheckDataCells(pending); }
+    static bool memberToBeCreated(VmDataImportCtrl& c, const QString& dim, const QString& text) {
+        return c.MemberToBeCreated(dim, text);
+    }
 };
 }  // namespace vt::dataimport
 
@@ -48,50 +56,96 @@ namespace vt::dataimport::test {
 
 namespace {
 
-// The cube "Shop": Measures (Sales, Units), Product (Apples, Pears), Region (Europe over France
-// and Germany, Asia over Japan) and the time dimension Year (2001, 2002).
-const QString& shopTemplate() {
-    static QString folder;
-    if (!folder.isEmpty()) return folder;
-    folder = testkit::freshFolder(QStringLiteral("shop-cube-template"));
+// Builds a cube once per process (archive, local cube file and fact database) in a folder of its
+// own; `fill` gives it its dimensions.
+QString cubeTemplate(const QString& name, const std::function<void(Cube&)>& fill) {
+    static QHash<QString, QString> folders;
+    if (folders.contains(name)) return folders.value(name);
+    const QString folder = testkit::freshFolder(name + QStringLiteral("-cube-template"));
     auto cube = std::make_shared<Cube>();
-    cube->setName(QStringLiteral("Shop"));
-    auto dimension = [&](const QString& name, int type, const QList<QStringList>& members) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
-        cube->addDimension(d);
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
+    cube->setName(name);
+    fill(*cube);
+    cube->Save(folder + QLatin1Char('/') + name + QStringLiteral(".vtc"), false);
+    cubFile builder;
+    builder.setTheCube(cube);
+    builder.setTheMDB(folder + QLatin1Char('/') + name + QStringLiteral(".vtf"));
+    builder.setTheCub(folder + QLatin1Char('/') + name + QStringLiteral(".cub"));
+    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+    EXPECT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+    folders.insert(name, folder);
+    return folder;
+}
+
+// A dimension of one hierarchy; each level a list of families: a member of the level above (empty
+// on the top level) followed by its members on this level.
+void addDimension(Cube& cube, const QString& name, int type, const QList<QList<QStringList>>& levels) {
+    auto d = std::make_shared<Dimension>();
+    d->setName(name);
+    d->setDimensionType(type);
+    cube.addDimension(d);
+    auto h = std::make_shared<Hierarchy>();
+    h->setName(name);
+    d->addHierarchy(h);
+    for (int i = 0; i < levels.size(); ++i) {
         auto l = std::make_shared<level>();
-        l->setName(name + QStringLiteral("Level"));
+        l->setName(name + QStringLiteral("Level") + (i > 0 ? QString::number(i + 1) : QString()));
         h->addLevel(l);
-        // Each list: a top member followed by its children.
-        for (const QStringList& family : members) {
-            auto top = std::make_shared<Member>();
-            top->setName(family.first());
-            l->addMember(top);
+        for (const QStringList& family : levels[i]) {
+            const MemberRef parent = family.first().isEmpty() ? nullptr : h->memberBySmallName(family.first());
             for (const QString& child : family.mid(1)) {
                 auto m = std::make_shared<Member>();
                 m->setName(child);
                 l->addMember(m);
-                m->setParent(top);
+                if (parent) m->setParent(parent);
             }
         }
-    };
-    dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {{"Sales"}, {"Units"}});
-    dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {{"Apples"}, {"Pears"}});
-    dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {{"Europe", "France", "Germany"}, {"Asia", "Japan"}});
-    dimension(QStringLiteral("Year"), DIMENSION_TYPE_TIME, {{"2001"}, {"2002"}});
-    cube->Save(folder + QStringLiteral("/Shop.vtc"), false);
-    cubFile builder;
-    builder.setTheCube(cube);
-    builder.setTheMDB(folder + QStringLiteral("/Shop.vtf"));
-    builder.setTheCub(folder + QStringLiteral("/Shop.cub"));
-    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
-    EXPECT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
-    return folder;
+    }
+}
+
+// The cube "Shop": Measures (Sales, Units), Product (Apples, Pears), Region (Europe over France
+// and Germany, Asia over Japan, all on one level) and the time dimension Year (2001, 2002).
+QString shopTemplate() {
+    return cubeTemplate(QStringLiteral("Shop"), [](Cube& cube) {
+        auto dimension = [&](const QString& name, int type, const QList<QStringList>& members) {
+            auto d = std::make_shared<Dimension>();
+            d->setName(name);
+            d->setDimensionType(type);
+            cube.addDimension(d);
+            auto h = std::make_shared<Hierarchy>();
+            h->setName(name);
+            d->addHierarchy(h);
+            auto l = std::make_shared<level>();
+            l->setName(name + QStringLiteral("Level"));
+            h->addLevel(l);
+            // Each list: a top member followed by its children.
+            for (const QStringList& family : members) {
+                auto top = std::make_shared<Member>();
+                top->setName(family.first());
+                l->addMember(top);
+                for (const QString& child : family.mid(1)) {
+                    auto m = std::make_shared<Member>();
+                    m->setName(child);
+                    l->addMember(m);
+                    m->setParent(top);
+                }
+            }
+        };
+        dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {{"Sales"}, {"Units"}});
+        dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {{"Apples"}, {"Pears"}});
+        dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {{"Europe", "France", "Germany"}, {"Asia", "Japan"}});
+        dimension(QStringLiteral("Year"), DIMENSION_TYPE_TIME, {{"2001"}, {"2002"}});
+    });
+}
+
+// The cube "Farm": Measures (Sales), Product (Apples, Pears) and Region on two levels, areas
+// (Europe, Asia) over countries (France, Germany; Japan).
+QString farmTemplate() {
+    return cubeTemplate(QStringLiteral("Farm"), [](Cube& cube) {
+        addDimension(cube, QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {{{"", "Sales"}}});
+        addDimension(cube, QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {{{"", "Apples", "Pears"}}});
+        addDimension(cube, QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY,
+                     {{{"", "Europe", "Asia"}}, {{"Europe", "France", "Germany"}, {"Asia", "Japan"}}});
+    });
 }
 
 // The report as a person lays it out.
@@ -137,22 +191,25 @@ class ReportTest : public ImportTest {
 protected:
     void SetUp() override {
         ImportTest::SetUp();
-        const QString from = shopTemplate();
+        install(QStringLiteral("Shop"), shopTemplate());
+    }
+    // Puts a cube built by cubeTemplate into the application.
+    void install(const QString& name, const QString& from) {
         const QString to = QFileInfo(storePath).absolutePath();
-        for (const char* ext : {"cub", "vtf"})
-            QFile::copy(from + QStringLiteral("/Shop.") + QLatin1String(ext), to + QStringLiteral("/Shop.") + QLatin1String(ext));
-        applicationStore().addItem(storePath, QStringLiteral("Shop"), from + QStringLiteral("/Shop.vtc"), 1);
+        for (const char* ext : {".cub", ".vtf"})
+            QFile::copy(from + QLatin1Char('/') + name + QLatin1String(ext), to + QLatin1Char('/') + name + QLatin1String(ext));
+        applicationStore().addItem(storePath, name, from + QLatin1Char('/') + name + QStringLiteral(".vtc"), 1);
     }
 
     sheet::WorksheetRef userSheet() { return std::dynamic_pointer_cast<sheet::Worksheet>(report->sheetList().first()); }
 
-    // Opens the report and takes the wizard to the report range page of the cube "Shop".
-    void toRangePage(const QString& layout = QString::fromLatin1(kReport)) {
+    // Opens the report and takes the wizard to the report range page of the cube (by default "Shop").
+    void toRangePage(const QString& layout = QString::fromLatin1(kReport), const QString& cube = QStringLiteral("Shop")) {
         report = sheet::buildWorkbook(*app, layout);
         before = sheet::dumpSheet(*userSheet());
         start();
         next();
-        ui::lateLet(ctl<ui::Control>(QStringLiteral("VmCubeSelectorCtrl1")), QStringLiteral("cubeName"), QStringLiteral("Shop"));
+        ui::lateLet(ctl<ui::Control>(QStringLiteral("VmCubeSelectorCtrl1")), QStringLiteral("cubeName"), cube);
         next();
         ASSERT_EQ(wizard()->step(), 3);
     }
@@ -854,7 +911,7 @@ TEST_F(ReportTest, CellsNamingMembersToCreateBecomeMemberCells) {
     EXPECT_EQ(comment("G3"), "Dimension : Product\nMember : Kiwis\nChild member : True\n");
     for (const char* heading : {"G3", "H3"}) {
         SCOPED_TRACE(heading);
-        EXPECT_EQ(detail(1, heading), "Product#~?@Kiwi#~?@Kiwis#~?@1#~?@");
+        EXPECT_EQ(detail(1, heading), "Product#~?@Kiwis#~?@Kiwi#~?@1#~?@");
         EXPECT_EQ(detail(2, heading), "Kiwi#~?@[Kiwi]#~?@Kiwis");
     }
     EXPECT_EQ(fill("H3"), 0);
@@ -963,6 +1020,158 @@ TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
     EXPECT_EQ(restored, 1);
     unchanged();
     EXPECT_TRUE(takeMessages().isEmpty());
+}
+
+// Add Members: cells of the report whose text names no member of the cube, picked on "Report Data",
+// become members to create. The picker starts from the selection and hands over its own pick, also
+// when the person looked at another workbook before pressing OK; the window finds the new member
+// along the report's dimension areas; OK widens the area, describes the heading and the blank
+// beside it as the new member's cells, and makes the data cells under them loadable. The load
+// creates the member and writes its data.
+TEST_F(ReportTest, AddMembersTurnsReportCellsNamingNoMemberIntoMembersToCreate) {
+    QString layout = QString::fromLatin1(kReport);
+    layout += QStringLiteral("G3 Kiwi/Lime\nG4 Sales\nH4 Units\nG6 5\nH6 6\nG7 7\nH7 8\nG8 9\nH8 10\n");
+    toRangePage(layout);
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    EXPECT_EQ(ctl<ui::CommandButton>(QStringLiteral("cmdAddMembers"))->caption(), "Add Members");
+    EXPECT_EQ(ctl<ui::Frame>(QStringLiteral("fraNewMembers"))->caption(), "Create new members");
+    EXPECT_TRUE(enabled(QStringLiteral("cmdAddMembers")));
+    EXPECT_FALSE(enabled(QStringLiteral("cmdEditNewMembers")));
+    EXPECT_EQ(detail(1, "G6"), "$B$6,$G$4BAD_DATA_CELL");
+    int minimized = 0, restored = 0;
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("FormMinimize"), [&](QList<Variant>&) { ++minimized; });
+    ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
+    sheet::Person person(app);
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    ui::testing::Simulator pick(picker);
+
+    person.select(QStringLiteral("G3"));
+    sim().click(QStringLiteral("cmdAddMembers"));
+    ASSERT_TRUE(picker.visible());
+    EXPECT_EQ(picker.lblRange->caption(), "Report Data!$G$3");
+    EXPECT_EQ(minimized, 1);
+    person.select(QStringLiteral("A3:H3"));
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    QStringList found;
+    user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
+        ui::ListItems& rows = static_cast<frmNewMembers&>(f).lstVwNewMembers->listItems();
+        for (int i = 1; i <= rows.count(); ++i)
+            found << rows.item(i)->text() + "|" + rows.item(i)->subItem(1) + "|" + rows.item(i)->subItem(2) + "|" +
+                         rows.item(i)->subItem(3);
+        ui::testing::Simulator(f).click(QStringLiteral("cmdOk"));
+    });
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_FALSE(picker.visible());
+    EXPECT_EQ(found, QStringList({"Product|Kiwi/Lime||Kiwi_Lime"}));
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(enabled(QStringLiteral("cmdEditNewMembers")));
+    EXPECT_TRUE(takeMessages().isEmpty());
+
+    // The member details give the caption, then the name; the path is the name's own.
+    for (const char* heading : {"G3", "H3"}) {
+        SCOPED_TRACE(heading);
+        EXPECT_EQ(detail(1, heading), "Product#~?@Kiwi/Lime#~?@Kiwi_Lime#~?@1#~?@");
+        EXPECT_EQ(detail(2, heading), "Kiwi_Lime#~?@[Kiwi_Lime]#~?@Kiwi/Lime");
+    }
+    EXPECT_EQ(fill("G3"), 36);
+    EXPECT_EQ(comment("G3"), "Dimension : Product\nMember : Kiwi/Lime\nChild member : True\n");
+    QStringList areas;
+    for (const ReportDimensionAreaRef& a : details()->ReportDims) areas << a->DimensionName + QLatin1Char(' ') + a->DimensionRange->Address();
+    EXPECT_TRUE(areas.contains("Product $C$3:$H$3")) << areas.join(" | ").toStdString();
+    EXPECT_EQ(detail(1, "G6"), "$B$6,$G$3,$G$4");
+    EXPECT_EQ(comment("H8"), "Region : Japan\nProduct : Kiwi/Lime\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
+    EXPECT_TRUE(sameCells(details()->RecordsToProcessRange, "C6:H8"));
+    EXPECT_TRUE(details()->DataSheet->ProtectContents());
+    EXPECT_EQ(wizard()->freezeCount(), 0);
+
+    // A pick without a member cell does nothing and says nothing.
+    ASSERT_TRUE(person.switchWorkbook(details()->ReportWorkbook->Name()));
+    sim().click(QStringLiteral("cmdAddMembers"));
+    person.select(QStringLiteral("C6:D7"));
+    user().clearModalHandlers();
+    pick.click(QStringLiteral("butOK"));
+    EXPECT_EQ(restored, 2);
+    EXPECT_TRUE(takeMessages().isEmpty());
+
+    // The load creates the member and writes its data.
+    next();
+    ASSERT_EQ(wizard()->step(), 6);
+    sim().click(QStringLiteral("butRunReports"));
+    const QString cub = QFileInfo(storePath).absolutePath() + QStringLiteral("/Shop.cub");
+    EXPECT_EQ(cubeValue(cub, QStringLiteral("Units"), QStringLiteral("Kiwi_Lime"), QStringLiteral("Japan")), 10.0);
+    EXPECT_EQ(cubeValue(cub, QStringLiteral("Sales"), QStringLiteral("Kiwi_Lime"), QStringLiteral("France")), 5.0);
+    ASSERT_NE(wizard()->model()->memberByName("[Product].[Kiwi_Lime]"), nullptr);
+    EXPECT_EQ(wizard()->model()->memberByName("[Product].[Kiwi_Lime]")->caption(), "Kiwi/Lime");
+    EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+// A member still to be created is one whose caption the text is: its name alone does not make it
+// one, nor does a member of another dimension.
+TEST_F(ReportTest, AMemberToBeCreatedIsFoundByItsCaptionOnly) {
+    toRangePage();
+    auto pending = std::make_shared<NewMembersCollection>();
+    int at = 0;
+    const NewDimensionMembersRef product = dimensionRecord(*pending, QStringLiteral("Product"), at);
+    product->newMembers()->Add(nullptr, nullptr, QStringLiteral("Kiwi/Lime"), QStringLiteral("Kiwi_Lime"), QStringLiteral("Product"));
+    product->NewMembersCount = 1;
+    pendingNewMembers() = pending;
+    struct Case {
+        const char* dim;
+        const char* text;
+        bool expected;
+    } cases[] = {{"Product", "Kiwi/Lime", true}, {"Product", "Kiwi_Lime", false}, {"Product", "kiwi/lime", false},
+                 {"Region", "Kiwi/Lime", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CorrectionsProbe::memberToBeCreated(*wizard(), QString::fromLatin1(c.dim), QString::fromLatin1(c.text)), c.expected)
+            << c.dim << " " << c.text;
+    pendingNewMembers().reset();
+}
+
+// The data loading report sheet built again writes the member path details of a member still to be
+// created from its pending record: after its parent was changed, the path follows the new parent.
+TEST_F(ReportTest, TheRebuiltReportSheetGivesMembersToCreateTheirPaths) {
+    install(QStringLiteral("Farm"), farmTemplate());
+    toRangePage(QStringLiteral("sheet Farm\nA2 Sales\nC3 Apples\nD3 Pears\nB4 France\nC4 1\nD4 2\nB5 Spain\nC5 3\nD5 4\n"
+                               "B6 Germany\nC6 5\nD6 6"),
+                QStringLiteral("Farm"));
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    sheet::Person person(app);
+    person.select(QStringLiteral("B5"));
+    sim().click(QStringLiteral("cmdAddMembers"));
+    user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
+    ui::testing::Simulator(ui::forms(deliverable()).get<frmDataRange>()).click(QStringLiteral("butOK"));
+    // New members of Region start under the first area.
+    EXPECT_EQ(detail(1, "B5"), "Region#~?@Spain#~?@Spain#~?@1#~?@");
+    EXPECT_EQ(detail(2, "B5"), "Spain#~?@[Region].[Europe].[Spain]#~?@Spain");
+
+    // Asia becomes its parent in Edit New Members.
+    willPick(QStringLiteral("Asia"));
+    user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) {
+        auto& w = static_cast<frmNewMembers&>(f);
+        w.lstVwNewMembers->listItems().item(1)->setSelected(true);
+        ui::testing::Simulator form(f);
+        form.click(QStringLiteral("cmdChangeParent"));
+        form.click(QStringLiteral("cmdOk"));
+    });
+    sim().click(QStringLiteral("cmdEditNewMembers"));
+    ASSERT_EQ(pendingNewMembers()->size(), 1);
+    ASSERT_NE(pendingNewMembers()->at(0)->newMembers()->Item(1)->MemParentObj, nullptr);
+    EXPECT_EQ(pendingNewMembers()->at(0)->newMembers()->Item(1)->MemParentObj->name(), "Asia");
+
+    // The report sheet is built again (loading into parents was switched on and off).
+    back();
+    sim().tick(QStringLiteral("chkLoadParents"));
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    EXPECT_EQ(detail(1, "B5"), "Region#~?@Spain#~?@Spain#~?@1#~?@");
+    EXPECT_EQ(detail(2, "B5"), "Spain#~?@[Region].[Asia].[Spain]#~?@Spain");
+    EXPECT_EQ(comment("B5"), "Dimension : Region\nMember : Spain\nChild member : True");
+    EXPECT_EQ(fill("B5"), 36);
+    EXPECT_EQ(detail(2, "B4"), "France#~?@[Region].[Europe].[France]#~?@France");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "testkit/expect_error.h"
 
 #include <QStringList>
+#include <QWidget>
 
 using namespace vt::ui;
 using vt::testkit::errorNumberOf;
@@ -171,6 +172,27 @@ TEST_F(FormsTest, ModelessShowWhileAModalFormIsUpFailsWith401) {
     ASSERT_EQ(user().prompts(PromptKind::ModalForm).size(), 2);
     EXPECT_EQ(user().prompts(PromptKind::ModalForm)[1].formName, "frmTwo");
     EXPECT_EQ(modalDepth(), 0);
+}
+
+TEST_F(FormsTest, ADialogOpensOverTheWindowThePersonWorksInAndEscapeClosesIt) {
+    // The window the person works in, away from the screen's corner.
+    QWidget main;
+    main.setGeometry(300, 200, 600, 400);
+    main.show();
+    main.activateWindow();
+    pumpEvents();
+    auto& one = forms.get<frmOne>();
+    QRect shown;
+    user().onModal("frmOne", [&](Form& f) {
+        shown = f.window()->frameGeometry();
+        // frmOne has a default button and no Cancel button: Escape is its close box.
+        vt::ui::testing::Simulator(f).pressEscape("txtName");
+    });
+    one.show(vbModal);
+    // Centred on it (within the height of a title bar, which the old measures count in the form).
+    EXPECT_LE((shown.center() - main.frameGeometry().center()).manhattanLength(), 20);
+    EXPECT_EQ(one.lastUnloadMode, vbFormControlMenu);
+    EXPECT_FALSE(one.isLoaded());
 }
 
 TEST_F(FormsTest, ActivateFollowsTheActiveWindowWithinTheDeliverableOnly) {

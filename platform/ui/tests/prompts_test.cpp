@@ -1,8 +1,15 @@
 // Message boxes and input boxes through the scripted user, with the record asserted.
 
+#include "ui/controls/basic.h"
+#include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/realinput.h"
+#include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "runtime/error.h"
+
+#include <QGuiApplication>
+#include <QWindow>
 
 using namespace vt::ui;
 
@@ -25,6 +32,43 @@ TEST_F(PromptsTest, MessageBoxesAnswerFromTheScriptAndRecordTextTitleAndStyle) {
     EXPECT_EQ(p.title, "Warning");
     EXPECT_EQ(p.style, 69665);
     EXPECT_EQ(p.answer, "2");
+    // The box showed each of CR, LF and CR LF as one line break.
+    EXPECT_EQ(p.shown, "Really delete\nQ1\nnow\n");
+}
+
+// A form with a box whose text is checked as it is typed.
+class frmTyping : public Form {
+public:
+    explicit frmTyping(FormSet* set) : Form(set, "frmTyping") {}
+    Ctl<TextBox> txtCode{this, "txtCode"};
+    Ctl<CommandButton> butOK{this, "butOK"};
+
+protected:
+    void build() override {
+        setCaption("Code");
+        resizeClient(3600, 1200);
+        add(txtCode, {120, 120, 3000, 315});
+        add(butOK, {2280, 600, 1215, 375})->setCaption("OK");
+        txtCode->Change = [this] {
+            if (txtCode->text().endsWith('!')) MsgBox("No marks in a code, please.", 69680, "Error");
+        };
+    }
+};
+
+TEST_F(PromptsTest, AfterABoxTheKeysGoOnToTheBoxThePersonWasTypingIn) {
+    FormSet forms("VtPromptsTest");
+    auto& f = forms.get<frmTyping>();
+    f.show();
+    user().answerMsgBox(vbOK);
+    vt::ui::testing::Simulator(f).type("txtCode", "ab!");
+    ASSERT_EQ(user().record().size(), 1);
+    // The person types on without clicking anywhere: the keys reach the window that is active now.
+    QWindow* active = QGuiApplication::focusWindow();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active, f.window()->windowHandle());
+    vt::ui::input::typeText(f.window(), QStringLiteral("cd"));
+    EXPECT_EQ(f.txtCode->text(), "ab!cd");
+    f.unload();
 }
 
 TEST_F(PromptsTest, InputBoxGivesTheTextOrEmptyOnCancel) {

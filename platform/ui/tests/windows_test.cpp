@@ -5,7 +5,9 @@
 #include "ui/controls/treeview.h"
 #include "ui/desktop.h"
 #include "ui/form.h"
+#include "ui/helpwindow.h"
 #include "ui/latebound.h"
+#include "ui/testing/menus.h"
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTextBrowser>
 #include <QThread>
 #include <unistd.h>
 
@@ -190,6 +193,25 @@ TEST_F(WindowsTest, CaptureHelpAddressAndMailAreRecordedOrFaked) {
     EXPECT_NE(HtmlHelpA(0, help + "/VtHelp.chm", HH_DISPLAY_TOPIC, 0), 0);
     EXPECT_NE(HtmlHelpA(0, help + "/VtHelp.chm", HH_HELP_CONTEXT, 7), 0);   // unknown topic: the index
     EXPECT_EQ(HtmlHelpA(0, help + "/Other.chm", HH_HELP_CONTEXT, 1), 0);
+    EXPECT_EQ(lastHelpPage(), help + "/Other/index.html");  // what was looked for
+
+    // The pages show in the program's help window; Contents and Back move through them.
+    write(help + "/VtHelp/contents.html", "<html><head><title>Contents</title></head><body><p>How to build a cube</p></body></html>");
+    write(help + "/VtHelp/index.html", "<html><head><title>Index</title></head><body><p>Index</p></body></html>");
+    ASSERT_NE(HtmlHelpA(0, help + "/VtHelp.chm", HH_HELP_CONTEXT, 1), 0);
+    QWidget* window = helpWindowFor(help + "/VtHelp");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    auto* page = window->findChild<QTextBrowser*>("helpPage");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->toPlainText().contains("How to build a cube"));
+    EXPECT_EQ(window->windowTitle(), "Contents");
+    vt::ui::testing::clickButton(window, "Contents");
+    EXPECT_EQ(window->windowTitle(), "Index");
+    vt::ui::testing::clickButton(window, "Back");
+    EXPECT_EQ(window->windowTitle(), "Contents");
+    vt::ui::testing::clickButton(window, "Close");
+    EXPECT_FALSE(window->isVisible());
 
     auto fake = std::make_shared<FakeMailService>();
     setMailService(fake);

@@ -1,0 +1,98 @@
+#include "ui/helpwindow.h"
+
+#include "ui/shown.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace vt::ui {
+namespace {
+
+QString g_lastPage;
+
+class HelpWindow : public QWidget {
+public:
+    explicit HelpWindow(const QString& folder) : folder_(folder) {
+        setObjectName(QStringLiteral("helpWindow"));
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* layout = new QVBoxLayout(this);
+        auto* buttons = new QHBoxLayout;
+        auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
+        back_ = new QPushButton(QStringLiteral("&Back"), this);
+        forward_ = new QPushButton(QStringLiteral("&Forward"), this);
+        auto* close = new QPushButton(QStringLiteral("C&lose"), this);
+        buttons->addWidget(contents);
+        buttons->addWidget(back_);
+        buttons->addWidget(forward_);
+        buttons->addStretch();
+        buttons->addWidget(close);
+        layout->addLayout(buttons);
+        browser_ = new QTextBrowser(this);
+        browser_->setObjectName(QStringLiteral("helpPage"));
+        browser_->setOpenExternalLinks(true);
+        browser_->setSearchPaths({folder});
+        layout->addWidget(browser_);
+        connect(contents, &QPushButton::clicked, this, [this] { show(folder_ + QStringLiteral("/index.html")); });
+        connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+        connect(forward_, &QPushButton::clicked, browser_, &QTextBrowser::forward);
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+        connect(browser_, &QTextBrowser::backwardAvailable, back_, &QWidget::setEnabled);
+        connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QWidget::setEnabled);
+        connect(browser_, &QTextBrowser::sourceChanged, this, [this] { setWindowTitle(browser_->documentTitle().isEmpty() ? QStringLiteral("Help") : browser_->documentTitle()); });
+        back_->setEnabled(false);
+        forward_->setEnabled(false);
+        resize(720, 560);
+    }
+    void show(const QString& page) {
+        browser_->setSource(QUrl::fromLocalFile(page));
+        if (!isVisible()) {
+            // Beside the window the person works in.
+            if (QWidget* over = QApplication::activeWindow(); over && over != this)
+                move(over->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+            QWidget::show();
+        }
+        raise();
+        activateWindow();
+        windowShown(this);
+    }
+
+private:
+    QString folder_;
+    QTextBrowser* browser_;
+    QPushButton* back_;
+    QPushButton* forward_;
+};
+
+QMap<QString, QPointer<HelpWindow>>& windows() {
+    static QMap<QString, QPointer<HelpWindow>> w;
+    return w;
+}
+
+}  // namespace
+
+int32_t showHelpPage(const QString& page) {
+    g_lastPage = page;
+    const QFileInfo info(page);
+    if (!info.isFile() || !info.isReadable()) return 0;
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    QPointer<HelpWindow>& w = windows()[folder];
+    if (!w) w = new HelpWindow(folder);
+    w->show(info.absoluteFilePath());
+    return 1 + static_cast<int32_t>(windows().keys().indexOf(folder));
+}
+
+QWidget* helpWindowFor(const QString& folder) { return windows().value(QDir::cleanPath(folder)).data(); }
+
+QString lastHelpPage() { return g_lastPage; }
+void setLastHelpPage(const QString& page) { g_lastPage = page; }
+
+}  // namespace vt::ui
