@@ -297,18 +297,7 @@ void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) 
     const QRect r = view->visualRect(idx);
     QWidget* port = view->viewport();
     // The visible part of the row.
-    const QRect row = r.intersected(port->rect());
-    QPoint q = row.center();
-    // Qt's popup ignores a release close to where the list was opened for a double-click time (the
-    // press that opened it); a person clicking the entry that drops down over the box moves to
-    // another spot of the row, so the click takes the end of the row farther from the press.
-    const QPoint pressed = box->mapToGlobal(p);
-    if ((port->mapToGlobal(q) - pressed).manhattanLength() < 10) {
-        const QPoint left(row.left() + 4, q.y()), right(row.right() - 4, q.y());
-        q = (port->mapToGlobal(left) - pressed).manhattanLength() > (port->mapToGlobal(right) - pressed).manhattanLength()
-                ? left
-                : right;
-    }
+    const QPoint q = r.intersected(port->rect()).center();
     if (const QString why = in::obstacle(port, q); !why.isEmpty()) fail(name, QStringLiteral("entry %1 %2").arg(listIndex).arg(why));
     in::mouseMove(port, q);
     in::click(port, q);
