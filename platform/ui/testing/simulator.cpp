@@ -299,6 +299,14 @@ void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) 
     // The visible part of the row.
     const QPoint q = r.intersected(port->rect()).center();
     if (const QString why = in::obstacle(port, q); !why.isEmpty()) fail(name, QStringLiteral("entry %1 %2").arg(listIndex).arg(why));
+    // The list opens with the current entry under the pointer and takes no release there at once;
+    // a hand that comes back to it from elsewhere in the list is not such a release.
+    const QPoint opened = box->mapToGlobal(p);
+    QPoint away = q;
+    for (const QPoint corner : {QPoint(2, 2), QPoint(port->width() - 3, 2), QPoint(2, port->height() - 3),
+                                QPoint(port->width() - 3, port->height() - 3)})
+        if ((port->mapToGlobal(corner) - opened).manhattanLength() > (port->mapToGlobal(away) - opened).manhattanLength()) away = corner;
+    in::mouseMove(port, away);
     in::mouseMove(port, q);
     in::click(port, q);
     if (view->isVisible()) fail(name, "kept its list open after the click");
