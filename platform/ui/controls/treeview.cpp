@@ -230,11 +230,11 @@ TreeView::TreeView(Form* form, const QString& name, int index) : Control(form, n
     tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     setWidget(tree_);
-    // A click on a node's expand button raises Click once, on its release; the keyboard's has no
-    // release, so Click comes with the expansion.
     QObject::connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (Node* n = nodeOf(i); n && !n->expanded_) {
             n->setExpanded(true);
+            // A click on the expand button raises Click once, on its release; the keyboard's
+            // expansion has no release, so Click comes with it.
             if (QGuiApplication::mouseButtons() == Qt::NoButton) Click();
         }
     });
