@@ -178,6 +178,7 @@ TEST_F(FreeformRealEditorsTest, ThreeDimensionsGetMembersAndNextGoesOnToTheBuild
     EXPECT_EQ(cube->dimensionAt(1)->dimensionType(), DIMENSION_TYPE_MEASURES);
     EXPECT_EQ(cube->dimensionAt(2)->dimensionType(), DIMENSION_TYPE_TIME);
     EXPECT_EQ(cube->dimensionAt(3)->dimensionType(), DIMENSION_TYPE_CATEGORY);
+    EXPECT_FALSE(wizard()->butBack->enabled());  // the first step, whatever the tabs said
 
     // The member tree follows the dimension chosen in the structure tree; Add Member adds to it.
     const QStringList names{"Measures", "Time", "Region"};
@@ -204,6 +205,8 @@ TEST_F(FreeformRealEditorsTest, ThreeDimensionsGetMembersAndNextGoesOnToTheBuild
     EXPECT_TRUE(editor()->finalFrame->visible());
     EXPECT_FALSE(editor()->mainFrame->visible());
     EXPECT_EQ(editor()->txtCubeName->text(), "Sales");
+    EXPECT_TRUE(wizard()->butBack->enabled());
+    EXPECT_FALSE(wizard()->butNext->enabled());
 }
 
 TEST_F(FreeformRealEditorsTest, RightClicksOpenThePopupsOfTheTreeItsNodesAndTheMemberList) {
@@ -237,6 +240,30 @@ TEST_F(FreeformRealEditorsTest, RightClicksOpenThePopupsOfTheTreeItsNodesAndTheM
     EXPECT_EQ(cube->dimensionByName("Time")->hierarchyAt(1)->memberCount(), 1);
     EXPECT_EQ(memberTexts(), QStringList{"2024"});
     EXPECT_EQ(messages(), QStringList());
+}
+
+// The zoom buttons show each editor enlarged on a form of its own, the same cube in it, and a
+// person resizing the form keeps it whole.
+TEST_F(FreeformRealEditorsTest, TheZoomFormsShowTheRealEditorsWhole) {
+    sim().switchTab(QStringLiteral("SSTab1"), TAB_DEFINITION);
+    addDimension(QStringLiteral("Measures"));
+    sim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(structureTree(), QStringLiteral("Measures")));
+    answerMember(QStringLiteral("Amount"));
+    sim().click(QStringLiteral("butNewMember"));
+    sim().clickNode(QStringLiteral("trvMembers"), keyOf(memberTree(), QStringLiteral("Amount")));
+    QStringList shown;
+    for (const char* name : {"frmBigCubeEditor", "frmBigDimEditor"}) {
+        user().onModal(QLatin1String(name), [&shown](ui::Form& f) {
+            Simulator s(f);
+            shown << f.caption();
+            s.resize(f.width() + 1500, f.height() + 1200);
+            s.click(QStringLiteral("butClose"));
+        });
+    }
+    sim().clickToolButton(QStringLiteral("VmCubeEditCtrl1.Toolbar"), QStringLiteral("ZOOM"));
+    sim().clickToolButton(QStringLiteral("VmDimEditCtrl1.Toolbar"), QStringLiteral("ZOOM"));
+    EXPECT_EQ(shown, (QStringList{"Cube Editor", "Edit Dimension"}));
+    EXPECT_EQ(shownDimension(), "Measures");
 }
 
 }  // namespace
