@@ -72,7 +72,11 @@ void VmCalculationsCtrl::addTitle(int page, int labelIndex, const QString& title
     t->setFontSize(12);
     t->setFontBold(true);
     if (!text.isEmpty()) {
-        Label* s = add(lblsubheader, labelIndex, {kLabelLeft, 540, kWidth - 480, 615}, in);
+        // Inside a banner the text takes the banner's room below the title.
+        auto* banner = qobject_cast<Control*>(container);
+        const int top = banner ? 510 : 540;
+        const int height = banner ? banner->height() - top : 615;
+        Label* s = add(lblsubheader, labelIndex, {kLabelLeft, top, kWidth - 480, height}, in);
         s->setCaption(text);
         s->setWordWrap(true);
     }

@@ -42,6 +42,7 @@ void VmCubeSelectorCtrl::build() {
     if (width() == 0 && height() == 0) move(left(), top(), 7935, 4695);  // the design size
     add(tabCube, {45, 0, 7815, 4335});
     tabCube->setTabs(4);
+    tabCube->setStyle(1);  // the server tab's caption is longer than an even share of the row
     tabCube->setTabCaption(0, QStringLiteral("Personal Vt Cubes"));
     tabCube->setTabCaption(1, QStringLiteral("Local Cubes (CUB)"));
     tabCube->setTabCaption(2, QStringLiteral("Published Vt Cubes"));
@@ -100,10 +101,10 @@ void VmCubeSelectorCtrl::buildServerTab() {
     add(butConnect, {3075, 2115, 1455, 375}, page)->setCaption(QStringLiteral("Connect"));
     add(Frame5, {810, 2595, 6255, 1395}, page)
         ->setCaption(QStringLiteral("List of available catalogs and cubes for selected server"));
-    add(Label4, {510, 360, 1560, 210}, Frame5)->setCaption(QStringLiteral("Catalogs"));
+    add(Label4, {510, 360, 900, 210}, Frame5)->setCaption(QStringLiteral("Catalogs"));
     add(cmbCatalog, {1470, 330, 4275, 315}, Frame5)->setStyle(2);
     cmbCatalog->setEnabled(false);
-    add(Label5, {510, 885, 1530, 330}, Frame5)->setCaption(QStringLiteral("Cubes"));
+    add(Label5, {510, 885, 900, 330}, Frame5)->setCaption(QStringLiteral("Cubes"));
     add(cmbCube, {1470, 840, 4275, 315}, Frame5)->setStyle(2);
     cmbCube->setEnabled(false);
     butConnect->Click = [this] { butConnect_Click(); };

@@ -66,9 +66,9 @@ void VmFreeformEditCtrl::build() {
 
 void VmFreeformEditCtrl::buildGeneralTab() {
     ui::TabPage* page = SSTab1->page(TAB_GENERAL);
-    add(lblGeneral1, {1200, kTabTop, 7500, 255}, page)
+    add(lblGeneral1, {1200, kTabTop, 6840, 255}, page)
         ->setCaption(QStringLiteral("The free form editor allows you to build and maintain cubes in free form mode."));
-    add(lblGeneral2, {1200, kTabTop + 300, 7500, 255}, page)
+    add(lblGeneral2, {1200, kTabTop + 300, 6840, 255}, page)
         ->setCaption(QStringLiteral("Right click on any element in your cube for a list of available options."));
     add(fraGuidelines, {240, 1200, 7800, 4300}, page)->setCaption(QStringLiteral("Guidelines"));
     for (int i = 0; i < 5; ++i) {
@@ -155,7 +155,7 @@ void VmFreeformEditCtrl::buildAttributesTab() {
     fn->setStyle(2);
     for (const char* r : {"Sum", "Min", "Max", "Count"}) fn->addItem(QLatin1String(r));
     row(memberFrame, 2460, "Command Expression");
-    add(txtCommand, {2160, 2460, 5800, 315}, memberFrame);
+    add(txtCommand, {2160, 2460, 5400, 315}, memberFrame);
     for (ui::Frame* f : {dimensionFrame.get(), hierarchyFrame.get(), levelFrame.get(), memberFrame.get()})
         f->setVisible(false);
 

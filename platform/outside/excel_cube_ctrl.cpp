@@ -40,8 +40,11 @@ void VmExcelCubeCtrl::build() {
     ui::lateConnect(editor_, QStringLiteral("minimizeForm"), [this](QList<Variant>&) { Q_EMIT minimizeForm(); });
     ui::lateConnect(editor_, QStringLiteral("restoreForm"), [this](QList<Variant>&) { Q_EMIT restoreForm(); });
     ui::lateConnect(editor_, QStringLiteral("disableButtons"), [this](QList<Variant>& a) {
+        // Back and Next come back as the step allows them.
         const bool off = a.value(0).toBool();
-        for (ui::CommandButton* b : {butBack.get(), butNext.get(), butFinish.get()}) b->setEnabled(!off);
+        butBack->setEnabled(!off && editorStep_ != 1);
+        butNext->setEnabled(!off && editorStep_ == 1);
+        butFinish->setEnabled(!off);
     });
 }
 

@@ -61,11 +61,13 @@ TEST_F(CalcCustomTest, ADimensionWithHierarchiesNamesTheHierarchyInItsReferences
     ASSERT_TRUE(hierarchies->visible());
     EXPECT_EQ(hierarchies->text(), "Catalog");
     EXPECT_EQ(treeLines(), QStringList({"Fruit(1)", "  Green apples(2)", "  Pears(2)"}));
+    // An expand or collapse adds nothing; the next click on a node does.
+    sim().expandNode("tvwSCCustom", key(fruit));
+    EXPECT_EQ(formula(), "");
     sim().clickNode("tvwSCCustom", key(apples));
     EXPECT_EQ(formula(), " [Product].[Catalog].[Green apples]");
-
-    // An expand or collapse adds nothing; the next click on a node does.
     sim().expandNode("tvwSCCustom", key(fruit), false);
+    sim().expandNode("tvwSCCustom", key(fruit));
     EXPECT_EQ(formula(), " [Product].[Catalog].[Green apples]");
     sim().clickNode("tvwSCCustom", key(pears));
     EXPECT_EQ(formula(), " [Product].[Catalog].[Green apples] [Product].[Catalog].[Pears]");
@@ -81,6 +83,7 @@ TEST_F(CalcCustomTest, ADimensionWithHierarchiesNamesTheHierarchyInItsReferences
     const QStringList lines = treeLines();
     EXPECT_EQ(lines.size(), 2 + 8 + 24);
     EXPECT_EQ(lines.mid(0, 3), QStringList({"2000(1)", "  Q1(2)", "    M1 2000(3)"}));
+    sim().expandNode("tvwSCCustom", "K" + calendar->memberByName("[Calendar].[2000]")->fullPathI());
     sim().clickNode("tvwSCCustom", "K" + calendar->memberByName("[Calendar].[2000].[Q1 2000]")->fullPathI());
     EXPECT_TRUE(formula().endsWith(" [Time].[Q1]"));
 }

@@ -152,6 +152,7 @@ TEST_F(CalcSubcubeTest, TheMemberTreeLoadsGrandchildrenWhenABranchOpens) {
     EXPECT_EQ(tree()->nodes().count(), 2 + 8 + 12);  // loaded once
 
     const MemberRef march = timeMember("[2000].[Q1 2000].[M3 2000]");
+    sim().expandNode("trvView", key(timeMember("[2000].[Q1 2000]")));
     sim().clickNode("trvView", key(march));
     EXPECT_EQ(rows().at(1), "Time: M3 2000");
     // Drawn again, the open branch is loaded and the month selected.

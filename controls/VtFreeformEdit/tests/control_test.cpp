@@ -81,6 +81,7 @@ TEST_F(FreeformControlTest, WorksWithoutTheDimensionEditor) {
         dialogShown = true;
         ui::testing::Simulator(f).click("butClose");
     });
+    sim().switchTab("SSTab1", TAB_DEFINITION);
     sim().click("butNewDim");  // the cube editor still adds dimensions
     EXPECT_TRUE(dialogShown);
 }

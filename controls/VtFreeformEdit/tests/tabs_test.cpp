@@ -216,6 +216,7 @@ TEST_F(FreeformTabsTest, StructureClicksDriveTheMemberTreeAndTheAddMemberButton)
     EXPECT_FALSE(editor()->butNewMember->enabled());
     Q_EMIT cubeEditor()->levelAdded(Variant(addLevel(items, "Item")));
     EXPECT_TRUE(editor()->butNewMember->enabled());
+    sim().switchTab("SSTab1", TAB_DEFINITION);
     sim().click("butNewMember");
     EXPECT_EQ(dimEditor()->calls.mid(dimEditor()->calls.size() - 2), (QStringList{"selectedMember", "newMember()"}));
     Q_EMIT cubeEditor()->refreshDim();

@@ -9,18 +9,34 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include <functional>
+
 namespace vt::ui {
 
 namespace {
 QString joined(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
+
+// The drive box reads the drives again each time its list drops down, so a drive that came since
+// is there to choose.
+class DriveBox : public QComboBox {
+public:
+    explicit DriveBox(std::function<void()> beforeShow) : beforeShow_(std::move(beforeShow)) {}
+    void showPopup() override {
+        beforeShow_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> beforeShow_;
+};
 }  // namespace
 
 // ----- DriveListBox -----
 
 DriveListBox::DriveListBox(Form* form, const QString& name, int index) : Control(form, name, index) {
-    box_ = new QComboBox;
+    box_ = new DriveBox([this] { refreshList(); });
     setWidget(box_);
     drive_ = currentDrive();
     refreshList();

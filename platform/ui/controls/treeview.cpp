@@ -235,13 +235,15 @@ TreeView::TreeView(Form* form, const QString& name, int index) : Control(form, n
     QObject::connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (Node* n = nodeOf(i); n && !n->expanded_) {
             n->setExpanded(true);
-            Click();
+            // A click on the expand button raises Click once, on its release; the keyboard's
+            // expansion has no release, so Click comes with it.
+            if (QGuiApplication::mouseButtons() == Qt::NoButton) Click();
         }
     });
     QObject::connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* i) {
         if (Node* n = nodeOf(i); n && n->expanded_) {
             n->setExpanded(false);
-            Click();
+            if (QGuiApplication::mouseButtons() == Qt::NoButton) Click();
         }
     });
     QObject::connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i, int) {

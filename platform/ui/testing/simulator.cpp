@@ -105,6 +105,16 @@ void Simulator::fail(const QString& name, const QString& what) {
 }
 
 ControlBase* Simulator::find(const QString& name, int index) {
+    // "VmCubeEditCtrl1.trvCube": the control of that name on the surface of the user control named
+    // first (where a nearer surface has a control of the same name).
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) {
+        auto* h = dynamic_cast<ControlHost*>(find(name.left(dot), -1));
+        if (!h) fail(name.left(dot), "is not a user control");
+        const QString own = name.mid(dot + 1);
+        for (ControlBase* k : h->hostedControls())
+            if (k->name().compare(own, Qt::CaseInsensitive) == 0 && k->index() == index) return k;
+        fail(name, "does not exist");
+    }
     ControlBase* c = form_.control(name, index);
     if (!c) {
         // A control on the surface of a user control of the form, or of a user control hosted in
@@ -264,7 +274,7 @@ void Simulator::choose(const QString& name, int index) {
 }
 
 void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) {
-    if (listIndex < 0 || listIndex >= box->count()) fail(name, "has no such entry");
+    if (listIndex < 0) fail(name, "has no such entry");
     // The arrow opens the list; the entry is clicked in it.
     QStyleOptionComboBox opt;
     opt.initFrom(box);
@@ -277,6 +287,11 @@ void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) 
     in::click(box, p);
     QAbstractItemView* view = box->view();
     if (!view || !view->isVisible()) fail(name, "did not open its list");
+    // A list may read its entries again as it opens (the drive list).
+    if (listIndex >= box->count()) {
+        box->hidePopup();
+        fail(name, "has no such entry");
+    }
     const QModelIndex idx = view->model()->index(listIndex, box->modelColumn(), view->rootIndex());
     view->scrollTo(idx);
     const QRect r = view->visualRect(idx);

@@ -40,7 +40,8 @@ class Simulator {
 public:
     explicit Simulator(Form& form) : form_(form) {}
 
-    // The control, failing the test when it is missing.
+    // The control, failing the test when it is missing. A control of a user control's surface is
+    // found by its name alone; "VmCubeEditCtrl1.trvCube" names the user control that holds it.
     ControlBase* find(const QString& name, int index = -1);
     template <class T>
     T* as(const QString& name, int index = -1) {
