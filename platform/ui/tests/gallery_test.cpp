@@ -310,4 +310,26 @@ TEST_F(GalleryTest, AManualDragFromTheTreeDropsOnTheList) {
     EXPECT_FALSE(DragManager::active());
 }
 
+TEST_F(GalleryTest, AManualDragOwnsThePointerUntilTheDrop) {
+    auto& f = forms.get<frmGallery>();
+    f.show();
+    f.trvMembers->nodes().add("n", "Node");
+    f.lvwItems->listItems().add(-1, "i", "Item");
+    // The usual handler: the first move with the button held begins the drag; a move that reached
+    // it later would cancel it. While the drag runs the pointer is the drag's: DragOver, no MouseMove.
+    int heldMoves = 0;
+    f.trvMembers->MouseMove = [&](int16_t button, int16_t, float, float) {
+        if (button == vbLeftButton) f.trvMembers->drag(++heldMoves == 1 ? vbBeginDrag : vbCancel);
+    };
+    int overs = 0;
+    f.lvwItems->DragOver = [&](Control*, float, float, int16_t) { ++overs; };
+    QString dropped;
+    f.lvwItems->DragDrop = [&](Control* source, float, float) { dropped = source->name(); };
+    Simulator(f).drag("trvMembers", "n", "lvwItems", "i");
+    EXPECT_EQ(heldMoves, 1);
+    EXPECT_GT(overs, 0);
+    EXPECT_EQ(dropped, "trvMembers");
+    EXPECT_FALSE(DragManager::active());
+}
+
 }  // namespace
