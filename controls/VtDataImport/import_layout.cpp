@@ -90,16 +90,17 @@ void VmDataImportCtrl::buildWelcome() {
 void VmDataImportCtrl::buildCubePage() {
     Frame* p = fraStep(2);
     addText(p, 120, QStringLiteral("Select cube to load data into."))->setFontBold(true);
-    addText(p, 420, QStringLiteral("Please select the cube to load data into.  You can also select any cub file available to you."), 435);
-    add(optnFromReport, {240, 4500, 3600, 255}, p)->setCaption(QStringLiteral("Import data from report"));
-    add(lblImportFromReport, {480, 4770, 3600, 495}, p)->setWordWrap(true);
-    add(optnFromFile, {4320, 4500, 3600, 255}, p)->setCaption(QStringLiteral("Import data from file"));
-    add(lblImportFromFile, {4560, 4770, 3600, 495}, p)->setWordWrap(true);
+    addText(p, 420, QStringLiteral("Please select the cube to load data into.  You can also select any cub file available to you."));
+    // The route choice lies below the selector, each description on one line.
+    add(optnFromReport, {240, 5070, 3600, 255}, p)->setCaption(QStringLiteral("Import data from report"));
+    add(lblImportFromReport, {480, 5325, 3600, 255}, p)->setWordWrap(true);
+    add(optnFromFile, {4080, 5070, 3600, 255}, p)->setCaption(QStringLiteral("Import data from file"));
+    add(lblImportFromFile, {4320, 5325, 3855, 255}, p)->setWordWrap(true);
     optnFromReport->setValue(true);
     // The cube selector's library may not be installed: the page then says so.
     if (isProgIdRegistered(kCubeSelectorProgId)) {
         VmCubeSelectorCtrl1 = createControl(*this, kCubeSelectorProgId, QStringLiteral("VmCubeSelectorCtrl1"),
-                                            {240, 900, 7935, 3480}, p);
+                                            {240, 705, 7935, 4335}, p);
     } else {
         addText(p, 1200, QStringLiteral("The cube selector is not installed, so no cube can be chosen."));
     }
@@ -123,14 +124,14 @@ void VmDataImportCtrl::buildPreviewPage() {
     Frame* kind = add(fraDataType, {240, 1020, 4800, 1095}, p);
     kind->setCaption(QStringLiteral("Original Data Type"));
     add(optDelimited, {120, 270, 1200, 255}, kind)->setCaption(QStringLiteral("Delimited"));
-    addText(kind, 270, QStringLiteral("- Characters such as commas or tabs seperate each field."), 255, 1380, 3300);
+    addText(kind, 270, QStringLiteral("- Characters such as commas or tabs seperate each field."), 375, 1380, 3300);
     add(optFixedWidth, {120, 660, 1200, 255}, kind)->setCaption(QStringLiteral("Fixed Width"));
-    addText(kind, 660, QStringLiteral("- Fields are aligned in columns with spaces between each field."), 255, 1380, 3300)->setEnabled(false);
+    addText(kind, 660, QStringLiteral("- Fields are aligned in columns with spaces between each field."), 375, 1380, 3300)->setEnabled(false);
     optDelimited->setValue(true);
     optFixedWidth->setEnabled(false);
-    addText(p, 1020, QStringLiteral("Choose the file type that best describes your data"), 255, 5160, 3000);
-    addText(p, 1320, QStringLiteral("The import wizard has determined that your data is Delimited."), 435, 5160, 3000);
-    addText(p, 1800, QStringLiteral("If this is correct, choose Next, or choose the data type that best describes your data."), 435, 5160, 3000);
+    addText(p, 1020, QStringLiteral("Choose the file type that best describes your data"), 375, 5160, 3000);
+    addText(p, 1410, QStringLiteral("The import wizard has determined that your data is Delimited."), 435, 5160, 3000);
+    addText(p, 1860, QStringLiteral("If this is correct, choose Next, or choose the data type that best describes your data."), 435, 5160, 3000);
     addText(p, 2280, QStringLiteral("Start import at row:"), 255, 240, 1800);
     add(lblStart, {2100, 2250, 900, 315}, p)->setText(QStringLiteral("1"));
     UpDown* spin = add(spnStart, {3000, 2250, 255, 315}, p);
@@ -248,8 +249,8 @@ void VmDataImportCtrl::buildReportPages() {
     defaults->columnHeaders().add(-1, QString(), QStringLiteral("Dimension"), 7935 / 2 - 40);
     defaults->columnHeaders().add(-1, QString(), QStringLiteral("Member"), 7935 / 2 - 40);
     defaults->columnHeaders().add(-1, QString(), QStringLiteral("Full Name"), 2400);
-    add(butDefaultMember, {240, 3060, 2400, 375}, p4)->setCaption(QStringLiteral("Select default member"));
-    add(chkLoadParents, {2880, 3090, 5295, 315}, p4)
+    add(butDefaultMember, {240, 3030, 2400, 375}, p4)->setCaption(QStringLiteral("Select default member"));
+    add(chkLoadParents, {2880, 3060, 5295, 315}, p4)
         ->setCaption(QStringLiteral("Enable loading into parent members (Applys only to category dimensions)"));
     Frame* incorrect = add(fraIncorrectCells, {240, 3420, 7935, 1035}, p4);
     incorrect->setCaption(QStringLiteral("Incorrect marked cells"));

@@ -77,7 +77,7 @@ void VmDataImportCtrl::buildColourKeys() {
     pre->setCaption(QStringLiteral("Key"));
     add<Label>(QStringLiteral("lblKey"), {120, 240, 7695, 255}, pre)
         ->setCaption(QStringLiteral("Move your mouse over an item to view a description"));
-    Label* preText = add<Label>(QStringLiteral("lblDescriptionPre"), {2280, 560, 5535, 315}, pre);
+    Label* preText = add<Label>(QStringLiteral("lblDescriptionPre"), {2670, 540, 5145, 270}, pre);
     const Sample preSamples[] = {
         {"pctrDataPre", 37, "123456", false, false, false, "Cells which will be treated as data cells.", {}},
         {"pctrMemberPre", 36, "aMember", false, false, false, "Cells which could possibly be members from the cube.", {}},
@@ -88,16 +88,16 @@ void VmDataImportCtrl::buildColourKeys() {
         pic->setPicture(cellPicture(s, 77));
         const QString text = QString::fromLatin1(s.text);
         pic->MouseMove = [preText, text](int16_t, int16_t, float, float) { preText->setCaption(text); };
-        left += 1035;
+        left += 1275;
     }
     pre->MouseMove = [preText](int16_t, int16_t, float, float) { preText->setCaption(QString()); };
 
     // The full analysis's key.
     Frame* post = add<Frame>(QStringLiteral("frameKeyPost"), {240, 2820, 7935, 2775}, fraStepReports(5));
     post->setCaption(QStringLiteral("The report cells will be formatted in various ways. Move your mouse over an item to view its description"));
-    Frame* describe = add<Frame>(QStringLiteral("fraKeyDescription"), {120, 1800, 7695, 855}, post);
+    Frame* describe = add<Frame>(QStringLiteral("fraKeyDescription"), {120, 1770, 7695, 975}, post);
     describe->setCaption(QStringLiteral("Description"));
-    Label* postText = add<Label>(QStringLiteral("lblKeyDescription"), {120, 240, 7455, 555}, describe);
+    Label* postText = add<Label>(QStringLiteral("lblKeyDescription"), {120, 225, 7455, 720}, describe);
     postText->setWordWrap(true);
     struct Group {
         const char* frame;
@@ -136,7 +136,7 @@ void VmDataImportCtrl::buildColourKeys() {
     };
     left = 120;
     for (const Group& g : groups) {
-        Frame* box = add<Frame>(QString::fromLatin1(g.frame), {left, 480, 2505, 1275}, post);
+        Frame* box = add<Frame>(QString::fromLatin1(g.frame), {left, 300, 2505, 1440}, post);
         box->setCaption(QString::fromLatin1(g.caption));
         int top = 240;
         for (const Sample& s : g.samples) {
@@ -145,7 +145,7 @@ void VmDataImportCtrl::buildColourKeys() {
             QString text = QString::fromLatin1(s.text);
             if (!s.hint.isEmpty()) text += QStringLiteral("\r\r") + s.hint;
             pic->MouseMove = [postText, text](int16_t, int16_t, float, float) { postText->setCaption(text); };
-            top += 255;
+            top += 285;
         }
         left += 2595;
     }

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace vt::ui {
 namespace {
@@ -85,6 +86,7 @@ public:
             break;
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
+            if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             c_->userMouseMove(buttonsOf(m->buttons()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
             break;
@@ -124,12 +126,14 @@ public:
         }
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
+            if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             afterDouble_ = false;
             return c_->realMousePress(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
+            if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             const bool twice = afterDouble_;
             afterDouble_ = false;
@@ -138,6 +142,7 @@ public:
         }
         case QEvent::MouseButtonDblClick: {
             auto* m = static_cast<QMouseEvent*>(e);
+            if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             afterDouble_ = true;
             c_->realDoubleClick(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
@@ -150,6 +155,27 @@ public:
     }
 
 private:
+    // A mouse event that a widget leaves unaccepted travels up to its parents. Once a control
+    // inside this one has raised it, it is that control's alone: a click on a label or a picture
+    // is not also a click on the frame that holds it.
+    struct RaisedMouse {
+        quint64 time = 0;
+        QEvent::Type type = QEvent::None;
+        QPointF global;
+        QPointer<QWidget> by;
+    };
+    static RaisedMouse& raised() {
+        static RaisedMouse r;
+        return r;
+    }
+    static bool raisedInside(QObject* watched, const QMouseEvent* m) {
+        RaisedMouse& r = raised();
+        auto* w = qobject_cast<QWidget*>(watched);
+        const bool inside = r.by && w && r.by != w && r.time == m->timestamp() && r.type == m->type() &&
+                            r.global == m->globalPosition() && w->isAncestorOf(r.by);
+        if (!inside) r = {m->timestamp(), m->type(), m->globalPosition(), w};
+        return inside;
+    }
     static bool isContextKey(const QKeyEvent* k) {
         return k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ShiftModifier));
     }

@@ -31,12 +31,17 @@ public:
             const QPoint global = m->globalPosition().toPoint();
             QWidget* w = QApplication::widgetAt(global);
             Control* target = controlOf(w);
-            if (!target || !target->widget()) return false;
-            const QPoint p = target->widget()->mapFromGlobal(global);
-            if (e->type() == QEvent::MouseMove)
-                DragManager::over(target, toTwipsF(p.x()), toTwipsF(p.y()));
-            else
-                DragManager::drop(target, toTwipsF(p.x()), toTwipsF(p.y()));
+            const bool move = e->type() == QEvent::MouseMove;
+            if (target && target->widget()) {
+                const QPoint p = target->widget()->mapFromGlobal(global);
+                if (move)
+                    DragManager::over(target, toTwipsF(p.x()), toTwipsF(p.y()));
+                else
+                    DragManager::drop(target, toTwipsF(p.x()), toTwipsF(p.y()));
+            }
+            // The drag owns the pointer: no control gets MouseMove meanwhile (DragOver takes its
+            // place), and the source list does not select what the pointer passes over.
+            return move;
         }
         return false;
     }

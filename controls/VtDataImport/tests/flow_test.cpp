@@ -20,6 +20,8 @@
 
 #include <QFile>
 
+#include <stdexcept>
+
 namespace vt::dataimport::test {
 namespace {
 
@@ -28,6 +30,8 @@ class FlowTest : public ImportTest {};
 TEST_F(FlowTest, WelcomePageFollowsTheRegistrySwitch) {
     start();
     EXPECT_EQ(wizard()->step(), 1);
+    // One page at a time: the welcome page hides the cube page's route choice behind it.
+    EXPECT_THROW(sim().choose(QStringLiteral("optnFromFile")), std::logic_error);
     EXPECT_EQ(captions, QStringList({"Data Load Wizard (Step 1 of 6)"}));
     EXPECT_FALSE(enabled("butBack"));
     EXPECT_TRUE(enabled("butNext"));

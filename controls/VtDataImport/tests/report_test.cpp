@@ -852,28 +852,42 @@ TEST_F(ReportTest, NumbersPickedOnTheInitialAnalysisBecomeMemberCells) {
 }
 
 TEST_F(ReportTest, TheColourKeysExplainTheSampleUnderTheMouse) {
-    toCorrections();
     const QString hintA = QStringLiteral("You can modify a data cells co-ordinates by double clicking on the cell.");
     struct Hover {
         const char* picture;
         const char* label;
         QString text;
     };
-    const Hover hovers[] = {
+    auto hover = [&](const QList<Hover>& hovers) {
+        for (const Hover& h : hovers) {
+            SCOPED_TRACE(h.picture);
+            sim().mouseMove(QString::fromLatin1(h.picture), 0, 10, 10);
+            EXPECT_EQ(ctl<ui::Label>(QString::fromLatin1(h.label))->caption(), h.text);
+        }
+    };
+    // Each key is read on its own page: the first scan's before the analysis, the other after it.
+    toRangePage();
+    next();
+    ASSERT_EQ(wizard()->step(), 4);
+    hover({
         {"pctrDataPre", "lblDescriptionPre", QStringLiteral("Cells which will be treated as data cells.")},
         {"frameKeyPre", "lblDescriptionPre", QString()},
+    });
+    next();
+    ASSERT_EQ(wizard()->step(), 5);
+    // The longest description shows whole (the layout check runs before the next move).
+    hover({
+        {"pctrDataGoodmodifiedRemoved", "lblKeyDescription",
+         QStringLiteral("Cell contains data which can be imported to the cube, and has had its co-ordinates modified. Cells with this "
+                        "format have been excluded from the data import process.\r\r"
+                        "You can exclude data from the import process by pressing the 'Exclude Data...' button.")},
         {"pctrDataGood", "lblKeyDescription", QStringLiteral("Cell contains data which can be imported to the cube.\r\r") + hintA},
         {"pctrDataNotAllFound", "lblKeyDescription", QStringLiteral("Cells where not all the data cells co-ordinates could be worked out.")},
         {"pctrDataGoodRemoved", "lblKeyDescription",
          QStringLiteral("Cell contains data which can be imported into the cube, but has been excluded from the data import process.\r\r"
                         "You can exclude data from the import process by pressing the 'Exclude Data...' button")},
         {"frameKeyPost", "lblKeyDescription", QString()},
-    };
-    for (const Hover& h : hovers) {
-        SCOPED_TRACE(h.picture);
-        sim().mouseMove(QString::fromLatin1(h.picture), 0, 10, 10);
-        EXPECT_EQ(ctl<ui::Label>(QString::fromLatin1(h.label))->caption(), h.text);
-    }
+    });
 }
 
 TEST_F(ReportTest, CellsNamingMembersToCreateBecomeMemberCells) {

@@ -26,6 +26,8 @@ Frame::Frame(Form* form, const QString& name, int index) : Control(form, name, i
     box_ = new FrameBox;
     // A frame paints its background, so one in front hides what lies behind it (wizard pages).
     box_->setAutoFillBackground(true);
+    // The pointer moving over the frame is its MouseMove, with or without a button held.
+    box_->setMouseTracking(true);
     setWidget(box_);
 }
 
@@ -57,6 +59,7 @@ PictureBox::PictureBox(Form* form, const QString& name, int index) : Control(for
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setFrameShape(QFrame::Box);
     label_->setAutoFillBackground(true);
+    label_->setMouseTracking(true);
     setWidget(label_);
 }
 

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <initializer_list>
 
 using namespace vt::ui;
 using vt::ui::testing::Simulator;
@@ -139,6 +140,29 @@ protected:
         tabCube->TabClick = [](int16_t prev) { g_events << QString("tabCube_Click(%1)").arg(prev); };
         FileInput->Click = [] { g_events << "FileInput_Click"; };
         Dir1->Change = [] { g_events << "Dir1_Change"; };
+    }
+};
+
+// A frame holding a label and a picture, each telling what the pointer does to it.
+class frmPointer : public Form {
+public:
+    explicit frmPointer(FormSet* set) : Form(set, "frmPointer") {}
+    Ctl<Frame> fraKey{this, "fraKey"};
+    Ctl<Label> lblKey{this, "lblKey"};
+    Ctl<PictureBox> picSample{this, "picSample"};
+
+protected:
+    void build() override {
+        resizeClient(4000, 2000);
+        add(fraKey, {120, 120, 3700, 1700})->setCaption("Key");
+        add(lblKey, {120, 300, 2000, 255}, fraKey)->setCaption("Key text");
+        add(picSample, {120, 700, 1200, 300}, fraKey)->setPicture(square(Qt::green));
+        for (Control* c : std::initializer_list<Control*>{fraKey.get(), lblKey.get(), picSample.get()}) {
+            const QString n = c->name();
+            c->MouseMove = [n](int16_t b, int16_t, float, float) { g_events << QString("%1_MouseMove:%2").arg(n).arg(b); };
+            c->MouseDown = [n](int16_t, int16_t, float, float) { g_events << n + "_MouseDown"; };
+            c->Click = [n] { g_events << n + "_Click"; };
+        }
     }
 };
 
@@ -308,6 +332,46 @@ TEST_F(GalleryTest, AManualDragFromTheTreeDropsOnTheList) {
     Simulator(f).drag("trvMembers", "n", "lvwItems", "i");
     EXPECT_EQ(dropped, "trvMembers");
     EXPECT_FALSE(DragManager::active());
+}
+
+TEST_F(GalleryTest, AManualDragOwnsThePointerUntilTheDrop) {
+    auto& f = forms.get<frmGallery>();
+    f.show();
+    f.trvMembers->nodes().add("n", "Node");
+    f.lvwItems->listItems().add(-1, "i", "Item");
+    // The usual handler: the first move with the button held begins the drag; a move that reached
+    // it later would cancel it. While the drag runs the pointer is the drag's: DragOver, no MouseMove.
+    int heldMoves = 0;
+    f.trvMembers->MouseMove = [&](int16_t button, int16_t, float, float) {
+        if (button == vbLeftButton) f.trvMembers->drag(++heldMoves == 1 ? vbBeginDrag : vbCancel);
+    };
+    int overs = 0;
+    f.lvwItems->DragOver = [&](Control*, float, float, int16_t) { ++overs; };
+    QString dropped;
+    f.lvwItems->DragDrop = [&](Control* source, float, float) { dropped = source->name(); };
+    Simulator(f).drag("trvMembers", "n", "lvwItems", "i");
+    EXPECT_EQ(heldMoves, 1);
+    EXPECT_GT(overs, 0);
+    EXPECT_EQ(dropped, "trvMembers");
+    EXPECT_FALSE(DragManager::active());
+}
+
+TEST_F(GalleryTest, ThePointerActsOnTheControlUnderItAlone) {
+    auto& f = forms.get<frmPointer>();
+    f.show();
+    Simulator sim(f);
+    // Moving over a picture, without a button, is its MouseMove and not also the frame's.
+    sim.mouseMove("picSample", 0, 300, 150);
+    EXPECT_EQ(g_events, QStringList({"picSample_MouseMove:0"}));
+    g_events.clear();
+    sim.mouseMove("fraKey", 0, 3000, 1500);
+    EXPECT_EQ(g_events, QStringList({"fraKey_MouseMove:0"}));
+    // A click on a label inside the frame is the label's click alone.
+    g_events.clear();
+    sim.click("lblKey");
+    EXPECT_FALSE(g_events.contains("fraKey_MouseDown")) << g_events.join(", ").toStdString();
+    EXPECT_FALSE(g_events.contains("fraKey_Click")) << g_events.join(", ").toStdString();
+    EXPECT_TRUE(g_events.contains("lblKey_Click")) << g_events.join(", ").toStdString();
 }
 
 }  // namespace
