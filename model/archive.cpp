@@ -18,6 +18,8 @@ constexpr int16_t kLong = 3;
 constexpr int16_t kString = 8;
 constexpr int16_t kBoolean = 11;
 constexpr qsizetype kFlushAt = 1 << 16;
+// The write buffer: kFlushAt bytes, then room for the largest record, a text of 65,535 bytes.
+constexpr qsizetype kOutRoom = kFlushAt + 4 + 0xFFFF + 64;
 constexpr qsizetype kWindow = 1 << 18;  // the bytes read from the file at a time
 // Leads a text record written as UTF-8 (a text that code page 1252 cannot hold).
 constexpr char kUtf8Mark[3] = {'\xEF', '\xBB', '\xBF'};
@@ -103,11 +105,10 @@ void CArchive::CloseArchive() {
     std::unique_ptr<BinaryFile> file = std::move(file_);
     if (!file) return;
     asArchive([&] {
-        if (saving && !out_.isEmpty()) {
-            const QByteArray rest = std::move(out_);
-            out_ = QByteArray();
-            file->write(rest);
-        }
+        const std::unique_ptr<char[]> rest = std::move(out_);
+        const qsizetype restSize = outSize_;
+        outSize_ = 0;
+        if (saving && restSize > 0) file->write(rest.get(), restSize);
         file->close();
     });
 }
@@ -118,12 +119,11 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
     asArchive([&] {
         auto opened = std::make_unique<BinaryFile>(file, bStore ? BinaryFile::Write : BinaryFile::Read);
         if (bStore) {
-            out_.clear();
-            out_.reserve(kFlushAt + 16);
+            out_ = std::make_unique<char[]>(kOutRoom);
+            outSize_ = 0;
             written_ = 0;
-            char head[4];
-            putLE(head, static_cast<uint32_t>(versionID_), 4);
-            out_.append(head, 4);
+            putLE(out_.get(), static_cast<uint32_t>(versionID_), 4);
+            outSize_ = 4;
             file_ = std::move(opened);
             return;
         }
@@ -146,7 +146,7 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
 }
 
 qint64 CArchive::position() const {
-    if (IsSaving()) return written_ + out_.size() + 1;
+    if (IsSaving()) return written_ + outSize_ + 1;
     if (IsRestoring()) return inBase_ + readAt_ + 1;
     return 0;
 }
@@ -170,16 +170,19 @@ void CArchive::failHere(const VtError& e, qint64 recordStart) {
 // ----- writing -----
 
 void CArchive::put(const char* bytes, qsizetype n) {
-    out_.append(bytes, n);
-    if (out_.size() >= kFlushAt) flush();
+    std::memcpy(out_.get() + outSize_, bytes, static_cast<size_t>(n));
+    outSize_ += n;
+    flushWhenFull();
+}
+
+void CArchive::flushWhenFull() {
+    if (outSize_ >= kFlushAt) flush();
 }
 
 void CArchive::flush() {
-    asArchive([&] {
-        file_->write(out_);
-    });
-    written_ += out_.size();
-    out_.resize(0);  // keeps the buffer
+    asArchive([&] { file_->write(out_.get(), outSize_); });
+    written_ += outSize_;
+    outSize_ = 0;
 }
 
 void CArchive::writeInt16(int16_t v) {
@@ -203,82 +206,83 @@ void CArchive::writeBool(bool v) {
     put(b, 4);
 }
 
+namespace {
+
+// The code page 1252 bytes of a text, into `out`; false (with `out` partly written) at the first
+// character the code page has no code for.
+bool encodeCp1252(const QChar* text, qsizetype n, char* out) {
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        if (w & 0xFF80FF80FF80FF80ULL) break;
+        out[i] = static_cast<char>(w);
+        out[i + 1] = static_cast<char>(w >> 16);
+        out[i + 2] = static_cast<char>(w >> 32);
+        out[i + 3] = static_cast<char>(w >> 48);
+    }
+    for (; i < n; ++i) {
+        const int code = cp1252Byte(text[i]);
+        if (code < 0) return false;
+        out[i] = static_cast<char>(code);
+    }
+    return true;
+}
+
+}  // namespace
+
 void CArchive::writeText(const QString& v) {
     // Code page 1252 where every character has a code there, encoded straight into the buffer;
     // otherwise UTF-8 behind a byte order mark, which the reader recognises. A text in code page
     // 1252 that itself begins with the mark's three characters is written as UTF-8 too, so that it
     // cannot be mistaken for one.
-    char b[4];
-    putLE(b, kString, 2);
-    const qsizetype head = out_.size();
-    out_.append(b, 4);
-    const qsizetype start = out_.size();
-    out_.resize(start + v.size());
-    char* at = out_.data() + start;
-    bool fits = true;
-    const QChar* text = v.constData();
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const int code = cp1252Byte(text[i]);
-        if (code < 0) {
-            fits = false;
-            break;
-        }
-        *at++ = static_cast<char>(code);
-    }
-    if (fits && v.size() >= 3 && std::memcmp(out_.constData() + start, kUtf8Mark, 3) == 0) fits = false;
+    char* head = out_.get() + outSize_;
     qsizetype n = v.size();
+    bool fits = n <= 0xFFFF && encodeCp1252(v.constData(), n, head + 4);
+    if (fits && n >= 3 && std::memcmp(head + 4, kUtf8Mark, 3) == 0) fits = false;
     if (!fits) {
         const QByteArray utf8 = v.toUtf8();
         n = 3 + utf8.size();
-        out_.resize(start);
-        if (n <= 0xFFFF) {
-            out_.append(kUtf8Mark, 3);
-            out_.append(utf8);
+        if (n > 0xFFFF) {
+            if (std::all_of(v.begin(), v.end(), [](QChar c) { return cp1252Byte(c) >= 0; })) n = v.size();
+            fail(err::Overflow, QStringLiteral("A text of %1 bytes is longer than a cube archive can hold (65,535)").arg(n));
         }
+        std::memcpy(head + 4, kUtf8Mark, 3);
+        std::memcpy(head + 7, utf8.constData(), static_cast<size_t>(utf8.size()));
     }
-    if (n > 0xFFFF) {
-        out_.resize(head);
-        fail(err::Overflow, QStringLiteral("A text of %1 bytes is longer than a cube archive can hold (65,535)").arg(n));
-    }
-    putLE(out_.data() + head + 2, static_cast<uint32_t>(n), 2);
-    if (out_.size() >= kFlushAt) flush();
+    putLE(head, kString, 2);
+    putLE(head + 2, static_cast<uint32_t>(n), 2);
+    outSize_ += 4 + n;
+    flushWhenFull();
 }
 
 void CArchive::beginText() {
-    char b[4];
-    putLE(b, kString, 2);
-    putLE(b + 2, 0, 2);
-    textStart_ = out_.size();
+    textStart_ = outSize_;
     textFits_ = true;
-    out_.append(b, 4);
+    outSize_ += 4;
 }
 
 void CArchive::addText(const QChar* part, qsizetype n) {
     if (!textFits_) return;
-    const qsizetype start = out_.size();
-    out_.resize(start + n);
-    char* at = out_.data() + start;
-    for (qsizetype i = 0; i < n; ++i) {
-        const int code = cp1252Byte(part[i]);
-        if (code < 0) {
-            textFits_ = false;
-            return;
-        }
-        at[i] = static_cast<char>(code);
+    if (outSize_ + n - textStart_ - 4 > 0xFFFF || !encodeCp1252(part, n, out_.get() + outSize_)) {
+        textFits_ = false;
+        return;
     }
+    outSize_ += n;
 }
 
 bool CArchive::endText() {
     const qsizetype head = textStart_;
     textStart_ = -1;
-    const qsizetype n = out_.size() - head - 4;
-    const char* text = out_.constData() + head + 4;
-    if (!textFits_ || n > 0xFFFF || (n >= 3 && std::memcmp(text, kUtf8Mark, 3) == 0)) {
-        out_.resize(head);
+    const qsizetype n = outSize_ - head - 4;
+    char* at = out_.get() + head;
+    if (!textFits_ || (n >= 3 && std::memcmp(at + 4, kUtf8Mark, 3) == 0)) {
+        outSize_ = head;
         return false;
     }
-    putLE(out_.data() + head + 2, static_cast<uint32_t>(n), 2);
-    if (out_.size() >= kFlushAt) flush();
+    putLE(at, kString, 2);
+    putLE(at + 2, static_cast<uint32_t>(n), 2);
+    flushWhenFull();
     return true;
 }
 

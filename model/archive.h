@@ -149,6 +149,8 @@ private:
     T readValue(Fast&& fast, T (*convert)(const Record&));
     void writeInt16(int16_t v);
     void put(const char* bytes, qsizetype n);
+    // Writes the buffer out when it holds kFlushAt bytes or more.
+    void flushWhenFull();
     void flush();
     Record readRecord();
     const char* take(qsizetype n);
@@ -161,7 +163,8 @@ private:
     QString fileName_;
     std::unique_ptr<BinaryFile> file_;
     // Saving: what is not yet written, and how much was.
-    QByteArray out_;
+    std::unique_ptr<char[]> out_;  // room for kFlushAt bytes and one more record of any size
+    qsizetype outSize_ = 0;
     qint64 written_ = 0;
     qsizetype textStart_ = -1;  // beginText: where the text's record begins in out_
     bool textFits_ = true;

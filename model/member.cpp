@@ -472,7 +472,10 @@ void Member::AddChild(const MemberRef& child) {
 void Member::listChild(const MemberRef& child) {
     if (child->up_ && child->up_ != this) child->up_->unlistChild(child.get(), true);
     if (child->up_ == this) return;
-    childEntries().entries().push_back(child);
+    // Grown by half as much again, not doubled: a family's list ends near its size.
+    std::vector<MemberRef>& list = childEntries().entries();
+    if (list.size() == list.capacity()) list.reserve(list.size() < 2 ? 2 : list.size() + list.size() / 2);
+    list.push_back(child);
     child->up_ = this;
     child->parentIsUp_ = false;
 }

@@ -127,6 +127,8 @@ public:
     const vt::level* homeLevel() const { return home_; }
     // The member's level when it is the one whose member list holds it, or null.
     const vt::level* levelIfHome() const { return levelIsHome_ ? home_ : nullptr; }
+    // The hash under which the member is filed in its hierarchy's index (member_index.h).
+    uint64_t pathHashForIndex() const { return pathHash_; }
     // A mark an operation sets on the members it moves or deletes while it runs.
     bool marked() const { return doomed_; }
     void setMarked(bool on) { doomed_ = on; }

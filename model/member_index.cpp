@@ -150,15 +150,23 @@ void chainText(const Member* m, PathText& out) {
 }
 
 bool chainIs(const Member* m, const QChar* text, qsizetype n) {
-    // Compared from the end: the member's own name first, then each parent's.
-    qsizetype end = n;
+    // The members from this one up to the top first, their names asked for as they are met, so
+    // that the names arrive while the chain is walked; then the text is compared from its end: the
+    // member's own name first, then each parent's.
+    QVarLengthArray<const Member*, 16> chain;
     for (const Member* c = m; c; c = c->pathParent()) {
-        const QString& name = c->name();
+        __builtin_prefetch(c->name().constData());
+        chain.append(c);
+        if (chain.size() > n) return false;  // more elements than the text can hold (or a loop)
+    }
+    qsizetype end = n;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        const QString& name = chain[i]->name();
         const qsizetype start = end - name.size() - 2;
         if (start < 0 || text[start].unicode() != u'[' || text[end - 1].unicode() != u']') return false;
         if (!sameText(name, text + start + 1, name.size())) return false;
         end = start;
-        if (c->pathParent()) {
+        if (i + 1 < chain.size()) {
             if (end < 1 || text[end - 1].unicode() != u'.') return false;
             --end;
         }
@@ -197,9 +205,10 @@ void MemberIndex::rehash(size_t slotCount) {
     for (size_t i = 0; slots_ && i <= mask_; ++i) {
         const Slot& s = slots_[i];
         if (!s.member) continue;
-        size_t j = s.hash & mask;
+        const uint64_t hash = spread(s.member->pathHashForIndex());
+        size_t j = hash & mask;
         while (fresh[j].member) j = (j + 1) & mask;
-        fresh[j] = s;
+        fresh[j] = Slot{tagOf(hash), s.member};
     }
     std::free(slots_);
     slots_ = fresh;
@@ -217,7 +226,7 @@ void MemberIndex::insert(uint64_t path, Member* m) {
     const uint64_t hash = spread(path);
     size_t i = hash & mask_;
     while (slots_[i].member) i = (i + 1) & mask_;
-    slots_[i] = Slot{hash, m};
+    slots_[i] = Slot{tagOf(hash), m};
     ++count_;
 }
 
@@ -226,7 +235,7 @@ bool MemberIndex::remove(uint64_t path, const Member* m) {
     if (i == npos) return false;
     // Shift back the entries of the run that follows, so that no probe stops short.
     for (size_t j = (i + 1) & mask_; slots_[j].member; j = (j + 1) & mask_) {
-        const size_t home = slots_[j].hash & mask_;
+        const size_t home = spread(slots_[j].member->pathHashForIndex()) & mask_;
         const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (between) continue;
         slots_[i] = slots_[j];

@@ -65,10 +65,11 @@ public:
     Member* find(uint64_t path, Match&& match) const {
         if (count_ == 0) return nullptr;
         const uint64_t hash = spread(path);
+        const uint32_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (!s.member) return nullptr;
-            if (s.hash == hash && match(s.member)) return s.member;
+            if (s.tag == tag && match(s.member)) return s.member;
         }
     }
     // Whether the member is filed, under the path hash `path` or, should that have gone stale,
@@ -92,10 +93,16 @@ private:
         h ^= h >> 33;
         return h;
     }
+    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+    // A slot holds the member and the high half of its spread hash (the low half is where the
+    // slot is): twelve bytes, packed.
+#pragma pack(push, 4)
     struct Slot {
-        uint64_t hash;
+        uint32_t tag;
         Member* member;  // null: the slot is free
     };
+#pragma pack(pop)
+    static_assert(sizeof(Slot) == 12);
     static constexpr size_t npos = static_cast<size_t>(-1);
     size_t locate(uint64_t path, const Member* m) const;
     void rehash(size_t slotCount);

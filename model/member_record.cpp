@@ -7,6 +7,8 @@
 #include "model/member_extras.h"
 #include "model/member_index.h"
 
+#include <algorithm>
+
 namespace vt {
 
 using model::kTextBytes;
@@ -132,9 +134,18 @@ void MemberRecord::read(CArchive& ar, Member& m, const MemberPlace& place) {
     const QStringView parentPath = ar.readTextView();
     if (!parentPath.isEmpty() && place.dimension) {
         Member* found = nullptr;
-        for (const HierarchyRef& h : place.dimension->hierarchies()) {
-            found = h->findPath(parentPath);
-            if (found) break;
+        if (place.lastParent && parentPath == QStringView(place.lastParentPath.constData(), place.lastParentPath.size())) {
+            found = place.lastParent;
+        } else {
+            for (const HierarchyRef& h : place.dimension->hierarchies()) {
+                found = h->findPath(parentPath);
+                if (found) break;
+            }
+            if (place.reading) {
+                place.lastParentPath.resize(parentPath.size());
+                std::copy(parentPath.begin(), parentPath.end(), place.lastParentPath.begin());
+                place.lastParent = found;
+            }
         }
         if (found) linkParent(m, found, place);
     }
@@ -191,11 +202,9 @@ void MemberRecord::linkParent(Member& m, Member* found, const MemberPlace& place
     const MemberRef parent = found->shared_from_this();
     if (place.reading && place.levelAbove && found->levelIsHome_ && found->homeLevel() == place.levelAbove) {
         // The usual case, a parent on the level just above: what setting the parent does then,
-        // without moving the member between levels. The member's tag is the path it has until
-        // then, "[hierarchy].[name]", kept as the level's hierarchy name and its own name.
-        if (place.hierarchy->childNamed(found, m.name_))
-            model::refuseRecord(err::DuplicateKey,
-                                QStringLiteral("%1 already has a member named %2").arg(found->fullPathI(), m.name_));
+        // without moving the member between levels (a child of the same name already there is
+        // refused as the member is filed). The member's tag is the path it has until then,
+        // "[hierarchy].[name]", kept as the level's hierarchy name and its own name.
         m.tagFromReader_ = true;
         found->listChild(self);
         m.parentIsUp_ = true;

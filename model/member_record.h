@@ -7,6 +7,8 @@
 #include "model/archive.h"
 #include "model/model_private.h"
 
+#include <QVarLengthArray>
+
 namespace vt {
 
 // Where a member is read: the level whose record holds it, that level's hierarchy and dimension,
@@ -19,6 +21,9 @@ struct MemberPlace {
     DimensionRef dimension;
     const vt::level* levelAbove = nullptr;  // null when the level above is of another hierarchy
     bool reading = false;
+    // The parent found for the last path read: members of one parent often follow each other.
+    mutable QVarLengthArray<QChar, 128> lastParentPath;
+    mutable Member* lastParent = nullptr;
 };
 
 // Writes the full paths of members' parents, remembering the hierarchy name of the last level met.
