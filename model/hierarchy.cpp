@@ -97,6 +97,15 @@ void Hierarchy::file(const MemberRef& m, uint64_t hash) {
     m->filed_ = true;
 }
 
+Member* Hierarchy::fileUnlessTaken(const MemberRef& m, uint64_t hash) {
+    m->pathHash_ = hash;
+    Member* holder = index_.insertUnless(hash, m.get(), [&](const Member* c) { return c != m.get() && model::sameChain(c, m.get()); });
+    if (holder) return holder;
+    members_.entries().push_back(m);
+    m->filed_ = true;
+    return nullptr;
+}
+
 void Hierarchy::unfile(Member* m) {
     if (!m->filed_ || !index_.remove(m->pathHash_, m)) return;
     members_.remove(m);

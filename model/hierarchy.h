@@ -93,6 +93,8 @@ private:
     void deleteMembers(std::vector<MemberRef> tops);
     // Files a member whose path hash is `hash`, at the end of the member list.
     void file(const MemberRef& m, uint64_t hash);
+    // The same unless another member has that path: that member is answered, and nothing filed.
+    Member* fileUnlessTaken(const MemberRef& m, uint64_t hash);
     // Takes a member out of the member list and the index; nothing when it is not filed here.
     void unfile(Member* m);
     // Files a member already in the list under its new path hash.

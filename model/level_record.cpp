@@ -104,12 +104,10 @@ void level::Serialize(CArchive& ar) {
         }
         if (first && !m->homeLevel()) {
             // The usual case: a new member, filed here under its path.
-            const uint64_t hash = m->computePathHash();
-            if (h->holderOfPath(m.get(), hash))
+            if (h->fileUnlessTaken(m, m->computePathHash()))
                 model::refuseRecord(err::DuplicateKey, QStringLiteral("The archive holds two members with the path %1")
                                                            .arg(m->buildPathIn(h->name())));
             list(m);
-            h->file(m, hash);
             continue;
         }
         const QString path = m->buildPathIn(h->name());

@@ -77,6 +77,23 @@ public:
     bool contains(uint64_t path, const Member* m) const { return locate(path, m) != npos; }
 
     void insert(uint64_t path, Member* m);
+    // Files `m` under `path` unless a member filed there already is one `match` accepts; answers
+    // that member, or null when `m` was filed. One walk over the slots does both.
+    template <class Match>
+    Member* insertUnless(uint64_t path, Member* m, Match&& match) {
+        reserve(count_ + 1);
+        const uint64_t hash = spread(path);
+        const uint32_t tag = tagOf(hash);
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.member) {
+                s = Slot{tag, m};
+                ++count_;
+                return nullptr;
+            }
+            if (s.tag == tag && match(s.member)) return s.member;
+        }
+    }
     // Takes the member out; false when it was not filed.
     bool remove(uint64_t path, const Member* m);
     void clear();
