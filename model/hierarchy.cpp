@@ -217,7 +217,7 @@ void Hierarchy::deleteMembers(std::vector<MemberRef> tops) {
             links[i].tag = m->tag();
             m->tagFromReader_ = false;
         }
-        if (m->children_) m->children_->entries().clear();
+        if (m->childrenIfAny()) m->childrenIfAny()->entries().clear();
         m->home_ = nullptr;
         m->levelIsHome_ = false;
         m->up_ = nullptr;

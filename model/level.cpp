@@ -31,7 +31,7 @@ void level::list(const MemberRef& m) {
     members_.entries().push_back(m);
     m->home_ = this;
     m->levelIsHome_ = true;
-    if (m->extras_) m->extras_->level.reset();
+    if (m->extrasPtr()) m->extrasPtr()->level.reset();
 }
 
 void level::unlist(Member* m, bool keepLevel) {
@@ -293,7 +293,7 @@ void level::setMembers(const MemberCollection& v) {
         members_.entries().push_back(m);
         m->home_ = this;
         m->levelIsHome_ = named;
-        if (named && m->extras_) m->extras_->level.reset();
+        if (named && m->extrasPtr()) m->extrasPtr()->level.reset();
     }
     members_.entries() = std::move(wanted);
     markChanged();

@@ -62,28 +62,32 @@ Member::Member() = default;
 
 Member::~Member() {
     // Children that outlive this member have no parent any more.
-    if (!children_) return;
-    for (const MemberRef& c : children_->entries()) {
+    if (!childrenIfAny()) return;
+    for (const MemberRef& c : childrenIfAny()->entries()) {
         if (c->up_ != this) continue;
         c->up_ = nullptr;
         c->parentIsUp_ = false;
     }
 }
 
+Member::Node::Node() = default;
+Member::Node::~Node() = default;
+
 Member::Extras& Member::extras() {
-    if (!extras_) extras_ = std::make_unique<Extras>();
-    return *extras_;
+    if (!node_) node_ = std::make_unique<Node>();
+    if (!node_->extras) node_->extras = std::make_unique<Extras>();
+    return *node_->extras;
 }
 
 MemberList& Member::childEntries() {
-    if (!children_) children_ = std::make_unique<MemberList>();
-    return *children_;
+    if (!node_) node_ = std::make_unique<Node>();
+    return node_->children;
 }
 
-const QString& Member::nameBeforeRename() const { return extras_ ? extras_->nameBeforeRename : noText(); }
+const QString& Member::nameBeforeRename() const { return extrasPtr() ? extrasPtr()->nameBeforeRename : noText(); }
 
 void Member::setNameBeforeRename(const QString& v) {
-    if (!extras_ && v.isEmpty()) return;
+    if (!extrasPtr() && v.isEmpty()) return;
     extras().nameBeforeRename = v;
 }
 
@@ -93,12 +97,12 @@ QString Member::tag() const {
         return hierarchyName.isNull() ? QLatin1Char('[') + name_ + QLatin1Char(']')
                                       : QLatin1Char('[') + hierarchyName + QLatin1String("].[") + name_ + QLatin1Char(']');
     }
-    return extras_ ? extras_->tag : QString();
+    return extrasPtr() ? extrasPtr()->tag : QString();
 }
 
 void Member::setTag(const QString& v) {
     tagFromReader_ = false;
-    if (!extras_ && v.isEmpty()) return;
+    if (!extrasPtr() && v.isEmpty()) return;
     extras().tag = v;
 }
 
@@ -109,12 +113,12 @@ void Member::keepTag() {
     extras().tag = text;
 }
 
-const MemberList& Member::childList() const { return children_ ? *children_ : noMembers(); }
+const MemberList& Member::childList() const { return childrenIfAny() ? *childrenIfAny() : noMembers(); }
 
 void Member::setChildList(const MemberCollection& v) {
     MODEL_TRAP_BEGIN
     std::vector<MemberRef> kept;
-    if (children_) kept = std::move(children_->entries());
+    if (childrenIfAny()) kept = std::move(childrenIfAny()->entries());
     for (const MemberRef& c : kept) {
         if (c->up_ != this) continue;
         c->up_ = nullptr;
@@ -131,7 +135,7 @@ void Member::setChildList(const MemberCollection& v) {
         c->up_ = this;
         if (c->pathParent() == this) {
             c->parentIsUp_ = true;
-            if (c->extras_) c->extras_->parent.reset();
+            if (c->extrasPtr()) c->extrasPtr()->parent.reset();
         }
     }
     markChanged();
@@ -139,8 +143,8 @@ void Member::setChildList(const MemberCollection& v) {
 }
 
 void Member::deletePropertyValue(const QString& propertyName) {
-    if (extras_) {
-        MemberPropertyCollection& values = extras_->propertyValues;
+    if (extrasPtr()) {
+        MemberPropertyCollection& values = extrasPtr()->propertyValues;
         for (int i = 1; i <= values.count(); ++i) {
             const PropertyRef p = values.item(i)->theProperty();
             if (p && p->name() == propertyName) {
@@ -154,7 +158,7 @@ void Member::deletePropertyValue(const QString& propertyName) {
 
 const Member* Member::pathParent() const {
     if (parentIsUp_) return up_;
-    return extras_ ? extras_->parent.lock().get() : nullptr;
+    return extrasPtr() ? extrasPtr()->parent.lock().get() : nullptr;
 }
 
 QString Member::composePath(bool withHierarchy, const QString& hierarchyName, bool captions) const {
@@ -215,8 +219,8 @@ QString Member::fullCaption() {
 }
 
 QString Member::getPropertyValue(const QString& propertyName) const {
-    if (!extras_) return QString();
-    for (const auto& v : extras_->propertyValues) {
+    if (!extrasPtr()) return QString();
+    for (const auto& v : extrasPtr()->propertyValues) {
         const PropertyRef p = v->theProperty();
         if (p && p->name() == propertyName) return v->theValue();
     }
@@ -229,11 +233,11 @@ void Member::setOrder(int32_t v) {
 }
 
 const QString& Member::format() const {
-    return extras_ && extras_->hasFormat ? extras_->format : model::defaultMemberFormat();
+    return extrasPtr() && extrasPtr()->hasFormat ? extrasPtr()->format : model::defaultMemberFormat();
 }
 
 void Member::setFormat(const QString& v) {
-    if (extras_ || v != model::defaultMemberFormat()) {
+    if (extrasPtr() || v != model::defaultMemberFormat()) {
         extras().format = v;
         extras().hasFormat = true;
     }
@@ -245,13 +249,17 @@ void Member::setHidden(bool v) {
     markChanged();
 }
 
+int32_t Member::measureFunction() const { return extrasPtr() ? extrasPtr()->measureFunction : FUNCTION_SUM; }
+
 void Member::setMeasureFunction(int32_t v) {
-    measureFunction_ = v;
+    if (extrasPtr() || v != FUNCTION_SUM) extras().measureFunction = v;
     markChanged();
 }
 
+int32_t Member::measureNumericType() const { return extrasPtr() ? extrasPtr()->measureNumericType : DBTYPE_R8; }
+
 void Member::setMeasureNumericType(int32_t v) {
-    measureNumericType_ = v;
+    if (extrasPtr() || v != DBTYPE_R8) extras().measureNumericType = v;
     markChanged();
 }
 
@@ -280,14 +288,14 @@ DimensionRef Member::levelDimension() const {
 }
 
 DimensionRef Member::Dimension() const {
-    if (dimensionKept_) return extras_->dimension.lock();
+    if (dimensionKept_) return extrasPtr()->dimension.lock();
     return levelDimension();
 }
 
 void Member::setDimension(const DimensionRef& v) {
     if (home_ && levelDimension() == v) {
         dimensionKept_ = false;
-        if (extras_) extras_->dimension.reset();
+        if (extrasPtr()) extrasPtr()->dimension.reset();
     } else if (v || dimensionKept_ || home_) {
         extras().dimension = v;
         dimensionKept_ = true;
@@ -302,33 +310,33 @@ void Member::setExpanded(bool v) {
 
 LevelRef Member::level() const {
     if (levelIsHome_) return home_->shared_from_this();
-    return extras_ ? extras_->level.lock() : nullptr;
+    return extrasPtr() ? extrasPtr()->level.lock() : nullptr;
 }
 
 void Member::setLevel(const LevelRef& v) {
     if (v.get() != home_ || !levelIsHome_) keepTag();
     if (v && v.get() == home_) {
         levelIsHome_ = true;
-        if (extras_) extras_->level.reset();
+        if (extrasPtr()) extrasPtr()->level.reset();
     } else {
         levelIsHome_ = false;
         if (v)
             extras().level = v;
-        else if (extras_)
-            extras_->level.reset();
+        else if (extrasPtr())
+            extrasPtr()->level.reset();
     }
     markChanged();
 }
 
 MemberRef Member::parent() const {
     if (parentIsUp_) return up_->shared_from_this();
-    return extras_ ? extras_->parent.lock() : nullptr;
+    return extrasPtr() ? extrasPtr()->parent.lock() : nullptr;
 }
 
 void Member::setPropertyValue(const QString& propertyName, const QString& propertyValue) {
     MODEL_TRAP_BEGIN
-    if (extras_) {
-        for (const auto& v : extras_->propertyValues) {
+    if (extrasPtr()) {
+        for (const auto& v : extrasPtr()->propertyValues) {
             const PropertyRef p = v->theProperty();
             if (p && p->name() == propertyName) {
                 v->setTheValue(propertyValue);
@@ -355,19 +363,19 @@ void Member::setPropertyValue(const QString& propertyName, const QString& proper
 
 MemberPropertyCollection& Member::propertyValues() { return extras().propertyValues; }
 
-const QString& Member::commandExpression() const { return extras_ ? extras_->commandExpression : noText(); }
+const QString& Member::commandExpression() const { return extrasPtr() ? extrasPtr()->commandExpression : noText(); }
 
 void Member::setCommandExpression(const QString& v) {
-    if (extras_ || !v.isEmpty()) extras().commandExpression = v;
+    if (extrasPtr() || !v.isEmpty()) extras().commandExpression = v;
     markChanged();
 }
 
 const QString& Member::commandExpressionDefinition() const {
-    return extras_ ? extras_->commandExpressionDefinition : noText();
+    return extrasPtr() ? extrasPtr()->commandExpressionDefinition : noText();
 }
 
 void Member::setCommandExpressionDefinition(const QString& v) {
-    if (extras_ || !v.isEmpty()) extras().commandExpressionDefinition = v;
+    if (extrasPtr() || !v.isEmpty()) extras().commandExpressionDefinition = v;
     markChanged();
 }
 
@@ -397,24 +405,24 @@ QString Member::olapName() {
 
 // ----- documentation -----
 
-const QString& Member::guideLine() const { return extras_ ? extras_->guideLine : noText(); }
+const QString& Member::guideLine() const { return extrasPtr() ? extrasPtr()->guideLine : noText(); }
 
 void Member::setGuideLine(const QString& v) {
-    if (extras_ || !v.isEmpty()) extras().guideLine = v;
+    if (extrasPtr() || !v.isEmpty()) extras().guideLine = v;
     markChanged();
 }
 
-const QString& Member::description() const { return extras_ ? extras_->description : noText(); }
+const QString& Member::description() const { return extrasPtr() ? extrasPtr()->description : noText(); }
 
 void Member::setDescription(const QString& v) {
-    if (extras_ || !v.isEmpty()) extras().description = v;
+    if (extrasPtr() || !v.isEmpty()) extras().description = v;
     markChanged();
 }
 
-const QString& Member::logo() const { return extras_ ? extras_->logo : noText(); }
+const QString& Member::logo() const { return extrasPtr() ? extrasPtr()->logo : noText(); }
 
 void Member::setLogo(const QString& v) {
-    if (extras_ || !v.isEmpty()) extras().logo = v;
+    if (extrasPtr() || !v.isEmpty()) extras().logo = v;
     markChanged();
 }
 
@@ -424,18 +432,18 @@ void Member::addAttachment(const QString& FileName) {
 }
 
 void Member::deleteAttachment(const QString& attachmentName) {
-    if (extras_) model::removeFirstText(extras_->attachments, attachmentName);
+    if (extrasPtr()) model::removeFirstText(extrasPtr()->attachments, attachmentName);
     markChanged();
 }
 
 QString Member::attachmentAt(int Index) {
     MODEL_TRAP_BEGIN
     static const TextCollection none;
-    return (extras_ ? extras_->attachments : none).item(Index);
+    return (extrasPtr() ? extrasPtr()->attachments : none).item(Index);
     MODEL_TRAP_END(QString())
 }
 
-int Member::attachmentCount() const { return extras_ ? extras_->attachments.count() : 0; }
+int Member::attachmentCount() const { return extrasPtr() ? extrasPtr()->attachments.count() : 0; }
 
 TextCollection& Member::attachments() { return extras().attachments; }
 
@@ -481,7 +489,7 @@ void Member::listChild(const MemberRef& child) {
 }
 
 void Member::unlistChild(Member* child, bool keepParent) {
-    if (!children_ || !children_->remove(child)) return;
+    if (!childrenIfAny() || !childrenIfAny()->remove(child)) return;
     if (child->up_ != this) return;
     child->up_ = nullptr;
     if (child->parentIsUp_) {
@@ -491,12 +499,12 @@ void Member::unlistChild(Member* child, bool keepParent) {
 }
 
 void Member::deleteChild(const MemberRef& whatChild) {
-    if (whatChild && children_) {
+    if (whatChild && childrenIfAny()) {
         if (whatChild->up_ == this) {
             unlistChild(whatChild.get(), true);
         } else {
             const QString path = whatChild->fullPathI();
-            for (const MemberRef& c : children_->entries()) {
+            for (const MemberRef& c : childrenIfAny()->entries()) {
                 if (c->fullPathI() == path) {
                     unlistChild(c.get(), true);
                     break;
@@ -530,13 +538,13 @@ void Member::validateLevel(const HierarchyRef& thehierarchy) {
     const LevelRef placed = thehierarchy->levelAt(depth);
     if (placed.get() == home_ && placed) {
         levelIsHome_ = true;
-        if (extras_) extras_->level.reset();
+        if (extrasPtr()) extrasPtr()->level.reset();
     } else {
         levelIsHome_ = false;
         if (placed)
             extras().level = placed;
-        else if (extras_)
-            extras_->level.reset();
+        else if (extrasPtr())
+            extrasPtr()->level.reset();
     }
 }
 

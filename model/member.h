@@ -13,9 +13,9 @@
 // Create with std::make_shared<vt::Member>(); a member is placed with level::addMember or by
 // giving it a parent (setParent), which puts it on the level below the parent's.
 //
-// A member is kept small, for dimensions of millions of members: the texts most members leave
-// empty, the documentation, the property values and the links of a member taken out of its tree
-// are kept apart and made only for the members that have them.
+// A member is kept small, for dimensions of millions of members: the settings and texts most
+// members leave as they are, the documentation, the property values and the links of a member
+// taken out of its tree are kept apart and made only for the members that have them.
 
 #include "model/iserialize.h"
 #include "model/member_list.h"
@@ -60,15 +60,15 @@ public:
     void setFormat(const QString& v);
     bool hidden() const { return hidden_; }
     void setHidden(bool v);
-    int32_t measureFunction() const { return measureFunction_; }
+    int32_t measureFunction() const;
     void setMeasureFunction(int32_t v);
-    int32_t measureNumericType() const { return measureNumericType_; }
+    int32_t measureNumericType() const;
     void setMeasureNumericType(int32_t v);
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool v);
     MemberRef childAt(int Index);
     MemberRef childByCaption(const QString& aCaption) const;
-    int childCount() const { return children_ ? children_->count() : 0; }
+    int childCount() const { return node_ ? node_->children.count() : 0; }
     const MemberList& children() const { return childList(); }
     DimensionRef Dimension() const;
     void setDimension(const DimensionRef& v);
@@ -138,11 +138,19 @@ private:
     friend class vt::level;
     friend class MemberRecord;
     struct Extras;
+    // The child list and the texts and links kept apart (Extras), made when one of them is first
+    // needed: most members have neither.
+    struct Node {
+        MemberList children;
+        std::unique_ptr<Extras> extras;
+        Node();
+        ~Node();
+    };
 
-    // The texts and links few members have, made when first needed.
     Extras& extras();
-    const Extras* extrasIfAny() const { return extras_.get(); }
+    Extras* extrasPtr() const { return node_ ? node_->extras.get() : nullptr; }
     MemberList& childEntries();
+    MemberList* childrenIfAny() const { return node_ ? &node_->children : nullptr; }
 
     // The path from the top member down to this one, names or captions, with "[hierarchy]." in
     // front when withHierarchy is set.
@@ -179,12 +187,9 @@ private:
     // level outside those lists is kept in Extras as a reference that does not keep it alive.
     Member* up_ = nullptr;
     vt::level* home_ = nullptr;
-    std::unique_ptr<MemberList> children_;
-    std::unique_ptr<Extras> extras_;
+    std::unique_ptr<Node> node_;
     // The hash of the path below the hierarchy (member_index.h), current while the member is filed.
     uint64_t pathHash_ = 0;
-    int32_t measureFunction_ = FUNCTION_SUM;
-    int32_t measureNumericType_ = DBTYPE_R8;
     int32_t order_ = 0;
     bool inExcelReport_ : 1 = false;
     bool selected_ : 1 = false;

@@ -10,6 +10,8 @@
 namespace vt {
 
 struct Member::Extras {
+    int32_t measureFunction = FUNCTION_SUM;
+    int32_t measureNumericType = DBTYPE_R8;
     QString nameBeforeRename;
     QString tag;
     QString commandExpression;

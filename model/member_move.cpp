@@ -140,7 +140,7 @@ void Member::leaveLevel() {
     }
     if (home_) home_->unlist(this, false);
     levelIsHome_ = false;
-    if (extras_) extras_->level.reset();
+    if (extrasPtr()) extrasPtr()->level.reset();
     markChanged();
 }
 
@@ -226,7 +226,7 @@ void Member::doSetParent(const MemberRef& aParent) {
         }
         aParent->listChild(self);
         parentIsUp_ = true;
-        if (extras_) extras_->parent.reset();
+        if (extrasPtr()) extrasPtr()->parent.reset();
         for (const MemberRef& m : moving) {
             const Member* p = m->pathParent();
             requireObject(p);
@@ -253,7 +253,7 @@ void Member::doSetParent(const MemberRef& aParent) {
         } else {
             parentIsUp_ = false;
         }
-        if (extras_) extras_->parent.reset();
+        if (extrasPtr()) extrasPtr()->parent.reset();
         for (const MemberRef& m : moving) m->validateLevel(target);
     }
 
@@ -305,7 +305,7 @@ void Member::placeBelow(const MemberRef& aParent) {
     const DimensionRef parentDimension = aParent->Dimension();
     aParent->listChild(self);
     parentIsUp_ = true;
-    if (extras_) extras_->parent.reset();
+    if (extrasPtr()) extrasPtr()->parent.reset();
     const LevelRef place = target->levelAt(d);
     requireObject(place);
     place->addMember(self);

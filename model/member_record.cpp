@@ -51,13 +51,13 @@ void ParentPaths::write(CArchive& ar, const Member* parent) {
 }
 
 void MemberRecord::write(CArchive& ar, const Member& m, ParentPaths& parents) {
-    const Member::Extras* x = m.extras_.get();
+    const Member::Extras* x = m.extrasPtr();
     ar.writeText(m.name_);
     ar.writeText(m.caption_);
     ar.writeBool(m.readOnly_);
     ar.writeBool(m.hidden_);
-    ar.writeInt32(m.measureFunction_);
-    ar.writeInt32(m.measureNumericType_);
+    ar.writeInt32(x ? x->measureFunction : FUNCTION_SUM);
+    ar.writeInt32(x ? x->measureNumericType : DBTYPE_R8);
     ar.writeText(x ? x->commandExpression : noText());
     ar.writeText(m.format());
     ar.writeText(x ? x->description : noText());
@@ -98,7 +98,7 @@ MemberPlace MemberRecord::placeOf(const Member& m) {
 }
 
 void MemberRecord::read(CArchive& ar, Member& m, const MemberPlace& place) {
-    const bool hasExtras = m.extras_ != nullptr;
+    const bool hasExtras = m.extrasPtr() != nullptr;
     // A text that most members leave empty: kept apart (Member::Extras) only when it is not.
     auto readApart = [&](QString Member::Extras::*field) {
         const QStringView text = ar.readTextView();
@@ -113,8 +113,12 @@ void MemberRecord::read(CArchive& ar, Member& m, const MemberPlace& place) {
         m.caption_ = caption.toString();
     m.readOnly_ = ar.readBool();
     m.hidden_ = ar.readBool();
-    m.measureFunction_ = ar.readInt32();
-    m.measureNumericType_ = ar.readInt32();
+    const int32_t measureFunction = ar.readInt32();
+    const int32_t measureNumericType = ar.readInt32();
+    if (hasExtras || measureFunction != FUNCTION_SUM || measureNumericType != DBTYPE_R8) {
+        m.extras().measureFunction = measureFunction;
+        m.extras().measureNumericType = measureNumericType;
+    }
     readApart(&Member::Extras::commandExpression);
     const QStringView format = ar.readTextView();
     if (hasExtras || format != model::defaultMemberFormat()) {
@@ -164,8 +168,8 @@ void MemberRecord::read(CArchive& ar, Member& m, const MemberPlace& place) {
         const QStringView propertyName = ar.readTextView();
         MemberPropertyRef held;
         PropertyRef defined;
-        if (m.extras_) {
-            for (const MemberPropertyRef& v : m.extras_->propertyValues) {
+        if (m.extrasPtr()) {
+            for (const MemberPropertyRef& v : m.extrasPtr()->propertyValues) {
                 const PropertyRef p = v->theProperty();
                 if (p && p->name() == propertyName) {
                     held = v;
