@@ -180,28 +180,30 @@ private:
     // The dimension the member has from its level, when it sits on one.
     DimensionRef levelDimension() const;
 
+    // In the order a look-up reads them walking from a member up to its top member (its name, its
+    // parent and whether that is its parent), so that each step reads one stretch of memory.
     QString name_;
-    QString caption_;
     // The member whose child list holds this one, and the level whose member list holds it; the
     // lists hold the member, and a parent or level that goes clears the link. A member's parent or
     // level outside those lists is kept in Extras as a reference that does not keep it alive.
     Member* up_ = nullptr;
-    vt::level* home_ = nullptr;
-    std::unique_ptr<Node> node_;
-    // The hash of the path below the hierarchy (member_index.h), current while the member is filed.
-    uint64_t pathHash_ = 0;
-    int32_t order_ = 0;
-    bool inExcelReport_ : 1 = false;
-    bool selected_ : 1 = false;
-    bool expanded_ : 1 = false;
-    bool readOnly_ : 1 = false;
-    bool hidden_ : 1 = false;
     bool parentIsUp_ : 1 = false;      // the parent is up_
     bool levelIsHome_ : 1 = false;     // the level is home_
     bool dimensionKept_ : 1 = false;   // the dimension is the one in Extras, not the level's
     bool filed_ : 1 = false;           // in a hierarchy's member index
     bool tagFromReader_ : 1 = false;   // the tag is "[hierarchy].[name]" (see keepTag)
     bool doomed_ : 1 = false;          // marked while a deletion runs
+    bool inExcelReport_ : 1 = false;
+    bool selected_ : 1 = false;
+    bool expanded_ : 1 = false;
+    bool readOnly_ : 1 = false;
+    bool hidden_ : 1 = false;
+    int32_t order_ = 0;
+    vt::level* home_ = nullptr;
+    // The hash of the path below the hierarchy (member_index.h), current while the member is filed.
+    uint64_t pathHash_ = 0;
+    QString caption_;
+    std::unique_ptr<Node> node_;
 };
 
 }  // namespace vt
