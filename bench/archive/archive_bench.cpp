@@ -1,7 +1,9 @@
 // Saves a cube (see bench/model/member_cube.h, every member with a caption of its own) of
 // 100,000, 200,000 and 1,000,000 members to a cube archive and loads it into a new cube, and in
 // the same run writes and reads the same bytes raw, in blocks of 64 KiB through one buffer:
-// - load speed as a share of the raw read speed (goal: at least 0.1);
+// - load speed as a share of the raw read speed (goal: at least 0.1); the raw read of the whole
+//   file into memory is shown too, as a reader that keeps the bytes has them (memory taken afresh
+//   costs the same there as it costs the model);
 // - save speed as a share of the raw write speed (goal: at least 0.1); a save writes beside its
 //   target, flushes to the disk and renames, so a raw write that does the same is shown too;
 // - memory per member at the peak of a load into a fresh process, and of a save of the loaded
@@ -43,7 +45,7 @@ constexpr qint64 kBlock = 64 * 1024;
 struct Figures {
     int members = 0;
     qint64 bytes = 0;
-    double save = 1e9, load = 1e9, rawWrite = 1e9, rawSafeWrite = 1e9, rawRead = 1e9;
+    double save = 1e9, load = 1e9, rawWrite = 1e9, rawSafeWrite = 1e9, rawRead = 1e9, rawReadAll = 1e9;
     double peakLoad = 0, peakSave = 0, held = 0;  // bytes per member
 };
 
@@ -79,6 +81,20 @@ qint64 readRaw(const QString& path) {
     return total;
 }
 
+// Reads `path` whole into memory taken for it; answers the number of bytes read.
+qint64 readRawIntoMemory(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return -1;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
+    qint64 total = 0;
+    for (ssize_t n; total < size && (n = ::read(fd, bytes.get() + total, static_cast<size_t>(std::min<qint64>(kBlock, size - total)))) > 0;)
+        total += n;
+    ::close(fd);
+    return total;
+}
+
 void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     const QString archive = folder + QStringLiteral("/bench.vtc");
     const QString raw = folder + QStringLiteral("/bench.raw");
@@ -101,9 +117,13 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     start = bench::processSeconds();
     const qint64 got = readRaw(archive);
     f.rawRead = std::min(f.rawRead, bench::processSeconds() - start);
-    if (got != f.bytes) {
+    start = bench::processSeconds();
+    const qint64 gotAll = readRawIntoMemory(archive);
+    f.rawReadAll = std::min(f.rawReadAll, bench::processSeconds() - start);
+    if (got != f.bytes || gotAll != f.bytes) {
         ++failures;
-        std::printf("read %lld raw bytes of %lld\n", static_cast<long long>(got), static_cast<long long>(f.bytes));
+        std::printf("read %lld and %lld raw bytes of %lld\n", static_cast<long long>(got), static_cast<long long>(gotAll),
+                    static_cast<long long>(f.bytes));
     }
 
     QByteArray bytes;
@@ -208,9 +228,9 @@ int main(int argc, char** argv) {
 
     for (const Figures& f : all) {
         std::printf("%7d members, %6.1f MB: load %.3f s (%6.1f MB/s), raw read %.4f s (%7.1f MB/s): %.3f times raw "
-                    "(goal at least 0.1)\n",
+                    "(goal at least 0.1); raw read into memory %.4f s: %.3f times\n",
                     f.members, f.bytes / 1e6, f.load, mbPerSecond(f.bytes, f.load), f.rawRead,
-                    mbPerSecond(f.bytes, f.rawRead), f.rawRead / f.load);
+                    mbPerSecond(f.bytes, f.rawRead), f.rawRead / f.load, f.rawReadAll, f.rawReadAll / f.load);
         std::printf("                           save %.3f s (%6.1f MB/s), raw write %.4f s (%7.1f MB/s): %.3f times raw "
                     "(goal at least 0.1); raw write beside, flushed and renamed %.4f s: %.3f times\n",
                     f.save, mbPerSecond(f.bytes, f.save), f.rawWrite, mbPerSecond(f.bytes, f.rawWrite),

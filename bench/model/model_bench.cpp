@@ -9,7 +9,9 @@
 // Look-ups through the cube and through the member's level are shown beside them.
 //
 // Times are the processor time of this thread, the best of five rounds (two at 1,000,000), the
-// sizes taking turns so that each meets the machine in the same state.
+// sizes taking turns so that each meets the machine in the same state. Before each timed pass the
+// processor's caches are filled with other data, so that no pass finds what the one before it
+// brought in.
 
 #include "bench/model/member_cube.h"
 
@@ -40,6 +42,13 @@ struct Figures {
     }
 };
 
+// Walks through more memory than the processor's caches hold.
+void coolCaches() {
+    static std::vector<char> other(128 << 20, 1);
+    static char sum = 0;
+    for (size_t i = 0; i < other.size(); i += 64) sum = static_cast<char>(sum + ++other[i]);
+}
+
 int failures = 0;
 void expectFound(int found, int wanted, const char* what) {
     if (found == wanted) return;
@@ -52,6 +61,7 @@ Figures run(const bench::MemberPlan& plan) {
     f.members = plan.size();
 
     bench::MemberCube c = bench::emptyCube();
+    coolCaches();
     double start = bench::threadSeconds();
     bench::addMembers(c, plan, false);
     f.add = bench::threadSeconds() - start;
@@ -65,6 +75,7 @@ Figures run(const bench::MemberPlan& plan) {
     keyed.reserve(f.members);
     for (const MemberRef& m : c.members) keyed.emplace_back(m->fullPathI(), m);
     QHash<QString, MemberRef> table;
+    coolCaches();
     start = bench::threadSeconds();
     for (const auto& [path, m] : keyed) table.insert(path, m);
     f.addTable = bench::threadSeconds() - start;
@@ -76,24 +87,28 @@ Figures run(const bench::MemberPlan& plan) {
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
 
     int found = 0;
+    coolCaches();
     start = bench::threadSeconds();
     for (const auto& entry : order) found += c.hierarchy->memberByName(entry.first) ? 1 : 0;
     f.lookup = bench::threadSeconds() - start;
     expectFound(found, f.members, "hierarchy");
 
     found = 0;
+    coolCaches();
     start = bench::threadSeconds();
     for (const auto& entry : order) found += table.value(entry.first) ? 1 : 0;
     f.lookupTable = bench::threadSeconds() - start;
     expectFound(found, f.members, "hash table");
 
     found = 0;
+    coolCaches();
     start = bench::threadSeconds();
     for (const auto& entry : order) found += c.cube->memberByName(entry.first) ? 1 : 0;
     f.lookupCube = bench::threadSeconds() - start;
     expectFound(found, f.members, "cube");
 
     found = 0;
+    coolCaches();
     start = bench::threadSeconds();
     for (const auto& [path, lvl] : order) found += lvl->memberByName(path) ? 1 : 0;
     f.lookupLevel = bench::threadSeconds() - start;
