@@ -314,7 +314,6 @@ LevelRef Member::level() const {
 }
 
 void Member::setLevel(const LevelRef& v) {
-    if (v.get() != home_ || !levelIsHome_) keepTag();
     if (v && v.get() == home_) {
         levelIsHome_ = true;
         if (extrasPtr()) extrasPtr()->level.reset();
