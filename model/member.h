@@ -167,15 +167,17 @@ private:
     void placeBelow(const MemberRef& aParent);
     // Takes the member off its level and out of its hierarchy's index; it then has no level.
     void leaveLevel();
-    // AddChild with this member's own path hash known to be current (or not needed).
+    // Puts `child` at the end of the child list (out of another member's list first), with no check
+    // of its name: the callers have made it.
     void listChild(const MemberRef& child);
     // Takes `child` out of the child list. With keepParent, the child still names this member as
     // its parent afterwards (a reference that does not keep it alive).
     void unlistChild(Member* child, bool keepParent);
     // The hash of this member's path below its hierarchy, from its parent's and its own name.
     uint64_t computePathHash() const;
-    // The tag a reader gave the member, "[hierarchy].[name]" as it was while read, made into text
-    // before anything it is made of changes.
+    // The tag the archive reader gives the member, "[hierarchy].[name]" with the hierarchy's name
+    // as its level read it, is kept as that name and the member's own until one of them would
+    // change: then it is made into text.
     void keepTag();
     // The dimension the member has from its level, when it sits on one.
     DimensionRef levelDimension() const;

@@ -9,7 +9,9 @@
 // - memory per member at the peak of a load into a fresh process, and of a save of the loaded
 //   cube after it (goal: at most 400 bytes): the process's peak resident size less what it held
 //   before the load, divided by the members;
-// - how the times grow from 100,000 to 200,000 members (linear 2.00) and to 1,000,000 (5.00).
+// - how the times grow from 100,000 to 200,000 members (linear 2.00) and to 1,000,000 (5.00);
+// - beside the load, what making the members alone takes in the same run: for each a new member
+//   with a name and a caption of the archive's lengths, as a load makes them, without reading.
 //
 // Times are the processor time of the process (the kernel's work on the files included), the best
 // of five rounds (two at 1,000,000).
@@ -45,7 +47,7 @@ constexpr qint64 kBlock = 64 * 1024;
 struct Figures {
     int members = 0;
     qint64 bytes = 0;
-    double save = 1e9, load = 1e9, rawWrite = 1e9, rawSafeWrite = 1e9, rawRead = 1e9, rawReadAll = 1e9;
+    double save = 1e9, load = 1e9, rawWrite = 1e9, rawSafeWrite = 1e9, rawRead = 1e9, rawReadAll = 1e9, make = 1e9;
     double peakLoad = 0, peakSave = 0, held = 0;  // bytes per member
 };
 
@@ -95,6 +97,21 @@ qint64 readRawIntoMemory(const QString& path) {
     return total;
 }
 
+// New members with a name and a caption each, in fresh strings as a load makes them.
+void measureMaking(Figures& f) {
+    std::vector<MemberRef> made;
+    made.reserve(static_cast<size_t>(f.members));
+    const double start = bench::processSeconds();
+    for (int i = 0; i < f.members; ++i) {
+        auto m = std::make_shared<Member>();
+        const QString name = QStringLiteral("T1-2-3-4_%1").arg(i, 5, 10, QLatin1Char('0'));
+        m->setName(name);
+        m->setCaption(name + QStringLiteral(" caption"));
+        made.push_back(std::move(m));
+    }
+    f.make = std::min(f.make, bench::processSeconds() - start);
+}
+
 void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     const QString archive = folder + QStringLiteral("/bench.vtc");
     const QString raw = folder + QStringLiteral("/bench.raw");
@@ -113,6 +130,7 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
         std::printf("the loaded cube has %d members, not %d\n", read->memberCount(), f.members);
     }
     read.reset();
+    measureMaking(f);
 
     start = bench::processSeconds();
     const qint64 got = readRaw(archive);
@@ -235,6 +253,9 @@ int main(int argc, char** argv) {
                     "(goal at least 0.1); raw write beside, flushed and renamed %.4f s: %.3f times\n",
                     f.save, mbPerSecond(f.bytes, f.save), f.rawWrite, mbPerSecond(f.bytes, f.rawWrite),
                     f.rawWrite / f.save, f.rawSafeWrite, f.rawSafeWrite / f.save);
+        std::printf("                           making the members alone (a new member, its name and caption): %.3f s, "
+                    "%.3f times the raw read\n",
+                    f.make, f.rawRead / f.make);
         std::printf("                           memory per member: %.0f bytes at the peak of a load, %.0f held after "
                     "it, %.0f at the peak of a save (goal at most 400)\n",
                     f.peakLoad, f.held, f.peakSave);

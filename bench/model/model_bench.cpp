@@ -4,9 +4,12 @@
 // - adds: the model's members added one by one (new member, name, caption, place), against the
 //   same number of full paths inserted into the hash table;
 // - look-ups: every member looked up by its full path through its hierarchy, in a random order,
-//   against the same paths looked up in the hash table (goal: at most 0.95 times its time);
+//   against the same paths looked up in the hash table (goal: at most 0.95 times its time), each
+//   path a string of its own, as a caller has it;
 // - growth of both from 100,000 to 200,000 members (goal: at most 2.2 times), and to 1,000,000.
-// Look-ups through the cube and through the member's level are shown beside them.
+// Look-ups through the cube and through the member's level are shown beside them, and look-ups of
+// paths no member has (their last name changed), which hash the path and walk the index's slots
+// but compare no member's path: the part of a look-up that finds where to look.
 //
 // Times are the processor time of this thread, the best of five rounds (two at 1,000,000), the
 // sizes taking turns so that each meets the machine in the same state. Before each timed pass the
@@ -31,7 +34,7 @@ using namespace vt;
 struct Figures {
     int members = 0;
     double add = 1e9, addTable = 1e9;
-    double lookup = 1e9, lookupTable = 1e9, lookupCube = 1e9, lookupLevel = 1e9;
+    double lookup = 1e9, lookupTable = 1e9, lookupCube = 1e9, lookupLevel = 1e9, lookupAbsent = 1e9;
     void keepBest(const Figures& o) {
         add = std::min(add, o.add);
         addTable = std::min(addTable, o.addTable);
@@ -39,6 +42,7 @@ struct Figures {
         lookupTable = std::min(lookupTable, o.lookupTable);
         lookupCube = std::min(lookupCube, o.lookupCube);
         lookupLevel = std::min(lookupLevel, o.lookupLevel);
+        lookupAbsent = std::min(lookupAbsent, o.lookupAbsent);
     }
 };
 
@@ -80,10 +84,11 @@ Figures run(const bench::MemberPlan& plan) {
     for (const auto& [path, m] : keyed) table.insert(path, m);
     f.addTable = bench::threadSeconds() - start;
 
-    // Every member once, in a random order.
+    // Every member once, in a random order, each path a text of its own, as a caller has it: not
+    // the table's own key (whose text a shared copy would let the table compare by its address).
     std::vector<std::pair<QString, LevelRef>> order;
     order.reserve(f.members);
-    for (const auto& [path, m] : keyed) order.emplace_back(path, m->level());
+    for (const auto& [path, m] : keyed) order.emplace_back(QString(path.constData(), path.size()), m->level());
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
 
     int found = 0;
@@ -113,6 +118,16 @@ Figures run(const bench::MemberPlan& plan) {
     for (const auto& [path, lvl] : order) found += lvl->memberByName(path) ? 1 : 0;
     f.lookupLevel = bench::threadSeconds() - start;
     expectFound(found, f.members, "level");
+
+    std::vector<QString> absent;
+    absent.reserve(order.size());
+    for (const auto& entry : order) absent.push_back(QString(entry.first).insert(entry.first.size() - 1, QLatin1Char('~')));
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const QString& path : absent) found += c.hierarchy->memberByName(path) ? 1 : 0;
+    f.lookupAbsent = bench::threadSeconds() - start;
+    expectFound(found, 0, "absent paths");
     return f;
 }
 
@@ -139,8 +154,9 @@ int main(int argc, char** argv) {
                     "%.2f times, goal at most 0.95)\n",
                     f.members, ns(f.add, f.members), ns(f.addTable, f.members), f.add / f.addTable,
                     ns(f.lookup, f.members), ns(f.lookupTable, f.members), f.lookup / f.lookupTable);
-        std::printf("                 look-up through the cube %5.0f ns, through the member's level %5.0f ns\n",
-                    ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members));
+        std::printf("                 look-up through the cube %5.0f ns, through the member's level %5.0f ns, of a path no "
+                    "member has %5.0f ns\n",
+                    ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members));
     }
     std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear 2.00, goal at most 2.20); "
                 "hash table: adds %.2f, look-ups %.2f\n",
