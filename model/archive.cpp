@@ -4,6 +4,7 @@
 #include "runtime/binaryfile.h"
 #include "runtime/cp1252.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -17,6 +18,9 @@ constexpr int16_t kLong = 3;
 constexpr int16_t kString = 8;
 constexpr int16_t kBoolean = 11;
 constexpr qsizetype kFlushAt = 1 << 16;
+// The write buffer: kFlushAt bytes, then room for the largest record, a text of 65,535 bytes.
+constexpr qsizetype kOutRoom = kFlushAt + 4 + 0xFFFF + 64;
+constexpr qsizetype kWindow = 1 << 18;  // the bytes read from the file at a time
 // Leads a text record written as UTF-8 (a text that code page 1252 cannot hold).
 constexpr char kUtf8Mark[3] = {'\xEF', '\xBB', '\xBF'};
 
@@ -38,6 +42,35 @@ uint32_t getLE(const char* at, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
     return v;
+}
+
+// The character of each code page 1252 byte.
+struct Cp1252Table {
+    char16_t chars[256];
+    Cp1252Table() {
+        for (int b = 0; b < 256; ++b) chars[b] = cp1252Char(b).unicode();
+    }
+};
+const Cp1252Table& cp1252Table() {
+    static const Cp1252Table table;
+    return table;
+}
+
+void widenCp1252(const char* bytes, qsizetype n, QChar* out) {
+    const char16_t* table = cp1252Table().chars;
+    for (qsizetype i = 0; i < n; ++i) out[i] = QChar(table[static_cast<unsigned char>(bytes[i])]);
+}
+
+bool isUtf8Text(const char* bytes, qsizetype n) {
+    return n >= 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0 && isValidUtf8(bytes + 3, n - 3);
+}
+
+// The code page 1252 byte of a character, or -1 when the code page has none.
+inline int cp1252Byte(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u;
+    const int code = cp1252Code(c);
+    return code == '?' ? -1 : code;
 }
 
 }  // namespace
@@ -64,16 +97,18 @@ void CArchive::CloseArchive() {
     state_ = State::Closed;
     storedAt_.clear();
     readObjects_.clear();
-    in_.clear();
-    readAt_ = 0;
+    memberPositions_ = std::vector<int32_t>();
+    membersRead_ = std::vector<Member*>();
+    in_ = QByteArray();
+    inBase_ = readAt_ = inEnd_ = recordStart_ = fileSize_ = 0;
+    textStart_ = -1;
     std::unique_ptr<BinaryFile> file = std::move(file_);
     if (!file) return;
     asArchive([&] {
-        if (saving && !out_.isEmpty()) {
-            const QByteArray rest = std::move(out_);
-            out_.clear();
-            file->write(rest);
-        }
+        const std::unique_ptr<char[]> rest = std::move(out_);
+        const qsizetype restSize = outSize_;
+        outSize_ = 0;
+        if (saving && restSize > 0) file->write(rest.get(), restSize);
         file->close();
     });
 }
@@ -84,20 +119,26 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
     asArchive([&] {
         auto opened = std::make_unique<BinaryFile>(file, bStore ? BinaryFile::Write : BinaryFile::Read);
         if (bStore) {
-            out_.clear();
+            out_ = std::make_unique<char[]>(kOutRoom);
+            outSize_ = 0;
             written_ = 0;
-            char head[4];
-            putLE(head, static_cast<uint32_t>(versionID_), 4);
-            out_.append(head, 4);
-        } else {
-            in_ = opened->read(opened->size());
-            readAt_ = 0;
-            if (in_.size() < 4) raiseError(err::InputPastEndOfFile);
-            versionID_ = static_cast<int32_t>(getLE(in_.constData(), 4));
-            readAt_ = 4;
-            readObjects_.reserve(static_cast<size_t>(in_.size() / 128));
+            putLE(out_.get(), static_cast<uint32_t>(versionID_), 4);
+            outSize_ = 4;
+            file_ = std::move(opened);
+            return;
         }
+        fileSize_ = opened->size();
+        if (fileSize_ < 4) raiseError(err::InputPastEndOfFile);
         file_ = std::move(opened);
+        in_ = QByteArray(static_cast<qsizetype>(std::min<qint64>(fileSize_, kWindow)), Qt::Uninitialized);
+        inBase_ = readAt_ = inEnd_ = recordStart_ = 0;
+        try {
+            versionID_ = static_cast<int32_t>(getLE(take(4), 4));
+        } catch (...) {
+            file_.reset();
+            throw;
+        }
+        recordStart_ = readAt_;
     });
     fileName_ = file;
     state_ = bStore ? State::Saving : State::Restoring;
@@ -105,8 +146,8 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
 }
 
 qint64 CArchive::position() const {
-    if (IsSaving()) return written_ + out_.size() + 1;
-    if (IsRestoring()) return readAt_ + 1;
+    if (IsSaving()) return written_ + outSize_ + 1;
+    if (IsRestoring()) return inBase_ + readAt_ + 1;
     return 0;
 }
 
@@ -121,19 +162,27 @@ void CArchive::fail(int32_t number, const QString& description) const {
     throw VtError(number, description, kSource, lastSystemError());
 }
 
+void CArchive::failHere(const VtError& e, qint64 recordStart) {
+    readAt_ = recordStart;
+    throw VtError(e.number(), e.description(), kSource, e.lastDllError());
+}
+
 // ----- writing -----
 
 void CArchive::put(const char* bytes, qsizetype n) {
-    out_.append(bytes, n);
-    if (out_.size() >= kFlushAt) flush();
+    std::memcpy(out_.get() + outSize_, bytes, static_cast<size_t>(n));
+    outSize_ += n;
+    flushWhenFull();
+}
+
+void CArchive::flushWhenFull() {
+    if (outSize_ >= kFlushAt) flush();
 }
 
 void CArchive::flush() {
-    asArchive([&] {
-        file_->write(out_);
-    });
-    written_ += out_.size();
-    out_.clear();
+    asArchive([&] { file_->write(out_.get(), outSize_); });
+    written_ += outSize_;
+    outSize_ = 0;
 }
 
 void CArchive::writeInt16(int16_t v) {
@@ -157,42 +206,90 @@ void CArchive::writeBool(bool v) {
     put(b, 4);
 }
 
+namespace {
+
+// The code page 1252 bytes of a text, into `out`; false (with `out` partly written) at the first
+// character the code page has no code for.
+bool encodeCp1252(const QChar* text, qsizetype n, char* out) {
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        if (w & 0xFF80FF80FF80FF80ULL) break;
+        out[i] = static_cast<char>(w);
+        out[i + 1] = static_cast<char>(w >> 16);
+        out[i + 2] = static_cast<char>(w >> 32);
+        out[i + 3] = static_cast<char>(w >> 48);
+    }
+    for (; i < n; ++i) {
+        const int code = cp1252Byte(text[i]);
+        if (code < 0) return false;
+        out[i] = static_cast<char>(code);
+    }
+    return true;
+}
+
+}  // namespace
+
 void CArchive::writeText(const QString& v) {
     // Code page 1252 where every character has a code there, encoded straight into the buffer;
     // otherwise UTF-8 behind a byte order mark, which the reader recognises. A text in code page
     // 1252 that itself begins with the mark's three characters is written as UTF-8 too, so that it
     // cannot be mistaken for one.
-    char b[4];
-    putLE(b, kString, 2);
-    const qsizetype head = out_.size();
-    out_.append(b, 4);
-    const qsizetype start = out_.size();
-    out_.resize(start + v.size());
-    char* at = out_.data() + start;
-    bool fits = true;
-    for (qsizetype i = 0; i < v.size() && fits; ++i) {
-        const QChar c = v.at(i);
-        const int code = cp1252Code(c);
-        fits = code != '?' || c == QLatin1Char('?');
-        *at++ = static_cast<char>(code);
-    }
-    if (fits && v.size() >= 3 && std::memcmp(out_.constData() + start, kUtf8Mark, 3) == 0) fits = false;
+    char* head = out_.get() + outSize_;
     qsizetype n = v.size();
+    bool fits = n <= 0xFFFF && encodeCp1252(v.constData(), n, head + 4);
+    if (fits && n >= 3 && std::memcmp(head + 4, kUtf8Mark, 3) == 0) fits = false;
     if (!fits) {
         const QByteArray utf8 = v.toUtf8();
         n = 3 + utf8.size();
-        out_.resize(start);
-        if (n <= 0xFFFF) {
-            out_.append(kUtf8Mark, 3);
-            out_.append(utf8);
+        if (n > 0xFFFF) {
+            if (std::all_of(v.begin(), v.end(), [](QChar c) { return cp1252Byte(c) >= 0; })) n = v.size();
+            fail(err::Overflow, QStringLiteral("A text of %1 bytes is longer than a cube archive can hold (65,535)").arg(n));
         }
+        std::memcpy(head + 4, kUtf8Mark, 3);
+        std::memcpy(head + 7, utf8.constData(), static_cast<size_t>(utf8.size()));
     }
-    if (n > 0xFFFF) {
-        out_.resize(head);
-        fail(err::Overflow, QStringLiteral("A text of %1 bytes is longer than a cube archive can hold (65,535)").arg(n));
+    putLE(head, kString, 2);
+    putLE(head + 2, static_cast<uint32_t>(n), 2);
+    outSize_ += 4 + n;
+    flushWhenFull();
+}
+
+void CArchive::beginText() {
+    textStart_ = outSize_;
+    textFits_ = true;
+    outSize_ += 4;
+}
+
+void CArchive::addText(const QChar* part, qsizetype n) {
+    if (!textFits_) return;
+    if (outSize_ + n - textStart_ - 4 > 0xFFFF || !encodeCp1252(part, n, out_.get() + outSize_)) {
+        textFits_ = false;
+        return;
     }
-    putLE(out_.data() + head + 2, static_cast<uint32_t>(n), 2);
-    if (out_.size() >= kFlushAt) flush();
+    outSize_ += n;
+}
+
+bool CArchive::endText() {
+    const qsizetype head = textStart_;
+    textStart_ = -1;
+    const qsizetype n = outSize_ - head - 4;
+    char* at = out_.get() + head;
+    if (!textFits_ || (n >= 3 && std::memcmp(at + 4, kUtf8Mark, 3) == 0)) {
+        outSize_ = head;
+        return false;
+    }
+    putLE(at, kString, 2);
+    putLE(at + 2, static_cast<uint32_t>(n), 2);
+    flushWhenFull();
+    return true;
+}
+
+void CArchive::writeFirstStoring() {
+    const qint64 at = position() + 6;
+    if (at > std::numeric_limits<int32_t>::max()) fail(err::Overflow, QStringLiteral("Overflow: the archive is too large"));
+    writeInt32(static_cast<int32_t>(at));
 }
 
 void CArchive::saveValue(const Variant& v) {
@@ -206,11 +303,32 @@ void CArchive::saveValue(const Variant& v) {
 // ----- reading -----
 
 const char* CArchive::take(qsizetype n) {
-    if (n > in_.size() - readAt_)
-        fail(err::InputPastEndOfFile, QStringLiteral("Input past end of file"));
+    if (n > inEnd_ - readAt_) refill(n);
     const char* at = in_.constData() + readAt_;
     readAt_ += n;
     return at;
+}
+
+void CArchive::refill(qsizetype n) {
+    // The record being read stays in the window; what lies before it is dropped.
+    const qint64 keep = std::min(recordStart_, readAt_);
+    if (keep > 0) {
+        std::memmove(in_.data(), in_.constData() + keep, static_cast<size_t>(inEnd_ - keep));
+        inBase_ += keep;
+        readAt_ -= keep;
+        recordStart_ -= keep;
+        inEnd_ -= keep;
+    }
+    const qint64 need = readAt_ + n;
+    const qint64 left = fileSize_ - inBase_ - inEnd_;
+    if (need > inEnd_ + left) fail(err::InputPastEndOfFile, QStringLiteral("Input past end of file"));
+    if (need > in_.size()) in_.resize(static_cast<qsizetype>(std::max<qint64>(need, std::min<qint64>(inEnd_ + left, kWindow))));
+    while (inEnd_ < need) {
+        qint64 got = 0;
+        asArchive([&] { got = file_->readSome(in_.data() + inEnd_, in_.size() - inEnd_); });
+        if (got <= 0) fail(err::InputPastEndOfFile, QStringLiteral("Input past end of file"));
+        inEnd_ += got;
+    }
 }
 
 CArchive::Record CArchive::readRecord() {
@@ -223,10 +341,12 @@ CArchive::Record CArchive::readRecord() {
     case kString: {
         const qsizetype n = getLE(take(2), 2);
         const char* bytes = take(n);
-        if (n >= 3 && std::memcmp(bytes, kUtf8Mark, 3) == 0 && isValidUtf8(bytes + 3, n - 3))
+        if (isUtf8Text(bytes, n)) {
             r.text = QString::fromUtf8(bytes + 3, n - 3);
-        else if (n > 0)
-            r.text = fromCp1252(QByteArray::fromRawData(bytes, n));
+        } else if (n > 0) {
+            r.text = QString(n, Qt::Uninitialized);
+            widenCp1252(bytes, n, r.text.data());
+        }
         break;
     }
     default: fail(err::TypeMismatch, QStringLiteral("Type mismatch: a record of the unknown type %1").arg(r.type));
@@ -249,13 +369,122 @@ Variant CArchive::Record::asVariant() const {
 // the record, and the error leaves with the source "CArchive".
 template <class F>
 void CArchive::restoreInto(F&& fill) {
-    const qint64 start = readAt_;
+    recordStart_ = readAt_;
     try {
         fill(readRecord());
     } catch (const VtError& e) {
-        readAt_ = start;
-        throw VtError(e.number(), e.description(), kSource, e.lastDllError());
+        failHere(e, recordStart_);
     }
+}
+
+bool CArchive::readBool() {
+    if (!checkOpen()) return false;
+    if (inEnd_ - readAt_ >= 4) {
+        const char* p = in_.constData() + readAt_;
+        if (p[0] == kBoolean && p[1] == 0) {
+            readAt_ += 4;
+            return p[2] != 0 || p[3] != 0;
+        }
+    }
+    bool v = false;
+    restoreInto([&](const Record& r) { v = r.type == kString ? r.asVariant().toBool() : r.number != 0; });
+    return v;
+}
+
+int32_t CArchive::readInt32() {
+    if (!checkOpen()) return 0;
+    if (inEnd_ - readAt_ >= 6) {
+        const char* p = in_.constData() + readAt_;
+        if (p[0] == kLong && p[1] == 0) {
+            readAt_ += 6;
+            return static_cast<int32_t>(getLE(p + 2, 4));
+        }
+    }
+    int32_t v = 0;
+    restoreInto([&](const Record& r) { v = r.type == kString ? r.asVariant().toInt32() : r.number; });
+    return v;
+}
+
+void CArchive::readText(QString& into) {
+    if (!checkOpen()) return;
+    if (inEnd_ - readAt_ >= 4) {
+        const char* p = in_.constData() + readAt_;
+        const qsizetype n = getLE(p + 2, 2);
+        if (p[0] == kString && p[1] == 0 && inEnd_ - readAt_ >= 4 + n) {
+            const char* bytes = p + 4;
+            readAt_ += 4 + n;
+            if (n == 0) {
+                into = QString();
+            } else if (isUtf8Text(bytes, n)) {
+                into = QString::fromUtf8(bytes + 3, n - 3);
+            } else {
+                into = QString(n, Qt::Uninitialized);
+                widenCp1252(bytes, n, into.data());
+            }
+            return;
+        }
+    }
+    restoreInto([&](const Record& r) { into = r.type == kString ? r.text : r.asVariant().toString(); });
+}
+
+QStringView CArchive::readTextView() {
+    if (!checkOpen()) return {};
+    if (inEnd_ - readAt_ >= 4) {
+        const char* p = in_.constData() + readAt_;
+        const qsizetype n = getLE(p + 2, 2);
+        if (p[0] == kString && p[1] == 0 && inEnd_ - readAt_ >= 4 + n && !isUtf8Text(p + 4, n)) {
+            textView_.resize(n);
+            widenCp1252(p + 4, n, textView_.data());
+            readAt_ += 4 + n;
+            return QStringView(textView_.constData(), n);
+        }
+    }
+    readText(textViewString_);
+    return QStringView(textViewString_);
+}
+
+int32_t CArchive::readObjectReference(bool& firstStoring) {
+    firstStoring = false;
+    if (!checkOpen()) return 0;
+    int32_t v = 0;
+    restoreInto([&](const Record& r) {
+        if (r.type != kLong && r.type != kInteger)
+            fail(err::TypeMismatch, QStringLiteral("Type mismatch: an object reference was expected"));
+        v = r.number;
+    });
+    firstStoring = v != 0 && v == position();
+    return v;
+}
+
+void CArchive::registerObject(int32_t at, const ObjectRef& object) { readObjects_.emplace(at, object); }
+
+void CArchive::registerMember(int32_t at, Member* member) {
+    if (!memberPositions_.empty() && at <= memberPositions_.back()) {
+        registerObject(at, member->shared_from_this());
+        return;
+    }
+    memberPositions_.push_back(at);
+    membersRead_.push_back(member);
+}
+
+ObjectRef CArchive::objectAt(int32_t at, ClassTest isRightClass) {
+    ObjectRef found;
+    if (auto known = readObjects_.find(at); known != readObjects_.end()) {
+        found = known->second;
+    } else {
+        auto it = std::lower_bound(memberPositions_.begin(), memberPositions_.end(), at);
+        if (it != memberPositions_.end() && *it == at) found = membersRead_[it - memberPositions_.begin()]->shared_from_this();
+    }
+    if (!found) {
+        readAt_ = recordStart_;
+        fail(err::InvalidProcedureCall,
+             QStringLiteral("Invalid procedure call or argument: no object was stored at byte %1").arg(at));
+    }
+    if (!isRightClass(found.get())) {
+        readAt_ = recordStart_;
+        fail(err::TypeMismatch, QStringLiteral("Type mismatch: the object stored at byte %1 is of another kind").arg(at));
+    }
+    return found;
 }
 
 void CArchive::Serialize(bool& vData) {
@@ -322,31 +551,23 @@ void CArchive::serializeObject(ObjectRef& slot, ISerialize* record, ClassTest is
         return;
     }
 
-    ISerialize* firstStoring = nullptr;
-    restoreInto([&](const Record& r) {
-        if (r.type != kLong && r.type != kInteger)
-            fail(err::TypeMismatch, QStringLiteral("Type mismatch: an object reference was expected"));
-        if (r.number == 0) {
-            slot.reset();
-            return;
-        }
-        if (r.number == position()) {
-            firstStoring = record;
-            if (!firstStoring) fail(err::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
-            readObjects_.emplace(r.number, slot);
-            return;
-        }
-        auto known = readObjects_.find(r.number);
-        if (known == readObjects_.end())
-            fail(err::InvalidProcedureCall,
-                 QStringLiteral("Invalid procedure call or argument: no object was stored at byte %1").arg(r.number));
-        if (!isRightClass(known->second.get()))
-            fail(err::TypeMismatch,
-                 QStringLiteral("Type mismatch: the object stored at byte %1 is of another kind").arg(r.number));
-        slot = known->second;
-    });
+    bool first = false;
+    const int32_t at = readObjectReference(first);
+    if (at == 0) {
+        slot.reset();
+        return;
+    }
+    if (!first) {
+        slot = objectAt(at, isRightClass);
+        return;
+    }
+    if (!record) {
+        readAt_ = recordStart_;
+        fail(err::ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+    }
+    registerObject(at, slot);
     // The object's own fields follow its first storing.
-    if (firstStoring) firstStoring->Serialize(*this);
+    record->Serialize(*this);
 }
 
 }  // namespace vt

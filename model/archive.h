@@ -29,16 +29,22 @@
 // caller, so a damaged file stops the reading at its first fault. Serialize on a closed archive
 // (21703) and a refused VersionID (21704) are reported through the library's error trap instead,
 // and the call then does nothing.
+//
+// The file is written through a buffer and read through a window as the records go, so writing or
+// reading a large archive takes no more memory than its model.
 
 #include "model/iserialize.h"
 #include "runtime/variant.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace vt {
 
@@ -51,8 +57,12 @@ enum ARCHIVE_ERRORS : int32_t {
     ERROR_INVALID_VERSIONID = 21704,
 };
 
+class Member;
+
 class CArchive {
 public:
+    using ClassTest = bool (*)(const Object*);
+
     CArchive();
     ~CArchive();  // closes an open file; failures are not reported
     CArchive(const CArchive&) = delete;
@@ -84,8 +94,41 @@ public:
 
     // The 1-based file position of the next record, and the bytes left to read.
     qint64 position() const;
-    qint64 bytesLeft() const { return IsRestoring() ? in_.size() - readAt_ : 0; }
+    qint64 bytesLeft() const { return IsRestoring() ? fileSize_ - inBase_ - readAt_ : 0; }
     const QString& fileName() const { return fileName_; }
+
+    // For the records of the model, which read and write their fields straight from and into the
+    // archive's buffer. Each reads a record as Serialize reads it into a slot of that kind (a record
+    // of another kind is converted the same way) and fails the same way.
+    bool readBool();
+    int32_t readInt32();
+    void readText(QString& into);
+    // A text record as characters in the archive's own buffer, without a string made for it;
+    // valid until the next read.
+    QStringView readTextView();
+    void writeBool(bool v);
+    void writeInt32(int32_t v);
+    void writeText(const QString& v);
+    // A text made of parts, written straight into the archive's buffer as one text record: begin,
+    // add the parts, end. endText answers false and leaves nothing written when the text is not
+    // plain code page 1252 text; the caller then writes it whole with writeText.
+    void beginText();
+    void addText(const QChar* part, qsizetype n);
+    void addText(const QString& part) { addText(part.constData(), part.size()); }
+    bool endText();
+
+    // Object records. Reading: the value of the record (0, the position of a first storing, or a
+    // back reference), and whether it is a first storing; the caller then registers the object and
+    // reads its fields, or takes the object registered at that position.
+    int32_t readObjectReference(bool& firstStoring);
+    void registerObject(int32_t at, const ObjectRef& object);
+    // A member registered by position, which the model keeps alive for as long as the reading runs.
+    void registerMember(int32_t at, Member* member);
+    // The object read at a position; error 5 when none was, 13 when it is of another class.
+    ObjectRef objectAt(int32_t at, ClassTest isRightClass);
+    // Writing: the record of an object met for the first time, without registering it, for an
+    // object the model writes only once (a member, written by the level it sits on).
+    void writeFirstStoring();
 
 private:
     enum class State { Closed, Saving, Restoring };
@@ -95,8 +138,6 @@ private:
         QString text;        // type 8
         Variant asVariant() const;
     };
-    using ClassTest = bool (*)(const Object*);
-
     // Reports 21703 through the trap and answers false when the archive is closed.
     bool checkOpen();
     // `record` is the slot's object seen as ISerialize (null when the slot is empty).
@@ -104,29 +145,46 @@ private:
     void saveValue(const Variant& v);
     template <class F>
     void restoreInto(F&& fill);
+    template <class T, class Fast>
+    T readValue(Fast&& fast, T (*convert)(const Record&));
     void writeInt16(int16_t v);
-    void writeInt32(int32_t v);
-    void writeText(const QString& v);
-    void writeBool(bool v);
     void put(const char* bytes, qsizetype n);
+    // Writes the buffer out when it holds kFlushAt bytes or more.
+    void flushWhenFull();
     void flush();
     Record readRecord();
     const char* take(qsizetype n);
+    void refill(qsizetype n);
     [[noreturn]] void fail(int32_t number, const QString& description) const;
+    [[noreturn]] void failHere(const VtError& e, qint64 recordStart);
 
     int32_t versionID_ = 0;
     State state_ = State::Closed;
     QString fileName_;
     std::unique_ptr<BinaryFile> file_;
     // Saving: what is not yet written, and how much was.
-    QByteArray out_;
+    std::unique_ptr<char[]> out_;  // room for kFlushAt bytes and one more record of any size
+    qsizetype outSize_ = 0;
     qint64 written_ = 0;
-    // Restoring: the whole file and the offset of the next byte.
+    qsizetype textStart_ = -1;  // beginText: where the text's record begins in out_
+    bool textFits_ = true;
+    // Restoring: a window onto the file, read as the reader goes; the offset in the file of its
+    // first byte, the offset in the window of the next byte and of the record being read (which
+    // stays in the window, so that a failing record is where the reader stands).
     QByteArray in_;
+    qint64 inBase_ = 0;
     qint64 readAt_ = 0;
-    // knownObjects: saving, object → position of its fields; restoring, position → object.
+    qint64 inEnd_ = 0;
+    qint64 recordStart_ = 0;
+    qint64 fileSize_ = 0;
+    QVarLengthArray<QChar, 256> textView_;
+    QString textViewString_;
+    // knownObjects: saving, object → position of its fields; restoring, position → object. The
+    // members read are kept apart, by ascending position, without holding them.
     std::unordered_map<const Object*, int32_t> storedAt_;
     std::unordered_map<int32_t, ObjectRef> readObjects_;
+    std::vector<int32_t> memberPositions_;
+    std::vector<Member*> membersRead_;
 };
 
 template <class T>

@@ -5,9 +5,16 @@
 namespace vt::model {
 
 int serializeCount(CArchive& ar, int count, int minEntryBytes) {
+    if (ar.IsSaving()) {
+        ar.writeInt32(count);
+        return count;
+    }
     int32_t stored = count;
     const qint64 at = ar.position();
-    ar.Serialize(stored);
+    if (ar.IsRestoring())
+        stored = ar.readInt32();
+    else
+        ar.Serialize(stored);  // a closed archive: reported, and the count stays
     if (ar.IsRestoring() && (stored < 0 || stored > ar.bytesLeft() / minEntryBytes))
         throw VtError(err::InputPastEndOfFile,
                       QStringLiteral("Input past end of file: the list at byte %1 counts %2 entries").arg(at).arg(stored),

@@ -16,7 +16,7 @@ template <class F>
 void Dimension::forEachMember(F&& f) {
     const int hierarchyTotal = hierarchies_.count();
     for (int i = 1; i <= hierarchyTotal; ++i) {
-        MemberCollection& members = hierarchies_.item(i)->members();
+        const MemberList& members = hierarchies_.item(i)->members();
         const int memberTotal = members.count();
         for (int j = 1; j <= memberTotal; ++j) f(members.item(j));
     }

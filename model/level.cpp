@@ -1,7 +1,11 @@
 #include "model/level.h"
 
+#include "model/member_extras.h"
+#include "model/member_index.h"
 #include "model/model_private.h"
 #include "runtime/numtext.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -12,7 +16,42 @@ using model::markChanged;
 using model::requireObject;
 
 level::level() = default;
-level::~level() = default;
+
+level::~level() {
+    // Members that outlive the level sit on none.
+    for (const MemberRef& m : members_) {
+        if (m->home_ != this) continue;
+        m->home_ = nullptr;
+        m->levelIsHome_ = false;
+        m->tagFromReader_ = false;
+    }
+}
+
+void level::list(const MemberRef& m) {
+    members_.entries().push_back(m);
+    m->home_ = this;
+    m->levelIsHome_ = true;
+    if (m->extrasPtr()) m->extrasPtr()->level.reset();
+}
+
+void level::unlist(Member* m, bool keepLevel) {
+    if (m->home_ != this) {
+        members_.remove(m);
+        return;
+    }
+    m->keepTag();
+    const DimensionRef d = keepLevel && !m->dimensionKept_ ? m->levelDimension() : nullptr;
+    members_.remove(m);
+    m->home_ = nullptr;
+    if (m->levelIsHome_) {
+        m->levelIsHome_ = false;
+        if (keepLevel) m->extras().level = weak_from_this();
+    }
+    if (d) {
+        m->extras().dimension = d;
+        m->dimensionKept_ = true;
+    }
+}
 
 PropertyRef level::propertyAt(int Index) {
     MODEL_TRAP_BEGIN
@@ -98,24 +137,23 @@ void level::setOriginalName(const QString& v) {
 void level::removeSingleMember(const MemberRef& theMember) {
     MODEL_TRAP_BEGIN
     requireObject(theMember);
-    const QString key = keyOf(theMember->fullPathI());
-    if (members_.contains(key)) members_.remove(key);
+    if (theMember->home_ == this) unlist(theMember.get(), true);
     markChanged();
     MODEL_TRAP_END()
 }
 
 void level::deleteAllMembers() {
     MODEL_TRAP_BEGIN
-    const int n = members_.count();
-    for (int i = 0; i < n && members_.count() > 0; ++i) {
-        MemberRef first = members_.item(1);
-        LevelRef home = first->level();
+    if (members_.count() > 0) {
+        LevelRef home = members_.item(1)->level();
         requireObject(home);
         HierarchyRef h = home->Hierarchy();
         requireObject(h);
-        h->deleteMember(first);
+        h->deleteMembers(std::vector<MemberRef>(members_.entries()));
     }
-    members_ = MemberCollection();
+    // Whatever could not be deleted leaves the level all the same.
+    const std::vector<MemberRef> left = members_.entries();
+    for (const MemberRef& m : left) unlist(m.get(), true);
     markChanged();
     MODEL_TRAP_END()
 }
@@ -142,19 +180,31 @@ bool level::addMember(const MemberRef& aMember) {
     requireObject(aMember);
     HierarchyRef h = Hierarchy();
     requireObject(h);
-    aMember->setDimension(h->Dimension());
-    // The key is the path the member has once it sits on this level.
-    const QString path = aMember->buildPathIn(h->name());
-    const QString key = keyOf(path);
-    if (const MemberRef* present = members_.find(key)) {
-        if (*present != aMember)
-            raiseError(err::DuplicateKey,
-                       QStringLiteral("A member with the path %1 is already on the level %2").arg(path, name_));
-    } else {
-        aMember->setLevel(shared_from_this());
-        members_.add(aMember, key);
-        h->fileMember(aMember, key);
+    if (aMember->home_ == this) {
+        aMember->setDimension(h->Dimension());
+        markChanged();
+        return true;
     }
+    // The path the member has once it sits here must be free in the hierarchy.
+    const uint64_t hash = aMember->computePathHash();
+    if (h->holderOfPath(aMember.get(), hash)) {
+        aMember->setDimension(h->Dimension());
+        const QString path = aMember->buildPathIn(h->name());
+        raiseError(err::DuplicateKey, QStringLiteral("A member with the path %1 is already in the hierarchy %2 (level %3)")
+                                          .arg(path, h->name(), name_));
+    }
+    // A member sits on one level and in one hierarchy: one that sat elsewhere moves here.
+    if (aMember->home_) {
+        const HierarchyRef before = aMember->home_->Hierarchy();
+        aMember->home_->unlist(aMember.get(), false);
+        if (before && before != h) before->unfile(aMember.get());
+    }
+    list(aMember);
+    if (aMember->filed_ && h->index_.contains(aMember->pathHash_, aMember.get()))
+        h->refile(aMember.get(), hash);
+    else
+        h->file(aMember, hash);
+    aMember->setDimension(h->Dimension());
     markChanged();
     return true;
     MODEL_TRAP_END(false)
@@ -165,31 +215,24 @@ void level::addSingleMember(const MemberRef& aMember) {
     requireObject(aMember);
     HierarchyRef h = Hierarchy();
     requireObject(h);
-    aMember->setDimension(h->Dimension());
-    aMember->setLevel(shared_from_this());
-    const QString key = keyOf(aMember->fullPathI());
-    if (!members_.contains(key)) {
-        members_.add(aMember, key);
-        aMember->setLevel(shared_from_this());
+    if (aMember->home_ != this) {
+        if (aMember->home_) aMember->home_->unlist(aMember.get(), false);
+        list(aMember);
     }
+    aMember->setDimension(h->Dimension());
     markChanged();
     MODEL_TRAP_END()
 }
 
 void level::deleteChild(const MemberRef& childArg) {
-    const MemberRef whatChild = childArg;  // the caller's reference may sit in our collection
+    const MemberRef whatChild = childArg;  // the caller's reference may sit in our list
     // Any failure ends this operation quietly.
     try {
-        if (whatChild) {
-            const MemberRef* present = members_.find(keyOf(whatChild->fullPathI()));
-            if (present && *present == whatChild) {
-                HierarchyRef h = Hierarchy();
-                if (h) {
-                    h->doDeleteMember(whatChild);
-                } else {
-                    members_.remove(keyOf(whatChild->fullPathI()));
-                }
-            }
+        if (whatChild && whatChild->home_ == this) {
+            if (HierarchyRef h = Hierarchy())
+                h->doDeleteMember(whatChild);
+            else
+                unlist(whatChild.get(), true);
         }
     } catch (...) {
     }
@@ -206,10 +249,10 @@ void level::setChildLevel(const LevelRef& child) {
 
 int level::depth() const {
     int d = 1;
-    std::vector<const level*> seen{this};
+    QVarLengthArray<const level*, 16> seen{this};
     for (LevelRef p = parent(); p; p = p->parent()) {
         if (std::find(seen.begin(), seen.end(), p.get()) != seen.end()) break;  // a chain that loops
-        seen.push_back(p.get());
+        seen.append(p.get());
         ++d;
     }
     return d;
@@ -223,8 +266,9 @@ MemberRef level::memberAt(int Index) {
 }
 
 MemberRef level::memberByName(const QString& memberName) const {
-    const MemberRef* m = members_.find(keyOf(memberName));
-    return m ? *m : nullptr;
+    const HierarchyRef h = Hierarchy();
+    Member* m = h ? h->findPath(memberName.constData(), memberName.size()) : nullptr;
+    return m && m->home_ == this ? m->shared_from_this() : nullptr;
 }
 
 MemberCollection level::membersByCaption(const QString& memberCaption) const {
@@ -234,9 +278,26 @@ MemberCollection level::membersByCaption(const QString& memberCaption) const {
     return found;
 }
 
-void level::setMembers(MemberCollection v) {
-    members_ = std::move(v);
+void level::setMembers(const MemberCollection& v) {
+    MODEL_TRAP_BEGIN
+    std::vector<MemberRef> wanted;
+    for (const MemberRef& m : v)
+        if (m && std::find(wanted.begin(), wanted.end(), m) == wanted.end()) wanted.push_back(m);
+    const std::vector<MemberRef> before = members_.entries();
+    for (const MemberRef& m : before)
+        if (std::find(wanted.begin(), wanted.end(), m) == wanted.end()) unlist(m.get(), true);
+    for (const MemberRef& m : wanted) {
+        if (m->home_ && m->home_ != this) m->home_->unlist(m.get(), true);
+        if (m->home_ == this) continue;
+        const bool named = m->level().get() == this;
+        members_.entries().push_back(m);
+        m->home_ = this;
+        m->levelIsHome_ = named;
+        if (named && m->extrasPtr()) m->extrasPtr()->level.reset();
+    }
+    members_.entries() = std::move(wanted);
     markChanged();
+    MODEL_TRAP_END()
 }
 
 void level::setName(const QString& v) {
@@ -308,11 +369,6 @@ void level::forceParent(const LevelRef& aParent) {
 
 void level::clearParent() {
     parent_.reset();
-    markChanged();
-}
-
-void level::renameMember(const QString& oldPath, const QString& newPath) {
-    members_.rekey(keyOf(oldPath), keyOf(newPath));
     markChanged();
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // level: one level of a hierarchy (Year, Quarter, Month, ...). The levels of a hierarchy form a
-// chain from the top down (parent, childLevel). A level holds the members that sit on it (keyed
-// "K" + full path), the member property definitions of its members (keyed "K" + name) and its
-// attachments, and the settings that become the level's options in the built cube.
+// chain from the top down (parent, childLevel). A level holds the members that sit on it (their
+// key "K" + full path, found through the hierarchy's member index), the member property
+// definitions of its members (keyed "K" + name) and its attachments, and the settings that become
+// the level's options in the built cube.
 //
 // Create with std::make_shared<vt::level>(); Hierarchy::addLevel links it.
 
 #include "model/documented_item.h"
 #include "model/iserialize.h"
+#include "model/member_list.h"
 #include "model/model_types.h"
 #include "runtime/variant.h"
 
@@ -60,8 +62,8 @@ public:
     MemberRef memberAt(int Index);
     MemberRef memberByName(const QString& memberName) const;
     MemberCollection membersByCaption(const QString& memberCaption) const;
-    MemberCollection& members() { return members_; }
-    void setMembers(MemberCollection v);
+    const MemberList& members() const { return members_; }
+    void setMembers(const MemberCollection& v);
     const QString& name() const { return name_; }
     void setName(const QString& v);
     LevelRef parent() const { return parent_.lock(); }
@@ -87,16 +89,27 @@ public:
     void forceParent(const LevelRef& aParent);
     // Clears the level above without touching any other level.
     void clearParent();
-    // Files the member held under oldPath under newPath at the same position.
-    void renameMember(const QString& oldPath, const QString& newPath);
     // Appends every descendant of theMem to dlist, each child followed by its own descendants.
     void getDescendants(const MemberRef& theMem, MemberCollection& dlist);
+    // The name of the hierarchy when the archive last read this level's members (the tag the
+    // reader gives each member it hangs under a parent is made of it).
+    const QString& loadedHierarchyName() const { return loadedHierarchyName_; }
 
 private:
+    friend class Member;
+    friend class vt::Hierarchy;
+    friend class MemberRecord;
+    // Puts a member at the end of the member list; it must sit on no other level.
+    void list(const MemberRef& m);
+    // Takes a member off the member list. With keepLevel the member still names this level as its
+    // level afterwards (a reference that does not keep the level alive); otherwise it has none.
+    void unlist(Member* m, bool keepLevel);
+
     std::weak_ptr<level> parent_;
     QString name_;
     std::weak_ptr<level> childLevel_;
-    MemberCollection members_;
+    MemberList members_;
+    QString loadedHierarchyName_;
     std::weak_ptr<vt::Hierarchy> hierarchy_;
     bool isNew_ = false;
     QString originalName_;

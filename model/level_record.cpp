@@ -1,7 +1,8 @@
-// The archive records of level, Member and Property.
+// The archive records of level and Property (Member's is member_record.cpp).
 
 #include "model/archive_records.h"
 #include "model/load_progress.h"
+#include "model/member_record.h"
 #include "model/model_private.h"
 
 namespace vt {
@@ -56,99 +57,66 @@ void level::Serialize(CArchive& ar) {
     ar.Serialize(parentName);
     model::serializeTexts(ar, attachments_);
 
-    // Members, each as its name and the member.
+    // Members, each as its name and the member. A member sits on one level, so the level it sits
+    // on writes it, once, without the archive remembering it.
     const int memberTotal = serializeCount(ar, members_.count(), kTextBytes + kObjectBytes);
     if (saving) {
-        for (int i = 1; i <= memberTotal; ++i) {
-            MemberRef m = members_.item(i);
-            QString memberName = m->name();
-            ar.Serialize(memberName);
-            ar.Serialize(m);
+        ParentPaths parents;
+        for (int i = 0; i < memberTotal; ++i) {
+            MemberRef m = members_.entries()[static_cast<size_t>(i)];
+            ar.writeText(m->name());
+            if (m->homeLevel() == this) {
+                ar.writeFirstStoring();
+                MemberRecord::write(ar, *m, parents);
+            } else {
+                ar.Serialize(m);
+            }
         }
         return;
     }
+    if (memberTotal == 0) return;
     const HierarchyRef h = Hierarchy();
-    if (memberTotal > 0 && !h)
-        model::refuseRecord(err::ObjectNotSet, QStringLiteral("The level %1 belongs to no hierarchy").arg(name_));
-    const LevelRef self = shared_from_this();
+    if (!h) model::refuseRecord(err::ObjectNotSet, QStringLiteral("The level %1 belongs to no hierarchy").arg(name_));
+    loadedHierarchyName_ = h->name();
+    MemberPlace place;
+    place.level = this;
+    place.levelRef = shared_from_this();
+    place.hierarchy = h.get();
+    place.dimension = h->Dimension();
+    const LevelRef levelAbove = parent();
+    if (levelAbove && levelAbove->Hierarchy() == h) place.levelAbove = levelAbove.get();
+    place.reading = true;
+    members_.entries().reserve(members_.entries().size() + static_cast<size_t>(memberTotal));
+    h->reserveMembers(memberTotal);
+    const auto isMember = [](const Object* o) { return dynamic_cast<const Member*>(o) != nullptr; };
     for (int i = 1; i <= memberTotal; ++i) {
-        QString memberName;
-        ar.Serialize(memberName);
-        auto fresh = std::make_shared<Member>();
-        fresh->setName(memberName);
-        fresh->setDimension(h->Dimension());
-        fresh->setLevel(self);
-        MemberRef m = fresh;
-        ar.Serialize(m);
-        if (!m) continue;
+        ar.readTextView();  // the member's name, which its record holds again
+        bool first = false;
+        const int32_t at = ar.readObjectReference(first);
+        if (at == 0) continue;
+        MemberRef m;
+        if (first) {
+            m = std::make_shared<Member>();
+            ar.registerMember(at, m.get());
+            MemberRecord::read(ar, *m, place);
+        } else {
+            m = std::static_pointer_cast<Member>(ar.objectAt(at, isMember));
+        }
+        if (first && !m->homeLevel()) {
+            // The usual case: a new member, filed here under its path.
+            if (h->fileUnlessTaken(m, m->computePathHash()))
+                model::refuseRecord(err::DuplicateKey, QStringLiteral("The archive holds two members with the path %1")
+                                                           .arg(m->buildPathIn(h->name())));
+            list(m);
+            continue;
+        }
         const QString path = m->buildPathIn(h->name());
-        const MemberRef* present = members_.find(keyOf(path));
-        if (present && *present != m)
+        const Member* holder = h->findPath(path.constData(), path.size());
+        if (holder && holder != m.get() && holder->homeLevel() == this)
             model::refuseRecord(err::DuplicateKey, QStringLiteral("The archive holds two members with the path %1").arg(path));
         addMember(m);
     }
-}
-
-void Member::Serialize(CArchive& ar) {
-    ar.Serialize(name_);
-    ar.Serialize(caption_);
-    ar.Serialize(readOnly_);
-    ar.Serialize(hidden_);
-    ar.Serialize(measureFunction_);
-    ar.Serialize(measureNumericType_);
-    ar.Serialize(commandExpression_);
-    ar.Serialize(format_);
-    ar.Serialize(description_);
-    ar.Serialize(logo_);
-    ar.Serialize(guideLine_);
-    ar.Serialize(commandExpressionDefinition_);
-    ar.Serialize(order_);
-    ar.Serialize(inExcelReport_);
-    const bool saving = ar.IsSaving();
-    model::progressStepWithinRange();
-
-    // The parent's full path: reading hangs the member under that member of its dimension (read
-    // before it, on the level above), or leaves it at the top when the dimension has no such member.
-    const MemberRef above = parent();
-    QString parentPath = saving && above ? above->fullPathI() : QString();
-    ar.Serialize(parentPath);
-    if (!saving && !parentPath.isEmpty()) {
-        const DimensionRef d = Dimension();
-        if (const MemberRef found = d ? d->memberByName(parentPath) : nullptr) {
-            const LevelRef home = level();
-            const LevelRef parentLevel = found->level();
-            if (home && parentLevel && home->parent() == parentLevel && home->Hierarchy() == parentLevel->Hierarchy()) {
-                // The usual case, a parent on the level just above: what setting the parent does
-                // then, without moving the member between levels.
-                const MemberRef self = shared_from_this();
-                tag_ = fullPathI();
-                found->AddChild(self);
-                parent_ = found;
-                dimension_ = found->Dimension();
-            } else {
-                doSetParent(found);
-            }
-        }
-    }
-    model::serializeTexts(ar, attachments_);
-
-    // Property values, each as the property's name and the value.
-    const int valueTotal = serializeCount(ar, propertyValues_.count(), 2 * kTextBytes);
-    for (int i = 1; i <= valueTotal; ++i) {
-        if (saving) {
-            const MemberPropertyRef v = propertyValues_.item(i);
-            const PropertyRef p = v ? v->theProperty() : nullptr;
-            QString propertyName = p ? p->name() : QString();
-            QString value = v ? v->theValue() : QString();
-            ar.Serialize(propertyName);
-            ar.Serialize(value);
-        } else {
-            QString propertyName, value;
-            ar.Serialize(propertyName);
-            ar.Serialize(value);
-            setPropertyValue(propertyName, value);
-        }
-    }
+    model::markChanged();
 }
 
 void Property::Serialize(CArchive& ar) {

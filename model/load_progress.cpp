@@ -25,13 +25,29 @@ void frmLoadProgress::Form_Load() {
 namespace vt::model {
 
 namespace {
+// The switch, found once and remembered until the library drops its singletons (the records ask
+// for it once a member).
+struct ProgressState;
+ProgressState* knownState = nullptr;
+
 struct ProgressState {
     bool shown = false;
+    ProgressState() = default;
+    ProgressState(const ProgressState&) = delete;
+    ProgressState& operator=(const ProgressState&) = delete;
+    ~ProgressState() {
+        if (knownState == this) knownState = nullptr;
+    }
 };
+
+ProgressState& state() {
+    if (!knownState) knownState = &deliverable().singleton<ProgressState>();
+    return *knownState;
+}
 }  // namespace
 
-bool progressShown() { return deliverable().singleton<ProgressState>().shown; }
-void setProgressShown(bool shown) { deliverable().singleton<ProgressState>().shown = shown; }
+bool progressShown() { return state().shown; }
+void setProgressShown(bool shown) { state().shown = shown; }
 
 frmLoadProgress& loadProgress() { return ui::forms(deliverable()).get<frmLoadProgress>(); }
 

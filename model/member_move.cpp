@@ -1,38 +1,58 @@
 // Renaming a member, moving it to another parent and ordering it among its siblings: the
 // operations that change a member's full path or place, and therefore its keys.
 
+#include "model/member_extras.h"
+#include "model/member_index.h"
 #include "model/model_private.h"
 
 #include <QHash>
-#include <QSet>
+#include <QScopeGuard>
 
 #include <algorithm>
 
 namespace vt {
 
-using model::keyOf;
 using model::markChanged;
 using model::requireObject;
 
 namespace {
 
-// The member filed under `key` in `list`, or null.
-MemberRef filedUnder(MemberCollection& list, const QString& key) {
-    const MemberRef* m = list.find(key);
-    return m ? *m : nullptr;
+// Marks the members while an operation moves them, so that their own paths count as free.
+auto markMoving(const std::vector<MemberRef>& moving) {
+    return qScopeGuard([&moving] {
+        for (const MemberRef& m : moving) m->setMarked(false);
+    });
 }
 
-// Refuses a new path that another member than those being moved or renamed already holds.
-void refuseTakenPath(MemberCollection& list, const QString& path, const QSet<const Member*>& moving) {
-    MemberRef holder = filedUnder(list, keyOf(path));
-    if (holder && !moving.contains(holder.get()))
-        raiseError(err::DuplicateKey, QStringLiteral("The member %1 already exists").arg(path));
+// The path below its hierarchy that `m` has once the path of the moved member at the top of its
+// subtree, oldTop, is replaced by newTop.
+QString pathAfterMove(const Member* m, const model::PathText& oldTop, const QString& newTop) {
+    model::PathText now;
+    model::chainText(m, now);
+    QString path = newTop;
+    path.append(QStringView(now.constData(), now.size()).mid(oldTop.size()));
+    return path;
 }
 
-// Files `m` under its new path in `list` when the list holds it under its old path.
-void refile(MemberCollection& list, const Member* m, const QString& oldPath, const QString& newPath) {
-    MemberRef holder = filedUnder(list, keyOf(oldPath));
-    if (holder.get() == m) list.rekey(keyOf(oldPath), keyOf(newPath));
+// Refuses a path below `h` that a member other than those being moved already has.
+void refuseTaken(const Hierarchy& h, const QString& pathBelow) {
+    const Member* holder = h.findBelow(pathBelow.constData(), pathBelow.size());
+    if (holder && !holder->marked())
+        raiseError(err::DuplicateKey,
+                   QStringLiteral("The member [%1].%2 already exists").arg(h.name(), pathBelow));
+}
+
+// Refuses a name that a child of `parent`, other than those being moved, already has.
+void refuseTakenChildName(const Member* parent, const QString& name) {
+    for (const MemberRef& c : parent->childList())
+        if (!c->marked() && c->pathParent() == parent && model::sameText(c->name(), name.constData(), name.size()))
+            raiseError(err::DuplicateKey, QStringLiteral("%1 already has a member named %2").arg(parent->fullPathI(), name));
+}
+
+// The same for a parent filed in `h`, whose children are found there by name.
+void refuseTakenChildName(const Hierarchy& h, const Member* parent, const QString& name) {
+    const Member* holder = h.childNamed(parent, name);
+    if (holder && !holder->marked()) refuseTakenChildName(parent, name);
 }
 
 }  // namespace
@@ -44,7 +64,7 @@ void Member::setName(const QString& v) {
 }
 
 void Member::doSetName(const QString& v) {
-    LevelRef home = level();
+    const LevelRef home = level();
     const QString old = name_;
 
     QString stored = v;
@@ -60,48 +80,47 @@ void Member::doSetName(const QString& v) {
     }
 
     if (!home || stored == old) {
+        if (stored != old) keepTag();
         name_ = stored;
-        if (home && nameBeforeRename_.isEmpty()) nameBeforeRename_ = old;
+        if (home && nameBeforeRename().isEmpty()) setNameBeforeRename(old);
         markChanged();
         return;
     }
 
-    // The member and every member below it get new paths; each is re-filed in its level, its
-    // hierarchy and its parent's child list, where it keeps its position.
-    std::vector<MemberRef> moving = subtree();
-    QSet<const Member*> movingSet;
-    std::vector<QString> oldPaths;
-    for (const auto& m : moving) {
-        movingSet.insert(m.get());
-        oldPaths.push_back(m->fullPathI());
+    // The member and every member below it get new paths: each must be free in its hierarchy, and
+    // the new name among the member's siblings, before anything changes.
+    const std::vector<MemberRef> moving = subtree();
+    for (const MemberRef& m : moving) m->setMarked(true);
+    const auto unmark = markMoving(moving);
+    model::PathText oldTop;
+    model::chainText(this, oldTop);
+    const QString newTop = QString(oldTop.constData(), oldTop.size() - old.size() - 2) + QLatin1Char('[') + stored +
+                           QLatin1Char(']');
+    for (const MemberRef& m : moving) {
+        const LevelRef l = m->level();
+        const HierarchyRef h = l ? l->Hierarchy() : nullptr;
+        if (h) refuseTaken(*h, pathAfterMove(m.get(), oldTop, newTop));
     }
-    const QString oldTop = oldPaths.front();
-    const QString newTop = oldTop.left(oldTop.size() - old.size() - 1) + stored + QLatin1Char(']');
-    std::vector<QString> newPaths;
-    for (const auto& p : oldPaths) newPaths.push_back(newTop + p.mid(oldTop.size()));
-
-    for (size_t i = 0; i < moving.size(); ++i) {
-        const MemberRef& m = moving[i];
-        if (LevelRef l = m->level()) {
-            refuseTakenPath(l->members(), newPaths[i], movingSet);
-            if (HierarchyRef h = l->Hierarchy()) refuseTakenPath(h->members(), newPaths[i], movingSet);
-        }
+    if (const Member* p = pathParent()) {
+        const HierarchyRef h = p->filed_ && p->home_ ? p->home_->Hierarchy() : nullptr;
+        if (h)
+            refuseTakenChildName(*h, p, stored);
+        else
+            refuseTakenChildName(p, stored);
     }
-    if (MemberRef p = parent()) refuseTakenPath(p->childList(), newTop, movingSet);
 
+    keepTag();
     name_ = stored;
-    for (size_t i = 0; i < moving.size(); ++i) {
-        const MemberRef& m = moving[i];
-        if (LevelRef l = m->level()) {
-            if (filedUnder(l->members(), keyOf(oldPaths[i])) == m) l->renameMember(oldPaths[i], newPaths[i]);
-            HierarchyRef h = l->Hierarchy();
-            if (h && filedUnder(h->members(), keyOf(oldPaths[i])) == m) h->renameMember(oldPaths[i], newPaths[i]);
-        }
-        if (MemberRef p = m->parent()) refile(p->childList(), m.get(), oldPaths[i], newPaths[i]);
+    // Each member filed again under its new path, parents before their children; lists keep their
+    // order, so every member keeps its place.
+    for (const MemberRef& m : moving) {
+        if (!m->filed_) continue;
+        const LevelRef l = m->home_ ? m->home_->shared_from_this() : m->level();
+        if (const HierarchyRef h = l ? l->Hierarchy() : nullptr) h->refile(m.get(), m->computePathHash());
     }
     // The name of the last load or successful build is kept through further renames, so that
     // rows stored under it in the fact table can still be found.
-    if (nameBeforeRename_.isEmpty()) nameBeforeRename_ = old;
+    if (nameBeforeRename().isEmpty()) setNameBeforeRename(old);
     markChanged();
 }
 
@@ -111,18 +130,33 @@ void Member::setParent(const MemberRef& aParent) {
     MODEL_TRAP_END()
 }
 
+void Member::leaveLevel() {
+    const LevelRef l = level();
+    if (!l && !home_) return;
+    if (filed_) {
+        if (const HierarchyRef h = l ? l->Hierarchy() : nullptr) h->unfile(this);
+        if (filed_ && home_)
+            if (const HierarchyRef h = home_->Hierarchy()) h->unfile(this);
+    }
+    if (home_) home_->unlist(this, false);
+    levelIsHome_ = false;
+    if (extrasPtr()) extrasPtr()->level.reset();
+    markChanged();
+}
+
 void Member::doSetParent(const MemberRef& aParent) {
     const MemberRef self = shared_from_this();
     const MemberRef oldParent = parent();
     if (!aParent && !oldParent) return;
 
     // A member cannot go below itself.
-    for (MemberRef p = aParent; p; p = p->parent())
-        if (p == self)
+    for (const Member* p = aParent.get(); p; p = p->pathParent())
+        if (p == this)
             raiseError(err::InvalidProcedureCall,
                        QStringLiteral("%1 cannot be placed below itself").arg(fullPathI()));
 
     const LevelRef home = level();
+    if (!oldParent && !home) return placeBelow(aParent);
     if (oldParent) requireObject(home);
     HierarchyRef target;
     LevelRef parentLevel;
@@ -136,57 +170,66 @@ void Member::doSetParent(const MemberRef& aParent) {
     requireObject(target);
 
     // The member, with the members below it when it already sits on a level.
-    std::vector<MemberRef> moving = home ? subtree() : std::vector<MemberRef>{self};
-    QSet<const Member*> movingSet;
-    std::vector<QString> oldPaths;
-    for (const auto& m : moving) {
-        movingSet.insert(m.get());
-        oldPaths.push_back(m->fullPathI());
-    }
+    const std::vector<MemberRef> moving = home ? subtree() : std::vector<MemberRef>{self};
+    for (const MemberRef& m : moving) m->setMarked(true);
+    const auto unmark = markMoving(moving);
 
     // Check the new place before anything moves: the new paths must be free, and every level the
     // move needs must exist or be addable.
-    const QString parentPath = aParent ? aParent->fullPathI() : QString();
-    const QString newTop = aParent ? parentPath + QLatin1String(".[") + name_ + QLatin1Char(']')
-                                   : QLatin1Char('[') + target->name() + QLatin1String("].[") + name_ + QLatin1Char(']');
+    model::PathText oldTop;
+    model::chainText(this, oldTop);
+    QString newTop;
+    if (aParent) {
+        model::PathText parentText;
+        model::chainText(aParent.get(), parentText);
+        newTop = QString(parentText.constData(), parentText.size()) + QLatin1String(".[") + name_ + QLatin1Char(']');
+    } else {
+        newTop = QLatin1Char('[') + name_ + QLatin1Char(']');
+    }
     const int topDepth = !aParent ? 1 : oldParent ? aParent->realDepth() + 1 : parentLevel->depth() + 1;
     QHash<const Member*, int> below;  // steps from the moved member down to each member of the subtree
     int deepest = topDepth;
     for (size_t i = 0; i < moving.size(); ++i) {
         const Member* m = moving[i].get();
-        const int steps = i == 0 ? 0 : below.value(m->parent().get()) + 1;
+        const int steps = i == 0 ? 0 : below.value(m->pathParent()) + 1;
         below.insert(m, steps);
         deepest = std::max(deepest, topDepth + steps);
-        refuseTakenPath(target->members(), newTop + oldPaths[i].mid(oldPaths.front().size()), movingSet);
+        refuseTaken(*target, pathAfterMove(m, oldTop, newTop));
     }
-    if (aParent) refuseTakenPath(aParent->childList(), newTop, movingSet);
+    if (aParent) {
+        if (aParent->filed_ && aParent->homeLevel() == parentLevel.get())
+            refuseTakenChildName(*target, aParent.get(), name_);
+        else
+            refuseTakenChildName(aParent.get(), name_);
+    }
     for (int d = target->levelCount() + 1; d <= deepest; ++d) {
-        if (target->levels().contains(keyOf(QStringLiteral("Level %1").arg(d))))
+        if (target->levels().contains(model::keyOf(QStringLiteral("Level %1").arg(d))))
             raiseError(err::DuplicateKey,
                        QStringLiteral("The hierarchy %1 has no level at depth %2, and the name Level %2 is taken")
                            .arg(target->name())
                            .arg(d));
     }
 
-    if (aParent) setDimension(aParent->Dimension());
+    // The dimension each member has now, for those the move cannot place.
+    std::vector<DimensionRef> dimensions;
+    dimensions.reserve(moving.size());
+    for (const MemberRef& m : moving) dimensions.push_back(m->Dimension());
+    const DimensionRef parentDimension = aParent ? aParent->Dimension() : nullptr;
 
     if (!oldParent) {
         if (home) {
             for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
                 const MemberRef& m = *it;
                 m->setTag(m->fullPathI());
-                LevelRef l = m->level();
-                if (!l) continue;
-                if (HierarchyRef h = l->Hierarchy()) h->removeMemberOnly(m);
-                l->removeSingleMember(m);
-                m->setLevel(nullptr);
+                m->leaveLevel();
             }
         }
-        aParent->addChildBelow(self, parentPath);
-        parent_ = aParent;
-        for (size_t i = 0; i < moving.size(); ++i) {
-            const MemberRef& m = moving[i];
-            const MemberRef p = m->parent();
+        aParent->listChild(self);
+        parentIsUp_ = true;
+        if (extrasPtr()) extrasPtr()->parent.reset();
+        for (const MemberRef& m : moving) {
+            const Member* p = m->pathParent();
+            requireObject(p);
             const LevelRef pl = p->level();
             requireObject(pl);
             const HierarchyRef h = pl->Hierarchy();
@@ -200,31 +243,74 @@ void Member::doSetParent(const MemberRef& aParent) {
             const LevelRef place = h->levelAt(d);
             requireObject(place);
             place->addMember(m);
-            if (i > 0) refile(p->childList(), m.get(), oldPaths[i], m->fullPathI());
         }
-        return;
+    } else {
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) (*it)->leaveLevel();
+        oldParent->unlistChild(this, false);
+        if (aParent) {
+            aParent->listChild(self);
+            parentIsUp_ = true;
+        } else {
+            parentIsUp_ = false;
+        }
+        if (extrasPtr()) extrasPtr()->parent.reset();
+        for (const MemberRef& m : moving) m->validateLevel(target);
     }
 
-    for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
-        const MemberRef& m = *it;
-        LevelRef l = m->level();
-        if (!l) continue;
-        if (HierarchyRef h = l->Hierarchy()) h->removeMemberOnly(m);
-        l->removeSingleMember(m);
-        m->setLevel(nullptr);
-    }
-    oldParent->deleteChild(self);
-    if (aParent) {
-        aParent->addChildBelow(self, parentPath);
-        parent_ = aParent;
-    } else {
-        parent_.reset();
-    }
+    // A placed member has its level's dimension. One the move could not place has its new parent's
+    // (the moved member) or keeps its own (the members below it).
     for (size_t i = 0; i < moving.size(); ++i) {
         const MemberRef& m = moving[i];
-        m->validateLevel(target);
-        if (i > 0) refile(m->parent()->childList(), m.get(), oldPaths[i], m->fullPathI());
+        if (m->home_) continue;
+        const DimensionRef wanted = i == 0 && aParent ? parentDimension : dimensions[i];
+        if (m->Dimension() != wanted) m->setDimension(wanted);
     }
+}
+
+void Member::placeBelow(const MemberRef& aParent) {
+    // What doSetParent does for a member without a level or parent, which moves alone: the same
+    // checks and steps, with the new path looked up by its hash alone.
+    const MemberRef self = shared_from_this();
+    const LevelRef parentLevel = aParent->level();
+    requireObject(parentLevel);
+    const HierarchyRef target = parentLevel->Hierarchy();
+    requireObject(target);
+    const uint64_t hash = model::childPath(aParent->filed_ ? aParent->pathHash_ : aParent->computePathHash(), name_);
+    QString newPath;  // made only when a member is filed under the same hash
+    const Member* holder = target->index_.find(hash, [&](const Member* c) {
+        if (c == this) return false;
+        if (newPath.isNull()) {
+            model::PathText parentText;
+            model::chainText(aParent.get(), parentText);
+            newPath = QString(parentText.constData(), parentText.size()) + QLatin1String(".[") + name_ + QLatin1Char(']');
+        }
+        return model::chainIs(c, newPath.constData(), newPath.size());
+    });
+    if (holder)
+        raiseError(err::DuplicateKey, QStringLiteral("The member [%1].%2 already exists").arg(target->name(), newPath));
+    // A child of that name the index does not hold (the parent filed elsewhere or nowhere).
+    if (!aParent->filed_ || aParent->homeLevel() != parentLevel.get()) refuseTakenChildName(aParent.get(), name_);
+    const int d = parentLevel->depth() + 1;
+    if (!target->levelAt(d)) {
+        const QString levelName = QStringLiteral("Level %1").arg(d);
+        if (target->levels().contains(model::keyOf(levelName)))
+            raiseError(err::DuplicateKey,
+                       QStringLiteral("The hierarchy %1 has no level at depth %2, and the name Level %2 is taken")
+                           .arg(target->name())
+                           .arg(d));
+        auto added = std::make_shared<vt::level>();
+        added->setName(levelName);
+        target->addLevel(added);
+    }
+    const DimensionRef parentDimension = aParent->Dimension();
+    aParent->listChild(self);
+    parentIsUp_ = true;
+    if (extrasPtr()) extrasPtr()->parent.reset();
+    const LevelRef place = target->levelAt(d);
+    requireObject(place);
+    place->addMember(self);
+    // Placed, it has its level's dimension; otherwise its parent's.
+    if (!home_ && Dimension() != parentDimension) setDimension(parentDimension);
 }
 
 int32_t Member::siblingPosition() const {
@@ -233,10 +319,10 @@ int32_t Member::siblingPosition() const {
     const MemberRef p = parent();
     const LevelRef l = level();
     if (!p) requireObject(l);
-    MemberCollection& siblings = p ? p->childList() : l->members();
+    const MemberList& siblings = p ? p->childList() : l->members();
+    const int at = siblings.find(this);
+    if (at >= 0) return at + 1;
     const QString path = fullPathI();
-    const int at = siblings.indexOf(keyOf(path));
-    if (at > 0 && siblings.item(at)->fullPathI() == path) return at;
     for (int i = 1; i <= siblings.count(); ++i)
         if (siblings.item(i)->fullPathI() == path) return i;
     MODEL_TRAP_END(result)
@@ -244,45 +330,33 @@ int32_t Member::siblingPosition() const {
 
 namespace {
 
-// A new collection of the same entries under the same keys, with `m` moved to `position`.
-MemberCollection withMemberAt(const MemberCollection& list, const MemberRef& m, const QString& key, int position) {
-    MemberCollection rest;
-    for (int i = 1; i <= list.count(); ++i)
-        if (list.item(i) != m) rest.add(list.item(i), list.keyAt(i));
-    MemberCollection result;
-    const int n = rest.count() + 1;
-    int next = 1;
-    for (int i = 1; i <= n; ++i) {
-        if (i == position) {
-            result.add(m, key);
-        } else {
-            result.add(rest.item(next), rest.keyAt(next));
-            ++next;
-        }
-    }
-    return result;
+// Moves the entry at `from` to the 0-based place `to`, the others keeping their order.
+void moveEntry(std::vector<MemberRef>& list, size_t from, size_t to) {
+    if (from < to)
+        std::rotate(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                    list.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    else if (to < from)
+        std::rotate(list.begin() + static_cast<std::ptrdiff_t>(to), list.begin() + static_cast<std::ptrdiff_t>(from),
+                    list.begin() + static_cast<std::ptrdiff_t>(from) + 1);
 }
 
 }  // namespace
 
 void Member::setSiblingPosition(int32_t position) {
     MODEL_TRAP_BEGIN
-    const MemberRef self = shared_from_this();
     const MemberRef p = parent();
     const LevelRef l = level();
     if (!p) requireObject(l);
-    MemberCollection& siblings = p ? p->childList() : l->members();
-    const int n = siblings.count();
+    std::vector<MemberRef>& siblings = p ? p->childEntries().entries() : l->members_.entries();
+    const int n = static_cast<int>(siblings.size());
     if (position < 1 || position > n) return;
-    const QString key = keyOf(fullPathI());
-    bool listed = false;
-    for (const auto& s : siblings) listed = listed || s == self;
-    if (!listed) raiseError(err::InvalidProcedureCall);
-    MemberCollection reordered = withMemberAt(siblings, self, key, position);
-    siblings = std::move(reordered);
-    if (p && l && l->memberCount() >= position && l->members().contains(key)) {
-        MemberCollection levelOrder = withMemberAt(l->members(), self, key, position);
-        l->members() = std::move(levelOrder);
+    const int at = p ? p->childList().find(this) : l->members().find(this);
+    if (at < 0) raiseError(err::InvalidProcedureCall);
+    moveEntry(siblings, static_cast<size_t>(at), static_cast<size_t>(position - 1));
+    // Among the level's whole member list too.
+    if (p && l && l->memberCount() >= position && home_ == l.get()) {
+        const int onLevel = l->members().find(this);
+        if (onLevel >= 0) moveEntry(l->members_.entries(), static_cast<size_t>(onLevel), static_cast<size_t>(position - 1));
     }
     markChanged();
     MODEL_TRAP_END()

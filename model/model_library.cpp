@@ -10,14 +10,30 @@ namespace vt::model {
 
 namespace {
 
+// The library's state, found once and remembered until the library drops its singletons (every
+// change of the model marks it, so the look-up is kept off that path).
+struct LibraryState;
+LibraryState* knownState = nullptr;
+
 struct LibraryState {
     bool changesMade = false;
+    LibraryState() = default;
+    LibraryState(const LibraryState&) = delete;
+    LibraryState& operator=(const LibraryState&) = delete;
+    ~LibraryState() {
+        if (knownState == this) knownState = nullptr;
+    }
 };
+
+LibraryState& state() {
+    if (!knownState) knownState = &deliverable().singleton<LibraryState>();
+    return *knownState;
+}
 
 }  // namespace
 
-bool changesMade() { return deliverable().singleton<LibraryState>().changesMade; }
-void setChangesMade(bool value) { deliverable().singleton<LibraryState>().changesMade = value; }
+bool changesMade() { return state().changesMade; }
+void setChangesMade(bool value) { state().changesMade = value; }
 
 void reportTrapped(const char* module, const char* procedure) {
     const VtError failure = errorFromCurrentException();

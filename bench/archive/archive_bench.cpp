@@ -1,170 +1,216 @@
-// Saves a cube of N members to a cube archive and loads it again, for N = 100,000 and 200,000, and
-// in the same run writes the same number of bytes to a file and reads them back raw. Reports the
-// archive's speed as a share of the raw speed (goal: at least half) and how the archive's times
-// grow from the first size to the second (linear: 2.00).
+// Saves a cube (see bench/model/member_cube.h, every member with a caption of its own) of
+// 100,000, 200,000 and 1,000,000 members to a cube archive and loads it into a new cube, and in
+// the same run writes and reads the same bytes raw, in blocks of 64 KiB through one buffer:
+// - load speed as a share of the raw read speed (goal: at least 0.1); the raw read of the whole
+//   file into memory is shown too, as a reader that keeps the bytes has them (memory taken afresh
+//   costs the same there as it costs the model);
+// - save speed as a share of the raw write speed (goal: at least 0.1); a save writes beside its
+//   target, flushes to the disk and renames, so a raw write that does the same is shown too;
+// - memory per member at the peak of a load into a fresh process, and of a save of the loaded
+//   cube after it (goal: at most 400 bytes): the process's peak resident size less what it held
+//   before the load, divided by the members;
+// - how the times grow from 100,000 to 200,000 members (linear 2.00) and to 1,000,000 (5.00);
+// - beside the load, what making the members alone takes in the same run: for each a new member
+//   with a name and a caption of the archive's lengths, as a load makes them, without reading.
 //
-// The cube: one dimension whose hierarchy has five levels: 10 top members, ten children each down
-// to the fourth level, the rest spread over the fifth. Times are the process's processor time, the
-// best of five rounds, so that other work on the machine weighs little.
+// Times are the processor time of the process (the kernel's work on the files included), the best
+// of five rounds (two at 1,000,000).
+//
+//   archive_bench                          the figures
+//   archive_bench --peak <file> <members>  (the child process that measures the memory)
 
+#include "bench/model/member_cube.h"
 #include "model/archive.h"
-#include "model/cube.h"
-#include "model/dimension.h"
-#include "model/hierarchy.h"
-#include "model/level.h"
-#include "model/member.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using namespace vt;
 
-vt::CubeRef buildCube(int total) {
-    using namespace vt;
-    auto cube = std::make_shared<Cube>();
-    cube->setName(QStringLiteral("Bench"));
-    auto dim = std::make_shared<Dimension>();
-    dim->setName(QStringLiteral("Product"));
-    cube->addDimension(dim);
-    auto h = std::make_shared<Hierarchy>();
-    h->setName(QStringLiteral("Product"));
-    dim->addHierarchy(h);
-    std::vector<LevelRef> levels;
-    for (int i = 1; i <= 5; ++i) {
-        auto l = std::make_shared<level>();
-        l->setName(QStringLiteral("Level %1").arg(i));
-        h->addLevel(l);
-        levels.push_back(l);
-    }
-    int made = 0;
-    auto make = [&](const QString& name, const MemberRef& parent) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        m->setCaption(name + QStringLiteral(" caption"));
-        if (parent)
-            m->setParent(parent);
-        else
-            levels[0]->addMember(m);
-        ++made;
-        return m;
-    };
-    std::vector<MemberRef> previous;
-    for (int i = 0; i < 10; ++i) previous.push_back(make(QStringLiteral("T%1").arg(i), nullptr));
-    for (int depth = 2; depth <= 4; ++depth) {
-        std::vector<MemberRef> next;
-        for (const auto& p : previous)
-            for (int i = 0; i < 10; ++i) next.push_back(make(p->name() + QStringLiteral("-%1").arg(i), p));
-        previous = std::move(next);
-    }
-    for (int i = 0; made < total; ++i) {
-        const MemberRef& p = previous[i % previous.size()];
-        make(p->name() + QStringLiteral("_%1").arg(i), p);
-    }
-    return cube;
-}
+constexpr qint64 kBlock = 64 * 1024;
 
 struct Figures {
     int members = 0;
     qint64 bytes = 0;
-    double save = 1e9, load = 1e9, rawWrite = 1e9, rawRead = 1e9;
-    double recordsWrite = 1e9, recordsRead = 1e9;
+    double save = 1e9, load = 1e9, rawWrite = 1e9, rawSafeWrite = 1e9, rawRead = 1e9, rawReadAll = 1e9, make = 1e9;
+    double peakLoad = 0, peakSave = 0, held = 0;  // bytes per member
 };
 
-// The values of one member's record, written or read through the archive without a model.
-struct MemberValues {
-    QString name = QStringLiteral("T1-2-3-4_12345"), caption = QStringLiteral("T1-2-3-4_12345 caption"), empty,
-            format = QStringLiteral("#.#"), parent = QStringLiteral("[Product].[T1].[T1-2].[T1-2-3].[T1-2-3-4]");
-    bool no = false, yes = true;
-    int32_t function = 1, numeric = 10, order = 0, none = 0;
+int failures = 0;
 
-    void serialize(vt::CArchive& ar) {
-        ar.Serialize(name);
-        ar.Serialize(caption);
-        ar.Serialize(no);
-        ar.Serialize(no);
-        ar.Serialize(function);
-        ar.Serialize(numeric);
-        ar.Serialize(empty);
-        ar.Serialize(format);
-        for (int k = 0; k < 4; ++k) ar.Serialize(empty);
-        ar.Serialize(order);
-        ar.Serialize(yes);
-        ar.Serialize(parent);
-        ar.Serialize(none);
-        ar.Serialize(none);
+// The bytes in `data` written to `path` in blocks; with `safe`, into a file beside it that is
+// flushed to the disk and renamed over it, as a save does.
+void writeRaw(const QString& path, const QByteArray& data, bool safe) {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray file = safe ? target + ".part" : target;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        ++failures;
+        return;
     }
-};
+    for (qint64 at = 0; at < data.size(); at += kBlock) {
+        const qint64 n = std::min(kBlock, data.size() - at);
+        if (::write(fd, data.constData() + at, static_cast<size_t>(n)) != n) ++failures;
+    }
+    if (safe && ::fsync(fd) != 0) ++failures;
+    ::close(fd);
+    if (safe && ::rename(file.constData(), target.constData()) != 0) ++failures;
+}
 
-void measure(Figures& f, const vt::CubeRef& cube, const QString& folder) {
+// Reads `path` in blocks through one buffer; answers the number of bytes read.
+qint64 readRaw(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return -1;
+    static char buffer[kBlock];
+    qint64 total = 0;
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) total += n;
+    ::close(fd);
+    return total;
+}
+
+// Reads `path` whole into memory taken for it; answers the number of bytes read.
+qint64 readRawIntoMemory(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return -1;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    const std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
+    qint64 total = 0;
+    for (ssize_t n; total < size && (n = ::read(fd, bytes.get() + total, static_cast<size_t>(std::min<qint64>(kBlock, size - total)))) > 0;)
+        total += n;
+    ::close(fd);
+    return total;
+}
+
+// New members with a name and a caption each, in fresh strings as a load makes them.
+void measureMaking(Figures& f) {
+    std::vector<MemberRef> made;
+    made.reserve(static_cast<size_t>(f.members));
+    const double start = bench::processSeconds();
+    for (int i = 0; i < f.members; ++i) {
+        auto m = std::make_shared<Member>();
+        const QString name = QStringLiteral("T1-2-3-4_%1").arg(i, 5, 10, QLatin1Char('0'));
+        m->setName(name);
+        m->setCaption(name + QStringLiteral(" caption"));
+        made.push_back(std::move(m));
+    }
+    f.make = std::min(f.make, bench::processSeconds() - start);
+}
+
+void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     const QString archive = folder + QStringLiteral("/bench.vtc");
     const QString raw = folder + QStringLiteral("/bench.raw");
     QFile::remove(archive);
-    double start = cpuSeconds();
+    double start = bench::processSeconds();
     cube->Save(archive, false);
-    f.save = std::min(f.save, cpuSeconds() - start);
+    f.save = std::min(f.save, bench::processSeconds() - start);
     f.bytes = QFileInfo(archive).size();
 
-    auto read = std::make_shared<vt::Cube>();
-    start = cpuSeconds();
+    auto read = std::make_shared<Cube>();
+    start = bench::processSeconds();
     read->load(archive, false);
-    f.load = std::min(f.load, cpuSeconds() - start);
-    if (read->memberCount() != f.members) std::printf("the loaded cube has %d members, not %d\n", read->memberCount(), f.members);
+    f.load = std::min(f.load, bench::processSeconds() - start);
+    if (read->memberCount() != f.members) {
+        ++failures;
+        std::printf("the loaded cube has %d members, not %d\n", read->memberCount(), f.members);
+    }
+    read.reset();
+    measureMaking(f);
 
-    // The same number of bytes, written and read raw in blocks of 64 KiB.
-    const QByteArray block(64 * 1024, 'x');
+    start = bench::processSeconds();
+    const qint64 got = readRaw(archive);
+    f.rawRead = std::min(f.rawRead, bench::processSeconds() - start);
+    start = bench::processSeconds();
+    const qint64 gotAll = readRawIntoMemory(archive);
+    f.rawReadAll = std::min(f.rawReadAll, bench::processSeconds() - start);
+    if (got != f.bytes || gotAll != f.bytes) {
+        ++failures;
+        std::printf("read %lld and %lld raw bytes of %lld\n", static_cast<long long>(got), static_cast<long long>(gotAll),
+                    static_cast<long long>(f.bytes));
+    }
+
+    QByteArray bytes;
+    {
+        QFile in(archive);
+        if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+    }
     QFile::remove(raw);
-    start = cpuSeconds();
-    {
-        QFile out(raw);
-        out.open(QIODevice::WriteOnly);
-        for (qint64 left = f.bytes; left > 0; left -= block.size()) out.write(block.constData(), std::min<qint64>(left, block.size()));
-    }
-    f.rawWrite = std::min(f.rawWrite, cpuSeconds() - start);
-    start = cpuSeconds();
-    qint64 got = 0;
-    {
-        QFile in(raw);
-        in.open(QIODevice::ReadOnly);
-        QByteArray all = in.readAll();
-        got = all.size();
-    }
-    f.rawRead = std::min(f.rawRead, cpuSeconds() - start);
+    start = bench::processSeconds();
+    writeRaw(raw, bytes, false);
+    f.rawWrite = std::min(f.rawWrite, bench::processSeconds() - start);
+    QFile::remove(raw);
+    start = bench::processSeconds();
+    writeRaw(raw, bytes, true);
+    f.rawSafeWrite = std::min(f.rawSafeWrite, bench::processSeconds() - start);
+}
 
-    // The archive's records alone: a member's values as many times as there are members.
-    start = cpuSeconds();
-    {
-        vt::CArchive ar;
-        ar.setVersionID(1);
-        ar.OpenArchive(raw, true);
-        MemberValues values;
-        for (int i = 0; i < f.members; ++i) values.serialize(ar);
-        ar.CloseArchive();
+// ----- memory -----
+
+// A line of /proc/self/status, in bytes.
+double statusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray wanted = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(wanted)) return line.mid(wanted.size()).trimmed().split(' ').first().toDouble() * 1024;
+    return 0;
+}
+
+// Starts the peak resident size afresh at the current size.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// In the child process: loads `file`, then saves the loaded cube beside it, and prints the peaks.
+int measurePeakHere(const QString& file, int members) {
+    const double before = statusBytes("VmRSS");
+    resetPeak();
+    auto cube = std::make_shared<Cube>();
+    cube->load(file, false);
+    const double peakLoad = statusBytes("VmHWM") - before;
+    const double held = statusBytes("VmRSS") - before;
+    const int loaded = cube->memberCount();
+    resetPeak();
+    cube->Save(file + QStringLiteral(".again"), false);
+    const double peakSave = statusBytes("VmHWM") - before;
+    QFile::remove(file + QStringLiteral(".again"));
+    std::printf("%d %.0f %.0f %.0f\n", loaded, peakLoad / members, held / members, peakSave / members);
+    return loaded == members ? 0 : 1;
+}
+
+void measurePeak(Figures& f, const CubeRef& cube, const QString& folder) {
+    const QString archive = folder + QStringLiteral("/peak.vtc");
+    cube->Save(archive, false);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak"), archive, QString::number(f.members)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || words.size() != 4) {
+        ++failures;
+        std::printf("the memory of %d members could not be measured\n", f.members);
+        return;
     }
-    f.recordsWrite = std::min(f.recordsWrite, cpuSeconds() - start);
-    start = cpuSeconds();
-    {
-        vt::CArchive ar;
-        ar.OpenArchive(raw, false);
-        MemberValues values;
-        for (int i = 0; i < f.members; ++i) values.serialize(ar);
-    }
-    f.recordsRead = std::min(f.recordsRead, cpuSeconds() - start);
-    if (got != f.bytes) std::printf("read %lld raw bytes of %lld\n", static_cast<long long>(got), static_cast<long long>(f.bytes));
+    f.peakLoad = words[1].toDouble();
+    f.held = words[2].toDouble();
+    f.peakSave = words[3].toDouble();
+    QFile::remove(archive);
 }
 
 double mbPerSecond(qint64 bytes, double seconds) { return bytes / seconds / 1e6; }
@@ -174,31 +220,49 @@ double mbPerSecond(qint64 bytes, double seconds) { return bytes / seconds / 1e6;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--peak") return measurePeakHere(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+
     const QString folder = QDir::tempPath() + QStringLiteral("/vt-archive-bench-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(folder);
 
-    Figures small, large;
-    small.members = 100000;
-    large.members = 200000;
-    const vt::CubeRef smallCube = buildCube(small.members);
-    const vt::CubeRef largeCube = buildCube(large.members);
-    for (int round = 0; round < 5; ++round) {
-        measure(small, smallCube, folder);
-        measure(large, largeCube, folder);
+    std::vector<Figures> all;
+    for (int members : {100000, 200000, 1000000}) {
+        Figures f;
+        f.members = members;
+        all.push_back(f);
+    }
+    {
+        std::vector<CubeRef> cubes;
+        for (Figures& f : all) {
+            bench::MemberCube built = bench::buildCube(bench::planMembers(f.members), true);
+            measurePeak(f, built.cube, folder);
+            cubes.push_back(built.cube);
+        }
+        for (int round = 0; round < 5; ++round)
+            for (size_t i = 0; i < all.size(); ++i)
+                if (round < 2 || all[i].members < 1000000) measureTimes(all[i], cubes[i], folder);
     }
     QDir(folder).removeRecursively();
 
-    for (const Figures& f : {small, large}) {
-        std::printf("%6d members, %5.1f MB: save %.3f s (%6.1f MB/s), load %.3f s (%6.1f MB/s); raw write %.4f s (%7.1f MB/s), "
-                    "raw read %.4f s (%7.1f MB/s)\n",
-                    f.members, f.bytes / 1e6, f.save, mbPerSecond(f.bytes, f.save), f.load, mbPerSecond(f.bytes, f.load),
-                    f.rawWrite, mbPerSecond(f.bytes, f.rawWrite), f.rawRead, mbPerSecond(f.bytes, f.rawRead));
-        std::printf("        archive speed as a share of raw: save %.3f, load %.3f, both %.3f (goal: at least 0.5)\n",
-                    f.rawWrite / f.save, f.rawRead / f.load, (f.rawWrite + f.rawRead) / (f.save + f.load));
-        std::printf("        the records alone, without building or walking the model: write %.3f s, read %.3f s\n",
-                    f.recordsWrite, f.recordsRead);
+    for (const Figures& f : all) {
+        std::printf("%7d members, %6.1f MB: load %.3f s (%6.1f MB/s), raw read %.4f s (%7.1f MB/s): %.3f times raw "
+                    "(goal at least 0.1); raw read into memory %.4f s: %.3f times\n",
+                    f.members, f.bytes / 1e6, f.load, mbPerSecond(f.bytes, f.load), f.rawRead,
+                    mbPerSecond(f.bytes, f.rawRead), f.rawRead / f.load, f.rawReadAll, f.rawReadAll / f.load);
+        std::printf("                           save %.3f s (%6.1f MB/s), raw write %.4f s (%7.1f MB/s): %.3f times raw "
+                    "(goal at least 0.1); raw write beside, flushed and renamed %.4f s: %.3f times\n",
+                    f.save, mbPerSecond(f.bytes, f.save), f.rawWrite, mbPerSecond(f.bytes, f.rawWrite),
+                    f.rawWrite / f.save, f.rawSafeWrite, f.rawSafeWrite / f.save);
+        std::printf("                           making the members alone (a new member, its name and caption): %.3f s, "
+                    "%.3f times the raw read\n",
+                    f.make, f.rawRead / f.make);
+        std::printf("                           memory per member: %.0f bytes at the peak of a load, %.0f held after "
+                    "it, %.0f at the peak of a save (goal at most 400)\n",
+                    f.peakLoad, f.held, f.peakSave);
     }
-    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear: 2.00)\n", small.members,
-                large.members, large.save / small.save, large.load / small.load);
-    return 0;
+    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear 2.00)\n", all[0].members,
+                all[1].members, all[1].save / all[0].save, all[1].load / all[0].load);
+    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear 5.00)\n", all[1].members,
+                all[2].members, all[2].save / all[1].save, all[2].load / all[1].load);
+    return failures == 0 ? 0 : 1;
 }

@@ -1,128 +1,170 @@
-// Builds a cube with one dimension whose hierarchy holds N members over five levels (10 top
-// members, ten children each down to the fourth level, the rest spread over the fifth), for
-// N = 100,000 and 200,000, and reports member adds per second, look-ups per second and how the
-// times grow from the first size to the second. Times are the processor time of this thread (the
-// machine may be busy with other work), the best of five runs
-// after one run to warm up.
+// Adds and looks up the members of a cube (see member_cube.h) of 100,000, 200,000 and 1,000,000
+// members, and in the same run does the same with a plain hash table (QHash) of the same keys,
+// the members' full paths:
+// - adds: the model's members added one by one (new member, name, caption, place), against the
+//   same number of full paths inserted into the hash table;
+// - look-ups: every member looked up by its full path through its hierarchy, in a random order,
+//   against the same paths looked up in the hash table (goal: at most 0.95 times its time), each
+//   path a string of its own, as a caller has it;
+// - growth of both from 100,000 to 200,000 members (goal: at most 2.2 times), and to 1,000,000.
+// Look-ups through the cube and through the member's level are shown beside them, and look-ups of
+// paths no member has (their last name changed), which hash the path and walk the index's slots
+// but compare no member's path: the part of a look-up that finds where to look.
+//
+// Times are the processor time of this thread, the best of five rounds (two at 1,000,000), the
+// sizes taking turns so that each meets the machine in the same state. Before each timed pass the
+// processor's caches are filled with other data, so that no pass finds what the one before it
+// brought in.
 
-#include "model/cube.h"
-#include "model/dimension.h"
-#include "model/hierarchy.h"
-#include "model/level.h"
-#include "model/member.h"
+#include "bench/model/member_cube.h"
 
 #include <QCoreApplication>
-#include <QString>
+#include <QHash>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
 
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using namespace vt;
 
 struct Figures {
     int members = 0;
-    double addSeconds = 0;
-    double lookupSeconds = 0;
-    int lookups = 0;
+    double add = 1e9, addTable = 1e9;
+    double lookup = 1e9, lookupTable = 1e9, lookupCube = 1e9, lookupLevel = 1e9, lookupAbsent = 1e9;
+    void keepBest(const Figures& o) {
+        add = std::min(add, o.add);
+        addTable = std::min(addTable, o.addTable);
+        lookup = std::min(lookup, o.lookup);
+        lookupTable = std::min(lookupTable, o.lookupTable);
+        lookupCube = std::min(lookupCube, o.lookupCube);
+        lookupLevel = std::min(lookupLevel, o.lookupLevel);
+        lookupAbsent = std::min(lookupAbsent, o.lookupAbsent);
+    }
 };
 
-Figures run(int total) {
-    using namespace vt;
+// Walks through more memory than the processor's caches hold.
+void coolCaches() {
+    static std::vector<char> other(128 << 20, 1);
+    static char sum = 0;
+    for (size_t i = 0; i < other.size(); i += 64) sum = static_cast<char>(sum + ++other[i]);
+}
+
+int failures = 0;
+void expectFound(int found, int wanted, const char* what) {
+    if (found == wanted) return;
+    ++failures;
+    std::printf("%s: %d of %d look-ups found their member\n", what, found, wanted);
+}
+
+Figures run(const bench::MemberPlan& plan) {
     Figures f;
-    auto cube = std::make_shared<Cube>();
-    auto dim = std::make_shared<Dimension>();
-    dim->setName(QStringLiteral("Product"));
-    cube->addDimension(dim);
-    auto h = std::make_shared<Hierarchy>();
-    h->setName(QStringLiteral("Product"));
-    dim->addHierarchy(h);
-    std::vector<LevelRef> levels;
-    for (int i = 1; i <= 5; ++i) {
-        auto l = std::make_shared<level>();
-        l->setName(QStringLiteral("Level %1").arg(i));
-        h->addLevel(l);
-        levels.push_back(l);
+    f.members = plan.size();
+
+    bench::MemberCube c = bench::emptyCube();
+    coolCaches();
+    double start = bench::threadSeconds();
+    bench::addMembers(c, plan, false);
+    f.add = bench::threadSeconds() - start;
+    if (c.hierarchy->memberCount() != f.members) {
+        ++failures;
+        std::printf("the hierarchy holds %d members, not %d\n", c.hierarchy->memberCount(), f.members);
     }
 
-    const double start = cpuSeconds();
-    std::vector<MemberRef> previous;
-    int made = 0;
-    auto make = [&](const QString& name, const MemberRef& parent) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        m->setCaption(name);
-        if (parent)
-            m->setParent(parent);
-        else
-            levels[0]->addMember(m);
-        ++made;
-        return m;
-    };
-    for (int i = 0; i < 10; ++i) previous.push_back(make(QStringLiteral("T%1").arg(i), nullptr));
-    for (int depth = 2; depth <= 4; ++depth) {
-        std::vector<MemberRef> next;
-        for (const auto& p : previous)
-            for (int i = 0; i < 10; ++i) next.push_back(make(p->name() + QStringLiteral("-%1").arg(i), p));
-        previous = std::move(next);
-    }
-    for (int i = 0; made < total; ++i) {
-        const MemberRef& p = previous[i % previous.size()];
-        make(p->name() + QStringLiteral("_%1").arg(i), p);
-    }
-    f.addSeconds = cpuSeconds() - start;
-    f.members = h->memberCount();
+    // The same keys, each member's full path, in the order of adding.
+    std::vector<std::pair<QString, MemberRef>> keyed;
+    keyed.reserve(f.members);
+    for (const MemberRef& m : c.members) keyed.emplace_back(m->fullPathI(), m);
+    QHash<QString, MemberRef> table;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& [path, m] : keyed) table.insert(path, m);
+    f.addTable = bench::threadSeconds() - start;
 
-    // Look every member up by its full path through the cube, the hierarchy and its level, in a
-    // random order.
-    std::vector<std::pair<QString, LevelRef>> paths;
-    paths.reserve(f.members);
-    for (const auto& m : h->members()) paths.emplace_back(m->fullPathI(), m->level());
-    std::shuffle(paths.begin(), paths.end(), std::mt19937(42));
+    // Every member once, in a random order, each path a text of its own, as a caller has it: not
+    // the table's own key (whose text a shared copy would let the table compare by its address).
+    std::vector<std::pair<QString, LevelRef>> order;
+    order.reserve(f.members);
+    for (const auto& [path, m] : keyed) order.emplace_back(QString(path.constData(), path.size()), m->level());
+    std::shuffle(order.begin(), order.end(), std::mt19937(42));
+
     int found = 0;
-    const double lookupStart = cpuSeconds();
-    for (const auto& [path, lvl] : paths) {
-        found += cube->memberByName(path) ? 1 : 0;
-        found += h->memberByName(path) ? 1 : 0;
-        found += lvl->memberByName(path) ? 1 : 0;
-        found += cube->dimensionByName(QStringLiteral("product")) ? 1 : 0;
-    }
-    f.lookupSeconds = cpuSeconds() - lookupStart;
-    f.lookups = static_cast<int>(paths.size()) * 4;
-    if (found != f.lookups) std::printf("only %d of %d look-ups found their object\n", found, f.lookups);
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& entry : order) found += c.hierarchy->memberByName(entry.first) ? 1 : 0;
+    f.lookup = bench::threadSeconds() - start;
+    expectFound(found, f.members, "hierarchy");
+
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& entry : order) found += table.value(entry.first) ? 1 : 0;
+    f.lookupTable = bench::threadSeconds() - start;
+    expectFound(found, f.members, "hash table");
+
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& entry : order) found += c.cube->memberByName(entry.first) ? 1 : 0;
+    f.lookupCube = bench::threadSeconds() - start;
+    expectFound(found, f.members, "cube");
+
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& [path, lvl] : order) found += lvl->memberByName(path) ? 1 : 0;
+    f.lookupLevel = bench::threadSeconds() - start;
+    expectFound(found, f.members, "level");
+
+    std::vector<QString> absent;
+    absent.reserve(order.size());
+    for (const auto& entry : order) absent.push_back(QString(entry.first).insert(entry.first.size() - 1, QLatin1Char('~')));
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const QString& path : absent) found += c.hierarchy->memberByName(path) ? 1 : 0;
+    f.lookupAbsent = bench::threadSeconds() - start;
+    expectFound(found, 0, "absent paths");
     return f;
 }
+
+double ns(double seconds, int count) { return seconds / count * 1e9; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // The two sizes take turns, so that both meet the machine in the same state; each keeps its
-    // best time.
-    run(100000);  // warms up the heap
-    Figures small = run(100000);
-    Figures large = run(200000);
-    for (int round = 0; round < 4; ++round) {
-        for (Figures* f : {&small, &large}) {
-            const Figures again = run(f->members);
-            f->addSeconds = std::min(f->addSeconds, again.addSeconds);
-            f->lookupSeconds = std::min(f->lookupSeconds, again.lookupSeconds);
-        }
+    const bench::MemberPlan smallPlan = bench::planMembers(100000);
+    const bench::MemberPlan largePlan = bench::planMembers(200000);
+    const bench::MemberPlan hugePlan = bench::planMembers(1000000);
+
+    run(smallPlan);  // warms up the heap
+    Figures small = run(smallPlan), large = run(largePlan), huge = run(hugePlan);
+    for (int round = 1; round < 5; ++round) {
+        small.keepBest(run(smallPlan));
+        large.keepBest(run(largePlan));
+        if (round == 1) huge.keepBest(run(hugePlan));
     }
-    for (const Figures& f : {small, large}) {
-        std::printf("%7d members: %8.0f adds/s (%.2f s), %9.0f look-ups/s (%.2f s)\n", f.members,
-                    f.members / f.addSeconds, f.addSeconds, f.lookups / f.lookupSeconds, f.lookupSeconds);
+
+    for (const Figures& f : {small, large, huge}) {
+        std::printf("%7d members: add %6.0f ns (hash table %4.0f ns, %5.2f times); look-up %5.0f ns (hash table %4.0f ns, "
+                    "%.2f times, goal at most 0.95)\n",
+                    f.members, ns(f.add, f.members), ns(f.addTable, f.members), f.add / f.addTable,
+                    ns(f.lookup, f.members), ns(f.lookupTable, f.members), f.lookup / f.lookupTable);
+        std::printf("                 look-up through the cube %5.0f ns, through the member's level %5.0f ns, of a path no "
+                    "member has %5.0f ns\n",
+                    ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members));
     }
-    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear: 2.00, goal: at most 2.20)\n",
-                small.members, large.members, large.addSeconds / small.addSeconds,
-                large.lookupSeconds / small.lookupSeconds);
-    return 0;
+    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear 2.00, goal at most 2.20); "
+                "hash table: adds %.2f, look-ups %.2f\n",
+                small.members, large.members, large.add / small.add, large.lookup / small.lookup,
+                large.addTable / small.addTable, large.lookupTable / small.lookupTable);
+    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear 5.00); "
+                "hash table: adds %.2f, look-ups %.2f\n",
+                large.members, huge.members, huge.add / large.add, huge.lookup / large.lookup,
+                huge.addTable / large.addTable, huge.lookupTable / large.lookupTable);
+    return failures == 0 ? 0 : 1;
 }

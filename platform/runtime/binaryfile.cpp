@@ -29,10 +29,20 @@ QByteArray BinaryFile::read(qint64 count) {
     return bytes;
 }
 
-void BinaryFile::write(const QByteArray& bytes) {
+qint64 BinaryFile::readSome(char* data, qint64 max) {
     if (!file_.isOpen()) raiseError(err::BadFileName);
     errno = 0;
-    if (file_.write(bytes) != bytes.size()) raiseFileIoError(file_);
+    const qint64 got = file_.read(data, max);
+    if (got < 0) raiseFileIoError(file_);
+    return got;
+}
+
+void BinaryFile::write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+
+void BinaryFile::write(const char* data, qint64 count) {
+    if (!file_.isOpen()) raiseError(err::BadFileName);
+    errno = 0;
+    if (file_.write(data, count) != count) raiseFileIoError(file_);
 }
 
 void BinaryFile::close() { closeFileForStatement(file_); }

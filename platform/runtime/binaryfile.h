@@ -26,7 +26,10 @@ public:
 
     // Exactly `count` bytes; error 62 "Input past end of file" when fewer are left (nothing is consumed then).
     QByteArray read(qint64 count);
+    // Up to `max` bytes into `data`, as many as are left; answers how many were read.
+    qint64 readSome(char* data, qint64 max);
     void write(const QByteArray& bytes);
+    void write(const char* data, qint64 count);
     // Writes what is buffered and closes; errors 61 (disk full) or 57 when the data cannot be written.
     void close();
     bool isOpen() const { return file_.isOpen(); }
