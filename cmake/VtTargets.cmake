@@ -18,6 +18,22 @@ set(VT_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(VT_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::Network)
 set(VT_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Fuzzing: libFuzzer programs made by vt_fuzz, built only when VT_FUZZ is on (with clang; not part
+# of the default build). The preset "fuzz" configures build-fuzz so, and the target "fuzz" builds
+# every fuzz program (scripts/check-fuzz):
+#   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz
+# With VT_FUZZ every target of the tree is built with coverage for the fuzzer and with the address
+# and undefined-behaviour sanitizers, so that the fuzzer sees into the libraries it drives. The
+# options are set before the precompiled headers below, which must be compiled with them too.
+if(VT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VT_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzz)
+endif()
+
 if(VT_PCH)
   # CMake compiles the users with -Winvalid-pch: a target whose flags the precompiled header does
   # not fit says so instead of silently parsing every header again.
@@ -197,19 +213,7 @@ function(vt_deliverable_context target)
 endfunction()
 
 # vt_fuzz(name SOURCES ... LIBS ...)
-# A libFuzzer program, built only when VT_FUZZ is on (with clang; not part of the default build):
-#   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-#         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON -DVT_BUILD_TESTS=OFF
-# With VT_FUZZ every target of the tree is built with coverage for the fuzzer and with the address
-# and undefined-behaviour sanitizers, so that the fuzzer sees into the libraries it drives.
-if(VT_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "VT_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()
-
+# A libFuzzer program (see VT_FUZZ above).
 function(vt_fuzz name)
   if(NOT VT_FUZZ)
     return()
@@ -219,4 +223,5 @@ function(vt_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  add_dependencies(fuzz ${name})
 endfunction()

@@ -15,11 +15,15 @@
 #include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/textfile.h"
+#include "tools/VtCompress/zip_reader.h"
 #include "tools/VtCompress/zk_unzip_files.h"
 #include "tools/VtCompress/zk_zip_files.h"
 #include "ui/controls/commondialog.h"
 #include "ui/form.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <optional>
 
 namespace vt::organizer {
@@ -38,6 +42,20 @@ bool isPointerType(int type) { return type >= 3 && type <= 6; }
 void deleteFiles(const QStringList& files) {
     for (const QString& f : files)
         if (fileExists(f)) ignoreErrors([&] { deleteFile(f); });
+}
+
+// Empties the organizer's temporary folder: every file, link and folder in it (a link is removed,
+// never followed). What cannot be removed stays.
+void emptyFolder(QString folder) {
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    const QDir dir(folder);
+    if (QFileInfo(folder).isSymLink() || !dir.exists()) return;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 struct ManifestEntry {
@@ -180,16 +198,28 @@ void VmAppOrganizerCtrl::restore() {
             return;
         common::mouseWait(deliverable());
 
-        // The whole archive is unpacked and its manifest read before any item is replaced; a
-        // manifest left by an earlier run is never taken for this archive's.
+        // The temporary folder holds this archive's files only: whatever an earlier run left there
+        // (a refused archive, skipped items) goes before, and this run's files go after. The whole
+        // archive is unpacked and its manifest read before any item is replaced.
         const QString manifestPath = tempDir + kManifest;
         ignoreErrors([&] { if (!folderExists(tempDir)) makeFolder(tempDir); });
-        ignoreErrors([&] { if (fileExists(manifestPath)) deleteFile(manifestPath); });
+        emptyFolder(tempDir);
+        struct Empty {
+            QString folder;
+            ~Empty() { emptyFolder(folder); }
+        } emptyAfter{tempDir};
         ZkUnzipFiles unzip;
         unzip.setZipFileName(archive);
         unzip.setExtractDir(tempDir);
         unzip.setHonorDirectories(false);
         const int32_t status = unzip.Unzip(QString(), QString());
+        if (status == zip::PkDisk) {
+            common::mouseNormal(deliverable());
+            MsgBox(QStringLiteral("The disk is full: ") + archive + QStringLiteral(" cannot be unpacked into ") + tempDir.chopped(1) +
+                       QStringLiteral(".  Nothing has been restored."),
+                   kExclaim, QStringLiteral("Restore"));
+            return;
+        }
         std::optional<std::vector<ManifestEntry>> entries;
         if (status == 0 && fileExists(manifestPath)) entries = readManifest(manifestPath);
         if (!entries) {
@@ -198,20 +228,25 @@ void VmAppOrganizerCtrl::restore() {
                    QStringLiteral("Restore"));
             return;
         }
-        QStringList refused;
+        QStringList refused, missing;
         for (const ManifestEntry& e : *entries) {
             if (!isPlainFileName(e.itemName) || e.fileName != typePrefix(e.type) + e.itemName) {
                 refused << e.fileName;
                 continue;
             }
+            if (!fileExists(tempDir + e.fileName)) missing << e.fileName;
             restoreItem(e.type, e.fileName, appDir, tempDir, ask);
         }
-        ignoreErrors([&] { deleteFile(manifestPath); });
-        if (!refused.isEmpty()) {
+        QStringList notRestored;
+        if (!refused.isEmpty())
+            notRestored << QStringLiteral("These entries of the backup do not name an item and were not restored: ") +
+                               refused.join(QStringLiteral(", "));
+        if (!missing.isEmpty())
+            notRestored << QStringLiteral("These entries of the backup have no file in it and were not restored: ") +
+                               missing.join(QStringLiteral(", "));
+        if (!notRestored.isEmpty()) {
             common::mouseNormal(deliverable());
-            MsgBox(QStringLiteral("These entries of the backup do not name an item and were not restored: ") +
-                       refused.join(QStringLiteral(", ")),
-                   kExclaim, QStringLiteral("Restore"));
+            MsgBox(notRestored.join(QStringLiteral("\r\n")), kExclaim, QStringLiteral("Restore"));
         }
     });
 }
@@ -219,8 +254,15 @@ void VmAppOrganizerCtrl::restore() {
 void VmAppOrganizerCtrl::restoreItem(int t, const QString& f, const QString& appDir, const QString& tempDir, bool& ask) {
     const QString n = f.mid(2);
     const QString extracted = tempDir + f;
+    // A cube's files in the application directory count as its item: they are not replaced
+    // without the question either.
+    const auto exists = [&] {
+        if (!appStore_->findItem(storePath_, n, t).isEmpty()) return true;
+        return t == kCubes &&
+               (fileExists(appDir + n + QStringLiteral(".CUB")) || fileExists(appDir + n + QStringLiteral(".VTF")));
+    };
     int action = 1;
-    if (ask && !appStore_->findItem(storePath_, n, t).isEmpty()) {
+    if (ask && exists()) {
         auto& dialog = forms(deliverable()).get<frmOverwrite>();
         dialog.theItemName = n;
         dialog.theAnswer = 0;  // closing the window is No

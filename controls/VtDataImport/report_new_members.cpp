@@ -15,6 +15,7 @@
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
 #include "ui/controls/bars.h"
+#include "ui/controls/ranges.h"
 
 namespace vt::dataimport {
 

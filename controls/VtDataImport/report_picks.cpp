@@ -16,6 +16,7 @@
 #include "ui/controls/bars.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
+#include "ui/controls/ranges.h"
 
 namespace vt::dataimport {
 

@@ -6,10 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace vt::zip {
@@ -46,6 +51,24 @@ QByteArray toCrLf(const QByteArray& data) {
     return out;
 }
 
+// Writes all of `data` to the descriptor: 0, or the errno of the write that failed.
+int writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
+// A write that failed for want of room: the disk or the user's quota is full, or the file would
+// pass the size limit of the process.
+bool isNoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 bool isInside(const QString& folder, const QString& canonicalRoot) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty()) return false;
@@ -73,8 +96,17 @@ public:
                 return status_;
             }
             root_ = QFileInfo(dir_).canonicalFilePath();
+            const qint64 need = roomNeeded(count);
+            const qint64 available = QStorageInfo(dir_).bytesAvailable();
+            if (available >= 0 && need > available) {
+                noRoom(QStringLiteral("error:  not enough room in %1: the entries need %2 bytes, %3 are free\n")
+                           .arg(dir_)
+                           .arg(need)
+                           .arg(available));
+                return status_;
+            }
         }
-        for (zip_int64_t i = 0; i < count; ++i) entry(static_cast<zip_uint64_t>(i));
+        for (zip_int64_t i = 0; i < count && !stopped_; ++i) entry(static_cast<zip_uint64_t>(i));
         return status_;
     }
 
@@ -92,6 +124,28 @@ private:
     void fail(const QString& text) {
         say(text);
         status_ = std::max<int32_t>(status_, PkErr);
+    }
+    // No room on the disk: nothing more is written.
+    void noRoom(const QString& text) {
+        say(text);
+        status_ = PkDisk;
+        stopped_ = true;
+    }
+
+    // The room the files of the archive take once written: their sizes, each rounded up to whole
+    // blocks of 4096 bytes. Entries that claim more than any disk holds give the largest figure.
+    qint64 roomNeeded(zip_int64_t count) {
+        constexpr zip_uint64_t block = 4096;
+        constexpr zip_uint64_t most = static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max());
+        zip_uint64_t need = 0;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
+            const zip_uint64_t size = st.size > most ? most : (st.size + block - 1) / block * block;
+            need = size > most - need ? most : need + size;
+        }
+        return static_cast<qint64>(need);
     }
 
     int32_t showComment() {
@@ -186,12 +240,20 @@ private:
         });
     }
 
-    bool copyTo(zip_file_t* file, const QString& name, QFile& target) {
-        return readEntry(file, name, [&](const char* data, qint64 n) {
-            if (target.write(data, n) == n) return true;
-            fail(QStringLiteral("  error:  cannot write %1: %2\n").arg(target.fileName(), target.errorString()));
-            return false;
-        });
+    // Writes to the file `path` open as `fd`; false (reported) when a write fails.
+    bool write(int fd, const QString& path, const char* data, qint64 n) {
+        const int error = writeAll(fd, data, n);
+        if (error == 0) return true;
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        if (isNoRoom(error))
+            noRoom(QStringLiteral("  error:  disk full, cannot write %1: %2\n").arg(path, why));
+        else
+            fail(QStringLiteral("  error:  cannot write %1: %2\n").arg(path, why));
+        return false;
+    }
+
+    bool copyTo(zip_file_t* file, const QString& name, int fd, const QString& path) {
+        return readEntry(file, name, [&](const char* data, qint64 n) { return write(fd, path, data, n); });
     }
 
     // Creates the folders of an entry one by one below the extraction folder. A folder that is
@@ -301,23 +363,19 @@ private:
             fail(QStringLiteral("  error:  cannot create %1: %2\n").arg(target, temp.errorString()));
             return;
         }
+        // Written straight to the descriptor, so that a failed write is seen with its cause.
         bool ok;
         if (options_.convertLineEnds) {
             QByteArray data;
             ok = readAll(file, name, data);
             if (ok) {
                 if (!data.contains('\0')) data = toCrLf(data);
-                ok = temp.write(data) == data.size();
-                if (!ok) fail(QStringLiteral("  error:  cannot write %1: %2\n").arg(target, temp.errorString()));
+                ok = write(temp.handle(), target, data.constData(), data.size());
             }
         } else {
-            ok = copyTo(file, name, temp);
+            ok = copyTo(file, name, temp.handle(), target);
         }
         if (!ok) return;
-        if (!temp.flush()) {
-            fail(QStringLiteral("  error:  cannot write %1: %2\n").arg(target, temp.errorString()));
-            return;
-        }
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         mode_t mode = 0666;
@@ -351,6 +409,7 @@ private:
     QByteArray password_;
     bool skipPassword_ = false;
     bool overwriteNone_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace

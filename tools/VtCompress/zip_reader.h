@@ -14,6 +14,7 @@ enum UnzipStatus : int32_t {
     PkWarn = 1,    // done, but something was skipped or refused
     PkErr = 2,     // an entry failed (bad data, a file that could not be written)
     PkNoZip = 9,   // no archive at the path, or not a zip archive
+    PkDisk = 50,   // no room on the disk: the entries do not fit, or a write found the disk full
 };
 
 // Answers of the overwrite question.
@@ -43,6 +44,8 @@ struct ExtractCallbacks {
     std::function<QString()> password;
 };
 
+// An extraction that needs more room than its folder's file system has free writes nothing; one
+// whose writes find the disk full (or a file size limit) stops there. Both answer PkDisk.
 int32_t extractArchive(const QString& zipPath, const QString& extractDir, const ExtractOptions& options,
                        const ExtractCallbacks& callbacks);
 

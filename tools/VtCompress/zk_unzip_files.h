@@ -53,6 +53,8 @@ public:
     // Extracts (or tests, lists, shows the comment of) the archive. A non-empty argument replaces
     // ZipFileName or ExtractDir first. Returns the status, 0 for success. Entries whose names
     // would leave the extraction folder are refused and reported; nothing is written for them.
+    // An extraction that needs more room than the disk has writes nothing, and one whose writes
+    // find the disk full stops there; both return 50 (zip::PkDisk).
     int32_t Unzip(const QString& sZipFileName = QString(), const QString& sExtractDir = QString());
     QString GetLastMessage() const;
 

@@ -1,12 +1,15 @@
 // Backup of checked items into one zip with its manifest, and restore: the members and the
-// manifest byte for byte, a whole application round trip, the overwrite question, archives that
-// are not backups or whose manifest names what may not be restored, and pointer workbooks.
+// manifest byte for byte, a whole application round trip, the overwrite question (for items and
+// for cube files without an item), archives that are not backups or whose manifest names what may
+// not be restored or what they lack, a disk without room, and pointer workbooks.
 
 #include "controls/VtAppOrganizer/frm_overwrite.h"
 #include "controls/VtAppOrganizer/tests/organizer_fixture.h"
 
 #include "runtime/heldfiles.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/test_env.h"
+#include "tools/VtCompress/tests/zip_fixture.h"
 #include "tools/VtCompress/zk_zip_files.h"
 #include "ui/controls/basic.h"
 #include "ui/msgbox.h"
@@ -61,6 +64,24 @@ protected:
         call("restore");
     }
     QString tempDir() const { return appDir + QStringLiteral("/Temp"); }
+    // Everything in the temporary folder, hidden files and folders too.
+    QStringList tempEntries() const {
+        return QDir(tempDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // An archive of the given members, written as any zip program would.
+    static QString archiveOf(const QString& name, const QList<QPair<QString, QByteArray>>& members) {
+        const QString path = testkit::freshFolder(name) + u'/' + name + QStringLiteral(".vtb");
+        ziptest::craftArchive(path, members);
+        return path;
+    }
+    QString lastMessage() { return user().prompts(ui::PromptKind::MessageBox).last().text; }
+    // The person answers every overwrite question with the button `answer` and reads its label.
+    void answerOverwrite(QStringList& labels, const QString& answer) {
+        user().onModal(QStringLiteral("frmOverwrite"), [&labels, answer](ui::Form& f) {
+            labels << Simulator(f).as<ui::Label>(QStringLiteral("Label1"))->caption();
+            Simulator(f).click(answer);
+        });
+    }
 };
 
 TEST_F(BackupTest, CheckedItemsTravelWithTheirFilesAndTheManifestListsThemInTypeOrder) {
@@ -218,6 +239,101 @@ TEST_F(BackupTest, ExistingItemsAreAskedForAndClosingTheQuestionIsNo) {
     restoreFrom(archive);
     EXPECT_EQ(labels.size(), 3);
     EXPECT_EQ(itemBytes(QStringLiteral("Budget"), kCubesType), QByteArray("newer budget"));
+    // The files of the items not restored do not stay behind.
+    EXPECT_EQ(tempEntries(), QStringList());
+}
+
+TEST_F(BackupTest, ACubesFilesWithoutItsItemAreAskedForAsTheItemIs) {
+    addItem(QStringLiteral("Sales"), kCubesType, "definition");
+    writeFile(appFile(QStringLiteral("Sales.CUB")), "backed-up cube");
+    writeFile(appFile(QStringLiteral("Sales.VTF")), "backed-up facts");
+    open();
+    tickType(kCubesType);
+    const QString archive = testkit::freshFolder(QStringLiteral("backups")) + QStringLiteral("/sales.vtb");
+    backupTo(archive);
+
+    // The store has no item Sales, but the application directory has its files: No keeps them.
+    store.deleteItem(storePath, QStringLiteral("Sales"), kCubesType);
+    writeFile(appFile(QStringLiteral("Sales.CUB")), "another cube");
+    writeFile(appFile(QStringLiteral("Sales.VTF")), "other facts");
+    QStringList labels;
+    answerOverwrite(labels, QStringLiteral("butNo"));
+    restoreFrom(archive);
+    EXPECT_EQ(labels, QStringList({"Do You wish to overwrite Sales and its associated data?"}));
+    EXPECT_EQ(items(kCubesType), QStringList());
+    EXPECT_EQ(readFile(appFile(QStringLiteral("Sales.CUB"))), QByteArray("another cube"));
+    EXPECT_EQ(readFile(appFile(QStringLiteral("Sales.VTF"))), QByteArray("other facts"));
+
+    // A fact database alone is asked for as well; Yes puts the backup's item and files back.
+    QFile::remove(appFile(QStringLiteral("Sales.CUB")));
+    labels.clear();
+    answerOverwrite(labels, QStringLiteral("butYes"));
+    restoreFrom(archive);
+    EXPECT_EQ(labels.size(), 1);
+    EXPECT_EQ(itemBytes(QStringLiteral("Sales"), kCubesType), QByteArray("definition"));
+    EXPECT_EQ(readFile(appFile(QStringLiteral("Sales.CUB"))), QByteArray("backed-up cube"));
+    EXPECT_EQ(readFile(appFile(QStringLiteral("Sales.VTF"))), QByteArray("backed-up facts"));
+}
+
+TEST_F(BackupTest, NothingOfARefusedArchiveStaysForALaterOneAndAMissingMemberIsNamed) {
+    open();
+    // The manifest of this archive cannot be read: nothing is restored, and none of its files stay.
+    const QString refused = archiveOf(QStringLiteral("refused"), {{QStringLiteral("08Planted"), "planted"},
+                                                                  {QStringLiteral("backupset.bus"), "eight\r\n08Planted\r\n"}});
+    restoreFrom(refused, {ui::vbOK});
+    EXPECT_EQ(lastMessage(), refused + QStringLiteral(" is not a backup that can be restored.  Nothing has been restored."));
+    EXPECT_EQ(tempEntries(), QStringList());
+
+    // A later archive names that member without holding it: the entry is named, not restored.
+    QDir().mkpath(tempDir());
+    writeFile(tempDir() + QStringLiteral("/08Stray"), "left by hand");
+    const QString later = archiveOf(QStringLiteral("later"),
+                                    {{QStringLiteral("08Fine"), "fine"},
+                                     {QStringLiteral("backupset.bus"), " 8 \r\n08Planted\r\n 8 \r\n08Fine\r\n 8 \r\n08Stray\r\n"}});
+    user().clearRecord();
+    restoreFrom(later, {ui::vbOK});
+    EXPECT_EQ(lastMessage(), QStringLiteral("These entries of the backup have no file in it and were not restored: 08Planted, 08Stray"));
+    EXPECT_EQ(items(kGeneralType), QStringList({"Fine"}));
+    EXPECT_EQ(tempEntries(), QStringList());
+}
+
+TEST_F(BackupTest, ADiskWithoutRoomForTheArchiveSaysSoAndRestoresNothing) {
+    addItem(QStringLiteral("Keep"), kTemplates, "kept");
+    open();
+    const QString manifest = QStringLiteral("backupset.bus");
+    auto diskFull = [&](const QString& archive) {
+        return QStringLiteral("The disk is full: ") + archive + QStringLiteral(" cannot be unpacked into ") + tempDir() +
+               QStringLiteral(".  Nothing has been restored.");
+    };
+
+    // The entries claim more room than any disk has: nothing is unpacked.
+    const QString claiming = testkit::freshFolder(QStringLiteral("claims")) + QStringLiteral("/claims.vtb");
+    ziptest::craftClaimingArchive(claiming, {{QStringLiteral("00Keep"), "replaced"},
+                                             {QStringLiteral("Huge.CUB"), "tiny", quint64(1) << 60},
+                                             {manifest, " 0 \r\n00Keep\r\n"}});
+    restoreFrom(claiming, {ui::vbOK});
+    EXPECT_EQ(lastMessage(), diskFull(claiming));
+    EXPECT_EQ(itemBytes(QStringLiteral("Keep"), kTemplates), QByteArray("kept"));
+    EXPECT_EQ(tempEntries(), QStringList());
+
+    // The disk fills while the archive unpacks: a limit on the size of files, in a child process,
+    // makes the writes fail as a full disk does.
+    const QString big = archiveOf(QStringLiteral("big"), {{QStringLiteral("00Keep"), "replaced"},
+                                                          {QStringLiteral("Big.CUB"), QByteArray(2 << 20, '\0')},
+                                                          {manifest, " 0 \r\n00Keep\r\n"}});
+    const QString said = testkit::freshFolder(QStringLiteral("said")) + QStringLiteral("/message.txt");
+    const int code = testkit::runWithFileSizeLimit(1 << 20, [&] {
+        user().clearRecord();
+        restoreFrom(big, {ui::vbOK});
+        QFile out(said);
+        if (!out.open(QIODevice::WriteOnly)) return 1;
+        out.write(lastMessage().toUtf8());
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(QString::fromUtf8(readFile(said)), diskFull(big));
+    EXPECT_EQ(itemBytes(QStringLiteral("Keep"), kTemplates), QByteArray("kept"));
+    EXPECT_EQ(tempEntries(), QStringList());
 }
 
 TEST_F(BackupTest, AnArchiveThatIsNoBackupOrNamesOtherPlacesRestoresNothingUnsafe) {

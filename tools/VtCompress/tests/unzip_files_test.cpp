@@ -1,6 +1,7 @@
 #include "tools/VtCompress/zip_reader.h"
 #include "tools/VtCompress/zk_zip_files.h"
 
+#include "testkit/file_size_limit.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
@@ -206,6 +207,33 @@ TEST(Unzip, DamagedOrMissingArchivesAreReported) {
     const Outcome run = extract(zipPath, target);
     EXPECT_EQ(run.status, zip::PkErr);
     EXPECT_EQ(filesUnder(target), QStringList{QStringLiteral("ok.txt")});
+}
+
+TEST(Unzip, NoRoomOnTheDiskStopsTheExtraction) {
+    const QString dir = testkit::freshFolder(QStringLiteral("unzip"));
+    // Entries that claim more room than the disk has: nothing is written.
+    const QString claiming = dir + QStringLiteral("/claims.zip");
+    craftClaimingArchive(claiming, {{QStringLiteral("first.txt"), "first"}, {QStringLiteral("huge.bin"), "tiny", quint64(1) << 60}});
+    const QString refusedDir = dir + QStringLiteral("/refused");
+    const Outcome refused = extract(claiming, refusedDir);
+    EXPECT_EQ(refused.status, zip::PkDisk);
+    EXPECT_TRUE(refused.messages.contains(QStringLiteral("not enough room in ") + refusedDir)) << refused.messages.toStdString();
+    EXPECT_EQ(filesUnder(refusedDir), QStringList());
+
+    // A write that finds no room (a file size limit stands in for the full disk): the extraction
+    // stops there and leaves no part of that file.
+    const QString big = dir + QStringLiteral("/big.zip");
+    craftArchive(big, {{QStringLiteral("small.txt"), "small"},
+                       {QStringLiteral("big.bin"), QByteArray(2 << 20, '\0')},
+                       {QStringLiteral("after.txt"), "after"}});
+    const QString target = dir + QStringLiteral("/target");
+    const int code = testkit::runWithFileSizeLimit(1 << 20, [&] {
+        const Outcome run = extract(big, target);
+        if (run.status != zip::PkDisk) return 1;
+        return run.messages.contains(QStringLiteral("disk full, cannot write ") + target + QStringLiteral("/big.bin")) ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(filesUnder(target), QStringList{QStringLiteral("small.txt")});
 }
 
 }  // namespace
