@@ -40,7 +40,7 @@ void frmSelectCube::build() {
     imlPictures->add(picture(QColor(80, 160, 80), false));
     add(trvCatalogs, {120, 120, 2760, 4080});
     trvCatalogs->setImageList(imlPictures);
-    for (int i = 0; i < 4; ++i) add(butView, i, {3000 + i * 480, 120, 420, 375})->setCaption(QLatin1String(kViewCaptions[i]));
+    for (int i = 0; i < 4; ++i) add(butView, i, {3000 + i * 900, 120, 840, 375})->setCaption(QLatin1String(kViewCaptions[i]));
     add(lstCubes, {3000, 600, 6480, 3600});
     lstCubes->setIcons(imlPictures);
     lstCubes->setSmallIcons(imlPictures);

@@ -1,30 +1,36 @@
 #pragma once
-// A child process whose files cannot grow past a limit: its writes beyond the limit fail (EFBIG)
-// as they would on a full disk, while the test process and the machine's disks are untouched.
+// Files that cannot grow past a limit while `body` runs: writes beyond the limit fail (EFBIG) as
+// they would on a full disk, while the machine's disks are untouched. The limit is the process's
+// soft limit on file size, set for the run and put back after it (the hard limit stays, so the
+// old soft limit can always be restored). The body runs in this process: a forked child of a
+// program with a window would wait for ever on threads the fork did not copy.
 
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vt::testkit {
 
-// Runs `body` in a forked child with RLIMIT_FSIZE at `limit` bytes and answers the exit code it
-// returns; -1 when the child could not start or did not exit normally (a crash, an exception).
-// The child shares nothing back but files and its code, so `body` reports through those.
+// Runs `body` with files limited to `limit` bytes and answers what it returns; -1 when the limit
+// could not be set.
 inline int runWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == -1) return -1;
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process being killed
-        const rlimit r{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(125);
-        ::_exit(body());
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return -1;
+    const rlimit limited{limit < saved.rlim_max ? limit : saved.rlim_max, saved.rlim_max};
+    auto* const oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of the process being killed
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        ::signal(SIGXFSZ, oldHandler);
+        return -1;
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    struct Restore {
+        rlimit saved;
+        void (*handler)(int);
+        ~Restore() {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::signal(SIGXFSZ, handler);
+        }
+    } restore{saved, oldHandler};
+    return body();
 }
 
 }  // namespace vt::testkit

@@ -316,7 +316,7 @@ TEST_F(BackupTest, ADiskWithoutRoomForTheArchiveSaysSoAndRestoresNothing) {
     EXPECT_EQ(itemBytes(QStringLiteral("Keep"), kTemplates), QByteArray("kept"));
     EXPECT_EQ(tempEntries(), QStringList());
 
-    // The disk fills while the archive unpacks: a limit on the size of files, in a child process,
+    // The disk fills while the archive unpacks: a limit on the size of files for the restore
     // makes the writes fail as a full disk does.
     const QString big = archiveOf(QStringLiteral("big"), {{QStringLiteral("00Keep"), "replaced"},
                                                           {QStringLiteral("Big.CUB"), QByteArray(2 << 20, '\0')},
