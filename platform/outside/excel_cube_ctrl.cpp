@@ -179,7 +179,7 @@ bool VmExcelCubeCtrl::queryClose() {
     const int answer =
         ui::MsgBox(QStringLiteral("Do you want to save the changes you made to the cube '%1'?").arg(cube->name()),
                    ui::vbYesNoCancel + ui::vbExclamation, kTitle);
-    if (answer == ui::vbCancel) return false;
+    if (answer == ui::vbCancelButton) return false;
     if (answer == ui::vbYes) return saveDesign();
     savedDesign_ = designSnapshot();  // dropped: not asked again
     return true;
