@@ -240,8 +240,11 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
     EXPECT_TRUE(stored->usedInEditor());
     EXPECT_NE(stored->calculatedCellByName("DoubleAmount"), nullptr);
 
-    Simulator(form).click("butFinish");
+    // The build stored the design: Cancel has nothing to ask.
+    const auto asked = user().prompts(ui::PromptKind::MessageBox).size();
+    Simulator(form).click("butCancel");
     EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), asked);
 }
 
 TEST_F(FreeformCubeTest, OpenCubeEditsTheStoredCubeWithoutAskingItsName) {

@@ -124,12 +124,12 @@ void VmExcelCubeCtrl::startAutoSave() {
     ui::lateCall(autoSaver_, QStringLiteral("resumeTime"));
 }
 
-QByteArray VmExcelCubeCtrl::designSnapshot() const {
+QByteArray VmExcelCubeCtrl::designSnapshot(bool withStamp) const {
     const CubeRef cube = designedCube_.isObject() ? designedCube_.objectAs<Cube>() : nullptr;
     if (!cube) return {};
     // The autosave's time stamp is no change of the design.
     const QString stamp = cube->lastSaved();
-    cube->setLastSaved(QString());
+    if (!withStamp) cube->setLastSaved(QString());
     TempFile temp;
     QByteArray bytes;
     try {
@@ -146,7 +146,15 @@ QByteArray VmExcelCubeCtrl::designSnapshot() const {
 
 bool VmExcelCubeCtrl::designChanged() const {
     if (!designedCube_.isObject()) return false;
-    return designSnapshot() != savedDesign_;
+    if (designSnapshot() == savedDesign_) return false;
+    // The editor's own save and build store the design too: what the store holds counts as saved.
+    const CubeRef cube = designedCube_.objectAs<Cube>();
+    applicationStore store;
+    if (store.findItem(storePath_, cube->name(), kCubeItemType).isEmpty()) return true;
+    TempFile stored;
+    if (!store.extractItem(storePath_, cube->name(), stored.path, kCubeItemType)) return true;
+    QFile f(stored.path);
+    return !f.open(QIODevice::ReadOnly) || f.readAll() != designSnapshot(true);
 }
 
 bool VmExcelCubeCtrl::saveDesign() {

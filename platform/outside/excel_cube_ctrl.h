@@ -86,7 +86,8 @@ public:
     Variant designedCube() const { return designedCube_; }
     // The hosted autosave control (nullptr when autosave is off or not installed).
     QObject* autoSaver() const { return autoSaver_; }
-    // Whether the design differs from what was handed over or last saved.
+    // Whether the design differs from what was handed over or last saved, and from what the store
+    // holds under its name.
     bool designChanged() const;
 
     ui::Ctl<ui::Label> lblStep{this, "lblStep"};
@@ -111,7 +112,8 @@ private:
     void setEditorStep(short step);
     // Saves the design into the store; False (the user told why) when it cannot be saved.
     bool saveDesign();
-    QByteArray designSnapshot() const;
+    // The design as the cube archive holds it (without the autosave's time stamp unless asked).
+    QByteArray designSnapshot(bool withStamp = false) const;
     void startAutoSave();
     void finishClicked();
     void cancelClicked();
