@@ -114,10 +114,13 @@ void VmExcelCubeCtrl::startEditor() {
 }
 
 void VmExcelCubeCtrl::startAutoSave() {
-    if (autoSaver_ || !autosaveEnabled() || !ui::isProgIdRegistered(kAutoSaveProgId)) return;
-    autoSaver_ = ui::createControl(*this, kAutoSaveProgId, QStringLiteral("VtAutoSaveCtrl1"), {0, 0, 675, 675});
-    if (!autoSaver_) return;
-    autoSaver_->setVisible(false);  // it works unseen
+    if (!autoSaver_) {
+        if (!autosaveEnabled() || !ui::isProgIdRegistered(kAutoSaveProgId)) return;
+        autoSaver_ = ui::createControl(*this, kAutoSaveProgId, QStringLiteral("VtAutoSaveCtrl1"), {0, 0, 675, 675});
+        if (!autoSaver_) return;
+        autoSaver_->setVisible(false);  // it works unseen
+    }
+    // A cube handed over again is the one saved from now on.
     const QString folder = QFileInfo(storePath_).absolutePath() + QLatin1Char('/');
     ui::lateCall(autoSaver_, QStringLiteral("theCube"), {designedCube_});
     ui::lateCall(autoSaver_, QStringLiteral("appPath"), {folder});
