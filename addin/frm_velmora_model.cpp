@@ -38,6 +38,14 @@ void frmVelmoraModel::Form_Activate() {
     });
 }
 
+void frmVelmoraModel::Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) {
+    trap({deliverable(), moduleName(), this}, "Private Sub Form_QueryUnload(Cancel As Integer, UnloadMode As Integer)", [&] {
+        // The form's own unloads (the result, the add-in's shutdown) ask nothing.
+        if (UnloadMode == ui::vbFormCode || !control()) return;
+        if (!callTool("queryClose").toBool()) Cancel = 1;
+    });
+}
+
 void frmVelmoraModel::VmExcelCubeCtrl1_stepDescription(const QString& description) {
     trap({deliverable(), moduleName(), this},
          "Private Sub VmExcelCubeCtrl1_stepDescription(ByVal description As String, ByVal stepNumber As Integer)",

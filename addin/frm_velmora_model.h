@@ -4,7 +4,8 @@
 // starts it, so theDLL is set before a command first touches the control; the New and Open Cube
 // commands then set the control's further members. The step text is the caption; the result marks
 // the application changed and closes the form; minimise and restore requests move it off the
-// screen and back. Activation never restarts the wizard.
+// screen and back. Activation never restarts the wizard. When the user closes the window, or the
+// program ends, the wizard is asked first (queryClose): it may keep the window open.
 
 #include "addin/wizard_host.h"
 
@@ -26,6 +27,7 @@ protected:
     void build() override;
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) override;
 
 private:
     void VmExcelCubeCtrl1_stepDescription(const QString& description);

@@ -24,7 +24,12 @@ void newSequence(Menus& menus, WizardHostForm& form, const std::function<void()>
     form.theDLL = &menus;
     Hourglass hourglass;
     hourglass.wait();
-    if (prepare) prepare();
+    if (prepare) {
+        const bool closing = form.isUnloadPending();
+        prepare();
+        // A wizard that ended while it was prepared (the user declined to start it) is not shown.
+        if (!closing && !form.isLoaded()) return;
+    }
     form.show();
     hourglass.normal();
     menus.changesMade = true;

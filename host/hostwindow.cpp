@@ -277,6 +277,15 @@ void HostWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closing_ = true;
+    // The add-ins' open windows first: one holding unsaved work may ask, and Cancel stops the exit.
+    bool mayClose = true;
+    person_->perform([&] { mayClose = ui::shownFormsMayClose(); });
+    if (!mayClose) {
+        closing_ = false;
+        event->ignore();
+        refresh();
+        return;
+    }
     // Each workbook in turn, with the save question; Cancel (or a refusal) stops the exit.
     while (!app_->workbookList().isEmpty()) {
         WorkbookRef wb = app_->ActiveWorkbook();

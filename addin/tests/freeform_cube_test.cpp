@@ -1,10 +1,18 @@
 // New Cube designs a cube in the freeform editor that the cube wizard hosts: two dimensions read
 // from outline ranges of the sheet, a generated calendar and a calculated cell; the cube is saved
-// into the store and built, and its cells are read back from the built cube.
+// into the store and built, and its cells are read back from the built cube. Finish saves the
+// design so that Open Cube lists it; Cancel and the close box ask about a changed design; a new
+// cube left without a name ends New Cube; enabled autosave writes the open design, which the
+// organizer restores.
 
+#include "addin/frm_organize.h"
 #include "addin/frm_velmora_model.h"
+#include "addin/registry_keys.h"
 #include "addin/tests/commands_fixture.h"
 #include "appstore/application_store.h"
+#include "common/registry.h"
+#include "controls/VtAppOrganizer/organizer.h"
+#include "controls/VtAutoSave/autosave.h"
 #include "controls/VtCalculations/calculations.h"
 #include "controls/VtCalendar/calendar.h"
 #include "controls/VtCubeEdit/cube_edit.h"
@@ -27,8 +35,10 @@
 #include "olap/query_text.h"
 #include "outside/excel_cube_ctrl.h"
 #include "outside/outside.h"
+#include "runtime/clock.h"
 #include "runtime/files.h"
 #include "sheet/testing.h"
+#include "ui/controls/listview.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
@@ -59,6 +69,40 @@ protected:
         ui::unregisterProgId(outside::kExcelCubeProgId);
         CommandsTest::TearDown();
     }
+    // New Cube, answering the name dialog with the name; the wizard's window.
+    frmVelmoraModel& newCube(const QString& name) {
+        user().onModal("frmCubeName", [name](ui::Form& f) {
+            Simulator(f).type("edtCubeName", name);
+            Simulator(f).click("butOK");
+        });
+        bool cancelDefault = false;
+        menus->mnuNewCube_Click(nullptr, cancelDefault);
+        return ui::forms(deliverable()).get<frmVelmoraModel>();
+    }
+    // The Measures dimension added through the editor's "Add Dimension".
+    void addMeasures(frmVelmoraModel& form) {
+        user().onModal("frmAddItem", [](ui::Form& f) {
+            Simulator s(f);
+            s.click("butOK");
+            s.click("butClose");
+        });
+        Simulator(form).switchTab("SSTab1", freeform::TAB_DEFINITION);
+        Simulator(form).click("butNewDim");
+    }
+    // The dimensions of the stored cube of that name (-1: no such cube).
+    int storedDimensions(const QString& name) {
+        if (applicationStore().findItem(shell().storeFile, name, 1).isEmpty()) return -1;
+        const QString copy = appFile("stored.tmp");
+        applicationStore().extractItem(shell().storeFile, name, copy, 1);
+        auto stored = std::make_shared<Cube>();
+        stored->load(copy, false);
+        QFile::remove(copy);
+        return stored->dimensionCount();
+    }
+    static QString saveQuestion(const QString& name) {
+        return "Do you want to save the changes you made to the cube '" + name + "'?";
+    }
+
     // A cell of the built cube, read through a cell set.
     Variant cell(const QString& cubPath, const QString& measure, const QString& member) {
         auto cn = std::make_shared<olap::Connection>();
@@ -196,8 +240,11 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
     EXPECT_TRUE(stored->usedInEditor());
     EXPECT_NE(stored->calculatedCellByName("DoubleAmount"), nullptr);
 
-    Simulator(form).click("butFinish");
+    // The build stored the design: Cancel has nothing to ask.
+    const auto asked = user().prompts(ui::PromptKind::MessageBox).size();
+    Simulator(form).click("butCancel");
     EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), asked);
 }
 
 TEST_F(FreeformCubeTest, OpenCubeEditsTheStoredCubeWithoutAskingItsName) {
@@ -237,6 +284,168 @@ TEST_F(FreeformCubeTest, OpenCubeEditsTheStoredCubeWithoutAskingItsName) {
     EXPECT_EQ(editor->selectedApp(), shell().storeFile);
     Simulator(form).click("butCancel");
     EXPECT_FALSE(form.isLoaded());
+}
+
+TEST_F(FreeformCubeTest, FinishSavesTheDesignAndOpenCubeListsIt) {
+    frmVelmoraModel& form = newCube("Sales");
+    ASSERT_TRUE(form.visible());
+    addMeasures(form);
+    Simulator(form).click("butFinish");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_TRUE(menus->changesMade);
+    EXPECT_EQ(storedDimensions("Sales"), 1);
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).empty());
+
+    // Open Cube lists it and opens it with its dimension.
+    storeload::registerControls();
+    QStringList listed;
+    user().onModal("frmOpen", [&](ui::Form& f) {
+        Simulator sim(f);
+        auto* list = sim.as<ui::ListView>("lstStore");
+        for (int i = 1; i <= list->listItems().count(); ++i) listed << list->listItems().item(i)->text();
+        sim.clickItem("lstStore", "#1");
+        sim.click("butOpen");
+    });
+    bool cancelDefault = false;
+    menus->mnuOpenCube_Click(nullptr, cancelDefault);
+    EXPECT_EQ(listed, QStringList({"Sales"}));
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->designedCube().objectAs<Cube>()->dimensionCount(), 1);
+    // Nothing changed since it was opened: Cancel asks nothing.
+    Simulator(form).click("butCancel");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).empty());
+}
+
+TEST_F(FreeformCubeTest, CancelAndTheCloseBoxAskAboutAChangedDesign) {
+    // An untouched new cube closes without a question.
+    Simulator(newCube("Empty")).click("butCancel");
+    EXPECT_FALSE(ui::forms(deliverable()).get<frmVelmoraModel>().isLoaded());
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).empty());
+    pumpEvents();
+
+    struct Case {
+        const char* name;
+        bool closeBox;
+        int answer;
+        bool staysOpen;
+        int stored;  // dimensions in the store afterwards (-1: nothing stored)
+    };
+    for (const Case& c : {Case{"Kept", false, ui::vbCancelButton, true, -1}, Case{"Dropped", false, ui::vbNo, false, -1},
+                          Case{"Saved", false, ui::vbYes, false, 1}, Case{"Boxed", true, ui::vbCancelButton, true, -1},
+                          Case{"BoxSaved", true, ui::vbYes, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        user().clearRecord();
+        frmVelmoraModel& form = newCube(c.name);
+        addMeasures(form);
+        user().answerMsgBox(c.answer);
+        if (c.closeBox) Simulator(form).close();
+        else Simulator(form).click("butCancel");
+        ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1u);
+        EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox)[0].text, saveQuestion(c.name));
+        EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox)[0].title, "Cube Wizard");
+        EXPECT_EQ(form.isLoaded(), c.staysOpen);
+        EXPECT_EQ(storedDimensions(c.name), c.stored);
+        if (c.staysOpen) {
+            // Asked again at the next Cancel; No lets it go.
+            user().answerMsgBox(ui::vbNo);
+            Simulator(form).click("butCancel");
+            EXPECT_FALSE(form.isLoaded());
+            EXPECT_EQ(storedDimensions(c.name), -1);
+        }
+        pumpEvents();
+    }
+}
+
+TEST_F(FreeformCubeTest, ANewCubeLeftWithoutANameEndsNewCube) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        user().onModal("frmCubeName", [escape](ui::Form& f) {
+            Simulator s(f);
+            s.type("edtCubeName", "Sales");
+            if (escape) s.pressEscape("edtCubeName");
+            else s.click("butCancel");
+        });
+        bool cancelDefault = false;
+        menus->mnuNewCube_Click(nullptr, cancelDefault);
+        auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
+        EXPECT_FALSE(form.isLoaded());
+        EXPECT_FALSE(form.visible());
+        EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).empty());
+        EXPECT_EQ(storedDimensions("Sales"), -1);
+        pumpEvents();
+    }
+    // The next New Cube starts afresh.
+    frmVelmoraModel& form = newCube("Sales");
+    EXPECT_TRUE(form.visible());
+    Simulator(form).click("butCancel");
+}
+
+TEST_F(FreeformCubeTest, EnabledAutosaveWritesTheOpenDesignAndTheOrganizerRestoresIt) {
+    autosave::registerControls();
+    organizer::registerControls();
+    const QString prefs = QStringLiteral("Software\\Vantrel\\Preferences");
+    common::fWriteValue("HKCU", prefs, "AutosaveActive", "D", Variant(int32_t(-1)));
+    common::fWriteValue("HKCU", prefs, "AutosaveFrequency", "D", Variant(int32_t(3 * 60)));
+    common::fWriteValue("HKCU", "Software\\Vantrel\\Defaults", "ApplicationDir", "S", Variant(appDir));
+    ManualClock& clock = useManualClock(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0)));
+
+    frmVelmoraModel& form = newCube("Sales");
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(wizard->autoSaver(), nullptr);
+    addMeasures(form);
+    const QString autosaved = appFile("Autosave.vtc");
+    auto runFor = [&](int seconds) {
+        for (int ms = 0; ms < seconds * 1000; ms += 500) {
+            clock.advance(500);
+            doEvents();
+        }
+    };
+    runFor(170);
+    EXPECT_FALSE(QFile::exists(autosaved));
+    runFor(20);  // three minutes after the start
+    ASSERT_TRUE(QFile::exists(autosaved));
+    {
+        auto back = std::make_shared<Cube>();
+        back->load(autosaved, false);
+        EXPECT_EQ(back->name(), "Sales");
+        EXPECT_EQ(back->dimensionCount(), 1);
+    }
+
+    // The organizer offers the autosave and restores it as "Last Autosave".
+    QString offered;
+    user().answerMsgBox(ui::vbOK);
+    user().onModal("frmOrganize", [&](ui::Form& f) {
+        Simulator sim(f);
+        offered = static_cast<frmOrganize&>(f).Toolbar1->button(9)->toolTipText();
+        sim.clickToolButton("Toolbar1", "LASTCUBE");
+        sim.click("butClose");
+    });
+    bool cancelDefault = false;
+    menus->mnuOrganise_Click(nullptr, cancelDefault);
+    EXPECT_TRUE(offered.startsWith("Restore Sales ")) << offered.toStdString();
+    EXPECT_EQ(storedDimensions("Last Autosave"), 1);
+
+    // The design is still unsaved: Cancel asks, No drops it.
+    user().answerMsgBox(ui::vbNo);
+    Simulator(form).click("butCancel");
+    EXPECT_FALSE(form.isLoaded());
+    pumpEvents();
+    useRealClock();
+    ui::unregisterProgId(autosave::kProgId);
+    ui::unregisterProgId(organizer::kProgId);
+}
+
+TEST_F(FreeformCubeTest, WithAutosaveOffNoAutosaveControlIsHosted) {
+    autosave::registerControls();
+    frmVelmoraModel& form = newCube("Sales");
+    auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->autoSaver(), nullptr);
+    Simulator(form).click("butCancel");
+    ui::unregisterProgId(autosave::kProgId);
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ void VmCubeEditCtrl::renameTheCube(RenameForm which) {
         dialog.edtCubeName->setSelLength(static_cast<int>(cube_->name().size()));
         dialog.show(ui::vbModal, form());
         const QString proposed = dialog.edtCubeName->text();
+        renameCancelled_ = dialog.cancelled;
         dialog.unload();
 
         if (!proposed.isEmpty() && proposed != cube_->name()) {

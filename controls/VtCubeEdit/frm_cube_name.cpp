@@ -21,14 +21,19 @@ void frmCubeName::build() {
     resizeClient(4095, 1080);
     add(Label1, {120, 180, 1335, 255})->setCaption(QStringLiteral("Enter Cube Name:"));
     add(edtCubeName, {1560, 120, 2415, 375})->setTabIndex(0);
-    add(butOK, {2880, 600, 1095, 375})->setCaption(QStringLiteral("OK"));
+    add(butOK, {1680, 600, 1095, 375})->setCaption(QStringLiteral("OK"));
     butOK->setDefault(true);
     butOK->setTabIndex(1);
     butOK->Click = [this] { butOK_Click(); };
+    add(butCancel, {2880, 600, 1095, 375})->setCaption(QStringLiteral("Cancel"));
+    butCancel->setCancel(true);
+    butCancel->setTabIndex(2);
+    butCancel->Click = [this] { butCancel_Click(); };
 }
 
 void frmCubeName::Form_Load() {
     trap({deliverable(), kModule, this}, "Private Sub Form_Load()", [&] {
+        cancelled = false;
         ui::SetWindowPos(hWnd(), ui::HWND_TOPMOST, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE);
     });
 }
@@ -72,6 +77,14 @@ bool frmCubeName::validateCubeName(const QString& aName) {
 void frmCubeName::butOK_Click() {
     trap({deliverable(), kModule, this}, "Private Sub butOK_Click()", [&] {
         if (validateCubeName(edtCubeName->text())) hide();
+    });
+}
+
+void frmCubeName::butCancel_Click() {
+    trap({deliverable(), kModule, this}, "Private Sub butCancel_Click()", [&] {
+        edtCubeName->setText(QString());
+        cancelled = true;
+        hide();
     });
 }
 

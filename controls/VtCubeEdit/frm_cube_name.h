@@ -3,7 +3,8 @@
 // current name into edtCubeName (all of it selected), shows the dialog modally, reads edtCubeName
 // back and unloads it. OK hides the dialog only when the name passes the dialog's check (at most
 // 24 characters, none of the forbidden characters, not "Untitled"); an empty name passes, and the
-// caller then keeps the old name. The dialog never touches the cube.
+// caller then keeps the old name. Cancel (or Escape) empties the name box and hides the dialog, so
+// the caller keeps the old name too. The dialog never touches the cube.
 
 #include "ui/controls/basic.h"
 #include "ui/form.h"
@@ -17,6 +18,9 @@ public:
     ui::Ctl<ui::Label> Label1{this, "Label1"};
     ui::Ctl<ui::TextBox> edtCubeName{this, "edtCubeName"};
     ui::Ctl<ui::CommandButton> butOK{this, "butOK"};
+    ui::Ctl<ui::CommandButton> butCancel{this, "butCancel"};
+    // Whether the dialog was left with Cancel (cleared when it loads).
+    bool cancelled = false;
 
     // The dialog's check of a cube name; tells the user why a name is refused.
     bool validateCubeName(const QString& aName);
@@ -28,6 +32,7 @@ protected:
 
 private:
     void butOK_Click();
+    void butCancel_Click();
 };
 
 }  // namespace vt::cubeedit

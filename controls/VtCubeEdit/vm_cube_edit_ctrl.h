@@ -64,6 +64,7 @@ class VmCubeEditCtrl : public ui::UserControl {
     Q_PROPERTY(bool showBottomBorder READ showBottomBorder WRITE setShowBottomBorder)
     Q_PROPERTY(bool showTopBorder READ showTopBorder WRITE setShowTopBorder)
     Q_PROPERTY(bool enableZoom READ enableZoom WRITE setEnableZoom)
+    Q_PROPERTY(bool renameCancelled READ renameCancelled)
     Q_CLASSINFO("event 1", "dimensionClicked")
     Q_CLASSINFO("event 2", "hierarchyClicked")
     Q_CLASSINFO("event 3", "levelClicked")
@@ -87,6 +88,8 @@ public:
     QString selectedApp() const { return selectedApp_; }
     void setSelectedApp(const QString& path) { selectedApp_ = path; }
     bool cubeOpened() const { return pCubeOpened_; }
+    // Whether the user cancelled the last cube name dialog.
+    bool renameCancelled() const { return renameCancelled_; }
     // Marking the cube opened also records the name it is stored under.
     void setCubeOpened(bool opened);
     bool isTemplate() const { return isTemplate_; }
@@ -239,6 +242,7 @@ private:
 
     QString selectedApp_;
     bool pCubeOpened_ = false;
+    bool renameCancelled_ = false;
     // The name under which the opened cube is stored: the cube's name when it was marked opened.
     QString storedName_;
     std::weak_ptr<Cube> storedCube_;

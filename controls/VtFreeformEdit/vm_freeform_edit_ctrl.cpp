@@ -101,10 +101,12 @@ void VmFreeformEditCtrl::setTheCube(const CubeRef& aCube) {
         openedCubeName_ = cube_->name();
         if (!cubeOpened_ && goingBack_ == 0) {
             // A new cube must not take the name of a cube of the store: the user names it until it
-            // is free (without the cube editor there is no way to rename, so nothing is asked).
+            // is free (without the cube editor there is no way to rename, so nothing is asked). A
+            // user who gives no name (Cancel) is not asked again: the cube stays without a name.
             while (VmCubeEditCtrl1 && parentForm()->isLoaded() && validateCubeExistance()) {
                 cube_->setName(QString());
                 ui::lateCall(VmCubeEditCtrl1, QStringLiteral("renameCube"));
+                if (ui::lateGet(VmCubeEditCtrl1, QStringLiteral("renameCancelled")).toBool()) break;
             }
             openedCubeName_ = cube_->name();
         }

@@ -408,6 +408,46 @@ TEST_F(WiringTest, AFailureInTheCubeModelIsReportedAndTheRestarterClosesTheHost)
     EXPECT_FALSE(app->Visible());
 }
 
+TEST_F(WiringTest, ExitAsksAboutAChangedCubeDesignFirst) {
+    startProgram();
+    const QString store = storeFile();
+    // New Cube "Sales" with its Measures, through the add-in menu and the editor's own button.
+    user().onModal(QStringLiteral("frmCubeName"), [](ui::Form& f) {
+        Simulator name(f);
+        name.type(QStringLiteral("edtCubeName"), QStringLiteral("Sales"));
+        name.click(QStringLiteral("butOK"));
+    });
+    user().onModal(QStringLiteral("frmAddItem"), [](ui::Form& f) {
+        Simulator add(f);
+        add.click(QStringLiteral("butOK"));
+        add.click(QStringLiteral("butClose"));
+    });
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&Cube"}));
+    auto& cubeForm = form<vtmain::frmVelmoraModel>();
+    ASSERT_TRUE(cubeForm.visible());
+    Simulator wizard(cubeForm);
+    wizard.switchTab(QStringLiteral("SSTab1"), 1);
+    wizard.click(QStringLiteral("butNewDim"));
+
+    // Exit, and Cancel at the question: the program and the design stay.
+    const QString question = QStringLiteral("Do you want to save the changes you made to the cube 'Sales'?");
+    user().answerMsgBox(ui::vbCancelButton);
+    ASSERT_TRUE(clickMenu({"&File", "E&xit"}));
+    ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1u);
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox)[0].text, question);
+    EXPECT_FALSE(host->hasClosed());
+    EXPECT_TRUE(cubeForm.visible());
+    EXPECT_TRUE(applicationStore().findItem(store, QStringLiteral("Sales"), vtmain::FTYPE_MODELS).isEmpty());
+
+    // Exit again, and Yes: the design is saved and the program ends.
+    user().answerMsgBox(ui::vbYes);
+    ASSERT_TRUE(clickMenu({"&File", "E&xit"}));
+    ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 2u);
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox)[1].text, question);
+    EXPECT_TRUE(host->hasClosed());
+    EXPECT_EQ(applicationStore().findItem(store, QStringLiteral("Sales"), vtmain::FTYPE_MODELS), QStringLiteral("Sales"));
+}
+
 TEST_F(WiringTest, TheProgramInstallsARestarterThatClosesTheRunningProgram) {
     // The real program on a home of its own; the test reads the program's registry.
     const QString programHome = folder + QStringLiteral("/program-home");

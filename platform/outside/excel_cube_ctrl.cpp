@@ -1,9 +1,16 @@
 #include "outside/excel_cube_ctrl.h"
 
+#include "appstore/application_store.h"
 #include "model/cube.h"
+#include "registry/registry.h"
 #include "runtime/error.h"
+#include "runtime/tempfiles.h"
 #include "sheet/latebound.h"
 #include "ui/factory.h"
+#include "ui/msgbox.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace vt::outside {
 
@@ -12,6 +19,35 @@ QString shownValue(const Variant& v) {
     if (v.isObject()) return v.isNothing() ? QStringLiteral("Nothing") : sheet::typeName(v);
     return v.toString();
 }
+
+constexpr int32_t kCubeItemType = 1;
+const QString kTitle = QStringLiteral("Cube Wizard");
+const QString kAutoSaveProgId = QStringLiteral("VmAutoSave.VtAutoSaveCtrl");
+
+// Whether the user enabled autosave in the preferences.
+bool autosaveEnabled() {
+    reg::Key key;
+    if (reg::openKey(reg::Root::CurrentUser, QStringLiteral("Software\\Vantrel\\Preferences"), reg::KeyRead, key) !=
+        reg::Success)
+        return false;
+    uint32_t type = 0;
+    QByteArray data;
+    uint32_t size = 16;
+    if (reg::queryValue(key, QStringLiteral("AutosaveActive"), &type, &data, &size) != reg::Success) return false;
+    return type == reg::Dword && reg::dwordOf(data) != 0;
+}
+
+// A cube the user has not named yet.
+bool unnamed(const Cube& cube) {
+    return cube.name().isEmpty() || cube.name().compare(QLatin1String("Untitled"), Qt::CaseInsensitive) == 0;
+}
+
+// Removes a temporary file on every way out.
+struct TempFile {
+    QString path = newTempFile();
+    ~TempFile() { QFile::remove(path); }
+};
+
 }  // namespace
 
 const QString kFreeformProgId = QStringLiteral("VmFreeFormEdit.VmFreeformEditCtrl");
@@ -22,8 +58,8 @@ void VmExcelCubeCtrl::build() {
     add(butNext, {4440, 5880, 1095, 375})->setCaption(QStringLiteral("&Next >"));
     add(butFinish, {5640, 5880, 1095, 375})->setCaption(QStringLiteral("&Finish"));
     add(butCancel, {6840, 5880, 1095, 375})->setCaption(QStringLiteral("Cancel"));
-    butFinish->Click = [this] { Q_EMIT wizardResult(true); };
-    butCancel->Click = [this] { Q_EMIT wizardResult(false); };
+    butFinish->Click = [this] { finishClicked(); };
+    butCancel->Click = [this] { cancelClicked(); };
     butBack->Click = [this] { setEditorStep(1); };
     butNext->Click = [this] {
         if (editor_ && ui::lateCall(editor_, QStringLiteral("validateDims")).toBool()) setEditorStep(2);
@@ -64,6 +100,108 @@ void VmExcelCubeCtrl::startEditor() {
     ui::lateLet(editor_, QStringLiteral("goingBack"), int16_t(0));
     ui::lateSet(editor_, QStringLiteral("theCube"), designedCube_);
     setEditorStep(1);
+    const CubeRef cube = designedCube_.objectAs<Cube>();
+    if (!openExisting_ && unnamed(*cube)) {
+        // The user gave the new cube no name: there is nothing to design.
+        designedCube_ = Variant();
+        ended_ = true;
+        Q_EMIT wizardResult(false);
+        return;
+    }
+    handedOverName_ = openExisting_ ? cube->name() : QString();
+    savedDesign_ = designSnapshot();
+    startAutoSave();
+}
+
+void VmExcelCubeCtrl::startAutoSave() {
+    if (!autoSaver_) {
+        if (!autosaveEnabled() || !ui::isProgIdRegistered(kAutoSaveProgId)) return;
+        autoSaver_ = ui::createControl(*this, kAutoSaveProgId, QStringLiteral("VtAutoSaveCtrl1"), {0, 0, 675, 675});
+        if (!autoSaver_) return;
+        autoSaver_->setVisible(false);  // it works unseen
+    }
+    // A cube handed over again is the one saved from now on.
+    const QString folder = QFileInfo(storePath_).absolutePath() + QLatin1Char('/');
+    ui::lateCall(autoSaver_, QStringLiteral("theCube"), {designedCube_});
+    ui::lateCall(autoSaver_, QStringLiteral("appPath"), {folder});
+    ui::lateCall(autoSaver_, QStringLiteral("resumeTime"));
+}
+
+QByteArray VmExcelCubeCtrl::designSnapshot(bool withStamp) const {
+    const CubeRef cube = designedCube_.isObject() ? designedCube_.objectAs<Cube>() : nullptr;
+    if (!cube) return {};
+    // The autosave's time stamp is no change of the design.
+    const QString stamp = cube->lastSaved();
+    if (!withStamp) cube->setLastSaved(QString());
+    TempFile temp;
+    QByteArray bytes;
+    try {
+        cube->Save(temp.path, false);
+        QFile f(temp.path);
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    } catch (...) {
+        cube->setLastSaved(stamp);
+        throw;
+    }
+    cube->setLastSaved(stamp);
+    return bytes;
+}
+
+bool VmExcelCubeCtrl::designChanged() const {
+    if (!designedCube_.isObject()) return false;
+    if (designSnapshot() == savedDesign_) return false;
+    // The editor's own save and build store the design too: what the store holds counts as saved.
+    const CubeRef cube = designedCube_.objectAs<Cube>();
+    applicationStore store;
+    if (store.findItem(storePath_, cube->name(), kCubeItemType).isEmpty()) return true;
+    TempFile stored;
+    if (!store.extractItem(storePath_, cube->name(), stored.path, kCubeItemType)) return true;
+    QFile f(stored.path);
+    return !f.open(QIODevice::ReadOnly) || f.readAll() != designSnapshot(true);
+}
+
+bool VmExcelCubeCtrl::saveDesign() {
+    const CubeRef cube = designedCube_.isObject() ? designedCube_.objectAs<Cube>() : nullptr;
+    if (!cube) return true;
+    if (unnamed(*cube)) {
+        ui::MsgBox(QStringLiteral("Please enter a name for the cube."), ui::vbExclamation, QStringLiteral("Error"));
+        return false;
+    }
+    applicationStore store;
+    // An opened cube renamed onto another cube of the store would overwrite that cube.
+    if (openExisting_ && cube->name().compare(handedOverName_, Qt::CaseInsensitive) != 0 &&
+        !store.findItem(storePath_, cube->name(), kCubeItemType).isEmpty()) {
+        ui::MsgBox(QStringLiteral("Cube ") + cube->name() + QStringLiteral(" already exists. Please, enter a different name."),
+                   ui::vbExclamation, QStringLiteral("Error"));
+        return false;
+    }
+    {
+        TempFile temp;
+        cube->Save(temp.path, false);
+        store.addItem(storePath_, cube->name(), temp.path, kCubeItemType);
+    }
+    savedDesign_ = designSnapshot();
+    return true;
+}
+
+bool VmExcelCubeCtrl::queryClose() {
+    if (!designChanged()) return true;
+    const CubeRef cube = designedCube_.objectAs<Cube>();
+    const int answer =
+        ui::MsgBox(QStringLiteral("Do you want to save the changes you made to the cube '%1'?").arg(cube->name()),
+                   ui::vbYesNoCancel + ui::vbExclamation, kTitle);
+    if (answer == ui::vbCancelButton) return false;
+    if (answer == ui::vbYes) return saveDesign();
+    savedDesign_ = designSnapshot();  // dropped: not asked again
+    return true;
+}
+
+void VmExcelCubeCtrl::finishClicked() {
+    if (saveDesign()) Q_EMIT wizardResult(true);
+}
+
+void VmExcelCubeCtrl::cancelClicked() {
+    if (queryClose()) Q_EMIT wizardResult(false);
 }
 
 void VmExcelCubeCtrl::setEditorStep(short step) {
@@ -92,7 +230,8 @@ void VmExcelCubeCtrl::setOpenExisting(bool open) {
     record(QStringLiteral("openExisting=") + (open ? QStringLiteral("True") : QStringLiteral("False")));
     openExisting_ = open;
     // A new cube is designed once the host says so; an existing one when it is handed over.
-    if (editor_ && !open && designedCube_.isEmpty()) startEditor();
+    if (editor_ && !open && designedCube_.isEmpty() && !ended_) startEditor();
+    if (ended_) return;
     if (started_) showStep();
 }
 

@@ -5,7 +5,15 @@
 // design the cube in the freeform cube editor ("VmFreeFormEdit.VmFreeformEditCtrl", hosted by its
 // ProgID; a plain step when that library is missing), with Back, Next, Finish and Cancel: Next
 // checks the design (validateDims) and shows the editor's build page, Back returns to the editor.
-// A new cube (no cubeModel given) is made by the control itself.
+// A new cube (no cubeModel given) is made by the control itself; when the user gives it no name,
+// the wizard ends at once (wizardResult(False)).
+//
+// Finish saves the design into the store of storePath as the cube item of the cube's name, then
+// raises wizardResult(True). Cancel, and queryClose() (which the host calls when its window is
+// closed by the user or the program ends), ask first whether to save a design changed since it
+// was handed over or last saved: Yes saves, No drops the changes, Cancel keeps the wizard open.
+// With autosave enabled in the preferences ("AutosaveActive"), the control hosts the autosave
+// control ("VmAutoSave.VtAutoSaveCtrl", when installed) on the design and the application folder.
 //
 //   storePath (text), excelApplication (object), openExisting (Boolean), cubeModel (the Cube to
 //   edit), editorMode (Boolean), startStep (16-bit): stored. They may arrive before or after
@@ -22,6 +30,7 @@
 #include "ui/latebound.h"
 #include "ui/usercontrol.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -60,6 +69,9 @@ public:
     void setStartStep(short step);
 
     Q_INVOKABLE void startWizard();
+    // Whether the wizard may close: True when the design is unchanged or the user chose to save it
+    // (and it was saved) or to drop it; False when the user chose Cancel or the save failed.
+    Q_INVOKABLE bool queryClose();
 
     // ---- test hooks
     const QStringList& calls() const { return calls_; }
@@ -72,6 +84,11 @@ public:
     // The hosted freeform editor (nullptr when its library is not installed) and the cube it edits.
     QObject* freeformEditor() const { return editor_; }
     Variant designedCube() const { return designedCube_; }
+    // The hosted autosave control (nullptr when autosave is off or not installed).
+    QObject* autoSaver() const { return autoSaver_; }
+    // Whether the design differs from what was handed over or last saved, and from what the store
+    // holds under its name.
+    bool designChanged() const;
 
     ui::Ctl<ui::Label> lblStep{this, "lblStep"};
     ui::Ctl<ui::CommandButton> butBack{this, "butBack"};
@@ -93,6 +110,13 @@ private:
     void showStep();
     void startEditor();
     void setEditorStep(short step);
+    // Saves the design into the store; False (the user told why) when it cannot be saved.
+    bool saveDesign();
+    // The design as the cube archive holds it (without the autosave's time stamp unless asked).
+    QByteArray designSnapshot(bool withStamp = false) const;
+    void startAutoSave();
+    void finishClicked();
+    void cancelClicked();
     void record(const QString& entry) { calls_ << entry; }
 
     QString storePath_;
@@ -102,8 +126,12 @@ private:
     bool editorMode_ = false;
     short startStep_ = 0;
     bool started_ = false;
+    bool ended_ = false;  // the wizard has given its result
     QPointer<ui::Control> editor_;
     Variant designedCube_;
+    QString handedOverName_;  // the name of an opened cube when it was handed over
+    QByteArray savedDesign_;  // the design as handed over or last saved
+    QPointer<ui::Control> autoSaver_;
     short editorStep_ = 1;
     QStringList calls_;
 };

@@ -48,6 +48,7 @@ public:
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(Form* f) : form_(f) { setAttribute(Qt::WA_DeleteOnClose, false); }
+    Form* form() const { return form_.data(); }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -329,6 +330,24 @@ bool Form::unload(int16_t unloadMode) {
     for (auto& c : controls_)
         if (auto* uc = qobject_cast<UserControl*>(c.data())) uc->terminate();
     detachWindow();
+    return true;
+}
+
+bool Form::mayUnload(int16_t unloadMode) {
+    if (state_ != State::Loaded || unloading_) return true;
+    int16_t cancel = 0;
+    DispatchScope scope;
+    Form_QueryUnload(cancel, unloadMode);
+    return cancel == 0;
+}
+
+bool shownFormsMayClose(int16_t unloadMode) {
+    QList<QPointer<Form>> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<FormWindow*>(w); window && window->isVisible() && window->form())
+            shown << window->form();
+    for (const QPointer<Form>& f : shown)
+        if (f && f->isLoaded() && !f->mayUnload(unloadMode)) return false;
     return true;
 }
 

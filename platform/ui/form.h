@@ -230,6 +230,9 @@ public:
     bool unload(int16_t unloadMode = vbFormCode);
     // The close box (UnloadMode 0), as the user clicking it.
     bool userClose() { return unload(vbFormControlMenu); }
+    // Asks the form whether it may close (its Form_QueryUnload with the mode) without unloading
+    // it; false when it refused.
+    bool mayUnload(int16_t unloadMode);
     // Touching the form: loads it unless it is loaded or its unload is pending.
     void touch();
     bool isModal() const { return modal_; }
@@ -454,6 +457,10 @@ public:
 
 // Number of modal forms displayed now (a modeless show then fails with 401).
 int modalDepth();
+
+// Asks every form shown now, of every deliverable, whether it may close because the program ends
+// (Form::mayUnload); false as soon as one refuses. Nothing is unloaded.
+bool shownFormsMayClose(int16_t unloadMode = vbAppWindows);
 
 // ----- template members -----
 

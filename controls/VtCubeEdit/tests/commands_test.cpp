@@ -4,6 +4,7 @@
 #include "cube_edit_fixture.h"
 
 #include "appstore/application_store.h"
+#include "controls/VtCubeEdit/frm_cube_name.h"
 #include "testkit/test_env.h"
 #include "ui/latebound.h"
 
@@ -183,6 +184,30 @@ TEST_F(CommandsTest, RenamingTheCubeToItsOwnNameOrToNothingKeepsIt) {
     EXPECT_EQ(caption, "Add Dimension to Sales");
     ui::lateCall(control(), "newDimension");
     EXPECT_EQ(user().prompts(ui::PromptKind::ModalForm).size(), 4);
+}
+
+TEST_F(CommandsTest, CancellingTheNameDialogKeepsTheNameAndTellsTheHost) {
+    buildCube();
+    showCube();
+    // Cancel by its button and by Escape, after typing a new name.
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        user().onModal("frmCubeName", [escape](ui::Form& f) {
+            ui::testing::Simulator s(f);
+            retype(s, "edtCubeName", QStringLiteral("Forecast"));
+            if (escape) s.pressEscape("edtCubeName");
+            else s.click("butCancel");
+        });
+        ui::lateCall(control(), "renameCube");
+        EXPECT_EQ(cube->name(), "Sales");
+        EXPECT_TRUE(lateGet(control(), "renameCancelled").toBool());
+        EXPECT_FALSE(ui::forms(deliverable()).get<frmCubeName>().isLoaded());
+    }
+    // A name given afterwards is taken, and the dialog counts as answered again.
+    nameDialogAnswers(QStringLiteral("Forecast"));
+    ui::lateCall(control(), "renameCube");
+    EXPECT_EQ(cube->name(), "Forecast");
+    EXPECT_FALSE(lateGet(control(), "renameCancelled").toBool());
 }
 
 TEST_F(CommandsTest, DeletingADimensionKeepsTheLastTimeDimension) {
