@@ -23,6 +23,7 @@
 #include "controls/VtHelp/help_launch.h"
 #include "host/installation.h"
 #include "host/program.h"
+#include "running_program.h"
 #include "model/cube.h"
 #include "outside/report_addin.h"
 #include "registry/registry.h"
@@ -54,22 +55,12 @@
 namespace vt::host {
 namespace {
 
+using test::FreshHome;
+using test::pumpUntil;
 using ui::testing::Simulator;
 using vtmain::HostedTool;
 
 const QString kDefaults = QStringLiteral("Software\\Vantrel\\Defaults");
-
-// Runs the events until `done` holds or the time is up; whether it holds.
-bool pumpUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents();
-        ui::flushDeferred();
-        QThread::msleep(10);
-    }
-    return done();
-}
 
 void writeFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
@@ -83,64 +74,8 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A fresh VANTREL_HOME (with the registry in it) for the test, the old one back afterwards.
-class FreshHome {
-public:
-    explicit FreshHome(const QString& home) : saved_(qgetenv("VANTREL_HOME")) {
-        qputenv("VANTREL_HOME", home.toLocal8Bit());
-        reg::closeAllHives();
-    }
-    ~FreshHome() {
-        reg::closeAllHives();
-        qputenv("VANTREL_HOME", saved_);
-    }
-
-private:
-    QByteArray saved_;
-};
-
-class WiringTest : public ui::testing::UiTest {
+class WiringTest : public test::RunningProgram {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        folder = testkit::freshFolder(QStringLiteral("wiring"));
-        home = std::make_unique<FreshHome>(folder + QStringLiteral("/home"));
-    }
-    void TearDown() override {
-        host.reset();
-        vtmain::shell() = vtmain::ShellState();
-        UiTest::TearDown();
-        home.reset();
-    }
-
-    // The program's start: the first start's setup and installation, then the window.
-    void startProgram() {
-        setup = setUpHostProgram();
-        EXPECT_TRUE(setup.problems.isEmpty()) << setup.problems.join(QStringLiteral("; ")).toStdString();
-        host = wireHostProgram(setup);
-        host->resize(1000, 700);
-        host->start();
-        pumpEvents();
-        app = host->application().shared_from_this();
-    }
-
-    // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
-    // the way and on the item.
-    bool clickMenu(const QStringList& captions) {
-        host->refresh();
-        try {
-            ui::testing::clickMenuBar(host->menuBar(), captions);
-        } catch (const std::logic_error& e) {
-            ADD_FAILURE() << e.what();
-            return false;
-        }
-        pumpEvents();
-        return true;
-    }
-
-    QString storeFile() const { return vtmain::shell().storeFile; }
-    QString applicationFile(const QString& name) const { return QFileInfo(storeFile()).path() + u'/' + name; }
-
     void addStoreItem(const QString& name, int32_t type, const QByteArray& content) {
         const QString source = applicationFile(QStringLiteral("item.src"));
         writeFile(source, content);
@@ -211,11 +146,6 @@ protected:
         EXPECT_TRUE(showsItsTool<F>());
     }
 
-    QString folder;
-    std::unique_ptr<FreshHome> home;
-    DefaultSetup setup;
-    std::unique_ptr<HostWindow> host;
-    std::shared_ptr<sheet::Application> app;
     QStringList listed;
 };
 

@@ -1,0 +1,198 @@
+// The whole job in the real program, as a person does it, from an empty application: through the
+// real add-in and every library, acting only through real input on the window (menus, clicks,
+// keys, the real dialogs). Each step leaves a picture of the screen in the build's job-pictures
+// folder, to be looked at.
+
+#include "addin/frm_open.h"
+#include "addin/frm_velmora_model.h"
+#include "addin/shell_context.h"
+#include "appstore/application_store.h"
+#include "model/cube.h"
+#include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/member.h"
+#include "outside/excel_cube_ctrl.h"
+#include "running_program.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/listview.h"
+#include "ui/controls/treeview.h"
+#include "ui/form.h"
+#include "ui/units.h"
+#include "ui/testing/pictures.h"
+#include "ui/testing/simulator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vt::host {
+namespace {
+
+using ui::testing::Simulator;
+
+class JobTest : public test::RunningProgram {
+protected:
+    // A picture of the screen after a step, numbered in the order of the steps.
+    void picture(const QString& step) {
+        pumpEvents();
+        const QString path = QStringLiteral(VT_JOB_PICTURES "/%1-%2.png").arg(++pictures_, 2, 10, QChar(u'0')).arg(step);
+        if (pictures_ == 1) QDir(QStringLiteral(VT_JOB_PICTURES)).removeRecursively();
+        EXPECT_TRUE(ui::testing::saveScreenPicture(path)) << path.toStdString();
+    }
+
+    static ui::FormSet& addinForms() { return ui::forms(vtmain::deliverable()); }
+    static vtmain::frmVelmoraModel& cubeForm() { return addinForms().get<vtmain::frmVelmoraModel>(); }
+    static outside::VmExcelCubeCtrl* cubeWizard() {
+        return qobject_cast<outside::VmExcelCubeCtrl*>(cubeForm().VmExcelCubeCtrl1());
+    }
+    static Simulator cubeSim() { return Simulator(cubeForm()); }
+
+    // The key of the node of a tree that shows this text.
+    static QString keyOf(ui::TreeView* tree, const QString& text) {
+        for (int i = 1; i <= tree->nodes().count(); ++i)
+            if (tree->nodes().item(i)->text() == text) return tree->nodes().item(i)->key();
+        ADD_FAILURE() << "no node " << text.toStdString();
+        return QString();
+    }
+    static ui::TreeView* cubeTree() { return cubeSim().as<ui::TreeView>(QStringLiteral("VmCubeEditCtrl1.trvCube")); }
+    static ui::TreeView* memberTree() { return cubeSim().as<ui::TreeView>(QStringLiteral("trvMembers")); }
+
+    // Messages the person was shown since the last look, "title: text" each.
+    QStringList newMessages() {
+        QStringList out;
+        const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
+        for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
+        seenMessages_ = boxes.size();
+        return out;
+    }
+
+    // New > Cube, the name typed into the name dialog.
+    void newCube(const QString& name) {
+        user().onModal(QStringLiteral("frmCubeName"), [name](ui::Form& f) {
+            Simulator dialog(f);
+            dialog.type(QStringLiteral("edtCubeName"), name);
+            dialog.click(QStringLiteral("butOK"));
+        });
+        ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&Cube"}));
+        ASSERT_TRUE(cubeForm().visible());
+        ASSERT_NE(cubeWizard(), nullptr);
+    }
+    // A dimension added with the editor's button; its type is the one the add dialog proposes.
+    void addDimension(const QString& name) {
+        user().onModal(QStringLiteral("frmAddItem"), [name](ui::Form& f) {
+            Simulator dialog(f);
+            auto* box = dialog.as<ui::TextBox>(QStringLiteral("edtItemName"));
+            if (box->enabled() && box->text() != name) {
+                dialog.key(QStringLiteral("edtItemName"), 'A', ui::vbCtrlMask);
+                dialog.type(QStringLiteral("edtItemName"), name);
+            }
+            dialog.click(QStringLiteral("butOK"));
+            dialog.click(QStringLiteral("butClose"));
+        });
+        cubeSim().click(QStringLiteral("butNewDim"));
+    }
+    // The member dialog, answered with these names one after the other (it stays open for the
+    // next), then closed.
+    void answerMembers(const QStringList& names) {
+        user().onModal(QStringLiteral("frmMember"), [names](ui::Form& f) {
+            Simulator dialog(f);
+            for (const QString& name : names) {
+                dialog.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
+                dialog.type(QStringLiteral("edtMemberName"), name);
+                dialog.click(QStringLiteral("butOK"));
+            }
+            if (f.isLoaded() && f.visible()) dialog.click(QStringLiteral("butCancel"));
+        });
+    }
+    // Top members of a dimension, added with the Add Member button once the dimension is chosen in
+    // the structure tree.
+    void addMembers(const QString& dimension, const QStringList& names) {
+        cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), dimension));
+        answerMembers(names);
+        cubeSim().click(QStringLiteral("butNewMember"));
+    }
+    // Children of a member, added through the member's popup menu.
+    void addChildren(const QString& parent, const QStringList& names) {
+        answerMembers(names);
+        user().choose(QStringLiteral("mnuAddMemberF"));
+        cubeSim().clickNode(QStringLiteral("trvMembers"), keyOf(memberTree(), parent), ui::vbRightButton);
+    }
+
+    // The store's items of a kind, by name.
+    QStringList storeItems(int32_t type) const {
+        QStringList names;
+        applicationStore store;
+        for (int32_t i = 1; i <= store.itemCount(storeFile(), type); ++i) names << store.itemName(storeFile(), i, type);
+        return names;
+    }
+
+private:
+    int pictures_ = 0;
+    qsizetype seenMessages_ = 0;
+};
+
+TEST_F(JobTest, FromAnEmptyApplicationToASavedCube) {
+    startProgram();
+    picture(QStringLiteral("started"));
+
+    // New Cube: three dimensions through the editor's button, their members through the Add
+    // Member button and the member popup.
+    ASSERT_NO_FATAL_FAILURE(newCube(QStringLiteral("Sales")));
+    picture(QStringLiteral("new-cube"));
+    cubeSim().switchTab(QStringLiteral("SSTab1"), 1);
+    for (const char* dimension : {"Measures", "Time", "Region"}) addDimension(QLatin1String(dimension));
+    const CubeRef cube = cubeWizard()->designedCube().objectAs<Cube>();
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(cube->dimensionCount(), 3);
+    picture(QStringLiteral("dimensions"));
+
+    addMembers(QStringLiteral("Measures"), {QStringLiteral("Sales"), QStringLiteral("Units")});
+    addMembers(QStringLiteral("Time"), {QStringLiteral("2024"), QStringLiteral("2025")});
+    addMembers(QStringLiteral("Region"), {QStringLiteral("Europe"), QStringLiteral("Asia")});
+    addChildren(QStringLiteral("Europe"), {QStringLiteral("France"), QStringLiteral("Germany")});
+    addChildren(QStringLiteral("Asia"), {QStringLiteral("Japan")});
+    EXPECT_EQ(newMessages(), QStringList());
+    picture(QStringLiteral("members"));
+
+    const HierarchyRef region = cube->dimensionByName(QStringLiteral("Region"))->hierarchyAt(1);
+    ASSERT_EQ(region->memberCount(), 5);
+    QStringList children;
+    for (const char* parent : {"Europe", "Asia"}) {
+        QStringList names;
+        for (int i = 1; i <= region->memberCount(); ++i) {
+            const MemberRef m = region->memberAt(i);
+            if (m->parent() && m->parent()->name() == QLatin1String(parent)) names << m->name();
+        }
+        children << QLatin1String(parent) + u'>' + names.join(u',');
+    }
+    EXPECT_EQ(children, QStringList({"Europe>France,Germany", "Asia>Japan"}));
+
+    // Finish saves the design to the application, and Open > Cube lists it.
+    cubeSim().click(QStringLiteral("butFinish"));
+    EXPECT_FALSE(cubeForm().isLoaded());
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_EQ(storeItems(vtmain::FTYPE_MODELS), QStringList{QStringLiteral("Sales")});
+    picture(QStringLiteral("cube-saved"));
+
+    QStringList listed;
+    user().onModal(QStringLiteral("frmOpen"), [&listed](ui::Form& f) {
+        Simulator dialog(f);
+        auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
+        for (int i = 1; i <= list->listItems().count(); ++i) listed << list->listItems().item(i)->text();
+        dialog.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
+        dialog.click(QStringLiteral("butOpen"));
+    });
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&Open", "&Cube"}));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Sales")});
+    ASSERT_TRUE(cubeForm().visible());
+    const CubeRef opened = cubeWizard()->designedCube().objectAs<Cube>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->dimensionCount(), 3);
+    EXPECT_EQ(opened->dimensionByName(QStringLiteral("Region"))->hierarchyAt(1)->memberCount(), 5);
+    picture(QStringLiteral("cube-opened"));
+    cubeSim().click(QStringLiteral("butCancel"));
+    EXPECT_FALSE(cubeForm().isLoaded());
+    EXPECT_EQ(newMessages(), QStringList());
+}
+
+}  // namespace
+}  // namespace vt::host

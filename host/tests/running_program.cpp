@@ -1,0 +1,80 @@
+#include "running_program.h"
+
+#include "addin/shell_context.h"
+#include "host/program.h"
+#include "registry/registry.h"
+#include "testkit/test_env.h"
+#include "ui/event.h"
+#include "ui/testing/menus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <stdexcept>
+
+namespace vt::host::test {
+
+bool pumpUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents();
+        ui::flushDeferred();
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+FreshHome::FreshHome(const QString& home) : saved_(qgetenv("VANTREL_HOME")) {
+    qputenv("VANTREL_HOME", home.toLocal8Bit());
+    reg::closeAllHives();
+}
+
+FreshHome::~FreshHome() {
+    reg::closeAllHives();
+    qputenv("VANTREL_HOME", saved_);
+}
+
+void RunningProgram::SetUp() {
+    UiTest::SetUp();
+    folder = testkit::freshFolder(QStringLiteral("program"));
+    home = std::make_unique<FreshHome>(folder + QStringLiteral("/home"));
+}
+
+void RunningProgram::TearDown() {
+    host.reset();
+    vtmain::shell() = vtmain::ShellState();
+    UiTest::TearDown();
+    home.reset();
+}
+
+void RunningProgram::startProgram() {
+    setup = setUpHostProgram();
+    EXPECT_TRUE(setup.problems.isEmpty()) << setup.problems.join(QStringLiteral("; ")).toStdString();
+    host = wireHostProgram(setup);
+    host->resize(1000, 700);
+    host->start();
+    pumpEvents();
+    app = host->application().shared_from_this();
+}
+
+bool RunningProgram::clickMenu(const QStringList& captions) {
+    host->refresh();
+    try {
+        ui::testing::clickMenuBar(host->menuBar(), captions);
+    } catch (const std::logic_error& e) {
+        ADD_FAILURE() << e.what();
+        return false;
+    }
+    pumpEvents();
+    return true;
+}
+
+QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }
+
+QString RunningProgram::applicationFile(const QString& name) const {
+    return QFileInfo(storeFile()).path() + u'/' + name;
+}
+
+}  // namespace vt::host::test

@@ -1,0 +1,55 @@
+#pragma once
+// The fixture of tests that run the program as a person does: a fresh VANTREL_HOME (with the
+// registry in it) for each test, the program's own first start and wiring, the host window at a
+// person's size, and the menu bar clicked as a person clicks it.
+
+#include "host/defaultsetup.h"
+#include "host/hostwindow.h"
+#include "sheet/application.h"
+#include "ui/testing/ui_test.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace vt::host::test {
+
+// Runs the events until `done` holds or the time is up; whether it holds.
+bool pumpUntil(const std::function<bool()>& done, int milliseconds);
+
+// VANTREL_HOME set to a folder for the life of the object, the old value back afterwards.
+class FreshHome {
+public:
+    explicit FreshHome(const QString& home);
+    ~FreshHome();
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
+class RunningProgram : public ui::testing::UiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program's start: the first start's setup and installation, then the window.
+    void startProgram();
+    // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
+    // the way and on the item. A failure to reach it fails the test; whether it was reached.
+    bool clickMenu(const QStringList& captions);
+
+    QString storeFile() const;
+    // A file of the application folder (beside the store).
+    QString applicationFile(const QString& name) const;
+
+    QString folder;
+    std::unique_ptr<FreshHome> home;
+    DefaultSetup setup;
+    std::unique_ptr<HostWindow> host;
+    std::shared_ptr<sheet::Application> app;
+};
+
+}  // namespace vt::host::test
