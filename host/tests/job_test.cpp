@@ -13,16 +13,20 @@
 #include "model/member.h"
 #include "outside/excel_cube_ctrl.h"
 #include "running_program.h"
+#include "testkit/qt_printers.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/treeview.h"
 #include "ui/form.h"
+#include "ui/msgbox.h"
 #include "ui/units.h"
 #include "ui/testing/pictures.h"
 #include "ui/testing/simulator.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
+#include <vector>
 
 namespace vt::host {
 namespace {
@@ -117,6 +121,27 @@ protected:
         cubeSim().clickNode(QStringLiteral("trvMembers"), keyOf(memberTree(), parent), ui::vbRightButton);
     }
 
+    // The calendar of a time dimension: the member list's popup opens the calendar page, whose
+    // dates are typed over and whose levels are Year, Quarter and Month.
+    void generateCalendar(const QString& dimension, int firstYear, int lastYear) {
+        cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), dimension));
+        user().choose(QStringLiteral("mnuGenerateCalendar"));
+        cubeSim().clickNode(QStringLiteral("trvMembers"), QString(), ui::vbRightButton);
+        Simulator page = cubeSim();
+        const std::vector<std::pair<QString, QString>> dates{{"txtStartDay", "1"},   {"txtStartMonth", "1"},
+                                                             {"txtStartYear", QString::number(firstYear)},
+                                                             {"txtEndDay", "31"},    {"txtEndMonth", "12"},
+                                                             {"txtEndYear", QString::number(lastYear)}};
+        for (const auto& [box, text] : dates) {
+            page.key(box, 'A', ui::vbCtrlMask);
+            page.type(box, text);
+        }
+        for (const char* level : {"Year", "Quarter", "Month"}) page.pick(QStringLiteral("availableList"), QLatin1String(level));
+        picture(QStringLiteral("calendar-page"));
+        user().answerMsgBox(ui::vbOK);
+        page.click(QStringLiteral("btOk"));
+    }
+
     // The store's items of a kind, by name.
     QStringList storeItems(int32_t type) const {
         QStringList names;
@@ -146,7 +171,6 @@ TEST_F(JobTest, FromAnEmptyApplicationToASavedCube) {
     picture(QStringLiteral("dimensions"));
 
     addMembers(QStringLiteral("Measures"), {QStringLiteral("Sales"), QStringLiteral("Units")});
-    addMembers(QStringLiteral("Time"), {QStringLiteral("2024"), QStringLiteral("2025")});
     addMembers(QStringLiteral("Region"), {QStringLiteral("Europe"), QStringLiteral("Asia")});
     addChildren(QStringLiteral("Europe"), {QStringLiteral("France"), QStringLiteral("Germany")});
     addChildren(QStringLiteral("Asia"), {QStringLiteral("Japan")});
@@ -165,6 +189,25 @@ TEST_F(JobTest, FromAnEmptyApplicationToASavedCube) {
         children << QLatin1String(parent) + u'>' + names.join(u',');
     }
     EXPECT_EQ(children, QStringList({"Europe>France,Germany", "Asia>Japan"}));
+
+    // Time: two years by quarter and month, through the member list's Generate Calendar.
+    ASSERT_NO_FATAL_FAILURE(generateCalendar(QStringLiteral("Time"), 2024, 2025));
+    const HierarchyRef time = cube->dimensionByName(QStringLiteral("Time"))->hierarchyAt(1);
+    EXPECT_EQ(time->levelCount(), 3);
+    EXPECT_EQ(time->memberCount(), 2 + 8 + 24);
+    EXPECT_EQ(newMessages().size(), 1);  // the calendar says what it made
+    picture(QStringLiteral("calendar"));
+
+    // Next checks the design and shows the build page; Build Cube makes the cube file.
+    cubeSim().click(QStringLiteral("butNext"));
+    EXPECT_EQ(newMessages(), QStringList());
+    picture(QStringLiteral("build-page"));
+    user().answerMsgBox(ui::vbOK);
+    cubeSim().click(QStringLiteral("butBuild"));
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Created Successfully: Cube Sales has been created successfully")});
+    EXPECT_TRUE(QFileInfo::exists(applicationFile(QStringLiteral("Sales.CUB"))));
+    EXPECT_TRUE(QFileInfo::exists(applicationFile(QStringLiteral("Sales.VTF"))));
+    picture(QStringLiteral("cube-built"));
 
     // Finish saves the design to the application, and Open > Cube lists it.
     cubeSim().click(QStringLiteral("butFinish"));
