@@ -21,9 +21,9 @@ void frmReportWizard::build() {
     setMaxButton(false);
     setStartUpPosition(ui::vbStartUpOwner);
     resizeClient(4800, 3900);
-    add(lblCube, {120, 120, 4560, 255})->setCaption(QStringLiteral("&Cube the report shows:"));
+    add(lblCube, {120, 120, 4560, 255})->setCaption(QStringLiteral("Cube the report shows:"));
     add(lstCubes, {120, 420, 4560, 1800});
-    add(lblTitle, {120, 2340, 4560, 255})->setCaption(QStringLiteral("Report &title:"));
+    add(lblTitle, {120, 2340, 4560, 255})->setCaption(QStringLiteral("Report title:"));
     add(txtTitle, {120, 2640, 4560, 315});
     add(butFinish, {2160, 3360, 1215, 375})->setCaption(QStringLiteral("&Finish"));
     butFinish->setDefault(true);
@@ -89,6 +89,8 @@ void frmReportWizard::finish() {
         sheet->Cells(5 + i, 1)->setValue(dimension->name());
         sheet->Cells(5 + i, 2)->setValue(static_cast<double>(dimension->memberCount()));
     }
+    // The columns as wide as their texts, so the title and the names show whole.
+    sheet->Range(sheet->Cells(1, 1), sheet->Cells(5 + cube->dimensionCount(), 2))->Columns()->AutoFit();
     markReportWorkbook(*book, cubeName);
     sheet->Activate();
     unload();

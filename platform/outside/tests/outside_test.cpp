@@ -161,6 +161,7 @@ TEST_F(OutsideTest, TheReportWizardLaysOutAReportOfTheChosenCube) {
     EXPECT_EQ(sheet->Cells(3, 2)->Value().toString(), "Budget");
     EXPECT_EQ(sheet->Cells(6, 1)->Value().toString(), "Time");
     EXPECT_EQ(sheet->Cells(7, 1)->Value().toString(), "Region");
+    EXPECT_GT(sheet->Cells(1, 1)->ColumnWidth().toDouble(), sheet->Cells(1, 3)->ColumnWidth().toDouble());  // the title fits
     // The workbook is one of the add-in's reports of that cube.
     EXPECT_EQ(book->Worksheets()->Item("BudgetConnection")->Name(), "BudgetConnection");
     EXPECT_EQ(book->Worksheets()->Item("VtQuillfoldHidden")->Visible(), xlSheetHidden);
