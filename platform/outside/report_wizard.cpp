@@ -6,11 +6,14 @@
 #include "outside/report_addin.h"
 #include "runtime/files.h"
 #include "runtime/tempfiles.h"
+#include "runtime/trap.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "ui/msgbox.h"
+
+#include <memory>
 
 namespace vt::outside {
 
@@ -62,11 +65,15 @@ void frmReportWizard::finish() {
     // The cube's design, read from the store.
     const QString file = newTempFile();
     auto cube = std::make_shared<Cube>();
-    const bool read = applicationStore().extractItem(store_, cubeName, file, kCubeItemType);
-    if (read) cube->load(file, false);
-    deleteFile(file);
-    if (!read) {
-        ui::MsgBox(QStringLiteral("The cube '") + cubeName + QStringLiteral("' is no longer in the application."),
+    bool read = false;
+    const bool failed = ignoreErrors([&] {
+        read = applicationStore().extractItem(store_, cubeName, file, kCubeItemType);
+        if (read) cube->load(file, false);
+    }).has_value();
+    ignoreErrors([&] { deleteFile(file); });
+    if (!read || failed) {
+        ui::MsgBox(QStringLiteral("The cube '") + cubeName +
+                       (read ? QStringLiteral("' could not be read.") : QStringLiteral("' is no longer in the application.")),
                    ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Formatted Report Wizard"));
         return;
     }

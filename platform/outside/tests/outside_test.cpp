@@ -166,6 +166,23 @@ TEST_F(OutsideTest, TheReportWizardLaysOutAReportOfTheChosenCube) {
     EXPECT_EQ(book->Worksheets()->Item("BudgetConnection")->Name(), "BudgetConnection");
     EXPECT_EQ(book->Worksheets()->Item("VtQuillfoldHidden")->Visible(), xlSheetHidden);
     EXPECT_EQ(user().record().size(), 1);
+
+    // A stored design that cannot be read is named; nothing is laid out.
+    const QString junk = folder + "/junk.tmp";
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no cube design");
+    f.close();
+    applicationStore().addItem(store, "Broken", junk, kCubeItemType);
+    auto second = app->Workbooks()->Add();
+    app->Run("Vtconnect");
+    sim.pick("lstCubes", "Broken");
+    user().answerMsgBox(ui::vbOK);
+    sim.click("butFinish");
+    EXPECT_EQ(user().record().last().text, "The cube 'Broken' could not be read.");
+    EXPECT_TRUE(wizard.visible());
+    EXPECT_EQ(second->Worksheets()->Count(), book->Worksheets()->Count() - 2);  // no marker sheets
+    sim.click("butCancel");
 }
 
 // A form that hosts the cube model wizard control by ProgID, as the add-in's cube form does.
