@@ -88,4 +88,9 @@ DefaultSetup ensureDefaultSetup(const std::vector<InstallSource>& content) {
     return s;
 }
 
+QString applicationFolderInUse(const DefaultSetup& setup) {
+    const QString user = textValue(reg::Root::CurrentUser, kDefaultsKey, QStringLiteral("ApplicationDir"));
+    return user.isEmpty() ? setup.applicationDir : QDir::fromNativeSeparators(user);
+}
+
 }  // namespace vt::host

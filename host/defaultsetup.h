@@ -29,4 +29,8 @@ struct DefaultSetup {
 
 DefaultSetup ensureDefaultSetup(const std::vector<InstallSource>& content = {});
 
+// The application folder the user works in: the user's own `ApplicationDir` (HKCU, which the
+// add-in copies from the machine default at its first connection), else the setup's.
+QString applicationFolderInUse(const DefaultSetup& setup);
+
 }  // namespace vt::host

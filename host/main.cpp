@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     vt::host::HostWindow& window = *host;
     const QStringList dims = parser.value(size).split(QLatin1Char('x'));
     if (dims.size() == 2 && dims[0].toInt() > 0 && dims[1].toInt() > 0) window.resize(dims[0].toInt(), dims[1].toInt());
-    window.start(parser.positionalArguments());
+    vt::host::startHostProgram(window, setup, parser.positionalArguments(), !parser.isSet(shot));
     for (const QString& refusal : window.person().refusals()) std::fprintf(stderr, "vantrel: %s\n", qPrintable(refusal));
 
     if (!parser.isSet(shot)) return QApplication::exec();

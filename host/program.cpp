@@ -1,6 +1,9 @@
 #include "host/program.h"
 
 #include "host/linked_addins.h"
+#include "ui/msgbox.h"
+
+#include <QDir>
 
 #ifdef VT_HOST_OUTSIDE_COMPONENTS
 #include "outside/outside.h"
@@ -22,6 +25,20 @@ std::unique_ptr<HostWindow> wireHostProgram(const DefaultSetup& setup, sheet::Ap
     auto window = std::make_unique<HostWindow>(app);
     registerLinkedComAddIns(window->comAddIns());
     return window;
+}
+
+void startHostProgram(HostWindow& window, const DefaultSetup& setup, const QStringList& files, bool tellFirstStart) {
+    window.start(files);
+    if (!setup.created || !tellFirstStart) return;
+    ui::MsgBox(firstStartMessage(applicationFolderInUse(setup)), ui::vbOKOnly + ui::vbInformation,
+               QStringLiteral("Vantrel Tessivo"));
+}
+
+QString firstStartMessage(const QString& applicationFolder) {
+    return QStringLiteral("Welcome to Vantrel Tessivo. Your application folder has been created:\r\r") +
+           QDir::toNativeSeparators(applicationFolder) +
+           QStringLiteral("\r\rThe cubes, data loading profiles, pivot tables, data entry worksheets and briefing books "
+                          "you make are kept there.");
 }
 
 }  // namespace vt::host

@@ -19,9 +19,12 @@
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/testing/simulator.h"
 #include "ui/user.h"
 
 #include <QFile>
+
+using vt::ui::testing::Simulator;
 
 namespace vt::vtmain::testing {
 namespace {
@@ -231,11 +234,19 @@ TEST_F(EventsTest, TemplateMarkersStartTheirWizards) {
     cubeForm->unload();
     ui::unregisterProgId(outside::kExcelCubeProgId);
 
-    // The formatted report marker runs the New Formatted Report command and stays open.
+    // The formatted report marker runs the New Formatted Report command and stays open: the report
+    // wizard comes up (telling that this application has no cube yet), and the person closes it.
     loadReportAddIn();
+    user().clearRecord();
+    user().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(person.fileNewFromTemplate(markers + "5.Formatted Report.xlt"));
     EXPECT_EQ(report->calls(), QStringList({"setSelectedApp(" + shell().storeFile + ")", "Vtconnect()"}));
     EXPECT_EQ(app->ActiveWorkbook()->Name(), "5.Formatted Report.xlt");
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].title, "Formatted Report Wizard");
+    ASSERT_TRUE(report->wizard().visible());
+    Simulator(report->wizard()).click("butCancel");
+    EXPECT_FALSE(report->wizard().isLoaded());
 }
 
 TEST_F(EventsTest, OnlyTheSixMarkerNamesCountAsTemplates) {

@@ -7,8 +7,10 @@
 #include "runtime/trap.h"
 #include "runtime/variant.h"
 #include "ui/desktop.h"
+#include "ui/helpwindow.h"
 #include "ui/msgbox.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace vt::help {
@@ -17,6 +19,21 @@ namespace {
 const QString kDefaultsKey = QStringLiteral("Software\\Vantrel\\Defaults");
 const QString kTutorialName = QStringLiteral("VantrelTessivo_Tutorial.pdf");
 const QString kHelpFileName = QStringLiteral("VtHelp.chm");
+const QString kTutorialsFileName = QStringLiteral("Vt Tutorials.chm");
+constexpr int32_t kConceptsTopic = 3;  // the tutorials' page on the concepts
+
+// The help window could not show the page: the user is told which page was looked for.
+void tellHelpMissing() {
+    ui::MsgBox(QStringLiteral("The help page '") + QDir::toNativeSeparators(ui::lastHelpPage()) +
+                   QStringLiteral("' could not be opened: the help is not installed."),
+               ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground, QStringLiteral("Help"));
+}
+
+// The concepts in the program's own help window, where no program shows the tutorial document.
+void openTutorialPages() {
+    if (ui::HtmlHelpA(0, helpFilePath(installationFolder(), kTutorialsFileName), ui::HH_HELP_CONTEXT, kConceptsTopic) == 0)
+        tellHelpMissing();
+}
 
 // The default value of an HKCR key as text; false when it cannot be read.
 bool classesDefault(const QString& key, QString& value) {
@@ -65,21 +82,22 @@ bool pdfOpenCommand(QString& command) {
 void openTutorial() {
     const QString tutorial = helpFilePath(installationFolder(), kTutorialName);
     QString command;
-    if (!pdfOpenCommand(command)) return;
+    if (!pdfOpenCommand(command)) {
+        openTutorialPages();
+        return;
+    }
     const QString line = openCommandLine(command, tutorial);
     // A registration naming a program that cannot be started is the desktop's set-up, not a
-    // failure of the panel: the user is told, and the panel stays.
+    // failure of the panel: the same concepts show in the help window instead.
     onError([&] { shell(line, vbMinimizedFocus); },
             [&](const VtError& e) {
                 if (e.number() != err::FileNotFound && e.number() != err::InvalidProcedureCall) throw e;
-                ui::MsgBox(QStringLiteral("The program registered to open PDF documents could not be started:\r\n") + line,
-                           ui::vbOKOnly + ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
-                           QStringLiteral("Error"));
+                openTutorialPages();
             });
 }
 
 void openHelpFile() {
-    ui::HtmlHelpA(0, helpFilePath(installationFolder(), kHelpFileName), ui::HH_HELP_CONTEXT, 1);
+    if (ui::HtmlHelpA(0, helpFilePath(installationFolder(), kHelpFileName), ui::HH_HELP_CONTEXT, 1) == 0) tellHelpMissing();
 }
 
 }  // namespace vt::help

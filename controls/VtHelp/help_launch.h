@@ -23,11 +23,12 @@ QString openCommandLine(const QString& openCommand, const QString& documentPath)
 bool pdfOpenCommand(QString& command);
 
 // Starts the tutorial "Help/VantrelTessivo_Tutorial.pdf" with the ".pdf" program, minimised with
-// the focus, without waiting. Nothing happens when no program is registered; when the registered
-// program cannot be started the user is told so.
+// the focus, without waiting. When no program is registered, or the registered one cannot be
+// started, the same concepts show in the program's help window: topic 3 of "Help/Vt Tutorials.chm".
 void openTutorial();
 
-// Opens the help file "Help/VtHelp.chm" at context 1.
+// Opens the help file "Help/VtHelp.chm" at context 1 in the program's help window. Where the page
+// is missing the user is told, naming the page that was looked for.
 void openHelpFile();
 
 }  // namespace vt::help

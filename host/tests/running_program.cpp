@@ -5,6 +5,7 @@
 #include "registry/registry.h"
 #include "testkit/test_env.h"
 #include "ui/event.h"
+#include "ui/msgbox.h"
 #include "ui/testing/menus.h"
 
 #include <QCoreApplication>
@@ -54,9 +55,14 @@ void RunningProgram::startProgram() {
     EXPECT_TRUE(setup.problems.isEmpty()) << setup.problems.join(QStringLiteral("; ")).toStdString();
     host = wireHostProgram(setup);
     host->resize(1000, 700);
-    host->start();
+    // The first start names the application folder; the person reads it and presses OK.
+    user().clearRecord();
+    if (setup.created) user().answerMsgBox(ui::vbOK);
+    startHostProgram(*host, setup);
     pumpEvents();
     app = host->application().shared_from_this();
+    startPrompts = user().record();
+    user().clearRecord();
 }
 
 bool RunningProgram::clickMenu(const QStringList& captions) {

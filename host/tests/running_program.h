@@ -7,8 +7,10 @@
 #include "host/hostwindow.h"
 #include "sheet/application.h"
 #include "ui/testing/ui_test.h"
+#include "ui/user.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -50,6 +52,7 @@ protected:
     DefaultSetup setup;
     std::unique_ptr<HostWindow> host;
     std::shared_ptr<sheet::Application> app;
+    QList<ui::Prompt> startPrompts;  // what the start asked of the person
 };
 
 }  // namespace vt::host::test

@@ -206,6 +206,12 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
              EXPECT_EQ(report->calls().mid(report->calls().size() - 2),
                        QStringList({QStringLiteral("setSelectedApp(") + storeFile() + u')', QStringLiteral("Vtconnect()")}));
              EXPECT_TRUE(user().record().isEmpty());
+             // Its wizard offers the application's cubes; the person closes it again.
+             outside::frmReportWizard& wizard = report->wizard();
+             ASSERT_TRUE(wizard.visible());
+             EXPECT_EQ(wizard.lstCubes->listCount(), 2);
+             Simulator(wizard).click(QStringLiteral("butCancel"));
+             EXPECT_FALSE(wizard.isLoaded());
          }},
         {{"&New", "&Briefing Book"}, {vtmain::kBriefingBookWizard}, expectShowsItsTool<vtmain::frmBriefingBook>},
         {{"&Open", "&Cube"}, {vtmain::kCubeWizard, vtmain::kStoreItemList}, [&] {
@@ -294,6 +300,27 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
     }
     EXPECT_EQ(opened + missing, static_cast<int>(items.size()));
     EXPECT_TRUE(host->person().refusals().isEmpty()) << host->person().refusals().join("; ").toStdString();
+}
+
+TEST_F(WiringTest, TheFirstStartTellsWhereTheApplicationFolderIs) {
+    startProgram();
+    ASSERT_TRUE(setup.created);
+    ASSERT_EQ(startPrompts.size(), 1);
+    const ui::Prompt& told = startPrompts[0];
+    EXPECT_EQ(told.kind, ui::PromptKind::MessageBox);
+    EXPECT_EQ(told.title, QStringLiteral("Vantrel Tessivo"));
+    // The folder named is the one the add-in keeps the application store in, and it is there.
+    const QString storeFolder = QFileInfo(storeFile()).absolutePath();
+    EXPECT_TRUE(told.shown.contains(QDir::toNativeSeparators(storeFolder))) << told.shown.toStdString();
+    EXPECT_TRUE(QFileInfo(storeFolder).isDir());
+
+    // The next start asks nothing.
+    host->closeDiscarding();
+    host.reset();
+    pumpEvents();
+    startProgram();
+    EXPECT_FALSE(setup.created);
+    EXPECT_TRUE(startPrompts.isEmpty());
 }
 
 TEST_F(WiringTest, AFailureInTheCubeModelIsReportedAndTheRestarterClosesTheHost) {

@@ -34,11 +34,13 @@ Variant ReportAddIn::runMacro(const QString& name, const std::vector<Variant>& a
         if (args.size() != 1) raiseError(450);
         selectedApp_ = args.front().toString();
     }
+    if (name.compare(QLatin1String("Vtconnect"), Qt::CaseInsensitive) == 0 && app_) wizard().start(*app_, selectedApp_);
     return Variant();
 }
 
 void ReportAddIn::load(sheet::Application& app) {
     ++loads_;
+    app_ = &app;
     menu_ = app.CommandBars()->Item(1)->Controls()->Add(sheet::msoControlPopup, std::nullopt, Variant(), std::nullopt, true);
     menu_->setCaption(kReportMenuCaption);
     bar_ = app.CommandBars()->Add(kReportBarName, true);
@@ -46,6 +48,8 @@ void ReportAddIn::load(sheet::Application& app) {
 
 void ReportAddIn::unload(sheet::Application& app) {
     ++unloads_;
+    forms_.unloadAll();
+    app_ = nullptr;
     if (menu_ && menu_->alive()) menu_->Delete();
     if (bar_ && bar_->alive()) bar_->Delete();
     menu_.reset();

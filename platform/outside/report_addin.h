@@ -1,7 +1,7 @@
 #pragma once
 // The report add-in stand-in: the spreadsheet add-in "VtQuillfold.xla" titled "Vantrel Tessivo",
-// as the add-in shell relies on it. In this form it records its macro runs and does no report
-// work of its own.
+// as the add-in shell relies on it. It records its macro runs; "Vtconnect" shows its report wizard
+// (report_wizard.h) on the application "setSelectedApp" named.
 //
 // - Macros run by name with the spreadsheet's Run: "setSelectedApp"(store path), "Vtconnect"(),
 //   "SheetChange"(); Run fails (1004) while the add-in is not installed.
@@ -18,9 +18,11 @@
 //     app->Run("setSelectedApp", {storePath});
 //     report->calls();   // {"setSelectedApp(<storePath>)"}
 
+#include "outside/report_wizard.h"
 #include "runtime/variant.h"
 #include "sheet/addins.h"
 #include "sheet/fwd.h"
+#include "ui/form.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +57,8 @@ public:
     const QString& selectedApp() const { return selectedApp_; }
     int loads() const { return loads_; }
     int unloads() const { return unloads_; }
+    // The report wizard "Vtconnect" shows.
+    frmReportWizard& wizard() { return forms_.get<frmReportWizard>(); }
 
     // ---- test hooks: a macro the add-in does not have (Run then fails as for an add-in that is
     // not loaded), or one that fails when it runs
@@ -67,6 +71,8 @@ private:
     int loads_ = 0, unloads_ = 0;
     sheet::ControlRef menu_;
     sheet::CommandBarRef bar_;
+    sheet::Application* app_ = nullptr;
+    ui::FormSet forms_{QStringLiteral("VtQuillfold")};
 };
 
 // Registers the stand-in as the implementation of "VtQuillfold.xla" on the application.

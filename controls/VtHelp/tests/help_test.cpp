@@ -15,6 +15,7 @@
 #include "ui/controls/basic.h"
 #include "ui/desktop.h"
 #include "ui/factory.h"
+#include "ui/helpwindow.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
@@ -22,8 +23,14 @@
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QPointer>
+#include <QTextBrowser>
 #include <QWidget>
+#include <functional>
 
 using namespace vt;
 using namespace vt::ui;
@@ -98,6 +105,8 @@ protected:
         clearCursorPosForTests();
     }
     void TearDown() override {
+        for (const char* book : {"VtHelp", "Vt Tutorials"})
+            if (QWidget* w = helpWindowFor(installDir + "/Help/" + book)) w->close();
         for (Form* f : forms(wizardLibrary()).forms())
             if (f->isLoaded()) f->unload();
         for (Form* f : forms(help::deliverable()).forms())
@@ -121,6 +130,28 @@ protected:
     frmWizard& wizard() { return forms(wizardLibrary()).get<frmWizard>(); }
     help::frmHotTip& hotTip() { return forms(help::deliverable()).get<help::frmHotTip>(); }
     void clickPanelButton(help::frmHelp& f, const QString& key) { Simulator(f).clickToolButton("tbHelp", key); }
+
+    // A help book in the installation's "Help" folder, as the installation puts it there: its
+    // folder with "context.map" and one page for each topic.
+    void installHelpBook(const QString& book, const QMap<int, QString>& topics) {
+        const QString folder = installDir + "/Help/" + book;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile map(folder + "/context.map");
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        for (auto t = topics.begin(); t != topics.end(); ++t) {
+            map.write(QStringLiteral("%1=%2\n").arg(t.key()).arg(t.value()).toUtf8());
+            QFile page(folder + "/" + t.value());
+            ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+            page.write(QStringLiteral("<html><head><title>%1</title></head><body><p>%1</p></body></html>").arg(t.value()).toUtf8());
+        }
+    }
+    // The page the help window of a book shows; "" when that window is not up.
+    QString shownPage(const QString& book) {
+        QWidget* w = helpWindowFor(installDir + "/Help/" + book);
+        if (!w || !w->isVisible()) return {};
+        auto* page = w->findChild<QTextBrowser*>("helpPage");
+        return page ? QFileInfo(page->source().toLocalFile()).fileName() : QString();
+    }
 
     QString installDir;
     ProcessRecorder* starts = nullptr;
@@ -176,8 +207,9 @@ TEST_F(HelpTest, TheCloseBoxEndsTheHelpWithoutHotTipEndAndAnErrorReportSkipsTheN
     EXPECT_EQ(lateGet(f.VmHelpCtrl1, "theWStep").toInt32(), 0);
 }
 
-TEST_F(HelpTest, TeachMeStartsTheProgramRegisteredForPdfWithTheTutorial) {
+TEST_F(HelpTest, TeachMeStartsTheProgramRegisteredForPdfAndApplicationHelpShowsTheHelpInItsWindow) {
     ASSERT_EQ(reg::seedPdfOpener("\"/usr/bin/pdf viewer\"  \"%1\""), 0);
+    installHelpBook("VtHelp", {{1, "contents.html"}, {2, "other.html"}});
     auto& f = openHelp();
     clickPanelButton(f, "TM");
     ASSERT_EQ(starts->starts().size(), 1u);
@@ -193,6 +225,27 @@ TEST_F(HelpTest, TeachMeStartsTheProgramRegisteredForPdfWithTheTutorial) {
     EXPECT_EQ(desktopCallLog()[0].path, installDir + "/Help/VtHelp.chm");
     EXPECT_EQ(desktopCallLog()[0].command, HH_HELP_CONTEXT);
     EXPECT_EQ(desktopCallLog()[0].data, 1);
+    EXPECT_EQ(shownPage("VtHelp"), "contents.html");  // topic 1, in the program's help window
+    EXPECT_TRUE(user().record().isEmpty());
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_EQ(help::deliverable().trapCount(), 0);
+}
+
+TEST_F(HelpTest, ApplicationHelpThatIsNotInstalledNamesThePageItLookedFor) {
+    // No help at all, then a help whose first topic has no page.
+    auto& f = openHelp();
+    for (bool partly : {false, true}) {
+        if (partly) installHelpBook("VtHelp", {{2, "other.html"}});
+        user().clearRecord();
+        user().answerMsgBox(vbOK);
+        clickPanelButton(f, "AH");
+        ASSERT_EQ(user().record().size(), 1);
+        EXPECT_EQ(user().record()[0].title, "Help");
+        const QString tried = QDir::toNativeSeparators(installDir + "/Help/VtHelp/index.html");
+        EXPECT_EQ(user().record()[0].text,
+                  "The help page '" + tried + "' could not be opened: the help is not installed.");
+        EXPECT_EQ(shownPage("VtHelp"), "");
+    }
     EXPECT_TRUE(f.isLoaded());
     EXPECT_EQ(help::deliverable().trapCount(), 0);
 }
@@ -215,23 +268,41 @@ TEST_F(HelpTest, TheTutorialCommandKeepsTheRegisteredCommandAndPutsThePathInForT
     EXPECT_EQ(help::helpFilePath("", "VtHelp.chm"), "/Help/VtHelp.chm");
 }
 
-TEST_F(HelpTest, WithoutAUsablePdfProgramTheTutorialButtonStartsNothingOrSaysWhy) {
+TEST_F(HelpTest, WithoutAUsablePdfProgramTheConceptsShowInTheHelpWindow) {
+    installHelpBook("Vt Tutorials", {{1, "quickstart.html"}, {3, "concepts.html"}});
     auto& f = openHelp();
-    clickPanelButton(f, "TM");  // no ".pdf" class at all
-    ASSERT_EQ(reg::seedKey(reg::Root::ClassesRoot, ".pdf", {reg::SeedValue::text("", "Stray.Document")}), 0);
-    clickPanelButton(f, "TM");  // a class without an open command
-    EXPECT_TRUE(starts->starts().empty());
-    EXPECT_TRUE(user().record().isEmpty());
+    const QString tutorials = installDir + "/Help/Vt Tutorials";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no \".pdf\" class at all", [] {}},
+        {"a class without an open command",
+         [] { ASSERT_EQ(reg::seedKey(reg::Root::ClassesRoot, ".pdf", {reg::SeedValue::text("", "Stray.Document")}), 0); }},
+        {"a registered program that cannot be started", [&] {
+             ASSERT_EQ(reg::seedPdfOpener("/no/such/viewer \"%1\""), 0);
+             starts->failNextStart();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        if (QWidget* w = helpWindowFor(tutorials)) w->close();
+        clickPanelButton(f, "TM");
+        EXPECT_EQ(shownPage("Vt Tutorials"), "concepts.html");
+        EXPECT_TRUE(user().record().isEmpty());
+    }
+    EXPECT_EQ(starts->starts().size(), 1u);  // the program that could not be started
 
-    // A registered program that cannot be started: the user is told, the help stays open.
-    ASSERT_EQ(reg::seedPdfOpener("/no/such/viewer \"%1\""), 0);
+    // Without the tutorial's pages the user is told which page was looked for.
+    QDir(tutorials).removeRecursively();
+    if (QWidget* w = helpWindowFor(tutorials)) w->close();
     starts->failNextStart();
     user().answerMsgBox(vbOK);
     clickPanelButton(f, "TM");
     ASSERT_EQ(user().record().size(), 1);
-    EXPECT_EQ(user().record()[0].title, "Error");
-    EXPECT_EQ(user().record()[0].style, vbOKOnly + vbExclamation + vbSystemModal + vbMsgBoxSetForeground);
-    EXPECT_TRUE(user().record()[0].text.endsWith("/no/such/viewer \"" + installDir + "/Help/VantrelTessivo_Tutorial.pdf\""));
+    EXPECT_EQ(user().record()[0].text, "The help page '" + QDir::toNativeSeparators(tutorials + "/index.html") +
+                                           "' could not be opened: the help is not installed.");
     EXPECT_TRUE(f.isLoaded());
     EXPECT_EQ(help::deliverable().trapCount(), 0);
 }

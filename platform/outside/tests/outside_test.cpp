@@ -3,7 +3,12 @@
 
 #include "outside/excel_cube_ctrl.h"
 #include "outside/outside.h"
+#include "appstore/application_store.h"
+#include "model/cube.h"
+#include "model/dimension.h"
 #include "outside/report_addin.h"
+#include "outside/report_wizard.h"
+#include "sheet/range.h"
 #include "registry/registry.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
@@ -15,6 +20,8 @@
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
+#include "ui/msgbox.h"
+#include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 
 #include <QDir>
@@ -68,7 +75,14 @@ TEST_F(OutsideTest, TheReportAddInLoadsItsMenusRunsItsMacrosAndUnloads) {
     EXPECT_EQ(app->startupEntries().value(app->Version(), "OPEN"), "\"" + QDir::toNativeSeparators(file) + "\"");
 
     app->Run("setSelectedApp", {QStringLiteral("/a/Vantrel.VTS")});
+    // The report wizard comes up; an application without cubes is named as such.
+    user().answerMsgBox(ui::vbOK);
     app->Run("Vtconnect");
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].text, "The application has no cube yet. Make one with New > Cube first.");
+    EXPECT_TRUE(report->wizard().visible());
+    ui::testing::Simulator(report->wizard()).click("butCancel");
+    EXPECT_FALSE(report->wizard().isLoaded());
     app->Run("SheetChange");
     EXPECT_EQ(report->calls(), QStringList({"setSelectedApp(/a/Vantrel.VTS)", "Vtconnect()", "SheetChange()"}));
     EXPECT_EQ(report->selectedApp(), "/a/Vantrel.VTS");
@@ -96,6 +110,79 @@ TEST_F(OutsideTest, AReportWorkbookCarriesBothMarkerSheets) {
     for (int i = 1; i <= sheets->Count(); ++i) names << sheets->Item(i)->Name();
     EXPECT_EQ(names.mid(names.size() - 2), QStringList({"SalesConnection", "VtQuillfoldHidden"}));
     EXPECT_EQ(sheets->Item("VtQuillfoldHidden")->Visible(), xlSheetHidden);
+}
+
+TEST_F(OutsideTest, TheReportWizardLaysOutAReportOfTheChosenCube) {
+    // An application store with two cube designs.
+    const QString store = folder + "/app/Vantrel.VTS";
+    QDir().mkpath(folder + "/app");
+    applicationStore().createStore(store);
+    for (const QString& name : {QStringLiteral("Sales"), QStringLiteral("Budget")}) {
+        auto cube = std::make_shared<Cube>();
+        cube->setName(name);
+        for (const QString& dimension : {QStringLiteral("Time"), QStringLiteral("Region")}) {
+            auto d = std::make_shared<Dimension>();
+            d->setName(dimension);
+            cube->addDimension(d);
+        }
+        const QString file = folder + "/design.tmp";
+        cube->Save(file, false);
+        applicationStore().addItem(store, name, file, kCubeItemType);
+        QFile::remove(file);
+    }
+    auto report = registerReportAddIn(*app);
+    app->AddIns()->Add(installReportAddInFile(folder + "/System"))->setInstalled(true);
+    auto book = app->Workbooks()->Add();
+
+    app->Run("setSelectedApp", {store});
+    app->Run("Vtconnect");
+    frmReportWizard& wizard = report->wizard();
+    ASSERT_TRUE(wizard.visible());
+    EXPECT_EQ(wizard.caption(), "Formatted Report Wizard");
+    ASSERT_EQ(wizard.lstCubes->listCount(), 2);
+    EXPECT_EQ(wizard.lstCubes->list(0), "Sales");
+    EXPECT_EQ(wizard.lstCubes->list(1), "Budget");
+
+    // Finish before a cube is chosen: the person is told, the wizard stays.
+    ui::testing::Simulator sim(wizard);
+    user().answerMsgBox(ui::vbOK);
+    sim.click("butFinish");
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_EQ(user().record()[0].text, "Choose the cube the report shows.");
+    EXPECT_TRUE(wizard.visible());
+
+    sim.pick("lstCubes", "Budget");
+    EXPECT_EQ(wizard.txtTitle->text(), "Budget Report");
+    sim.click("butFinish");
+    EXPECT_FALSE(wizard.isLoaded());
+    auto sheet = std::dynamic_pointer_cast<Worksheet>(book->Worksheets()->Item(1));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->Cells(1, 1)->Value().toString(), "Budget Report");
+    EXPECT_EQ(sheet->Cells(3, 2)->Value().toString(), "Budget");
+    EXPECT_EQ(sheet->Cells(6, 1)->Value().toString(), "Time");
+    EXPECT_EQ(sheet->Cells(7, 1)->Value().toString(), "Region");
+    EXPECT_GT(sheet->Cells(1, 1)->ColumnWidth().toDouble(), sheet->Cells(1, 3)->ColumnWidth().toDouble());  // the title fits
+    // The workbook is one of the add-in's reports of that cube.
+    EXPECT_EQ(book->Worksheets()->Item("BudgetConnection")->Name(), "BudgetConnection");
+    EXPECT_EQ(book->Worksheets()->Item("VtQuillfoldHidden")->Visible(), xlSheetHidden);
+    EXPECT_EQ(user().record().size(), 1);
+
+    // A stored design that cannot be read is named; nothing is laid out.
+    const QString junk = folder + "/junk.tmp";
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("no cube design");
+    f.close();
+    applicationStore().addItem(store, "Broken", junk, kCubeItemType);
+    auto second = app->Workbooks()->Add();
+    app->Run("Vtconnect");
+    sim.pick("lstCubes", "Broken");
+    user().answerMsgBox(ui::vbOK);
+    sim.click("butFinish");
+    EXPECT_EQ(user().record().last().text, "The cube 'Broken' could not be read.");
+    EXPECT_TRUE(wizard.visible());
+    EXPECT_EQ(second->Worksheets()->Count(), book->Worksheets()->Count() - 2);  // no marker sheets
+    sim.click("butCancel");
 }
 
 // A form that hosts the cube model wizard control by ProgID, as the add-in's cube form does.
