@@ -2,6 +2,7 @@
 
 #include "appstore/application_store.h"
 #include "model/cube.h"
+#include "outside/outside.h"
 #include "registry/registry.h"
 #include "runtime/error.h"
 #include "runtime/tempfiles.h"
@@ -20,7 +21,6 @@ QString shownValue(const Variant& v) {
     return v.toString();
 }
 
-constexpr int32_t kCubeItemType = 1;
 const QString kTitle = QStringLiteral("Cube Wizard");
 const QString kAutoSaveProgId = QStringLiteral("VmAutoSave.VtAutoSaveCtrl");
 

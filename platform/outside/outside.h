@@ -19,8 +19,12 @@
 #include "sheet/fwd.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace vt::outside {
+
+// The store item type of cube designs.
+constexpr int32_t kCubeItemType = 1;
 
 // Registers the cube model wizard control's ProgID with the control factory.
 void registerControls();

@@ -8,6 +8,7 @@
 //     auto& wizard = reportAddIn.wizard();   // after "Vtconnect"
 //     wizard.visible();                       // true until Finish or Cancel
 
+#include "outside/outside.h"
 #include "sheet/fwd.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
@@ -16,9 +17,6 @@
 #include <QString>
 
 namespace vt::outside {
-
-// The store item type of cube designs.
-constexpr int32_t kCubeItemType = 1;
 
 class frmReportWizard : public ui::Form {
 public:
