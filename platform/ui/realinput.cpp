@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStyleHints>
+#include <QThread>
 #include <QToolBar>
 #include <QWidget>
 #include <QWindow>
@@ -127,6 +130,17 @@ QString obstacle(const QWidget* w, QPoint local) {
 void settle() {
     QCoreApplication::processEvents();
     rethrowEscapedError();
+}
+
+bool waitFor(const std::function<bool()>& ready, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 void activateWindow(QWidget* w) {

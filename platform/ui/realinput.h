@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QWidget;
 
@@ -45,5 +46,9 @@ void activateWindow(QWidget* w);
 
 // Runs the events the input caused (window system events, posted events).
 void settle();
+
+// Runs events until `ready` holds (a popup has opened, a window has shown); false when it does
+// not hold within `ms` milliseconds of real time.
+bool waitFor(const std::function<bool()>& ready, int ms = 3000);
 
 }  // namespace vt::ui::input

@@ -213,19 +213,6 @@ void buildMenu(QMenu& root, const QList<MenuEntry>& entries, QMap<QAction*, QStr
     }
 }
 
-// Waits (in real time, running events) until the condition holds; false after the limit.
-template <class F>
-bool waitFor(F&& ready, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
 
 // When a prompt closes, the person goes on where they were: the window they worked in is active
@@ -444,7 +431,7 @@ QString User::popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint
                     input::mousePress(menu, c);
                     input::mouseRelease(menu, c);
                     QMenu* sub = step->menu();
-                    waitFor([sub] { return sub->isVisible(); });
+                    input::waitFor([sub] { return sub->isVisible(); });
                     menu = sub;
                 } else {
                     input::click(menu, c);

@@ -26,18 +26,6 @@ QString plain(QString t) {
 
 bool sameCaption(const QString& a, const QString& b) { return plain(a).compare(plain(b), Qt::CaseInsensitive) == 0; }
 
-template <class F>
-bool waitFor(F&& ready, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 QAction* findAction(const QList<QAction*>& actions, const QString& caption) {
     for (QAction* a : actions)
         if (a->isVisible() && !a->isSeparator() && sameCaption(a->text(), caption)) return a;
@@ -62,7 +50,7 @@ QMenu* openDownTo(QMenuBar* bar, const QStringList& captions, QAction** last) {
     QMenu* menu = top->menu();
     if (!menu) fail(QStringLiteral("\"%1\" opens no menu").arg(captions[0]));
     if (!menu->isVisible()) clickAt(bar, bar->actionGeometry(top).center(), QStringLiteral("The menu \"%1\"").arg(captions[0]));
-    if (!waitFor([menu] { return menu->isVisible(); })) fail(QStringLiteral("the menu \"%1\" did not open").arg(captions[0]));
+    if (!input::waitFor([menu] { return menu->isVisible(); })) fail(QStringLiteral("the menu \"%1\" did not open").arg(captions[0]));
     for (int i = 1; i + 1 < captions.size(); ++i) {
         QAction* a = findAction(menu->actions(), captions[i]);
         if (!a) fail(QStringLiteral("the menu \"%1\" has no entry \"%2\"").arg(captions[i - 1], captions[i]));
@@ -72,7 +60,7 @@ QMenu* openDownTo(QMenuBar* bar, const QStringList& captions, QAction** last) {
         const QPoint c = menu->actionGeometry(a).center();
         input::mouseMove(menu, c);
         if (!sub->isVisible()) clickAt(menu, c, QStringLiteral("The entry \"%1\"").arg(captions[i]));
-        if (!waitFor([sub] { return sub->isVisible(); })) fail(QStringLiteral("the menu \"%1\" did not open").arg(captions[i]));
+        if (!input::waitFor([sub] { return sub->isVisible(); })) fail(QStringLiteral("the menu \"%1\" did not open").arg(captions[i]));
         menu = sub;
     }
     QAction* a = findAction(menu->actions(), captions.last());
@@ -107,7 +95,7 @@ QStringList menuEntries(QMenuBar* bar, const QStringList& captions) {
         if (!top || !top->menu()) fail(QStringLiteral("the menu bar has no menu \"%1\"").arg(captions[0]));
         menu = top->menu();
         if (!menu->isVisible()) clickAt(bar, bar->actionGeometry(top).center(), QStringLiteral("The menu \"%1\"").arg(captions[0]));
-        waitFor([menu] { return menu->isVisible(); });
+        input::waitFor([menu] { return menu->isVisible(); });
         for (int i = 1; i < captions.size(); ++i) {
             QAction* a = findAction(menu->actions(), captions[i]);
             if (!a || !a->menu()) fail(QStringLiteral("the menu \"%1\" has no sub-menu \"%2\"").arg(captions[i - 1], captions[i]));
@@ -115,7 +103,7 @@ QStringList menuEntries(QMenuBar* bar, const QStringList& captions) {
             input::mouseMove(menu, c);
             QMenu* sub = a->menu();
             if (!sub->isVisible()) clickAt(menu, c, QStringLiteral("The entry \"%1\"").arg(captions[i]));
-            waitFor([sub] { return sub->isVisible(); });
+            input::waitFor([sub] { return sub->isVisible(); });
             menu = sub;
         }
     }
