@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <stdexcept>
 
 namespace vt::ui::testing {
@@ -359,6 +360,19 @@ void Simulator::pick(const QString& name, const QString& text, int index) {
     }
     if (n < 0) fail(name, QStringLiteral("has no entry \"%1\"").arg(text));
     pick(name, n, index);
+}
+
+void Simulator::openFolder(const QString& name, const QString& folder, int index) {
+    auto* dl = qobject_cast<DirListBox*>(actionable(name, index));
+    if (!dl) fail(name, "is not a folder list");
+    auto* list = qobject_cast<QListWidget*>(dl->widget());
+    if (!list) fail(name, "shows no list");
+    int n = -1;
+    for (int i = 0; i < dl->listCount() && n < 0; ++i)
+        if (const QString path = dl->list(i); path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1) == folder) n = i;
+    if (n < 0) fail(name, QStringLiteral("shows no folder \"%1\"").arg(folder));
+    // The first row is the open folder itself; its subfolders follow.
+    clickListRow(name, list, n + 1, 0, true);
 }
 
 void Simulator::close() {

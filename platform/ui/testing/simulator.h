@@ -68,6 +68,8 @@ public:
     // Picks an entry of a combo box, list box, drive list or file list, by position or by text.
     void pick(const QString& name, int listIndex, int index = -1);
     void pick(const QString& name, const QString& text, int index = -1);
+    // Opens a subfolder shown in a folder list (a double click on its entry), by its name.
+    void openFolder(const QString& name, const QString& folder, int index = -1);
     // Tree views: by node key.
     void clickNode(const QString& tree, const QString& key, int16_t button = vbLeftButton);
     void expandNode(const QString& tree, const QString& key, bool expand = true);
