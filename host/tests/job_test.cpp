@@ -3,6 +3,7 @@
 // keys, the real dialogs). Each step leaves a picture of the screen in the build's job-pictures
 // folder, to be looked at.
 
+#include "addin/frm_data_loading_profile.h"
 #include "addin/frm_open.h"
 #include "addin/frm_velmora_model.h"
 #include "addin/shell_context.h"
@@ -10,11 +11,13 @@
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
+#include "model/level.h"
 #include "model/member.h"
 #include "outside/excel_cube_ctrl.h"
 #include "running_program.h"
 #include "testkit/qt_printers.h"
 #include "ui/controls/basic.h"
+#include "ui/controls/filelists.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/treeview.h"
 #include "ui/form.h"
@@ -24,6 +27,7 @@
 #include "ui/testing/simulator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <utility>
 #include <vector>
@@ -150,12 +154,61 @@ protected:
         return names;
     }
 
+    // One row of the sales files: a region, a month of the time dimension, and the two measures.
+    struct SaleRow {
+        QString region, month;
+        int sales, units;
+    };
+    // Writes rows as a CSV with a header line, the way a person's export looks.
+    static void writeSales(const QString& path, const std::vector<SaleRow>& rows) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "Region,Time,Sales,Units\r\n";
+        for (const SaleRow& r : rows)
+            text += QStringLiteral("%1,%2,%3,%4\r\n").arg(r.region, r.month).arg(r.sales).arg(r.units).toUtf8();
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    // The months of a year of the cube's time dimension, in the order the calendar made them.
+    static QStringList monthsOf(const CubeRef& cube, const QString& year) {
+        QStringList out;
+        const HierarchyRef time = cube->dimensionByName(QStringLiteral("Time"))->hierarchyAt(1);
+        for (int i = 1; i <= time->memberCount(); ++i) {
+            const MemberRef m = time->memberAt(i);
+            if (m->level()->name() == QLatin1String("Month") && m->parent() && m->parent()->parent() &&
+                m->parent()->parent()->name().contains(year))
+                out << m->name();
+        }
+        return out;
+    }
+
+    static vtmain::frmDataLoadingProfile& loadForm() { return addinForms().get<vtmain::frmDataLoadingProfile>(); }
+
+    // The data load wizard from its file page on: the file chosen in its folder, the fields
+    // matched by their names, the load run.
+    void loadFileFromInputPage(const QString& folderName, const QString& file) {
+        Simulator wizard(loadForm());
+        // The folder list shows the open folder first; the person opens the files' folder when
+        // another one is open.
+        if (QFileInfo(wizard.as<ui::DirListBox>(QStringLiteral("DirInput"))->path()).fileName() != folderName)
+            wizard.openFolder(QStringLiteral("DirInput"), folderName);
+        wizard.pick(QStringLiteral("FileInput"), file);
+        picture(QStringLiteral("load-file"));
+        for (int step = 4; step <= 7; ++step) {
+            wizard.click(QStringLiteral("butNext"));
+            EXPECT_EQ(loadForm().caption(), QStringLiteral("Data Load Wizard (Step %1 of 7)").arg(step));
+            if (step == 6) picture(QStringLiteral("load-rules"));
+        }
+        EXPECT_EQ(newMessages(), QStringList());
+        wizard.click(QStringLiteral("butRun"));
+        EXPECT_EQ(newMessages(), QStringList());
+    }
+
 private:
     int pictures_ = 0;
     qsizetype seenMessages_ = 0;
 };
 
-TEST_F(JobTest, FromAnEmptyApplicationToASavedCube) {
+TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
     startProgram();
     picture(QStringLiteral("started"));
 
@@ -234,6 +287,73 @@ TEST_F(JobTest, FromAnEmptyApplicationToASavedCube) {
     picture(QStringLiteral("cube-opened"));
     cubeSim().click(QStringLiteral("butCancel"));
     EXPECT_FALSE(cubeForm().isLoaded());
+    EXPECT_EQ(newMessages(), QStringList());
+
+    // The sales of 2024 exported into a folder of their own inside the application folder: twenty
+    // rows, no region and month twice. The next export (some of 2025) replaces the file later.
+    const QStringList months2024 = monthsOf(opened, QStringLiteral("2024"));
+    const QStringList months2025 = monthsOf(opened, QStringLiteral("2025"));
+    ASSERT_EQ(months2024.size(), 12);
+    ASSERT_EQ(months2025.size(), 12);
+    const QStringList countries{QStringLiteral("France"), QStringLiteral("Germany"), QStringLiteral("Japan")};
+    std::vector<SaleRow> first, second;
+    for (int i = 0; i < 20; ++i) first.push_back({countries[i % 3], months2024[(i * 5) % 12], 100 + 7 * i, 1 + i});
+    for (int i = 0; i < 6; ++i) second.push_back({countries[i % 3], months2025[i * 2], 40 + 11 * i, 2 * i + 3});
+    const QString dataFolder = applicationFile(QStringLiteral("sales-files"));
+    const QString salesFile = dataFolder + QStringLiteral("/sales.csv");
+    ASSERT_TRUE(QDir().mkpath(dataFolder));
+    ASSERT_NO_FATAL_FAILURE(writeSales(salesFile, first));
+
+    // New > Data Loading Profile: the cube Sales, the file route, the first file; Finish saves
+    // the profile under a name.
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Loading Profile"}));
+    ASSERT_TRUE(loadForm().visible());
+    picture(QStringLiteral("load-welcome"));
+    {
+        Simulator wizard(loadForm());
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(loadForm().caption(), QStringLiteral("Data Load Wizard (Step 2 of 6)"));
+        picture(QStringLiteral("load-cube"));
+        wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+        wizard.choose(QStringLiteral("optnFromFile"));
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(newMessages(), QStringList());
+        ASSERT_EQ(loadForm().caption(), QStringLiteral("Data Load Wizard (Step 3 of 7)"));
+    }
+    ASSERT_NO_FATAL_FAILURE(loadFileFromInputPage(QStringLiteral("sales-files"), QStringLiteral("sales.csv")));
+    picture(QStringLiteral("loaded-first"));
+    user().answerMsgBox(ui::vbYes);
+    user().answerInputBox(QStringLiteral("Monthly sales"));
+    user().answerMsgBox(ui::vbOK);
+    Simulator(loadForm()).click(QStringLiteral("butFinish"));
+    EXPECT_FALSE(loadForm().isLoaded());
+    EXPECT_EQ(newMessages(), QStringList({QStringLiteral("Warning: Do you want to save the wizard information in a profile?"),
+                                          QStringLiteral("Information: Profile 'Monthly sales' has been saved.")}));
+    EXPECT_EQ(storeItems(vtmain::FTYPE_DATA_LOADING), QStringList{QStringLiteral("Monthly sales")});
+    picture(QStringLiteral("profile-saved"));
+
+    // The next export replaces the file; Open > Data Loading Profile shows the profile at its
+    // last step, and Execute Data Load loads the new file through it.
+    ASSERT_NO_FATAL_FAILURE(writeSales(salesFile, second));
+    QStringList profiles;
+    user().onModal(QStringLiteral("frmOpen"), [&profiles](ui::Form& f) {
+        Simulator dialog(f);
+        auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
+        for (int i = 1; i <= list->listItems().count(); ++i) profiles << list->listItems().item(i)->text();
+        dialog.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
+        dialog.click(QStringLiteral("butOpen"));
+    });
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&Open", "Data &Loading Profile"}));
+    EXPECT_EQ(profiles, QStringList{QStringLiteral("Monthly sales")});
+    ASSERT_TRUE(loadForm().visible());
+    EXPECT_EQ(loadForm().caption(), QStringLiteral("Data Load Wizard (Step 7 of 7)"));
+    picture(QStringLiteral("profile-opened"));
+    Simulator(loadForm()).click(QStringLiteral("butRun"));
+    EXPECT_EQ(newMessages(), QStringList());
+    ASSERT_TRUE(loadForm().visible());
+    picture(QStringLiteral("loaded-second"));
+    Simulator(loadForm()).click(QStringLiteral("butFinish"));
+    EXPECT_FALSE(loadForm().isLoaded());
     EXPECT_EQ(newMessages(), QStringList());
 }
 
