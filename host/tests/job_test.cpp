@@ -5,6 +5,7 @@
 
 #include "addin/frm_data_loading_profile.h"
 #include "addin/frm_open.h"
+#include "addin/frm_pivot_report.h"
 #include "addin/frm_velmora_model.h"
 #include "addin/shell_context.h"
 #include "appstore/application_store.h"
@@ -15,6 +16,9 @@
 #include "model/member.h"
 #include "outside/excel_cube_ctrl.h"
 #include "running_program.h"
+#include "sheet/pivot.h"
+#include "sheet/range.h"
+#include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/filelists.h"
@@ -29,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -42,6 +47,7 @@ protected:
     // A picture of the screen after a step, numbered in the order of the steps.
     void picture(const QString& step) {
         pumpEvents();
+        host->refresh();  // what the window's own timer shows a moment later
         const QString path = QStringLiteral(VT_JOB_PICTURES "/%1-%2.png").arg(++pictures_, 2, 10, QChar(u'0')).arg(step);
         if (pictures_ == 1) QDir(QStringLiteral(VT_JOB_PICTURES)).removeRecursively();
         EXPECT_TRUE(ui::testing::saveScreenPicture(path)) << path.toStdString();
@@ -203,6 +209,37 @@ protected:
         EXPECT_EQ(newMessages(), QStringList());
     }
 
+    // Checks every value cell of the sheet's pivot table (rows of members down, a row of years
+    // above a row of measures across) against the sum the test works out; how many it checked.
+    static int checkTableSums(const sheet::WorksheetRef& ws,
+                              const std::function<double(const QString&, const QString&, const QString&)>& expected) {
+        const sheet::RangeRef table = ws->PivotTables()->Item(1)->TableRange2();
+        const int top = table->Row(), left = table->Column();
+        const int rows = table->Rows()->Count(), columns = table->Columns()->Count();
+        const auto text = [&](int r, int c) { return ws->Cells(r, c)->Value().toString().trimmed(); };
+        int measuresRow = -1;
+        for (int r = top; r < top + rows && measuresRow < 0; ++r)
+            if (text(r, left + 1) == QLatin1String("Sales")) measuresRow = r;
+        if (measuresRow < 0) {
+            ADD_FAILURE() << "the table shows no row of measures";
+            return 0;
+        }
+        int checked = 0;
+        for (int c = left + 1; c < left + columns; ++c) {
+            const QString measure = text(measuresRow, c);
+            QString year;
+            for (int k = c; k > left && year.isEmpty(); --k) year = text(measuresRow - 1, k);
+            for (int r = measuresRow + 1; r < top + rows; ++r) {
+                const QString member = text(r, left);
+                if (member.isEmpty()) continue;
+                EXPECT_EQ(ws->Cells(r, c)->Value().toDouble(), expected(member, year, measure))
+                    << member.toStdString() << " " << year.toStdString() << " " << measure.toStdString();
+                ++checked;
+            }
+        }
+        return checked;
+    }
+
 private:
     int pictures_ = 0;
     qsizetype seenMessages_ = 0;
@@ -297,7 +334,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
     ASSERT_EQ(months2025.size(), 12);
     const QStringList countries{QStringLiteral("France"), QStringLiteral("Germany"), QStringLiteral("Japan")};
     std::vector<SaleRow> first, second;
-    for (int i = 0; i < 20; ++i) first.push_back({countries[i % 3], months2024[(i * 5) % 12], 100 + 7 * i, 1 + i});
+    for (int i = 0; i < 20; ++i) first.push_back({countries[i % 3], months2024[((i / 3) * 5) % 12], 100 + 7 * i, 1 + i});
     for (int i = 0; i < 6; ++i) second.push_back({countries[i % 3], months2025[i * 2], 40 + 11 * i, 2 * i + 3});
     const QString dataFolder = applicationFile(QStringLiteral("sales-files"));
     const QString salesFile = dataFolder + QStringLiteral("/sales.csv");
@@ -355,6 +392,45 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
     Simulator(loadForm()).click(QStringLiteral("butFinish"));
     EXPECT_FALSE(loadForm().isLoaded());
     EXPECT_EQ(newMessages(), QStringList());
+
+    // New > PivotTable on the cube Sales, the layout the wizard proposes.
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+    auto& pivotForm = addinForms().get<vtmain::frmPivotReport>();
+    ASSERT_TRUE(pivotForm.visible());
+    picture(QStringLiteral("pivot-welcome"));
+    {
+        Simulator wizard(pivotForm);
+        wizard.click(QStringLiteral("butCommand"), 1);
+        EXPECT_EQ(pivotForm.caption(), QStringLiteral("PivotTable Wizard (Step 2 of 7)"));
+        picture(QStringLiteral("pivot-cube"));
+        wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+        wizard.click(QStringLiteral("butCommand"), 1);
+        EXPECT_EQ(newMessages(), QStringList());
+        picture(QStringLiteral("pivot-layout"));
+        wizard.click(QStringLiteral("butCommand"), 2);
+    }
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_FALSE(pivotForm.isLoaded());
+    picture(QStringLiteral("pivot-table"));
+
+    // The table: regions down, years across, both measures under each year. Every value is the sum
+    // of the exported rows it stands for.
+    const auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+    ASSERT_NE(ws, nullptr);
+    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    std::vector<SaleRow> loaded = first;
+    loaded.insert(loaded.end(), second.begin(), second.end());
+    const auto expected = [&](const QString& region, const QString& year, const QString& measure) {
+        double sum = 0;
+        for (const SaleRow& r : loaded) {
+            const QString area = r.region == QLatin1String("Japan") ? QStringLiteral("Asia") : QStringLiteral("Europe");
+            const bool inYear = year == QLatin1String("Grand Total") || monthsOf(opened, year).contains(r.month);
+            if ((region == QLatin1String("Grand Total") || region == area || region == r.region) && inYear)
+                sum += measure == QLatin1String("Sales") ? r.sales : r.units;
+        }
+        return sum;
+    };
+    EXPECT_EQ(checkTableSums(ws, expected), 2 * 3 * 3);
 }
 
 }  // namespace
