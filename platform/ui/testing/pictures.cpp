@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -13,11 +14,13 @@ QImage screenPicture() {
     QList<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->isMinimized() && w->width() > 0 && w->height() > 0) shown << w;
-    // Back to front: ordinary windows, then modal ones, then the active window, then popups.
+    // Back to front: the main window when it is not the active one (the forms it opened float over
+    // it), ordinary windows, then modal ones, then the active window, then popups.
     auto rank = [](QWidget* w) {
         if (w == QApplication::activePopupWidget() || w->windowType() == Qt::Popup) return 3;
         if (w == QApplication::activeWindow()) return 2;
         if (w->isModal()) return 1;
+        if (qobject_cast<QMainWindow*>(w)) return -1;
         return 0;
     };
     std::stable_sort(shown.begin(), shown.end(), [&](QWidget* a, QWidget* b) { return rank(a) < rank(b); });
