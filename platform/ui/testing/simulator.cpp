@@ -109,8 +109,21 @@ void Simulator::fail(const QString& name, const QString& what) {
 ControlBase* Simulator::find(const QString& name, int index) {
     // "VmCubeEditCtrl1.trvCube": the control of that name on the surface of the user control named
     // first (where a nearer surface has a control of the same name).
+    // "VmDimEditCols(0).trvMembers": the user control is an element of a control array.
     if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) {
-        auto* h = dynamic_cast<ControlHost*>(find(name.left(dot), -1));
+        QString owner = name.left(dot);
+        int ownerIndex = -1;
+        if (owner.endsWith(QLatin1Char(')'))) {
+            if (const qsizetype open = owner.lastIndexOf(QLatin1Char('(')); open > 0) {
+                bool number = false;
+                const int n = owner.mid(open + 1, owner.size() - open - 2).toInt(&number);
+                if (number) {
+                    ownerIndex = n;
+                    owner.truncate(open);
+                }
+            }
+        }
+        auto* h = dynamic_cast<ControlHost*>(find(owner, ownerIndex));
         if (!h) fail(name.left(dot), "is not a user control");
         const QString own = name.mid(dot + 1);
         for (ControlBase* k : h->hostedControls())
