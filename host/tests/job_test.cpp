@@ -209,6 +209,28 @@ protected:
         EXPECT_EQ(newMessages(), QStringList());
     }
 
+    // Whether a month of the time dimension falls in a period shown in a table (itself, its quarter,
+    // its year, or the grand total).
+    static bool within(const CubeRef& cube, const QString& month, const QString& period) {
+        if (period == QLatin1String("Grand Total")) return true;
+        const HierarchyRef time = cube->dimensionByName(QStringLiteral("Time"))->hierarchyAt(1);
+        for (int i = 1; i <= time->memberCount(); ++i)
+            if (time->memberAt(i)->name() == month)
+                for (MemberRef m = time->memberAt(i); m; m = m->parent())
+                    if (m->name() == period) return true;
+        return false;
+    }
+    // The periods across the top of the sheet's pivot table, left to right.
+    static QStringList periodsShown(const sheet::WorksheetRef& ws) {
+        const sheet::RangeRef table = ws->PivotTables()->Item(1)->TableRange2();
+        QStringList out;
+        for (int r = table->Row(); r < table->Row() + table->Rows()->Count(); ++r) {
+            if (ws->Cells(r + 1, table->Column() + 1)->Value().toString().trimmed() != QLatin1String("Sales")) continue;
+            for (int c = table->Column() + 1; c < table->Column() + table->Columns()->Count(); ++c)
+                if (const QString t = ws->Cells(r, c)->Value().toString().trimmed(); !t.isEmpty()) out << t;
+        }
+        return out;
+    }
     // Checks every value cell of the sheet's pivot table (rows of members down, a row of years
     // above a row of measures across) against the sum the test works out; how many it checked.
     static int checkTableSums(const sheet::WorksheetRef& ws,
@@ -394,6 +416,8 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
     EXPECT_EQ(newMessages(), QStringList());
 
     // New > PivotTable on the cube Sales, the layout the wizard proposes.
+    QString drilledQuarter;
+    QStringList drilledMonths;
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
     auto& pivotForm = addinForms().get<vtmain::frmPivotReport>();
     ASSERT_TRUE(pivotForm.visible());
@@ -407,30 +431,52 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
         wizard.click(QStringLiteral("butCommand"), 1);
         EXPECT_EQ(newMessages(), QStringList());
         picture(QStringLiteral("pivot-layout"));
+        for (int step = 4; step <= 6; ++step) {
+            wizard.click(QStringLiteral("butCommand"), 1);
+            EXPECT_EQ(pivotForm.caption(), QStringLiteral("PivotTable Wizard (Step %1 of 7)").arg(step));
+            if (step < 6) picture(QStringLiteral("pivot-step-%1").arg(step));
+        }
+        EXPECT_EQ(newMessages(), QStringList());
+        // The column members: 2024 opened down to the months of its first quarter, which the
+        // person ticks.
+        const QString times = QStringLiteral("VmDimEditCols(0).trvMembers");
+        auto* tree = wizard.as<ui::TreeView>(times);
+        wizard.expandNode(times, keyOf(tree, QStringLiteral("2024")));
+        ui::Node* quarter = tree->nodes().find(keyOf(tree, QStringLiteral("2024")))->child();
+        ASSERT_NE(quarter, nullptr);
+        drilledQuarter = quarter->text();
+        wizard.expandNode(times, quarter->key());
+        for (ui::Node* month = quarter->child(); month; month = month->next()) {
+            wizard.tickNode(times, month->key());
+            drilledMonths << month->text();
+        }
+        picture(QStringLiteral("pivot-columns"));
         wizard.click(QStringLiteral("butCommand"), 2);
     }
     EXPECT_EQ(newMessages(), QStringList());
     EXPECT_FALSE(pivotForm.isLoaded());
     picture(QStringLiteral("pivot-table"));
 
-    // The table: regions down, years across, both measures under each year. Every value is the sum
-    // of the exported rows it stands for.
+    // The table: regions down, years across with the drilled quarter and its months, both
+    // measures under each. Every value is the sum of the exported rows it stands for.
     const auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
     ASSERT_NE(ws, nullptr);
     ASSERT_EQ(ws->PivotTables()->Count(), 1);
     std::vector<SaleRow> loaded = first;
     loaded.insert(loaded.end(), second.begin(), second.end());
-    const auto expected = [&](const QString& region, const QString& year, const QString& measure) {
+    const auto expected = [&](const QString& region, const QString& period, const QString& measure) {
         double sum = 0;
         for (const SaleRow& r : loaded) {
             const QString area = r.region == QLatin1String("Japan") ? QStringLiteral("Asia") : QStringLiteral("Europe");
-            const bool inYear = year == QLatin1String("Grand Total") || monthsOf(opened, year).contains(r.month);
-            if ((region == QLatin1String("Grand Total") || region == area || region == r.region) && inYear)
+            if ((region == QLatin1String("Grand Total") || region == area || region == r.region) && within(opened, r.month, period))
                 sum += measure == QLatin1String("Sales") ? r.sales : r.units;
         }
         return sum;
     };
-    EXPECT_EQ(checkTableSums(ws, expected), 2 * 3 * 3);
+    EXPECT_EQ(periodsShown(ws), QStringList({QStringLiteral("2024"), drilledQuarter}) + drilledMonths +
+                                    QStringList({QStringLiteral("2025"), QStringLiteral("Grand Total")}));
+    EXPECT_EQ(drilledMonths.size(), 3);
+    EXPECT_EQ(checkTableSums(ws, expected), (4 + 3) * 2 * 3);
 }
 
 }  // namespace
