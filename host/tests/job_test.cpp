@@ -3,6 +3,7 @@
 // keys, the real dialogs). Each step leaves a picture of the screen in the build's job-pictures
 // folder, to be looked at.
 
+#include "addin/frm_data_entry_sheet.h"
 #include "addin/frm_data_loading_profile.h"
 #include "addin/frm_open.h"
 #include "addin/frm_pivot_report.h"
@@ -15,6 +16,7 @@
 #include "model/level.h"
 #include "model/member.h"
 #include "outside/excel_cube_ctrl.h"
+#include "host/sheetview.h"
 #include "running_program.h"
 #include "sheet/pivot.h"
 #include "sheet/range.h"
@@ -27,6 +29,7 @@
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/units.h"
+#include "ui/realinput.h"
 #include "ui/testing/pictures.h"
 #include "ui/testing/simulator.h"
 
@@ -477,6 +480,96 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
                                     QStringList({QStringLiteral("2025"), QStringLiteral("Grand Total")}));
     EXPECT_EQ(drilledMonths.size(), 3);
     EXPECT_EQ(checkTableSums(ws, expected), (4 + 3) * 2 * 3);
+
+    // New > Data Entry Worksheet on the cube Sales, the layout the wizard proposes.
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Entry Worksheet"}));
+    auto& entryForm = addinForms().get<vtmain::frmDataEntrySheet>();
+    ASSERT_TRUE(entryForm.visible());
+    picture(QStringLiteral("entry-welcome"));
+    {
+        Simulator wizard(entryForm);
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(entryForm.caption(), QStringLiteral("Data Entry Wizard (Step 1 of 6)"));
+        picture(QStringLiteral("entry-cube"));
+        wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+        wizard.click(QStringLiteral("butFinish"));
+    }
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_FALSE(entryForm.isLoaded());
+    picture(QStringLiteral("entry-sheet"));
+    const auto es = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+    ASSERT_NE(es, nullptr);
+    EXPECT_EQ(es->Name(), QStringLiteral("Data Entry"));
+    // Values go to a country: a double click on the region in the corner picks France instead of
+    // Europe from the member tree.
+    const auto cellPoint = [&](int row, int column) {
+        host->refresh();
+        return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
+    };
+    EXPECT_EQ(es->Cells(1, 2)->Value().toString(), QStringLiteral("Europe"));
+    user().onModal(QStringLiteral("frmDimTree"), [this](ui::Form& f) {
+        Simulator dialog(f);
+        const QString tree = QStringLiteral("dimTree.tvwMembers");
+        auto* members = dialog.as<ui::TreeView>(tree);
+        dialog.expandNode(tree, keyOf(members, QStringLiteral("Europe")));
+        dialog.clickNode(tree, keyOf(members, QStringLiteral("France")));
+        picture(QStringLiteral("entry-background"));
+        dialog.click(QStringLiteral("butOK"));
+    });
+    ui::input::doubleClick(host->grid()->viewport(), cellPoint(1, 2));
+    pumpEvents();
+    // The double click also opened the cell's editor; the person leaves it with Escape.
+    EXPECT_TRUE(host->grid()->editing());
+    ui::input::key(host.get(), Qt::Key_Escape, {}, QString(QChar(27)));
+    pumpEvents();
+    EXPECT_FALSE(host->grid()->editing());
+    EXPECT_EQ(es->Cells(1, 2)->Value().toString(), QStringLiteral("France"));
+    EXPECT_EQ(newMessages(), QStringList());
+
+    // Two months of the grid typed over, as a person types into cells, then committed.
+    const auto cellOf = [&](const QString& measure, const QString& period) {
+        for (int r = 1; r <= 20; ++r)
+            if (es->Cells(r, 1)->Value().toString() == measure)
+                for (int c = 2; c <= 40; ++c)
+                    for (int h = 1; h < r; ++h)
+                        if (es->Cells(h, c)->Value().toString() == period) return QPoint(c, r);
+        ADD_FAILURE() << "no cell of " << measure.toStdString() << " " << period.toStdString();
+        return QPoint(1, 1);
+    };
+    const QPoint salesCell = cellOf(QStringLiteral("Sales"), months2024[2]);
+    const QPoint unitsCell = cellOf(QStringLiteral("Units"), months2024[7]);
+    // Months France sold nothing in.
+    ASSERT_EQ(expected(QStringLiteral("France"), months2024[2], QStringLiteral("Sales")), 0);
+    ASSERT_EQ(expected(QStringLiteral("France"), months2024[7], QStringLiteral("Units")), 0);
+    EXPECT_EQ(salesCell.y() - 1, unitsCell.y() - 2);
+    for (const auto& [at, text] : {std::pair{salesCell, QStringLiteral("55")}, std::pair{unitsCell, QStringLiteral("7")}}) {
+        ui::input::click(host->grid()->viewport(), cellPoint(at.y(), at.x()));
+        ui::input::typeText(host.get(), text);
+        ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+        pumpEvents();
+    }
+    EXPECT_EQ(es->Cells(salesCell.y(), salesCell.x())->Value().toDouble(), 55);
+    EXPECT_EQ(es->Cells(unitsCell.y(), unitsCell.x())->Value().toDouble(), 7);
+    EXPECT_EQ(newMessages(), QStringList());
+    picture(QStringLiteral("entry-changed"));
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"Data Entry", "Commit"}));
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Commit: Data Entry Commit Successful")});
+    picture(QStringLiteral("entry-committed"));
+
+    // The grid drawn again from the cube: every period of France, the changed months and the
+    // quarters and years above them, holds the sums with the two new values.
+    loaded.push_back({QStringLiteral("France"), months2024[2], 55, 0});
+    loaded.push_back({QStringLiteral("France"), months2024[7], 0, 7});
+    int periods = 0;
+    for (int c = 2; !es->Cells(salesCell.y() - 1, c)->Value().toString().isEmpty(); ++c, ++periods) {
+        const QString period = es->Cells(salesCell.y() - 1, c)->Value().toString();
+        EXPECT_EQ(es->Cells(salesCell.y(), c)->Value().toDouble(), expected(QStringLiteral("France"), period, QStringLiteral("Sales")))
+            << period.toStdString();
+        EXPECT_EQ(es->Cells(unitsCell.y(), c)->Value().toDouble(), expected(QStringLiteral("France"), period, QStringLiteral("Units")))
+            << period.toStdString();
+    }
+    EXPECT_EQ(periods, 2 + 8 + 24);
 }
 
 }  // namespace
