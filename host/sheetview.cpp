@@ -262,7 +262,9 @@ bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     if (trigger == QAbstractItemView::DoubleClicked && index.isValid()) {
         const bool editing = person_->doubleClick(cellText(index.row() + 1, index.column() + 1, false, false));
         done();
-        if (!editing) return false;
+        // A handler that moved the active cell elsewhere leaves no editor behind on the cell
+        // clicked: it would stay open over a cell that is no longer current.
+        if (!editing || currentIndex() != index) return false;
     }
     return QTableView::edit(index, trigger, event);
 }
