@@ -518,10 +518,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
     });
     ui::input::doubleClick(host->grid()->viewport(), cellPoint(1, 2));
     pumpEvents();
-    // The double click also opened the cell's editor; the person leaves it with Escape.
-    EXPECT_TRUE(host->grid()->editing());
-    ui::input::key(host.get(), Qt::Key_Escape, {}, QString(QChar(27)));
-    pumpEvents();
+    // The new slice is drawn with the first value cell current, and no editor is left open.
     EXPECT_FALSE(host->grid()->editing());
     EXPECT_EQ(es->Cells(1, 2)->Value().toString(), QStringLiteral("France"));
     EXPECT_EQ(newMessages(), QStringList());
