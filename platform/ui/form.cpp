@@ -238,6 +238,19 @@ void Form::placeOnFirstShow() {
         // Over the window the person is working in (the owner, else the active window), so that a
         // dialog never opens in a corner of the screen away from what opened it.
         QWidget* over = owner_ && owner_->isLoaded() && owner_->window_ ? owner_->window_.data() : QApplication::activeWindow();
+        if (!over) {
+            // No window is active (a desktop without a window manager gives none the focus): the
+            // largest visible window is the one the person works in.
+            int largest = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const int area = w->width() * w->height();
+                const bool plain = w->windowType() == Qt::Window || w->windowType() == Qt::Dialog;
+                if (w != window_ && plain && w->isVisible() && area > largest) {
+                    over = w;
+                    largest = area;
+                }
+            }
+        }
         if (over && over != window_ && over->isVisible()) {
             const QRect g = over->frameGeometry();
             left_ = std::max(0, toTwips(g.x()) + (toTwips(g.width()) - width()) / 2);
