@@ -675,8 +675,10 @@ bool Form::previewKeyDown(int16_t& keyCode, int16_t shift, Control* from) {
         can->userClick();
         return false;
     }
-    // A dialog without a Cancel button: Escape is its close box.
-    if (keyCode == vbKeyEscape && !can && modal_ && controlBox_) {
+    // A dialog without a Cancel button (shown modal, or a fixed-border window such as a wizard):
+    // Escape is its close box.
+    const bool dialog = modal_ || borderStyle_ == vbFixedDialog || borderStyle_ == vbFixedSingle;
+    if (keyCode == vbKeyEscape && !can && dialog && controlBox_) {
         userClose();
         return false;
     }
