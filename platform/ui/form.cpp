@@ -238,6 +238,19 @@ void Form::placeOnFirstShow() {
         // Over the window the person is working in (the owner, else the active window), so that a
         // dialog never opens in a corner of the screen away from what opened it.
         QWidget* over = owner_ && owner_->isLoaded() && owner_->window_ ? owner_->window_.data() : QApplication::activeWindow();
+        if (!over) {
+            // No window is active (a desktop without a window manager gives none the focus): the
+            // largest visible window is the one the person works in.
+            int largest = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const int area = w->width() * w->height();
+                const bool plain = w->windowType() == Qt::Window || w->windowType() == Qt::Dialog;
+                if (w != window_ && plain && w->isVisible() && area > largest) {
+                    over = w;
+                    largest = area;
+                }
+            }
+        }
         if (over && over != window_ && over->isVisible()) {
             const QRect g = over->frameGeometry();
             left_ = std::max(0, toTwips(g.x()) + (toTwips(g.width()) - width()) / 2);
@@ -662,8 +675,10 @@ bool Form::previewKeyDown(int16_t& keyCode, int16_t shift, Control* from) {
         can->userClick();
         return false;
     }
-    // A dialog without a Cancel button: Escape is its close box.
-    if (keyCode == vbKeyEscape && !can && modal_ && controlBox_) {
+    // A dialog without a Cancel button (shown modal, or a fixed-border window such as a wizard):
+    // Escape is its close box.
+    const bool dialog = modal_ || borderStyle_ == vbFixedDialog || borderStyle_ == vbFixedSingle;
+    if (keyCode == vbKeyEscape && !can && dialog && controlBox_) {
         userClose();
         return false;
     }

@@ -193,6 +193,19 @@ TEST_F(FormsTest, ADialogOpensOverTheWindowThePersonWorksInAndEscapeClosesIt) {
     EXPECT_LE((shown.center() - main.frameGeometry().center()).manhattanLength(), 20);
     EXPECT_EQ(one.lastUnloadMode, vbFormControlMenu);
     EXPECT_FALSE(one.isLoaded());
+
+    // A window with a fixed border, such as a wizard, is a dialog too, shown modeless or not; a
+    // sizable one is not closed by Escape.
+    for (const int border : {vbFixedDialog, vbFixedSingle, vbSizable}) {
+        SCOPED_TRACE(border);
+        auto& modeless = forms.get<frmOne>();
+        modeless.load();
+        modeless.setBorderStyle(border);
+        modeless.show();
+        vt::ui::testing::Simulator(modeless).pressEscape("txtName");
+        EXPECT_EQ(modeless.isLoaded(), border == vbSizable);
+        if (modeless.isLoaded()) modeless.unload();
+    }
 }
 
 TEST_F(FormsTest, ActivateFollowsTheActiveWindowWithinTheDeliverableOnly) {
