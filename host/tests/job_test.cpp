@@ -23,7 +23,6 @@
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
 #include "ui/controls/basic.h"
-#include "ui/controls/filelists.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/treeview.h"
 #include "ui/form.h"
@@ -196,10 +195,8 @@ protected:
     // matched by their names, the load run.
     void loadFileFromInputPage(const QString& folderName, const QString& file) {
         Simulator wizard(loadForm());
-        // The folder list shows the open folder first; the person opens the files' folder when
-        // another one is open.
-        if (QFileInfo(wizard.as<ui::DirListBox>(QStringLiteral("DirInput"))->path()).fileName() != folderName)
-            wizard.openFolder(QStringLiteral("DirInput"), folderName);
+        // The page opens on the application folder; the files' folder is inside it.
+        wizard.openFolder(QStringLiteral("DirInput"), folderName);
         wizard.pick(QStringLiteral("FileInput"), file);
         picture(QStringLiteral("load-file"));
         for (int step = 4; step <= 7; ++step) {
@@ -270,7 +267,7 @@ private:
     qsizetype seenMessages_ = 0;
 };
 
-TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
+TEST_F(JobTest, FromAnEmptyApplicationToCommittedDataEntry) {
     startProgram();
     picture(QStringLiteral("started"));
 
@@ -538,7 +535,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToLoadedData) {
     // Months France sold nothing in.
     ASSERT_EQ(expected(QStringLiteral("France"), months2024[2], QStringLiteral("Sales")), 0);
     ASSERT_EQ(expected(QStringLiteral("France"), months2024[7], QStringLiteral("Units")), 0);
-    EXPECT_EQ(salesCell.y() - 1, unitsCell.y() - 2);
+    EXPECT_EQ(unitsCell.y(), salesCell.y() + 1);  // the periods above the Sales row, Units below it
     for (const auto& [at, text] : {std::pair{salesCell, QStringLiteral("55")}, std::pair{unitsCell, QStringLiteral("7")}}) {
         ui::input::click(host->grid()->viewport(), cellPoint(at.y(), at.x()));
         ui::input::typeText(host.get(), text);
