@@ -20,7 +20,10 @@ WizardHostForm::WizardHostForm(ui::FormSet* set, const QString& formName, Hosted
     : Form(set, formName),
       tool_(tool),
       controlName_(QString::fromLatin1(controlName)),
-      module_((formName + QStringLiteral(".frm")).toLatin1()) {}
+      module_((formName + QStringLiteral(".frm")).toLatin1()) {
+    // A wizard's window is a dialog: Escape closes it as its close box does.
+    setEscapeCloses(true);
+}
 
 bool WizardHostForm::toolAvailable() const {
     if (toolInstalled(tool_)) return true;

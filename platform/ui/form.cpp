@@ -675,10 +675,9 @@ bool Form::previewKeyDown(int16_t& keyCode, int16_t shift, Control* from) {
         can->userClick();
         return false;
     }
-    // A dialog without a Cancel button (shown modal, or a fixed-border window such as a wizard):
+    // A dialog without a Cancel button (shown modal, or a modeless one such as a wizard's window):
     // Escape is its close box.
-    const bool dialog = modal_ || borderStyle_ == vbFixedDialog || borderStyle_ == vbFixedSingle;
-    if (keyCode == vbKeyEscape && !can && dialog && controlBox_) {
+    if (keyCode == vbKeyEscape && !can && (modal_ || escapeCloses_) && controlBox_) {
         userClose();
         return false;
     }

@@ -261,6 +261,9 @@ public:
     void setBorderStyle(int style);
     bool controlBox();
     void setControlBox(bool b);
+    // A modeless window that Escape closes as a dialog does (through its close box) when it has
+    // no Cancel button; a modal one always is.
+    void setEscapeCloses(bool b) { escapeCloses_ = b; }
     bool minButton();
     void setMinButton(bool b);
     bool maxButton();
@@ -395,6 +398,7 @@ private:
     int left_ = 0, top_ = 0, scaleWidth_ = 4800, scaleHeight_ = 3600;
     int borderStyle_ = vbSizable;
     bool controlBox_ = true, minButton_ = true, maxButton_ = true, showInTaskbar_ = true;
+    bool escapeCloses_ = false;
     int windowState_ = vbNormal;
     int startUpPosition_ = vbStartUpWindowsDefault;
     bool enabled_ = true;

@@ -194,16 +194,14 @@ TEST_F(FormsTest, ADialogOpensOverTheWindowThePersonWorksInAndEscapeClosesIt) {
     EXPECT_EQ(one.lastUnloadMode, vbFormControlMenu);
     EXPECT_FALSE(one.isLoaded());
 
-    // A window with a fixed border, such as a wizard, is a dialog too, shown modeless or not; a
-    // sizable one is not closed by Escape.
-    for (const int border : {vbFixedDialog, vbFixedSingle, vbSizable}) {
-        SCOPED_TRACE(border);
+    // A modeless window marked as a dialog (a wizard's) is closed by Escape too; another is not.
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog);
         auto& modeless = forms.get<frmOne>();
-        modeless.load();
-        modeless.setBorderStyle(border);
+        modeless.setEscapeCloses(dialog);
         modeless.show();
         vt::ui::testing::Simulator(modeless).pressEscape("txtName");
-        EXPECT_EQ(modeless.isLoaded(), border == vbSizable);
+        EXPECT_EQ(modeless.isLoaded(), !dialog);
         if (modeless.isLoaded()) modeless.unload();
     }
 }
