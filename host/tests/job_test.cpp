@@ -20,6 +20,7 @@
 #include "running_program.h"
 #include "sheet/pivot.h"
 #include "sheet/range.h"
+#include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
 #include "ui/controls/basic.h"
@@ -564,6 +565,45 @@ TEST_F(JobTest, FromAnEmptyApplicationToCommittedDataEntry) {
             << period.toStdString();
     }
     EXPECT_EQ(periods, 2 + 8 + 24);
+
+    // The workbooks closed without saving, which lets go of the cube.
+    for (int open = app->Workbooks()->Count(); open > 0; --open) {
+        user().answerMsgBox(ui::vbNo);
+        ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+    }
+    EXPECT_EQ(app->Workbooks()->Count(), 0);
+    picture(QStringLiteral("workbooks-closed"));
+
+    // Organize: the cube backed up into an archive, deleted, and restored from the archive.
+    const QString archive = folder + QStringLiteral("/backups/Sales backup.vtb");
+    QDir().mkpath(QFileInfo(archive).path());
+    const QString cubeType = QStringLiteral("K%1").arg(vtmain::FTYPE_MODELS);
+    QStringList afterDelete, afterRestore;
+    user().onModal(QStringLiteral("frmOrganize"), [&](ui::Form& f) {
+        Simulator organizer(f);
+        organizer.tickNode(QStringLiteral("trvTypes"), cubeType);
+        picture(QStringLiteral("organize"));
+        user().answerFile(archive);
+        user().answerMsgBox(ui::vbOK);
+        organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("BACKUP"));
+        picture(QStringLiteral("backed-up"));
+        user().answerMsgBox(ui::vbYes);
+        organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("DELETE"));
+        afterDelete = storeItems(vtmain::FTYPE_MODELS);
+        picture(QStringLiteral("deleted"));
+        user().answerFile(archive);
+        user().answerMsgBox(ui::vbYes);
+        organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("RESTORE"));
+        afterRestore = storeItems(vtmain::FTYPE_MODELS);
+        picture(QStringLiteral("restored"));
+        organizer.click(QStringLiteral("butClose"));
+    });
+    newMessages();
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "Organi&ze"}));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_EQ(afterDelete, QStringList());
+    EXPECT_EQ(afterRestore, QStringList{QStringLiteral("Sales")});
+    EXPECT_TRUE(QFileInfo::exists(applicationFile(QStringLiteral("Sales.CUB"))));
 }
 
 }  // namespace
