@@ -77,6 +77,7 @@ protected:
     QStringList newMessages() {
         QStringList out;
         const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
+        if (seenMessages_ > boxes.size()) seenMessages_ = 0;  // the record was cleared (a new start)
         for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
         seenMessages_ = boxes.size();
         return out;
@@ -268,7 +269,7 @@ private:
     qsizetype seenMessages_ = 0;
 };
 
-TEST_F(JobTest, FromAnEmptyApplicationToCommittedDataEntry) {
+TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     startProgram();
     picture(QStringLiteral("started"));
 
@@ -604,6 +605,30 @@ TEST_F(JobTest, FromAnEmptyApplicationToCommittedDataEntry) {
     EXPECT_EQ(afterDelete, QStringList());
     EXPECT_EQ(afterRestore, QStringList{QStringLiteral("Sales")});
     EXPECT_TRUE(QFileInfo::exists(applicationFile(QStringLiteral("Sales.CUB"))));
+
+    // The program ended with File > Exit and started again: the cube and the profile are there.
+    ASSERT_TRUE(clickMenu({"&File", "E&xit"}));
+    EXPECT_TRUE(host->hasClosed());
+    host.reset();
+    vtmain::shell() = vtmain::ShellState();
+    startProgram();
+    EXPECT_EQ(startPrompts.size(), 0);  // no first start again
+    picture(QStringLiteral("started-again"));
+    for (const auto& [kind, item] : std::vector<std::pair<QStringList, QString>>{
+             {{"Va&ntrel", "&Open", "&Cube"}, QStringLiteral("Sales")},
+             {{"Va&ntrel", "&Open", "Data &Loading Profile"}, QStringLiteral("Monthly sales")}}) {
+        SCOPED_TRACE(kind.join(u'>').toStdString());
+        QStringList shown;
+        user().onModal(QStringLiteral("frmOpen"), [&shown](ui::Form& f) {
+            Simulator dialog(f);
+            auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
+            for (int i = 1; i <= list->listItems().count(); ++i) shown << list->listItems().item(i)->text();
+            dialog.click(QStringLiteral("butCancel"));
+        });
+        ASSERT_TRUE(clickMenu(kind));
+        EXPECT_EQ(shown, QStringList{item});
+    }
+    EXPECT_EQ(newMessages(), QStringList());
 }
 
 }  // namespace
