@@ -156,6 +156,25 @@ protected:
         page.click(QStringLiteral("btOk"));
     }
 
+    // An Open command of the add-in menu: the items its dialog lists; the first is opened when
+    // `open` holds, else the dialog is cancelled.
+    QStringList openFromStore(const QStringList& menu, bool open) {
+        QStringList listed;
+        user().onModal(QStringLiteral("frmOpen"), [&listed, open](ui::Form& f) {
+            Simulator dialog(f);
+            auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
+            for (int i = 1; i <= list->listItems().count(); ++i) listed << list->listItems().item(i)->text();
+            if (!open) {
+                dialog.click(QStringLiteral("butCancel"));
+                return;
+            }
+            dialog.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
+            dialog.click(QStringLiteral("butOpen"));
+        });
+        EXPECT_TRUE(clickMenu(menu));
+        return listed;
+    }
+
     // The store's items of a kind, by name.
     QStringList storeItems(int32_t type) const {
         QStringList names;
@@ -330,16 +349,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(storeItems(vtmain::FTYPE_MODELS), QStringList{QStringLiteral("Sales")});
     picture(QStringLiteral("cube-saved"));
 
-    QStringList listed;
-    user().onModal(QStringLiteral("frmOpen"), [&listed](ui::Form& f) {
-        Simulator dialog(f);
-        auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
-        for (int i = 1; i <= list->listItems().count(); ++i) listed << list->listItems().item(i)->text();
-        dialog.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
-        dialog.click(QStringLiteral("butOpen"));
-    });
-    ASSERT_TRUE(clickMenu({"Va&ntrel", "&Open", "&Cube"}));
-    EXPECT_EQ(listed, QStringList{QStringLiteral("Sales")});
+    EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "&Cube"}, true), QStringList{QStringLiteral("Sales")});
     ASSERT_TRUE(cubeForm().visible());
     const CubeRef opened = cubeWizard()->designedCube().objectAs<Cube>();
     ASSERT_NE(opened, nullptr);
@@ -396,16 +406,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     // The next export replaces the file; Open > Data Loading Profile shows the profile at its
     // last step, and Execute Data Load loads the new file through it.
     ASSERT_NO_FATAL_FAILURE(writeSales(salesFile, second));
-    QStringList profiles;
-    user().onModal(QStringLiteral("frmOpen"), [&profiles](ui::Form& f) {
-        Simulator dialog(f);
-        auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
-        for (int i = 1; i <= list->listItems().count(); ++i) profiles << list->listItems().item(i)->text();
-        dialog.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
-        dialog.click(QStringLiteral("butOpen"));
-    });
-    ASSERT_TRUE(clickMenu({"Va&ntrel", "&Open", "Data &Loading Profile"}));
-    EXPECT_EQ(profiles, QStringList{QStringLiteral("Monthly sales")});
+    EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "Data &Loading Profile"}, true), QStringList{QStringLiteral("Monthly sales")});
     ASSERT_TRUE(loadForm().visible());
     EXPECT_EQ(loadForm().caption(), QStringLiteral("Data Load Wizard (Step 7 of 7)"));
     picture(QStringLiteral("profile-opened"));
@@ -618,15 +619,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
              {{"Va&ntrel", "&Open", "&Cube"}, QStringLiteral("Sales")},
              {{"Va&ntrel", "&Open", "Data &Loading Profile"}, QStringLiteral("Monthly sales")}}) {
         SCOPED_TRACE(kind.join(u'>').toStdString());
-        QStringList shown;
-        user().onModal(QStringLiteral("frmOpen"), [&shown](ui::Form& f) {
-            Simulator dialog(f);
-            auto* list = dialog.as<ui::ListView>(QStringLiteral("lstStore"));
-            for (int i = 1; i <= list->listItems().count(); ++i) shown << list->listItems().item(i)->text();
-            dialog.click(QStringLiteral("butCancel"));
-        });
-        ASSERT_TRUE(clickMenu(kind));
-        EXPECT_EQ(shown, QStringList{item});
+        EXPECT_EQ(openFromStore(kind, false), QStringList{item});
     }
     EXPECT_EQ(newMessages(), QStringList());
 }
