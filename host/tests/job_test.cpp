@@ -3,6 +3,7 @@
 // keys, the real dialogs). Each step leaves a picture of the screen in the build's job-pictures
 // folder, to be looked at.
 
+#include "addin/frm_briefing_book.h"
 #include "addin/frm_data_entry_sheet.h"
 #include "addin/frm_data_loading_profile.h"
 #include "addin/frm_open.h"
@@ -568,6 +569,31 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
     EXPECT_EQ(periods, 2 + 8 + 24);
 
+    // A briefing book of the cube: a page added and the book saved in the viewer, Finish; Open >
+    // Briefing Book lists it and opens it again.
+    auto& bookForm = addinForms().get<vtmain::frmBriefingBook>();
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&Briefing Book"}));
+    ASSERT_TRUE(bookForm.visible());
+    picture(QStringLiteral("book-welcome"));
+    Simulator(bookForm).click(QStringLiteral("butNext"));
+    picture(QStringLiteral("book-cube"));
+    Simulator(bookForm).click(QStringLiteral("butNext"));
+    Simulator(bookForm).click(QStringLiteral("butNewPage"));
+    user().answerFile(applicationFile(QStringLiteral("Review.ka3")));
+    Simulator(bookForm).click(QStringLiteral("butSave"));
+    picture(QStringLiteral("book-saved"));
+    Simulator(bookForm).click(QStringLiteral("butFinish"));
+    pumpEvents();
+    EXPECT_FALSE(bookForm.isLoaded());
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "&Briefing Book"}, true), QStringList{QStringLiteral("Review")});
+    ASSERT_TRUE(bookForm.visible());
+    picture(QStringLiteral("book-opened"));
+    Simulator(bookForm).click(QStringLiteral("butFinish"));
+    pumpEvents();
+    EXPECT_FALSE(bookForm.isLoaded());
+    EXPECT_EQ(newMessages(), QStringList());
+
     // The workbooks closed without saving, which lets go of the cube.
     for (int open = app->Workbooks()->Count(); open > 0; --open) {
         user().answerMsgBox(ui::vbNo);
@@ -617,7 +643,8 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     picture(QStringLiteral("started-again"));
     for (const auto& [kind, item] : std::vector<std::pair<QStringList, QString>>{
              {{"Va&ntrel", "&Open", "&Cube"}, QStringLiteral("Sales")},
-             {{"Va&ntrel", "&Open", "Data &Loading Profile"}, QStringLiteral("Monthly sales")}}) {
+             {{"Va&ntrel", "&Open", "Data &Loading Profile"}, QStringLiteral("Monthly sales")},
+             {{"Va&ntrel", "&Open", "&Briefing Book"}, QStringLiteral("Review")}}) {
         SCOPED_TRACE(kind.join(u'>').toStdString());
         EXPECT_EQ(openFromStore(kind, false), QStringList{item});
     }
