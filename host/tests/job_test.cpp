@@ -594,6 +594,25 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_FALSE(bookForm.isLoaded());
     EXPECT_EQ(newMessages(), QStringList());
 
+    // Organize: the cube documented; the documentation is a sheet of the spreadsheet.
+    user().onModal(QStringLiteral("frmOrganize"), [&](ui::Form& f) {
+        Simulator organizer(f);
+        organizer.clickNode(QStringLiteral("trvTypes"), QStringLiteral("K%1").arg(vtmain::FTYPE_MODELS));
+        organizer.clickItem(QStringLiteral("lstItems"), QStringLiteral("KSales"));
+        user().onModal(QStringLiteral("frmCubeDocument"), [&](ui::Form& d) {
+            picture(QStringLiteral("document"));
+            Simulator(d).click(QStringLiteral("btOk"));
+        });
+        user().answerMsgBox(ui::vbOK);
+        organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("DOCUMENT"));
+        organizer.click(QStringLiteral("butClose"));
+    });
+    newMessages();
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "Organi&ze"}));
+    EXPECT_EQ(app->ActiveSheet()->Name(), QStringLiteral("Cube Documentation"));
+    EXPECT_EQ(app->Cells(1, 2)->Value().toString(), QStringLiteral("Sales"));
+    picture(QStringLiteral("documented"));
+
     // The workbooks closed without saving, which lets go of the cube.
     for (int open = app->Workbooks()->Count(); open > 0; --open) {
         user().answerMsgBox(ui::vbNo);
