@@ -235,9 +235,11 @@ void Form::applyWindowGeometry() {
 void Form::placeOnFirstShow() {
     switch (startUpPosition_) {
     case vbStartUpWindowsDefault: {
-        // Over the window the person is working in (the owner, else the active window), so that a
-        // dialog never opens in a corner of the screen away from what opened it.
-        QWidget* over = owner_ && owner_->isLoaded() && owner_->window_ ? owner_->window_.data() : QApplication::activeWindow();
+        // Over the window the person is working in (the owner when it is shown, else the active
+        // window), so that a dialog never opens in a corner of the screen away from what opened it.
+        auto shown = [this](QWidget* w) { return w && w != window_ && w->isVisible() ? w : nullptr; };
+        QWidget* over = shown(owner_ && owner_->isLoaded() && owner_->window_ ? owner_->window_.data() : nullptr);
+        if (!over) over = shown(QApplication::activeWindow());
         if (!over) {
             // No window is active (a desktop without a window manager gives none the focus): the
             // largest visible window is the one the person works in.
