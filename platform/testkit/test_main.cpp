@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,15 @@ int main(int argc, char** argv) {
     qputenv("VT_TEST_ROOT", root.path().toLocal8Bit());
     qputenv("VANTREL_HOME", home.toLocal8Bit());
     qputenv("TMPDIR", tmp.toLocal8Bit());
+    // Qt keeps the file dialog's history and last folder in the user's configuration; tests running
+    // side by side must neither share nor leave it.
+    const QString config = root.path() + QStringLiteral("/config");
+    const QString runtime = root.path() + QStringLiteral("/runtime");
+    QDir().mkpath(config);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 
     g_previousHandler = qInstallMessageHandler(quietOffscreen);
     vt::ui::prepareInterfaceLook();

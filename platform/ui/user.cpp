@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -350,10 +351,13 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
     dlg.setFileMode(!request.save && request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!selected.isEmpty()) dlg.selectNameFilter(selected);
     if (!request.fileName.isEmpty()) dlg.selectFile(request.fileName);
+    // What the dialog chose when it was accepted: its selection can change while it closes.
+    QStringList chosen;
+    QObject::connect(&dlg, &QFileDialog::filesSelected, &dlg, [&chosen](const QStringList& files) { chosen = files; });
     if (!scripted_) {
         record_.append(p);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-        return dlg.selectedFiles().constFirst();
+        if (dlg.exec() != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
+        return chosen.constFirst();
     }
     auto a = take(p.kind, p);
     dlg.setWindowModality(Qt::ApplicationModal);
@@ -372,8 +376,14 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
             input::key(edit, Qt::Key_A, Qt::ControlModifier);
             input::typeText(edit, a->text);
             input::key(edit, Qt::Key_Return, {}, QStringLiteral("\r"));
-            if (dlg.result() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) r = dlg.selectedFiles().constFirst();
-            else fail(QStringLiteral("the file dialog \"%1\" did not take %2").arg(request.title, a->text));
+            if (dlg.result() == QDialog::Accepted && !chosen.isEmpty()) {
+                r = chosen.constFirst();
+                const auto clean = [&dlg](const QString& path) {
+                    return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : dlg.directory().filePath(path));
+                };
+                if (clean(*r) != clean(a->text))
+                    fail(QStringLiteral("the file dialog \"%1\" took %2 for %3").arg(request.title, *r, a->text));
+            } else fail(QStringLiteral("the file dialog \"%1\" did not take %2").arg(request.title, a->text));
         }
     }
     if (dlg.isVisible() && buttons) press(buttons->button(QDialogButtonBox::Cancel), QStringLiteral("The Cancel button of the file dialog"));
