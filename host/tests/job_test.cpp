@@ -11,6 +11,11 @@
 #include "addin/frm_velmora_model.h"
 #include "addin/shell_context.h"
 #include "appstore/application_store.h"
+#include "controls/VtFreeformEdit/freeform_edit.h"
+#include "controls/VtFreeformEdit/frm_calc_editor.h"
+#include "controls/VtPropertyEdit/frm_new_prop.h"
+#include "controls/VtPropertyEdit/property_edit.h"
+#include "model/calculated_cell.h"
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
@@ -25,6 +30,8 @@
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
 #include "ui/controls/basic.h"
+#include "ui/controls/flexgrid.h"
+#include "ui/controls/lists.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/treeview.h"
 #include "ui/form.h"
@@ -37,6 +44,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTabBar>
+#include <QTableWidget>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -155,6 +164,80 @@ protected:
         picture(QStringLiteral("calendar-page"));
         user().answerMsgBox(ui::vbOK);
         page.click(QStringLiteral("btOk"));
+    }
+
+    // A property of a level: the level's popup opens the properties page, the property is added
+    // by name, and the values typed into the grid down its column, one member after the other.
+    void addProperty(const QString& level, const QString& name, const QStringList& values) {
+        user().choose(QStringLiteral("mnuLevelDefinedProperties"));
+        cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), level), ui::vbRightButton);
+        auto& dialog = ui::forms(propertyedit::deliverable()).get<propertyedit::frmNewProp>();
+        cubeSim().click(QStringLiteral("butAdd"));
+        ASSERT_TRUE(dialog.visible());
+        {
+            Simulator add(dialog);
+            add.key(QStringLiteral("txtInput"), 'A', ui::vbCtrlMask);
+            add.type(QStringLiteral("txtInput"), name);
+            add.click(QStringLiteral("butOK"));
+            picture(QStringLiteral("property-added"));
+            add.click(QStringLiteral("butClose"));
+        }
+        auto* grid = qobject_cast<QTableWidget*>(cubeSim().as<ui::FlexGrid>(QStringLiteral("grdProperties"))->widget());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(grid->item(1, 1), nullptr);
+        ui::input::click(grid->viewport(), grid->visualItemRect(grid->item(1, 1)).center());
+        for (const QString& value : values) {
+            ui::input::typeText(grid, value);
+            ui::input::key(grid, Qt::Key_Return, {}, QStringLiteral("\r"));
+        }
+        picture(QStringLiteral("property-values"));
+        cubeSim().click(QStringLiteral("btCubeDefP"));
+    }
+
+    // A calculated cell through the calculations wizard: the Measures dimension's popup opens the
+    // calculation rules, a measure's popup a custom formula, typed; on the subcube page the time
+    // dimension is narrowed to the last month of a year. The month's member.
+    MemberRef addCalculatedCell(const QString& measure, const QString& formula, const QString& year) {
+        user().choose(QStringLiteral("mnuDCalculationRules"));
+        cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), QStringLiteral("Measures")),
+                            ui::vbRightButton);
+        auto* rules = cubeSim().as<ui::TreeView>(QStringLiteral("trvCube"));
+        cubeSim().expandNode(QStringLiteral("trvCube"), keyOf(rules, QStringLiteral("Measures")));
+        user().choose(QStringLiteral("mnuCustom"));
+        cubeSim().clickNode(QStringLiteral("trvCube"), keyOf(rules, measure), ui::vbRightButton);
+        auto& form = ui::forms(freeform::deliverable()).get<freeform::frmCalcEditor>();
+        EXPECT_TRUE(form.visible());
+        if (!form.visible()) return nullptr;
+        Simulator wizard(form);
+        wizard.type(QStringLiteral("txtSCCustom2"), formula);
+        picture(QStringLiteral("calc-formula"));
+        wizard.click(QStringLiteral("butNext"));
+        auto* rows = wizard.as<ui::ListView>(QStringLiteral("lstRules"));
+        for (int i = 1; i <= rows->listItems().count(); ++i)
+            if (rows->listItems().item(i)->text() == QLatin1String("Time"))
+                wizard.clickItem(QStringLiteral("lstRules"), QStringLiteral("#%1").arg(i));
+        wizard.pick(QStringLiteral("cmbOperations"), QStringLiteral("A Single Member"));
+        const QString view = QStringLiteral("trvView");
+        auto* tree = wizard.as<ui::TreeView>(view);
+        ui::Node* node = tree->nodes().find(keyOf(tree, year));
+        // Down the last child of the year and of its last quarter to the year's last month.
+        for (int level = 0; level < 2 && node; ++level) {
+            wizard.expandNode(view, node->key());
+            ui::Node* last = node->child();
+            while (last && last->next()) last = last->next();
+            node = last;
+        }
+        EXPECT_NE(node, nullptr);
+        if (!node) return nullptr;
+        wizard.clickNode(view, node->key());
+        picture(QStringLiteral("calc-subcube"));
+        wizard.click(QStringLiteral("butFinish"));
+        EXPECT_FALSE(form.isLoaded());
+        picture(QStringLiteral("calc-rules"));
+        cubeSim().click(QStringLiteral("btCubeDefinitionC"));
+        const CubeRef cube = cubeWizard()->designedCube().objectAs<Cube>();
+        if (cube->calculatedCellCount() != 1) return nullptr;
+        return cube->calculatedCellAt(1)->subCubeDefinition()->item(QStringLiteral("Time"))->subCubeMember();
     }
 
     // An Open command of the add-in menu: the items its dialog lists; the first is opened when
@@ -324,6 +407,16 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
     EXPECT_EQ(children, QStringList({"Europe>France,Germany", "Asia>Japan"}));
 
+    // A property of the countries, and its value for each of them.
+    ASSERT_NO_FATAL_FAILURE(
+        addProperty(QStringLiteral("Level 2"), QStringLiteral("Currency"), {QStringLiteral("EUR"), QStringLiteral("EUR"), QStringLiteral("JPY")}));
+    EXPECT_EQ(newMessages(), QStringList());
+    QStringList currencies;
+    for (int i = 1; i <= region->memberCount(); ++i)
+        if (region->memberAt(i)->parent())
+            currencies << region->memberAt(i)->name() + u'=' + region->memberAt(i)->getPropertyValue(QStringLiteral("Currency"));
+    EXPECT_EQ(currencies, QStringList({"France=EUR", "Germany=EUR", "Japan=JPY"}));
+
     // Time: two years by quarter and month, through the member list's Generate Calendar.
     ASSERT_NO_FATAL_FAILURE(generateCalendar(QStringLiteral("Time"), 2024, 2025));
     const HierarchyRef time = cube->dimensionByName(QStringLiteral("Time"))->hierarchyAt(1);
@@ -331,6 +424,12 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(time->memberCount(), 2 + 8 + 24);
     EXPECT_EQ(newMessages().size(), 1);  // the calendar says what it made
     picture(QStringLiteral("calendar"));
+
+    // A calculated cell: the sales of the last month of 2025 are the month's own plus a thousand.
+    const MemberRef calcMonth = addCalculatedCell(QStringLiteral("Sales"), QStringLiteral("[Measures].[Sales] + 1000"), QStringLiteral("2025"));
+    ASSERT_NE(calcMonth, nullptr);
+    EXPECT_EQ(calcMonth->level()->name(), QStringLiteral("Month"));
+    EXPECT_EQ(newMessages(), QStringList());
 
     // Next checks the design and shows the build page; Build Cube makes the cube file.
     cubeSim().click(QStringLiteral("butNext"));
@@ -356,6 +455,8 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->dimensionCount(), 3);
     EXPECT_EQ(opened->dimensionByName(QStringLiteral("Region"))->hierarchyAt(1)->memberCount(), 5);
+    EXPECT_EQ(opened->calculatedCellCount(), 1);
+    EXPECT_EQ(opened->dimensionByName(QStringLiteral("Region"))->hierarchyAt(1)->levelAt(2)->propertyCount(), 1);
     picture(QStringLiteral("cube-opened"));
     cubeSim().click(QStringLiteral("butCancel"));
     EXPECT_FALSE(cubeForm().isLoaded());
@@ -475,12 +576,22 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
             if ((region == QLatin1String("Grand Total") || region == area || region == r.region) && within(opened, r.month, period))
                 sum += measure == QLatin1String("Sales") ? r.sales : r.units;
         }
+        // The calculated cell changes its month's sales alone, not the periods above it.
+        if (measure == QLatin1String("Sales") && period == calcMonth->name()) sum += 1000;
         return sum;
     };
     EXPECT_EQ(periodsShown(ws), QStringList({QStringLiteral("2024"), drilledQuarter}) + drilledMonths +
                                     QStringList({QStringLiteral("2025"), QStringLiteral("Grand Total")}));
     EXPECT_EQ(drilledMonths.size(), 3);
     EXPECT_EQ(checkTableSums(ws, expected), (4 + 3) * 2 * 3);
+
+    // The pivot table's workbook saved into the application folder, which lists it.
+    const QString pivotBook = applicationFile(QStringLiteral("Sales pivot.xls"));
+    user().answerFile(pivotBook);
+    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(pivotBook));
+    EXPECT_EQ(storeItems(vtmain::FTYPE_PIVOT_TABLES), QStringList{QStringLiteral("Sales pivot")});
 
     // New > Data Entry Worksheet on the cube Sales, the layout the wizard proposes.
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Entry Worksheet"}));
@@ -569,6 +680,32 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
     EXPECT_EQ(periods, 2 + 8 + 24);
 
+    // The data entry workbook saved too. The pivot table's workbook brought to the front by its
+    // tab: Data > Refresh Data on a cell of the table shows the committed values; saved again.
+    const QString entryBook = applicationFile(QStringLiteral("Sales entry.xls"));
+    user().answerFile(entryBook);
+    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_EQ(storeItems(vtmain::FTYPE_DATA_ENTRY), QStringList{QStringLiteral("Sales entry")});
+    QTabBar* books = host->workbookTabs();
+    int pivotTab = -1;
+    for (int i = 0; i < books->count(); ++i)
+        if (books->tabText(i) == QFileInfo(pivotBook).fileName()) pivotTab = i;
+    ASSERT_GE(pivotTab, 0);
+    ui::input::click(books, books->tabRect(pivotTab).center());
+    pumpEvents();
+    ASSERT_EQ(app->ActiveSheet(), sheet::SheetRef(ws));
+    {
+        const sheet::RangeRef table = ws->PivotTables()->Item(1)->TableRange2();
+        ui::input::click(host->grid()->viewport(), cellPoint(table->Row() + table->Rows()->Count() - 1, table->Column() + 1));
+    }
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_EQ(checkTableSums(ws, expected), (4 + 3) * 2 * 3);
+    picture(QStringLiteral("pivot-refreshed"));
+    ASSERT_TRUE(clickMenu({"&File", "&Save"}));
+    EXPECT_EQ(newMessages(), QStringList());
+
     // A briefing book of the cube: a page added and the book saved in the viewer, Finish; Open >
     // Briefing Book lists it and opens it again.
     auto& bookForm = addinForms().get<vtmain::frmBriefingBook>();
@@ -613,9 +750,9 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(app->Cells(1, 2)->Value().toString(), QStringLiteral("Sales"));
     picture(QStringLiteral("documented"));
 
-    // The workbooks closed without saving, which lets go of the cube.
+    // The workbooks closed (the documentation without saving), which lets go of the cube.
     for (int open = app->Workbooks()->Count(); open > 0; --open) {
-        user().answerMsgBox(ui::vbNo);
+        if (!app->ActiveWorkbook()->Saved()) user().answerMsgBox(ui::vbNo);
         ASSERT_TRUE(clickMenu({"&File", "&Close"}));
     }
     EXPECT_EQ(app->Workbooks()->Count(), 0);
@@ -663,10 +800,28 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     for (const auto& [kind, item] : std::vector<std::pair<QStringList, QString>>{
              {{"Va&ntrel", "&Open", "&Cube"}, QStringLiteral("Sales")},
              {{"Va&ntrel", "&Open", "Data &Loading Profile"}, QStringLiteral("Monthly sales")},
-             {{"Va&ntrel", "&Open", "&Briefing Book"}, QStringLiteral("Review")}}) {
+             {{"Va&ntrel", "&Open", "&Briefing Book"}, QStringLiteral("Review")},
+             {{"Va&ntrel", "&Open", "&PivotTable"}, QStringLiteral("Sales pivot")},
+             {{"Va&ntrel", "&Open", "Data &Entry Worksheet"}, QStringLiteral("Sales entry")}}) {
         SCOPED_TRACE(kind.join(u'>').toStdString());
         EXPECT_EQ(openFromStore(kind, false), QStringList{item});
     }
+    EXPECT_EQ(newMessages(), QStringList());
+
+    // The pivot table's workbook opened from the list shows the refreshed table; the data entry
+    // workbook opens on its sheet with the committed values.
+    EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "&PivotTable"}, true), QStringList{QStringLiteral("Sales pivot")});
+    const auto reopened = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->PivotTables()->Count(), 1);
+    EXPECT_EQ(checkTableSums(reopened, expected), (4 + 3) * 2 * 3);
+    picture(QStringLiteral("pivot-reopened"));
+    EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "Data &Entry Worksheet"}, true), QStringList{QStringLiteral("Sales entry")});
+    const auto entryAgain = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+    ASSERT_NE(entryAgain, nullptr);
+    EXPECT_EQ(entryAgain->Name(), QStringLiteral("Data Entry"));
+    EXPECT_EQ(entryAgain->Cells(salesCell.y(), salesCell.x())->Value().toDouble(), 55);
+    picture(QStringLiteral("entry-reopened"));
     EXPECT_EQ(newMessages(), QStringList());
 }
 

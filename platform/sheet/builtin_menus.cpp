@@ -7,6 +7,8 @@
 #include "sheet/clipboard.h"
 #include "sheet/commandbars.h"
 #include "sheet/display.h"
+#include "sheet/pivot.h"
+#include "sheet/pivot_layout.h"
 #include "sheet/range.h"
 #include "sheet/sort.h"
 #include "sheet/workbook.h"
@@ -36,6 +38,21 @@ std::optional<double> askSize(Application& a, const QString& prompt, const QStri
     const std::optional<double> value = parseLocaleNumber(*text);
     if (!value || *value < 0 || *value > most) refuse(refusal);
     return value;
+}
+
+// Data > Refresh Data: the PivotTable report that holds the active cell is drawn again from its
+// cube.
+void refreshPivotTableAtActiveCell(Application& a) {
+    const auto ws = std::dynamic_pointer_cast<Worksheet>(a.ActiveSheet());
+    if (ws) {
+        const auto [row, column] = ws->activeCell();
+        for (const PivotTableRef& table : ws->pivotTableList())
+            if (table->drawing().area.contains(row, column)) {
+                table->RefreshTable();
+                return;
+            }
+    }
+    refuse(QStringLiteral("Select a cell in the PivotTable report to refresh first."));
 }
 
 }  // namespace
@@ -167,6 +184,10 @@ void CommandBars::buildBuiltIns() {
         onSelection([](const RangeRef& r) { sortRows(r, false); }));
     add(data->Controls(), msoControlButton, builtin::DataSortDescending, "Sort &Descending",
         onSelection([](const RangeRef& r) { sortRows(r, true); }));
+    add(data->Controls(), msoControlButton, builtin::DataRefresh, "&Refresh Data", [a]() {
+           Application::PersonScope person(*a);
+           refreshPivotTableAtActiveCell(*a);
+       })->setBeginGroup(true);
 
     add(top, msoControlPopup, 30009, "&Window");
     add(top, msoControlPopup, 30010, "&Help");

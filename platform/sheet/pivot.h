@@ -162,6 +162,8 @@ public:
     std::shared_ptr<class PivotFields> DataFields();
     // The cells the table covers (page fields included).
     RangeRef TableRange2() const;
+    // Reads the cube again and draws the table with what it holds now.
+    bool RefreshTable();
 
     // ---- layer internals
     void check() const;  // 424 when its sheet was deleted or its workbook closed

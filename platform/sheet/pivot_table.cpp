@@ -174,6 +174,12 @@ RangeRef PivotTable::TableRange2() const {
     return Range::make(sheet_.lock(), {drawing_->area});
 }
 
+bool PivotTable::RefreshTable() {
+    check();
+    draw();
+    return true;
+}
+
 void PivotTable::restoreDrawing(const PivotDrawing& drawing) { *drawing_ = drawing; }
 
 void PivotTable::change(const std::function<void(PivotLayout&)>& edit) {

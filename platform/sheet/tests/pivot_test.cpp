@@ -443,6 +443,31 @@ TEST_F(PivotTableTest, TheDrawingShowsTheCubesValuesAndTotals) {
     EXPECT_FALSE(vt::isHeld(fx.cubePath));
 }
 
+// Data > Refresh Data draws the table that holds the active cell from the cube again, with the
+// layout as it now stands; outside every table it is refused and changes nothing.
+TEST_F(PivotTableTest, RefreshDataDrawsTheTableUnderTheActiveCellAgain) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    const int fruit = rowOf(ws, 2, QStringLiteral("Fruit"));
+    ASSERT_GT(fruit, 0);
+    t->setManualUpdate(true);
+    t->setColumnGrand(false);  // the grand total row
+    ASSERT_GT(rowOf(ws, 2, QStringLiteral("Grand Total")), 0);  // not drawn yet
+
+    Person person(app);
+    person.select(QStringLiteral("A1"));
+    prompts.answer(vbOK);
+    EXPECT_FALSE(person.clickMenu({QStringLiteral("&Data"), QStringLiteral("&Refresh Data")}));
+    EXPECT_EQ(person.refusals(), QStringList{QStringLiteral("Select a cell in the PivotTable report to refresh first.")});
+    EXPECT_GT(rowOf(ws, 2, QStringLiteral("Grand Total")), 0);
+
+    person.select(cellText(fruit, 2, false, false));
+    EXPECT_TRUE(person.clickMenu({QStringLiteral("&Data"), QStringLiteral("&Refresh Data")}));
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Grand Total")), 0);
+    EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Fruit")), fruit);
+    EXPECT_FALSE(vt::isHeld(fx.cubePath));
+}
+
 TEST_F(PivotTableTest, TotalsCountOnlyTheItemsTheFieldsShow) {
     WorksheetRef ws;
     auto t = regionByProduct(ws);
