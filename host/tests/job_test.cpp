@@ -11,6 +11,8 @@
 #include "addin/frm_velmora_model.h"
 #include "addin/shell_context.h"
 #include "appstore/application_store.h"
+#include "controls/VtDataImport/data_import.h"
+#include "controls/VtDataImport/frm_data_range.h"
 #include "controls/VtFreeformEdit/freeform_edit.h"
 #include "controls/VtFreeformEdit/frm_calc_editor.h"
 #include "controls/VtPropertyEdit/frm_new_prop.h"
@@ -47,6 +49,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -294,6 +297,19 @@ protected:
         return out;
     }
 
+    // The point of a cell of the active sheet in the window's grid.
+    QPoint cellPoint(int row, int column) {
+        host->refresh();
+        return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
+    }
+    // A cell of the active sheet clicked and typed into, then Enter.
+    void typeCell(int row, int column, const QString& text) {
+        ui::input::click(host->grid()->viewport(), cellPoint(row, column));
+        ui::input::typeText(host.get(), text);
+        ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+        pumpEvents();
+    }
+
     static vtmain::frmDataLoadingProfile& loadForm() { return addinForms().get<vtmain::frmDataLoadingProfile>(); }
 
     // The data load wizard from its file page on: the file chosen in its folder, the fields
@@ -520,6 +536,75 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_FALSE(loadForm().isLoaded());
     EXPECT_EQ(newMessages(), QStringList());
 
+    // A formatted report typed into the empty workbook: the sales of a month of 2025 by country,
+    // under a title, one country (Italy) the cube does not have yet.
+    const QString reportMonth = months2025[5];
+    const std::vector<std::tuple<int, int, QString>> report{
+        {1, 1, QStringLiteral("Sales report")}, {2, 1, reportMonth},       {3, 2, QStringLiteral("Sales")},
+        {3, 3, QStringLiteral("Units")},        {4, 1, QStringLiteral("France")}, {4, 2, QStringLiteral("10")},
+        {4, 3, QStringLiteral("1")},            {5, 1, QStringLiteral("Germany")}, {5, 2, QStringLiteral("30")},
+        {5, 3, QStringLiteral("3")},            {6, 1, QStringLiteral("Italy")},  {6, 2, QStringLiteral("20")},
+        {6, 3, QStringLiteral("2")}};
+    for (const auto& [row, column, text] : report) typeCell(row, column, text);
+    EXPECT_EQ(app->ActiveSheet()->Name(), QStringLiteral("Sheet1"));
+    picture(QStringLiteral("report-typed"));
+
+    // New > Data Loading Profile, the report route: the report's range is the sheet's; the
+    // analysis finds every dimension and marks Italy as naming no member; Add Members creates it
+    // from the cell the person picks; the load writes the report's values.
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Loading Profile"}));
+    ASSERT_TRUE(loadForm().visible());
+    {
+        Simulator wizard(loadForm());
+        wizard.click(QStringLiteral("butNext"));
+        wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+        wizard.choose(QStringLiteral("optnFromReport"));
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(newMessages(), QStringList());
+        EXPECT_EQ(wizard.as<ui::TextBox>(QStringLiteral("txtReportRange"))->text(), QStringLiteral("Sheet1!$A$1:$C$6"));
+        picture(QStringLiteral("report-range"));
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(newMessages(), QStringList());
+        picture(QStringLiteral("report-defaults"));
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(newMessages(), QStringList());
+        picture(QStringLiteral("report-analysed"));
+        const auto analysed = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+        ASSERT_NE(analysed, nullptr);
+        EXPECT_EQ(analysed->Name(), QStringLiteral("Report Data"));
+        QPoint italy;
+        for (int r = 1; r <= 10; ++r)
+            for (int c = 1; c <= 5; ++c)
+                if (analysed->Cells(r, c)->Value().toString() == QLatin1String("Italy")) italy = QPoint(c, r);
+        ASSERT_FALSE(italy.isNull());
+        auto& picker = ui::forms(dataimport::deliverable()).get<dataimport::frmDataRange>();
+        wizard.click(QStringLiteral("cmdAddMembers"));
+        ASSERT_TRUE(picker.visible());
+        ui::input::click(host->grid()->viewport(), cellPoint(italy.y(), italy.x()));
+        pumpEvents();
+        QStringList toCreate;
+        user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
+            Simulator dialog(f);
+            auto* rows = dialog.as<ui::ListView>(QStringLiteral("lstVwNewMembers"));
+            for (int i = 1; i <= rows->listItems().count(); ++i)
+                toCreate << rows->listItems().item(i)->text() + u'|' + rows->listItems().item(i)->subItem(1);
+            picture(QStringLiteral("report-new-members"));
+            dialog.click(QStringLiteral("cmdOk"));
+        });
+        Simulator(picker).click(QStringLiteral("butOK"));
+        EXPECT_FALSE(picker.visible());
+        EXPECT_EQ(toCreate, QStringList{QStringLiteral("Region|Italy")});
+        EXPECT_EQ(newMessages(), QStringList());
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(newMessages(), QStringList());
+        wizard.click(QStringLiteral("butRunReports"));
+        EXPECT_EQ(newMessages(), QStringList());
+        picture(QStringLiteral("report-loaded"));
+        wizard.click(QStringLiteral("butFinish"));
+        EXPECT_FALSE(loadForm().isLoaded());
+        EXPECT_EQ(newMessages(), QStringList());
+    }
+
     // New > PivotTable on the cube Sales, the layout the wizard proposes.
     QString drilledQuarter;
     QStringList drilledMonths;
@@ -569,9 +654,13 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     ASSERT_EQ(ws->PivotTables()->Count(), 1);
     std::vector<SaleRow> loaded = first;
     loaded.insert(loaded.end(), second.begin(), second.end());
+    loaded.push_back({QStringLiteral("France"), reportMonth, 10, 1});
+    loaded.push_back({QStringLiteral("Germany"), reportMonth, 30, 3});
+    loaded.push_back({QStringLiteral("Italy"), reportMonth, 20, 2});
     const auto expected = [&](const QString& region, const QString& period, const QString& measure) {
         double sum = 0;
         for (const SaleRow& r : loaded) {
+            // Italy, created by the report's load, joined France and Germany in Europe.
             const QString area = r.region == QLatin1String("Japan") ? QStringLiteral("Asia") : QStringLiteral("Europe");
             if ((region == QLatin1String("Grand Total") || region == area || region == r.region) && within(opened, r.month, period))
                 sum += measure == QLatin1String("Sales") ? r.sales : r.units;
@@ -614,10 +703,6 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(es->Name(), QStringLiteral("Data Entry"));
     // Values go to a country: a double click on the region in the corner picks France instead of
     // Europe from the member tree.
-    const auto cellPoint = [&](int row, int column) {
-        host->refresh();
-        return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
-    };
     EXPECT_EQ(es->Cells(1, 2)->Value().toString(), QStringLiteral("Europe"));
     user().onModal(QStringLiteral("frmDimTree"), [this](ui::Form& f) {
         Simulator dialog(f);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -24,10 +25,9 @@ QImage screenPicture() {
         return 0;
     };
     std::stable_sort(shown.begin(), shown.end(), [&](QWidget* a, QWidget* b) { return rank(a) < rank(b); });
-    QRect all;
-    for (QWidget* w : shown) all |= w->frameGeometry();
-    all |= QRect(0, 0, 1024, 768);
-    all = all.intersected(QRect(-2000, -2000, 6000, 6000));
+    // What the screen shows: a window moved off it is not seen.
+    QRect all(0, 0, 1024, 768);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) all |= screen->geometry();
     QImage picture(all.size(), QImage::Format_RGB32);
     picture.fill(QColor(58, 110, 165));
     QPainter p(&picture);
