@@ -239,20 +239,7 @@ void Form::placeOnFirstShow() {
         // window), so that a dialog never opens in a corner of the screen away from what opened it.
         auto shown = [this](QWidget* w) { return w && w != window_ && w->isVisible() ? w : nullptr; };
         QWidget* over = shown(owner_ && owner_->isLoaded() && owner_->window_ ? owner_->window_.data() : nullptr);
-        if (!over) over = shown(QApplication::activeWindow());
-        if (!over) {
-            // No window is active (a desktop without a window manager gives none the focus): the
-            // largest visible window is the one the person works in.
-            int largest = 0;
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                const int area = w->width() * w->height();
-                const bool plain = w->windowType() == Qt::Window || w->windowType() == Qt::Dialog;
-                if (w != window_ && plain && w->isVisible() && area > largest) {
-                    over = w;
-                    largest = area;
-                }
-            }
-        }
+        if (!over) over = workingWindow(window_);
         if (over && over != window_ && over->isVisible()) {
             const QRect g = over->frameGeometry();
             left_ = std::max(0, toTwips(g.x()) + (toTwips(g.width()) - width()) / 2);
@@ -302,6 +289,12 @@ void Form::show(int modal, Form* owner) {
         Activation::formShown(this);
     } else if (Activation::current() != this) {
         Activation::formShown(this);
+    }
+    // A form shown is the one the person works in from then on: it takes the keyboard, even on a
+    // desktop whose window manager (or lack of one) gives a new window no focus.
+    if (state_ == State::Loaded && window_ && window_->isVisible() && windowState_ != vbMinimized) {
+        window_->raise();
+        window_->activateWindow();
     }
     if (state_ == State::Loaded && window_ && window_->isVisible()) windowShown(window_);
     if (modal != vbModeless && state_ == State::Loaded && window_ && window_->isVisible()) {

@@ -78,4 +78,20 @@ int textPixelWidth(const QWidget* widget, const QString& text) {
 
 void setFixedTextMeasure(int pixelsPerCharacter) { g_fixedMeasure = pixelsPerCharacter; }
 
+QWidget* workingWindow(const QWidget* except) {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != except && active->isVisible()) return active;
+    QWidget* over = nullptr;
+    int largest = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const int area = w->width() * w->height();
+        const bool plain = w->windowType() == Qt::Window || w->windowType() == Qt::Dialog;
+        if (w != except && plain && w->isVisible() && area > largest) {
+            over = w;
+            largest = area;
+        }
+    }
+    return over;
+}
+
 }  // namespace vt::ui

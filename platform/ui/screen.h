@@ -34,6 +34,10 @@ void recordPointer(const QString& target, int pointer);
 const QList<PointerChange>& pointerHistory();
 void clearPointerHistory();
 
+// The window the person works in, for a new dialog to open over: the active window, else (a
+// desktop without a window manager makes none active) the largest visible one; never `except`.
+QWidget* workingWindow(const QWidget* except = nullptr);
+
 // The cursor shape for a pointer value (0 default, 11 hourglass, 14 arrow with question mark,
 // 99 the custom hand).
 QCursor cursorFor(int pointer);

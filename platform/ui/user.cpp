@@ -2,6 +2,7 @@
 
 #include "ui/form.h"
 #include "ui/realinput.h"
+#include "ui/screen.h"
 #include "ui/shown.h"
 #include "runtime/error.h"
 
@@ -145,10 +146,11 @@ QList<BoxButton> boxButtons(int style) {
     }
 }
 
-// The window the prompt belongs to: the active one (a form or the spreadsheet window).
+// The window the prompt belongs to and opens over: the modal one, else the one the person works in
+// (a form or the spreadsheet window).
 QWidget* promptOwner() {
     if (QWidget* m = QApplication::activeModalWidget()) return m;
-    return QApplication::activeWindow();
+    return workingWindow();
 }
 
 void setUpBox(QMessageBox& box, const QString& text, int style, const QString& title) {
