@@ -1,11 +1,10 @@
 #include "bench/dataentry/dataentry_sheet.h"
 
 #include "addin/data_entry.h"
-#include "addin/data_entry_format.h"
 #include "addin/shell_context.h"
+#include "addin/testing/data_entry_drawing.h"
 #include "appstore/application_store.h"
 #include "cubebuild/cub_file.h"
-#include "cubebuild/cube_checker.h"
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
@@ -30,8 +29,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -228,8 +225,6 @@ Host::~Host() {
 }
 
 sheet::WorkbookRef Host::makeWorkbook() {
-    shell().ignoreEvents = true;
-    dataEntry().creatingSheet = true;
     auto cn = std::make_shared<olap::KConnection>();
     cn->openLocalCube(QStringLiteral("MSOLAP.2"), cubPath);
     olap::KSessionRef session = cn->catalogs().item(0)->cubes().item(0)->session();
@@ -257,110 +252,14 @@ sheet::WorkbookRef Host::makeWorkbook() {
     cmd->moveDimension(QStringLiteral("[Region]"), 1, 0, setOf(colMembers));
     cmd->prepare();
 
-    auto wb = app->Workbooks()->Add();
-    auto sheetOf = [&](const QString& name) { return std::static_pointer_cast<sheet::Worksheet>(wb->Worksheets()->Item(name)); };
-    for (const char* name : {"Data Entry", "Data Entry Hidden", "Data Entry Coordinates", "Data Entry If", "Data Entry Copy",
-                             "Data Entry Details"})
-        wb->Worksheets()->Add()->setName(name);
-    auto grid = sheetOf("Data Entry");
-    auto hidden = sheetOf("Data Entry Hidden");
-    auto coord = sheetOf("Data Entry Coordinates");
-    auto ifs = sheetOf("Data Entry If");
-    auto copy = sheetOf("Data Entry Copy");
-    auto details = sheetOf("Data Entry Details");
-    auto hiddenFormula = [](const sheet::RangeRef& g) { return QStringLiteral("='Data Entry'!") + g->Address(); };
-
-    const int S = cmd->axes().item(0)->dimensions().count();
-    const int NR = 1, NC = 1, r0 = 1, c0 = 1;
-    for (int s = 0; s < S; ++s) {
-        auto ad = cmd->axes().item(0)->dimensions().item(s);
-        grid->Cells(r0 + s, c0)->setValue("'" + ad->dimension()->name());
-        hidden->Cells(s + 1, 1)->setValue(hiddenFormula(grid->Cells(r0 + s, c0)));
-        coord->Cells(s + 1, 1)->setValue("'" + ad->uniqueName());
-        auto m = ad->memberSet()->item(0);
-        grid->Cells(r0 + s, c0 + 1)->setValue("'" + m->caption());
-        hidden->Cells(s + 1, 2)->setValue(hiddenFormula(grid->Cells(r0 + s, c0 + 1)));
-        coord->Cells(s + 1, 2)->setValue("'" + m->uniqueName());
-    }
-    const auto result = cmd->result();
-    const auto& rowPositions = result->axes().item(2)->positions();
-    const auto& colPositions = result->axes().item(1)->positions();
-    const int D = r0 + NC + S + 1, H = r0 + S + 1, DC = c0 + NR;
-    for (int i = 0; i < rowPositions.count(); ++i) {
-        auto members = rowPositions.item(i)->members();
-        for (int k = 0; k < members->count(); ++k) {
-            grid->Cells(D + i, c0 + k)->setValue("'" + members->item(k)->caption());
-            hidden->Cells(i + NC + S + 2, k + 1)->setValue(hiddenFormula(grid->Cells(D + i, c0 + k)));
-            coord->Cells(i + NC + S + 2, k + 1)->setValue("'" + members->item(k)->uniqueName());
-        }
-    }
-    for (int j = 0; j < colPositions.count(); ++j) {
-        auto members = colPositions.item(j)->members();
-        for (int k = 0; k < members->count(); ++k) {
-            grid->Cells(H + k, DC + j)->setValue("'" + members->item(k)->caption());
-            hidden->Cells(k + 2 + S, j + NR + 1)->setValue(hiddenFormula(grid->Cells(H + k, DC + j)));
-            coord->Cells(k + 2 + S, j + NR + 1)->setValue("'" + members->item(k)->uniqueName());
-        }
-    }
-    for (int i = 0; i < rowPositions.count(); ++i) {
-        QString rowKey;
-        for (const auto& m : rowPositions.item(i)->members()->members()) rowKey += m->uniqueName() + QChar(1);
-        for (int j = 0; j < colPositions.count(); ++j) {
-            QString colKey;
-            for (const auto& m : colPositions.item(j)->members()->members()) colKey += m->uniqueName() + QChar(1);
-            int status = 0;
-            Variant value;
-            result->cells().getValue(i, j, status, value);
-            auto g = grid->Cells(D + i, DC + j);
-            g->setValue(status == 12 ? Variant(QStringLiteral("0")) : value);
-            g->setNumberFormat("0.00");
-            hidden->Cells(i + 2 + NC + S, j + NR + 1)->setValue(hiddenFormula(g));
-            coord->Cells(i + 2 + NC + S, j + NR + 1)->setValue("'" + rowKey + QChar(2) + colKey);
-            copy->Cells(D + i, DC + j)->setValue(value);
-            const QString a = g->Address();
-            ifs->Cells(D + i, DC + j)->setValue("=IF(sum('Data Entry'!" + a + ")=sum('Data Entry Copy'!" + a +
-                                                "),\"\",'Data Entry'!" + a + ")");
-        }
-    }
-
-    details->Cells(1, 1)->setValue(NR);
-    details->Cells(2, 1)->setValue(NC);
-    details->Cells(3, 1)->setValue(1);
-    details->Cells(4, 1)->setValue("'" + shell().storeFile);
-    details->Cells(5, 1)->setValue("'Sales");
-    details->Cells(6, 1)->setValue("'1");
-    details->Cells(7, 1)->setValue("'1");
-    details->Cells(8, 1)->setValue(0);
-    details->Cells(10, 1)->setValue(QStringLiteral("0"));
-    details->Cells(11, 1)->setValue(rowPositions.count());
-    details->Cells(12, 1)->setValue(colPositions.count());
-    details->Cells(13, 1)->setValue(false);
-    details->Cells(18, 1)->setValue(1);
-    details->Cells(19, 1)->setValue(1);
-    int c = 2;
-    auto dimColumn = [&](const QString& dim, const QStringList& members) {
-        details->Cells(1, c)->setValue("'" + dim);
-        for (int r = 0; r < members.size(); ++r) details->Cells(r + 2, c)->setValue("'" + members[r]);
-        ++c;
-    };
-    dimColumn(QStringLiteral("Product"), rowMembers);
-    dimColumn(QStringLiteral("Region"), colMembers);
-    dimColumn(QStringLiteral("Measures"), {});
-
-    const QString file = folder + "/query.details";
-    cubeChecker().saveCommandDetails(cmd, file);
-    QString text;
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) fail("no query details");
-        QTextStream in(&f);
-        while (!in.atEnd()) text += in.readLine();
-    }
-    deformat::writeSavedQuery(details, text);
-
-    sheetOf(QStringLiteral("Sheet1"))->Activate();
-    dataEntry().creatingSheet = false;
-    shell().ignoreEvents = false;
+    vtmain::testing::DataEntryDrawing drawing;
+    drawing.rows = {QStringLiteral("Product")};
+    drawing.cols = {QStringLiteral("Region")};
+    drawing.slice = {QStringLiteral("Measures")};
+    drawing.rowMembers = rowMembers;
+    drawing.colMembers = colMembers;
+    auto wb = vtmain::testing::drawDataEntryWorkbook(app, cmd, drawing, folder);
+    if (!wb) fail("no query details");
     return wb;
 }
 
