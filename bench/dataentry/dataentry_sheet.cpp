@@ -10,6 +10,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "model/tests/model_builders.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
@@ -95,48 +96,27 @@ double scalar(const QString& path, const char* sql) {
 namespace {
 
 CubeRef makeCubeModel(int cities) {
+    using namespace modeltest;
     auto cube = std::make_shared<Cube>();
     cube->setName(QStringLiteral("Sales"));
+    // A dimension of one hierarchy named after it, with these levels; its first level.
     auto dimension = [&](const QString& name, int32_t type, const QStringList& levels) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
-        cube->addDimension(d);
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
-        LevelRef first;
-        for (const QString& l : levels) {
-            auto lv = std::make_shared<level>();
-            lv->setName(l);
-            h->addLevel(lv);
-            if (!first) first = lv;
-        }
-        return first;
+        const HierarchyRef h = addHierarchy(addDimension(cube, name, type), name);
+        for (const QString& l : levels) addLevel(h, l);
+        return h->levelAt(1);
     };
-    auto top = [](const LevelRef& l, const QString& name) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        l->addMember(m);
-        return m;
-    };
-    auto child = [](const MemberRef& parent, const QString& name) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        m->setParent(parent);
-    };
-    LevelRef measures = dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("MeasuresLevel")});
-    top(measures, QStringLiteral("Amount"));
-    top(measures, QStringLiteral("Units"));
-    LevelRef category = dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Category"), QStringLiteral("Item")});
+    const LevelRef measures = dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("MeasuresLevel")});
+    addTop(measures, QStringLiteral("Amount"));
+    addTop(measures, QStringLiteral("Units"));
+    const LevelRef category = dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Category"), QStringLiteral("Item")});
     for (int c = 0; c < kItems / kPerParent; ++c) {
-        MemberRef parent = top(category, QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
-        for (int i = 0; i < kPerParent; ++i) child(parent, item(c * kPerParent + i));
+        const MemberRef parent = addTop(category, QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < kPerParent; ++i) addChild(parent, item(c * kPerParent + i));
     }
-    LevelRef area = dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Area"), QStringLiteral("City")});
+    const LevelRef area = dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Area"), QStringLiteral("City")});
     for (int a = 0; a * kPerParent < cities; ++a) {
-        MemberRef parent = top(area, QStringLiteral("A%1").arg(a, 2, 10, QLatin1Char('0')));
-        for (int i = 0; i < kPerParent && a * kPerParent + i < cities; ++i) child(parent, city(a * kPerParent + i));
+        const MemberRef parent = addTop(area, QStringLiteral("A%1").arg(a, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < kPerParent && a * kPerParent + i < cities; ++i) addChild(parent, city(a * kPerParent + i));
     }
     return cube;
 }
