@@ -8,6 +8,7 @@
 #include "ui/testing/ui_test.h"
 #include "testkit/expect_error.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <QWidget>
 
@@ -204,6 +205,30 @@ TEST_F(FormsTest, ADialogOpensOverTheWindowThePersonWorksInAndEscapeClosesIt) {
         EXPECT_EQ(modeless.isLoaded(), !dialog);
         if (modeless.isLoaded()) modeless.unload();
     }
+}
+
+// A form shown takes the keyboard from the window the person was in, on a desktop that gives a new
+// window no focus of its own; showing a shown form again brings it back to the front.
+TEST_F(FormsTest, AShownFormTakesTheKeyboard) {
+    QWidget main;
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    main.activateWindow();
+    pumpEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+    auto& one = forms.get<frmOne>();
+    auto& two = forms.get<frmTwo>();
+    one.show();
+    pumpEvents();
+    EXPECT_EQ(QApplication::activeWindow(), one.window());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), one.window());
+    two.show();
+    pumpEvents();
+    EXPECT_EQ(QApplication::activeWindow(), two.window());
+    one.show();
+    pumpEvents();
+    EXPECT_EQ(QApplication::activeWindow(), one.window());
 }
 
 TEST_F(FormsTest, ActivateFollowsTheActiveWindowWithinTheDeliverableOnly) {
