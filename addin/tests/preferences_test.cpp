@@ -48,8 +48,7 @@ protected:
             Simulator sim(f);
             work(static_cast<frmPreferences&>(f), sim);
         });
-        bool cancelDefault = false;
-        menus->mnuOptions_Click(nullptr, cancelDefault);
+        clickMenu({"Vantrel", "Options"});
     }
     QStringList promptsShown;
     // The password prompt answers, in order: the text typed and OK, or Cancel when null.

@@ -26,6 +26,7 @@
 #include "outside/excel_cube_ctrl.h"
 #include "host/sheetview.h"
 #include "running_program.h"
+#include "sheet/geometry.h"
 #include "sheet/pivot.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
@@ -298,15 +299,10 @@ protected:
     }
 
     // The point of a cell of the active sheet in the window's grid.
-    QPoint cellPoint(int row, int column) {
-        host->refresh();
-        return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
-    }
+    QPoint cellPoint(int row, int column) { return atWindow().cellPoint(sheet::cellText(row, column, false, false)); }
     // A cell of the active sheet clicked and typed into, then Enter.
     void typeCell(int row, int column, const QString& text) {
-        ui::input::click(host->grid()->viewport(), cellPoint(row, column));
-        ui::input::typeText(host.get(), text);
-        ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+        atWindow().typeCell(sheet::cellText(row, column, false, false), text);
         pumpEvents();
     }
 

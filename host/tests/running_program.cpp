@@ -6,13 +6,11 @@
 #include "testkit/test_env.h"
 #include "ui/event.h"
 #include "ui/msgbox.h"
-#include "ui/testing/menus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
-#include <stdexcept>
 
 namespace vt::host::test {
 
@@ -66,15 +64,9 @@ void RunningProgram::startProgram() {
 }
 
 bool RunningProgram::clickMenu(const QStringList& captions) {
-    host->refresh();
-    try {
-        ui::testing::clickMenuBar(host->menuBar(), captions);
-    } catch (const std::logic_error& e) {
-        ADD_FAILURE() << e.what();
-        return false;
-    }
+    const bool reached = atWindow().clickMenu(captions);
     pumpEvents();
-    return true;
+    return reached;
 }
 
 QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }

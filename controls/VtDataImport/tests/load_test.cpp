@@ -343,13 +343,13 @@ TEST_F(LoadTest, RecordCountAndStartLineChooseTheLinesHandled) {
     seed({});
     toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,3\r\nApples,South,4\r\n");
     sim().tick(QStringLiteral("chkProcessAll"), false);
-    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("2"));
+    sim().retype(QStringLiteral("edtRecords"), QStringLiteral("2"));
     run();
     EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}, {s("Pears"), s("North"), d(2), N}}));
     EXPECT_TRUE(progressTail().contains("Importing... 100%"));
 
     // A count that is not a whole number above 0 is refused before anything happens.
-    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("0"));
+    sim().retype(QStringLiteral("edtRecords"), QStringLiteral("0"));
     user().answerMsgBox(ui::vbOK);
     run();
     EXPECT_EQ(takeMessages(), QStringList({"Invalid entry specified for records to process."}));

@@ -46,7 +46,7 @@ TEST_F(FreeformBuildTest, BuildCubeMakesTheFilesBesideTheStoreAndUpdatesThemLate
     addRegion();
     handOver(cube);
     toBuildPage();
-    editor()->txtCubeDesc->setText("Monthly");
+    sim().retype("txtCubeDesc", "Monthly");
     user().answerMsgBox(ui::vbOK);
     sim().click("butBuild");
     EXPECT_EQ(messages(), QStringList{"Created Successfully: Cube Sales has been created successfully"});
@@ -188,7 +188,7 @@ TEST_F(FreeformBuildTest, NameChecksOfTheBuild) {
         {"Sales 2024 v2", true, {}},
     };
     for (const Case& c : cases) {
-        editor()->txtCubeName->setText(c.name);
+        sim().retype("txtCubeName", c.name);
         if (!c.ok) user().answerMsgBox(ui::vbOK);
         else user().answerMsgBox(ui::vbOK);  // the category dimension is missing: the build refuses
         const int before = static_cast<int>(user().record().size());
