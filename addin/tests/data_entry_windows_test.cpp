@@ -6,6 +6,7 @@
 #include "addin/frm_data_entry_windows.h"
 #include "addin/registry_keys.h"
 #include "addin/tests/data_entry_fixture.h"
+#include "host/sheetview.h"
 #include "common/registry.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
@@ -106,7 +107,8 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
         EXPECT_TRUE(tree->raiseRightClick("[Region].[South]"));
         Simulator(f).click("butOK");
     });
-    ASSERT_TRUE(person.doubleClickCell("B1"));
+    person.doubleClickCell("B1");  // the picker opens; no cell editor stays open after it
+    EXPECT_FALSE(person.window().grid()->editing());
     User::instance().clearModalHandlers();
     ui::flushDeferred();  // back in the event loop: the closed picker and its tree are gone
     EXPECT_EQ(grid->Range("B1")->Value().toString(), "South");

@@ -312,6 +312,7 @@ TEST_F(OpenCommandsTest, SavedWorkbooksAreFiledByTheirMarkerSheets) {
 TEST_F(OpenCommandsTest, ACubeThatCannotBeReadIsReportedAndLeavesNothingBehind) {
     ProtocolDouble::install(kCubeWizardProtocol);
     addStoreItem(QStringLiteral("Broken"), FTYPE_MODELS, QByteArray::fromHex("0100000002"));
+    atWindow();  // the window shows its menus before code turns screen updating off
     app->setScreenUpdating(false);
     pick(1);
     expectedTraps = 1;

@@ -189,7 +189,8 @@ TEST_F(OrganizerTest, LoadsTheControlOnTheStoreAndDispatchesTheToolbar) {
         sim.click(QStringLiteral("butClose"));
     });
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->log(), QStringList({QStringLiteral("let theXLApp=<nothing>")}));
+    // Told to let go of the spreadsheet as the window closed (the control may be gone by now).
+    EXPECT_EQ(ProtocolDouble::lastLog(kOrganizerProtocol.progId), QStringList({QStringLiteral("let theXLApp=<nothing>")}));
 }
 
 TEST_F(OrganizerTest, TheAutosaveButtonTellsWhatItCanRestore) {

@@ -11,6 +11,7 @@
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
+#include "ui/msgbox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,8 +110,11 @@ TEST_F(SaveHooksTest, AFailedSaveLeavesTheSpreadsheetsOwnCommandToRunAndTheEvent
     app->holdFile(wb->FullName());
     expectedTraps = 1;
     app->eventLog().setEnabled(true);
+    // The add-in's save fails; the spreadsheet's own Save runs after it and says why it cannot save.
+    user().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(atWindow().clickMenu({"File", "Save"}));
-    EXPECT_EQ(beforeSaveEvents(), 2);  // the add-in's save failed; the spreadsheet's own Save ran after it
+    ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1u);
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox)[0].text, "'" + wb->FullName() + "' is in use and cannot be written.");
     EXPECT_FALSE(shell().ignoreEvents);
     EXPECT_EQ(deliverable().lastTrap()->procedure,
               "Private Sub xlSave_Click(ByVal Ctrl As Office.CommandBarButton, CancelDefault As Boolean)");

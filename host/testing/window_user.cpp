@@ -46,7 +46,10 @@ bool reachable(QWidget* w, QPoint p, const QString& what) {
 
 }  // namespace
 
-void WindowUser::refresh() { window_.refresh(); }
+void WindowUser::refresh() {
+    window_.refresh();
+    ui::input::settle();  // the window lays out what changed
+}
 
 bool WindowUser::clickMenu(const QStringList& captions) {
     refresh();

@@ -13,6 +13,7 @@
 //
 // The window is brought up to date with the model before each action, as its timer would.
 
+#include "host/hostwindow.h"
 #include "sheet/fwd.h"
 
 #include <QPoint>
@@ -21,10 +22,6 @@
 #include <memory>
 
 class QWidget;
-
-namespace vt::host {
-class HostWindow;
-}
 
 namespace vt::host::testing {
 

@@ -210,6 +210,7 @@ TEST_F(CalcPagesTest, ThePercentPagesShowTheirDivisorAndRefuseATypedMeasure) {
     sim().pick("cmbSCPMarkup", "Cost", 1);
     EXPECT_EQ(caption("lblSCPMarkup4"), "Cost");
     sim().retype("cmbSCPMarkup", "Turnover", 0);
+    EXPECT_EQ(ctl<ui::ComboBox>("cmbSCPMarkup", 0)->listIndex(), -1);  // a typed name no entry has
     expectRefusal(msg::noMeasure());
 }
 

@@ -31,21 +31,33 @@ protected:
         france = addTop(country, "France");
         addChild(france, "Paris");
         handOver(cube);
+        sim().switchTab("SSTab1", TAB_DEFINITION);
         events.clear();
     }
     cubeedit::VmCubeEditCtrl* cubeEditor() { return qobject_cast<cubeedit::VmCubeEditCtrl*>(editor()->cubeEditor()); }
     // A node of the cube editor's structure tree: the cube "KSales", a dimension "KD<dim>", a
     // hierarchy "KH<dim><hierarchy>", a level "KL<dim><hierarchy><level>".
     static QString structure() { return QStringLiteral("VmCubeEditCtrl1.trvCube"); }
-    // The Definition tab, a right click on a node of the structure tree and an entry of its popup.
-    void onStructure(const QString& key, const char* entry) {
+    // The Definition tab, a right click on a node of the structure tree and an entry of its popup
+    // (then the button that answers the message it shows, if given).
+    void onStructure(const QString& key, const char* entry, int answer = -1) {
         if (editor()->SSTab1->tab() != TAB_DEFINITION) sim().switchTab("SSTab1", TAB_DEFINITION);
         user().choose(QLatin1String(entry));
+        if (answer >= 0) user().answerMsgBox(answer);
         sim().clickNode(structure(), key, ui::vbRightButton);
     }
-    // A right click on a node of the rule tree and an entry of its popup.
-    void onRule(const QString& key, const char* entry) {
+    // The rule tree's branches down to a node opened, as a person opens them.
+    void revealRule(const QString& key) {
+        QStringList closed;
+        for (ui::Node* p = editor()->trvCube->nodes().item(key)->parent(); p; p = p->parent())
+            if (!p->expanded()) closed.prepend(p->key());
+        for (const QString& k : closed) sim().expandNode("trvCube", k);
+    }
+    // A right click on a node of the rule tree and an entry of its popup (then the answer).
+    void onRule(const QString& key, const char* entry, int answer = -1) {
+        revealRule(key);
         user().choose(QLatin1String(entry));
+        if (answer >= 0) user().answerMsgBox(answer);
         sim().clickNode("trvCube", key, ui::vbRightButton);
     }
     QStringList calcTree() {
@@ -61,6 +73,7 @@ protected:
     }
     // The popup of the rule tree on a node: its entries as "caption" or "(caption)" when disabled.
     QStringList popupOn(const QString& key) {
+        revealRule(key);
         user().dismissMenu();
         sim().clickNode("trvCube", key, ui::vbRightButton);
         QStringList out;
@@ -206,12 +219,10 @@ TEST_F(FreeformTabsTest, TheRuleTreeListsRulesUnderTheirMembersAndOffersWhatFits
     for (const Case& c : cases) EXPECT_EQ(popupOn(c.key), c.entries) << c.key.toStdString();
 
     // Removing asks; No keeps the rule, Yes removes it and keeps its member selected.
-    user().answerMsgBox(ui::vbNo);
-    onRule("CCDouble", "mnuRemove");
+    onRule("CCDouble", "mnuRemove", ui::vbNo);
     EXPECT_EQ(user().record().last().text, "Really delete calculation Double?");
     EXPECT_NE(cube->calculatedCellByName("Double"), nullptr);
-    user().answerMsgBox(ui::vbYes);
-    onRule("CCDouble", "mnuRemove");
+    onRule("CCDouble", "mnuRemove", ui::vbYes);
     EXPECT_EQ(cube->calculatedCellByName("Double"), nullptr);
     EXPECT_EQ(editor()->trvCube->selectedItem()->text(), "Amount");
 
@@ -220,8 +231,7 @@ TEST_F(FreeformTabsTest, TheRuleTreeListsRulesUnderTheirMembersAndOffersWhatFits
     sim().switchTab("SSTab1", TAB_DEFINITION);
     cube->deleteDimension(measures);
     handOver(cube);
-    user().answerMsgBox(ui::vbOK);
-    onStructure("KSales", "mnuCCalculationRules");
+    onStructure("KSales", "mnuCCalculationRules", ui::vbOK);
     EXPECT_EQ(user().record().last().text, "The Measure dimension has not been defined. Please define it and try again");
     EXPECT_EQ(editor()->trvCube->nodes().count(), 0);
     EXPECT_FALSE(editor()->SSTab1->tabVisible(TAB_CALCULATIONS));
@@ -247,8 +257,7 @@ TEST_F(FreeformTabsTest, StructureClicksDriveTheMemberTreeAndTheAddMemberButton)
     sim().click("butNewMember");
     EXPECT_EQ(dimEditor()->calls.mid(dimEditor()->calls.size() - 2), (QStringList{"selectedMember", "newMember()"}));
     // The dimension deleted: the member tree shows none.
-    user().answerMsgBox(ui::vbYes);
-    onStructure("KDProduct", "mnuDimensionDeleteDimension");
+    onStructure("KDProduct", "mnuDimensionDeleteDimension", ui::vbYes);
     EXPECT_EQ(dimEditor()->shownName(), "");
     EXPECT_FALSE(editor()->butNewMember->enabled());
     // In the host's help mode a click on the tree asks for its help.
@@ -282,12 +291,12 @@ TEST_F(FreeformTabsTest, CollectiveNamesRenameLevelsButNeverOntoATakenName) {
             rows << it->text() + "|" + it->subItem(1) + "|" + it->subItem(2);
         }
         ui::testing::Simulator names(f);
+        user().choose("mnuModifyCollectiveName");
         user().answerInputBox("City");
         user().answerMsgBox(ui::vbOK);
-        user().choose("mnuModifyCollectiveName");
         names.clickItem("lstDims", "#1", ui::vbRightButton);
-        user().answerInputBox("Nation");
         user().choose("mnuModifyCollectiveName");
+        user().answerInputBox("Nation");
         names.clickItem("lstDims", "#1", ui::vbRightButton);
         rows << form.lstDims->listItems().item(1)->subItem(2);
         ui::testing::Simulator(f).click("butOK");

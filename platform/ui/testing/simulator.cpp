@@ -344,8 +344,12 @@ void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) 
                                 QPoint(port->width() - 3, port->height() - 3)})
         if ((port->mapToGlobal(corner) - opened).manhattanLength() > (port->mapToGlobal(away) - opened).manhattanLength()) away = corner;
     in::mouseMove(port, away);
-    in::mouseMove(port, q);
-    in::click(port, q);
+    // The list may have scrolled under the moving pointer: the entry is clicked where it is now.
+    QPoint at = view->visualRect(idx).intersected(port->rect()).center();
+    in::mouseMove(port, at);
+    at = view->visualRect(idx).intersected(port->rect()).center();
+    if (view->indexAt(at) != idx) fail(name, QStringLiteral("entry %1 moved away from under the pointer").arg(listIndex));
+    in::click(port, at);
     if (view->isVisible()) fail(name, "kept its list open after the click");
 }
 
