@@ -231,31 +231,28 @@ TEST_F(AnalysisTest, AClickOnAMemberTreesCheckBoxInThePivotWizardTicksIt) {
     // the check boxes), and the table leaves those members out.
     newPivotTable([this](Simulator& wizard) {
         auto& form = addinForm<vtmain::frmPivotReport>();
+        // A click on the box of a member that the page shows ticked, not on the selected row.
+        const auto untick = [&](const QString& treeName, const QString& member) {
+            auto* tree = wizard.as<ui::TreeView>(treeName);
+            ui::Node* node = tree->nodes().find(keyOf(tree, member));
+            ASSERT_NE(node, nullptr);
+            ASSERT_TRUE(node->checked());
+            ASSERT_NE(tree->selectedItem(), node);
+            wizard.tickNode(treeName, node->key(), false);
+            EXPECT_FALSE(node->checked()) << member.toStdString();
+            EXPECT_EQ(tree->selectedItem(), node);
+        };
         for (int step = 3; step <= 4; ++step) wizard.click(QStringLiteral("butCommand"), 1);
         EXPECT_EQ(form.caption(), QStringLiteral("PivotTable Wizard (Step 4 of 7)"));
-        const QString measures = QStringLiteral("VmDimEditMembers.trvMembers");
-        auto* measureTree = wizard.as<ui::TreeView>(measures);
-        ui::Node* low = measureTree->nodes().find(keyOf(measureTree, QStringLiteral("Low")));
-        ASSERT_NE(low, nullptr);
-        ASSERT_TRUE(low->checked());
-        wizard.tickNode(measures, low->key(), false);
-        EXPECT_FALSE(low->checked());
-        EXPECT_EQ(measureTree->selectedItem(), low);
-
+        untick(QStringLiteral("VmDimEditMembers.trvMembers"), QStringLiteral("Low"));
         for (int step = 5; step <= 6; ++step) wizard.click(QStringLiteral("butCommand"), 1);
         EXPECT_EQ(form.caption(), QStringLiteral("PivotTable Wizard (Step 6 of 7)"));
-        const QString columns = QStringLiteral("VmDimEditCols(0).trvMembers");
-        auto* tree = wizard.as<ui::TreeView>(columns);
-        ui::Node* liabilities = tree->nodes().find(keyOf(tree, QStringLiteral("Liabilities")));
-        ASSERT_NE(liabilities, nullptr);
-        ASSERT_TRUE(liabilities->checked());
-        wizard.tickNode(columns, liabilities->key(), false);
-        EXPECT_FALSE(liabilities->checked());
+        untick(QStringLiteral("VmDimEditCols(0).trvMembers"), QStringLiteral("Liabilities"));
     });
     EXPECT_EQ(newMessages(), QStringList());
     ASSERT_NE(activeWorksheet(), nullptr);
     EXPECT_TRUE(cellOf(QStringLiteral("Assets")));
-    EXPECT_FALSE(cellOf(QStringLiteral("Liabilities"))) << tableTextOf(activeWorksheet()).toStdString();
+    EXPECT_FALSE(cellOf(QStringLiteral("Liabilities")));
     EXPECT_TRUE(cellOf(QStringLiteral("High")));
     EXPECT_FALSE(cellOf(QStringLiteral("Low")));
 }
