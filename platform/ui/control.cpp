@@ -130,11 +130,14 @@ public:
             if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             afterDouble_ = false;
-            QPointer<ControlEventFilter> self(this);
+            struct Pressing {
+                QPointer<ControlEventFilter> filter;
+                ~Pressing() {
+                    if (filter) filter->pressing_ = false;
+                }
+            } pressing{this};
             pressing_ = true;
-            const bool eaten = c_->realMousePress(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
-            if (self) pressing_ = false;
-            return eaten;
+            return c_->realMousePress(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
