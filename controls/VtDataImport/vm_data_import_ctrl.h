@@ -311,12 +311,10 @@ private:
     std::optional<QString> askLogFile();
     // Whether a path may serve as the error log (not a store, cube or fact file).
     static bool acceptableLogPath(const QString& path);
-    // Whether the load may write the error log without asking: a file of the application folder,
-    // or the one the user chose in this run of the wizard.
-    bool logPathTrusted(const QString& path) const;
-    // Shows an error log file that lies outside the application folder and that the user has not
-    // chosen, and asks for the file to use; false when the user cancels.
-    bool confirmLogFile(bool reportRoute);
+    // Whether the load may append to the error log: a file that can be made, that the application
+    // does not keep, inside the application folder or chosen by the user in this run of the wizard.
+    // Otherwise says why and asks for the file to use; false when the user cancels.
+    bool logFileAccepted(bool reportRoute);
     void butViewAudit_Click();
     void butViewError_Click();
 
