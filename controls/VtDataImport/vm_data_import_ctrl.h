@@ -294,6 +294,8 @@ private:
     void mnuSetDefault_Click();
     // The dimension of the cube model with exactly that name, or nothing.
     DimensionRef GetDimObject(const QString& dimName);
+    // Shows how the members of the cube's time dimensions are named (none: the label is hidden).
+    void showTimeMemberNames();
     // Tells the user about rules of a profile that name fields no longer there, and drops them.
     void dropStaleRules(const QString& profile);
 
@@ -483,6 +485,8 @@ private:
     ui::Ctl<ui::Label> lblDragInfo1{this, "lblDragInfo1"};
     ui::Ctl<ui::Label> lblDragInfo2{this, "lblDragInfo2"};
     ui::Ctl<ui::Label> lblDragInfo3{this, "lblDragInfo3"};
+    // How the members of the cube's time dimensions are named, for the file's date columns.
+    ui::Ctl<ui::Label> lblTimeMembers{this, "lblTimeMembers"};
     ui::Ctl<ui::Menu> mnuCubePopup{this, "mnuCubePopup"};
     ui::Ctl<ui::Menu> mnuSetDefault{this, "mnuSetDefault"};
     // options page, file route
