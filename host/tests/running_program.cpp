@@ -2,10 +2,12 @@
 
 #include "addin/shell_context.h"
 #include "host/program.h"
+#include "host/sheetview.h"
 #include "registry/registry.h"
 #include "testkit/test_env.h"
 #include "ui/event.h"
 #include "ui/msgbox.h"
+#include "ui/realinput.h"
 #include "ui/testing/menus.h"
 
 #include <QCoreApplication>
@@ -75,6 +77,18 @@ bool RunningProgram::clickMenu(const QStringList& captions) {
     }
     pumpEvents();
     return true;
+}
+
+QPoint RunningProgram::cellPoint(int row, int column) {
+    host->refresh();
+    return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
+}
+
+void RunningProgram::typeCell(int row, int column, const QString& text) {
+    ui::input::click(host->grid()->viewport(), cellPoint(row, column));
+    ui::input::typeText(host.get(), text);
+    ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+    pumpEvents();
 }
 
 QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -42,6 +43,11 @@ protected:
     // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
     // the way and on the item. A failure to reach it fails the test; whether it was reached.
     bool clickMenu(const QStringList& captions);
+
+    // The point of a cell of the active sheet in the window's grid.
+    QPoint cellPoint(int row, int column);
+    // A cell of the active sheet clicked and typed into, then Enter.
+    void typeCell(int row, int column, const QString& text);
 
     QString storeFile() const;
     // A file of the application folder (beside the store).
