@@ -1,7 +1,13 @@
 // Loads and reports as a person makes them in the running program: a formatted report made beside
 // the person's own figures, and a report whose labels carry blanks loaded through the report route.
 
+#include "addin/frm_data_loading_profile.h"
+#include "addin/shell_context.h"
 #include "appstore/application_store.h"
+#include "controls/VtDataImport/data_import.h"
+#include "controls/VtDataImport/frm_data_range.h"
+#include "cubebuild/cub_file.h"
+#include "host/sheetview.h"
 #include "model/cube.h"
 #include "model/tests/model_builders.h"
 #include "outside/report_addin.h"
@@ -12,11 +18,17 @@
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
+#include "ui/controls/listview.h"
 #include "ui/controls/lists.h"
+#include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/realinput.h"
 #include "ui/testing/simulator.h"
 
 #include <QFile>
+#include <sqlite3.h>
+#include <tuple>
+#include <vector>
 
 namespace vt::host {
 namespace {
@@ -117,6 +129,92 @@ TEST_F(LoadsTest, AFormattedReportNeverTakesThePersonsCellsAndTellsWhatFails) {
     EXPECT_EQ(firstSheet(locked)->UsedRange()->Count(), 1);
     EXPECT_TRUE(firstSheet(locked)->Cells(1, 1)->Value().toString().isEmpty());
     Simulator(reportWizard()).click(QStringLiteral("butCancel"));
+}
+
+// A report label with blanks around it names a member to create: Add Members makes the member of
+// its text without the blanks, and the load finds that member for the label's figures (the member
+// is never made with one text and looked up with another).
+TEST_F(LoadsTest, AReportLabelWithBlanksAroundItLoadsUnderTheMemberItNames) {
+    startProgram();
+    addCubeDesign(QStringLiteral("Sales"));
+    {
+        auto cube = std::make_shared<Cube>();
+        const QString design = applicationFile(QStringLiteral("design.vtc"));
+        ASSERT_TRUE(applicationStore().extractItem(storeFile(), QStringLiteral("Sales"), design, 1));
+        cube->load(design, false);
+        QFile::remove(design);
+        cubFile builder;
+        builder.setTheCube(cube);
+        builder.setTheMDB(applicationFile(QStringLiteral("Sales.VTF")));
+        builder.setTheCub(applicationFile(QStringLiteral("Sales.CUB")));
+        builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+        ASSERT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+    }
+    const std::vector<std::tuple<int, int, QString>> typed{
+        {1, 2, QStringLiteral("Sales")}, {2, 1, QStringLiteral("France")},  {2, 2, QStringLiteral("10")},
+        {3, 1, QStringLiteral("Germany")}, {3, 2, QStringLiteral("30")}, {4, 1, QStringLiteral(" Italy ")},
+        {4, 2, QStringLiteral("20")}};
+    for (const auto& [row, column, text] : typed) typeCell(row, column, text);
+    ASSERT_EQ(firstSheet(app->ActiveWorkbook())->Cells(4, 1)->Value().toString(), " Italy ");
+
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Loading Profile"}));
+    ui::Form& load = ui::forms(vtmain::deliverable()).get<vtmain::frmDataLoadingProfile>();
+    ASSERT_TRUE(load.visible());
+    Simulator wizard(load);
+    wizard.click(QStringLiteral("butNext"));
+    wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+    wizard.choose(QStringLiteral("optnFromReport"));
+    for (int page = 3; page <= 5; ++page) wizard.click(QStringLiteral("butNext"));
+    EXPECT_TRUE(messages().isEmpty());
+    const auto analysed = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+    ASSERT_NE(analysed, nullptr);
+    ASSERT_EQ(analysed->Name(), QStringLiteral("Report Data"));
+    ASSERT_EQ(analysed->Cells(4, 1)->Value().toString(), " Italy ");
+
+    auto& picker = ui::forms(dataimport::deliverable()).get<dataimport::frmDataRange>();
+    wizard.click(QStringLiteral("cmdAddMembers"));
+    ASSERT_TRUE(picker.visible());
+    ui::input::click(host->grid()->viewport(), cellPoint(4, 1));
+    pumpEvents();
+    QStringList toCreate;
+    user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
+        Simulator dialog(f);
+        auto* rows = dialog.as<ui::ListView>(QStringLiteral("lstVwNewMembers"));
+        for (int i = 1; i <= rows->listItems().count(); ++i)
+            toCreate << rows->listItems().item(i)->text() + u'|' + rows->listItems().item(i)->subItem(1) + u'|' +
+                            rows->listItems().item(i)->subItem(3);
+        dialog.click(QStringLiteral("cmdOk"));
+    });
+    Simulator(picker).click(QStringLiteral("butOK"));
+    EXPECT_EQ(toCreate, QStringList{QStringLiteral("Region|Italy|Italy")});
+    wizard.click(QStringLiteral("butNext"));
+    wizard.click(QStringLiteral("butRunReports"));
+    EXPECT_TRUE(messages().isEmpty());
+    wizard.click(QStringLiteral("butFinish"));
+
+    // The figures of the label are in the facts under the member made, whose caption is the text.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(applicationFile(QStringLiteral("Sales.VTF"))).constData(), &db,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Region, Sales FROM Fact WHERE Sales IS NOT NULL AND Sales <> 0 ORDER BY Region",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    QStringList facts;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        facts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + u'=' +
+                     QString::number(sqlite3_column_double(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(facts, QStringList({QStringLiteral("France=10"), QStringLiteral("Germany=30"), QStringLiteral("Italy=20")}));
+    auto stored = std::make_shared<Cube>();
+    const QString design = applicationFile(QStringLiteral("stored.vtc"));
+    ASSERT_TRUE(applicationStore().extractItem(storeFile(), QStringLiteral("Sales"), design, 1));
+    stored->load(design, false);
+    const MemberRef italy = stored->memberByName(QStringLiteral("[Region].[Italy]"));
+    ASSERT_NE(italy, nullptr);
+    EXPECT_EQ(italy->caption(), QStringLiteral("Italy"));
 }
 
 }  // namespace
