@@ -188,6 +188,14 @@ protected:
         if (waitpid(child, &status, 0) != child) return false;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // A new wizard (as after a start of the program) opens the cube and goes on to the file page.
+    void openTheCubeAgain() {
+        host().unload();
+        start();
+        next();
+        next();
+        ASSERT_EQ(wizard()->step(), 3);
+    }
     // The member of a local cube file by its unique name, or nothing.
     static bool cubeHasMember(const QString& cubPath, const QString& unique) {
         olap::KConnection cn;
@@ -672,11 +680,7 @@ TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
     EXPECT_TRUE(readRebuildMark(fact()).pending);
 
     // The program starts again and the wizard opens the cube.
-    host().unload();
-    start();
-    next();
-    next();
-    ASSERT_EQ(wizard()->step(), 3);
+    ASSERT_NO_FATAL_FAILURE(openTheCubeAgain());
     EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
     EXPECT_FALSE(readRebuildMark(fact()).pending);
 
@@ -886,11 +890,7 @@ TEST_F(LoadTest, AFailureAfterTheCommitSaysTheDataWasLoadedAndWhatFailed) {
     EXPECT_TRUE(enabled("butFinish"));
     EXPECT_EQ(wizard()->hourglassCount(), 0);
     // Opened again, the cube is rebuilt from the loaded data.
-    host().unload();
-    start();
-    next();
-    next();
-    ASSERT_EQ(wizard()->step(), 3);
+    ASSERT_NO_FATAL_FAILURE(openTheCubeAgain());
     EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
     EXPECT_FALSE(readRebuildMark(fact()).pending);
 

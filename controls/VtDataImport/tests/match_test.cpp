@@ -20,6 +20,8 @@
 #include "ui/msgbox.h"
 #include "ui/usercontrol.h"
 
+#include <QFile>
+
 namespace vt::dataimport::test {
 
 namespace {
