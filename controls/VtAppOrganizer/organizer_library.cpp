@@ -9,6 +9,7 @@
 #include "runtime/textfile.h"
 #include "ui/factory.h"
 
+#include <QFileInfo>
 
 namespace vt::organizer {
 
@@ -58,6 +59,17 @@ void writeOneLine(const QString& path, const QString& line) {
     TextWriter out(path);
     out.writeLine(line);
     out.close();
+}
+
+bool isLink(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+    return QFileInfo(p).isSymLink();
+}
+
+QString holderName(const FileUse& use) {
+    if (heldByNamedOwner(use)) return use.owners.join(QStringLiteral(" and ")) + QStringLiteral(" of this program");
+    return use.by == FileUse::By::ThisProgram ? QStringLiteral("this program") : QStringLiteral("another process");
 }
 
 }  // namespace vt::organizer

@@ -4,6 +4,7 @@
 
 #include "controls/VtAppOrganizer/organizer.h"
 
+#include "runtime/heldfiles.h"
 #include "runtime/trap.h"
 #include "ui/msgbox.h"
 
@@ -40,5 +41,14 @@ QString folderOf(const QString& path);
 QString firstLine(const QString& path);
 // A text file of one line (CR LF), replacing what the file held.
 void writeOneLine(const QString& path, const QString& line);
+// Whether the path (a trailing separator aside) is a symbolic link: nothing is written through one.
+bool isLink(const QString& path);
+
+// Who holds a file in use, for messages: the holders in this program as they name themselves, with
+// " of this program" ("the workbook Q1.xlsx of this program"), else "this program" or "another
+// process".
+QString holderName(const FileUse& use);
+// Whether the holders are this program's and named, so that closing them frees the file.
+inline bool heldByNamedOwner(const FileUse& use) { return use.by == FileUse::By::ThisProgram && !use.owners.isEmpty(); }
 
 }  // namespace vt::organizer
