@@ -404,6 +404,7 @@ TEST_F(CubeFilesTest, AuditTrailOnAHighlightedCubeSaysWhatToHighlight) {
         user().answerMsgBox(ui::vbOK);
         organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("AUDIT"));
     });
+    ASSERT_FALSE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     const ui::Prompt said = user().prompts(ui::PromptKind::MessageBox).last();
     EXPECT_EQ(said.title, QStringLiteral("Audit Trail"));
     EXPECT_EQ(said.text, QStringLiteral("Highlight an audit trail under Audit Trails to see it.  Each data load and each commit of "
