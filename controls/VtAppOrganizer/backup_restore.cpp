@@ -324,14 +324,7 @@ QString VmAppOrganizerCtrl::restoreItem(int t, const QString& f, const QString& 
     // What the item puts in place besides its store item, and the content the store gets.
     std::vector<Replacement> replacements;
     QString itemFile = extracted;
-    QStringList temporary;
-    struct Cleanup {
-        QStringList& files;
-        ~Cleanup() {
-            for (const QString& file : files)
-                if (fileExists(file)) ignoreErrors([&] { deleteFile(file); });
-        }
-    } cleanup{temporary};
+    TemporaryFiles temporary;
     if (t == kCubes) {
         for (const char* ending : {".CUB", ".VTF"}) {
             const QString file = tempDir + n + QString::fromLatin1(ending);

@@ -119,14 +119,7 @@ void VmAppOrganizerCtrl::duplicateSelected() {
         common::mouseWait(deliverable());
         const QString caption = selectedCaption();
         for (const auto& [t, oldName] : checkedNames()) {
-            QStringList temporary;
-            struct Cleanup {
-                QStringList& files;
-                ~Cleanup() {
-                    for (const QString& f : files)
-                        if (fileExists(f)) ignoreErrors([&] { deleteFile(f); });
-                }
-            } cleanup{temporary};
+            TemporaryFiles temporary;
             QString current = common::getATempFileName(deliverable());
             temporary << current;
             appStore_->extractItem(storePath_, oldName, current, t);

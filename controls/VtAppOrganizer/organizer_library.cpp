@@ -6,6 +6,7 @@
 
 #include "common/error_report.h"
 #include "common/registry.h"
+#include "runtime/files.h"
 #include "runtime/textfile.h"
 #include "ui/factory.h"
 
@@ -59,6 +60,11 @@ void writeOneLine(const QString& path, const QString& line) {
     TextWriter out(path);
     out.writeLine(line);
     out.close();
+}
+
+TemporaryFiles::~TemporaryFiles() {
+    for (const QString& file : files_)
+        if (fileExists(file)) ignoreErrors([&] { deleteFile(file); });
 }
 
 bool isLink(const QString& path) {

@@ -9,6 +9,7 @@
 #include "ui/msgbox.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace vt::organizer {
@@ -41,6 +42,21 @@ QString folderOf(const QString& path);
 QString firstLine(const QString& path);
 // A text file of one line (CR LF), replacing what the file held.
 void writeOneLine(const QString& path, const QString& line);
+// Files of one command that go on every way out (what cannot be deleted stays).
+class TemporaryFiles {
+public:
+    TemporaryFiles() = default;
+    ~TemporaryFiles();
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator<<(const QString& path) {
+        files_ << path;
+        return *this;
+    }
+
+private:
+    QStringList files_;
+};
 // Whether the path (a trailing separator aside) is a symbolic link: nothing is written through one.
 bool isLink(const QString& path);
 
