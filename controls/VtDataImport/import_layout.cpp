@@ -5,6 +5,7 @@
 
 #include "import_private.h"
 
+#include "common/product_names.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/commondialog.h"
 #include "ui/controls/containers.h"
@@ -83,7 +84,8 @@ void VmDataImportCtrl::buildWelcome() {
     Label* title = addText(p, 1020, QStringLiteral("Data Loading Wizard"), 495);
     title->setFontSize(18);
     title->setFontBold(true);
-    addText(p, 1920, QStringLiteral("This wizard enables you to load data into a cube from a flat file, or an Excel Spreadsheet."), 615);
+    addText(p, 1920, QStringLiteral("This wizard enables you to load data into a cube from a flat file, or a %1 Spreadsheet.")
+                    .arg(common::kHostProgramName), 615);
     add(chkSkip, {240, 5040, 4500, 255}, p)->setCaption(QStringLiteral("&Skip this screen in the future"));
 }
 

@@ -488,7 +488,7 @@ void Simulator::tickNode(const QString& tree, const QString& key, bool on) {
     if (n->checked() == on) return;
     auto* view = qobject_cast<QTreeWidget*>(t->widget());
     const QPoint p = view->viewport()->mapFrom(view, nodePoint(tree, t, n, ItemPart::CheckBox));
-    in::click(view->viewport(), p);
+    in::quickClick(view->viewport(), p);
 }
 
 QPoint Simulator::listItemPoint(const QString& name, ListView* l, ListItem* i, ItemPart part) {
