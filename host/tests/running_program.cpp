@@ -2,7 +2,10 @@
 
 #include "addin/shell_context.h"
 #include "host/program.h"
+#include "host/sheetview.h"
 #include "registry/registry.h"
+#include "sheet/geometry.h"
+#include "ui/controls/treeview.h"
 #include "testkit/test_env.h"
 #include "ui/event.h"
 #include "ui/msgbox.h"
@@ -67,6 +70,20 @@ bool RunningProgram::clickMenu(const QStringList& captions) {
     const bool reached = atWindow().clickMenu(captions);
     pumpEvents();
     return reached;
+}
+
+QPoint RunningProgram::cellPoint(int row, int column) { return atWindow().cellPoint(sheet::cellText(row, column, false, false)); }
+
+QString RunningProgram::keyOf(ui::TreeView* tree, const QString& text) {
+    for (int i = 1; i <= tree->nodes().count(); ++i)
+        if (tree->nodes().item(i)->text() == text) return tree->nodes().item(i)->key();
+    ADD_FAILURE() << "no node " << text.toStdString();
+    return QString();
+}
+
+void RunningProgram::typeCell(int row, int column, const QString& text) {
+    atWindow().typeCell(sheet::cellText(row, column, false, false), text);
+    pumpEvents();
 }
 
 QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }

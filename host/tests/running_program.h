@@ -10,11 +10,16 @@
 #include "ui/testing/ui_test.h"
 #include "ui/user.h"
 
-#include <QString>
 #include <QList>
+#include <QPoint>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+namespace vt::ui {
+class TreeView;
+}
 
 namespace vt::host::test {
 
@@ -45,6 +50,13 @@ protected:
     bool clickMenu(const QStringList& captions);
     // The person's hands on the window: cells, keys, tabs, toolbars (host/testing/window_user.h).
     testing::WindowUser atWindow() { return testing::WindowUser(*host); }
+
+    // The point of a cell of the active sheet in the window's grid.
+    QPoint cellPoint(int row, int column);
+    // The key of the node of a tree that shows this text (a failure when none does).
+    static QString keyOf(ui::TreeView* tree, const QString& text);
+    // A cell of the active sheet clicked and typed into, then Enter.
+    void typeCell(int row, int column, const QString& text);
 
     QString storeFile() const;
     // A file of the application folder (beside the store).
