@@ -170,13 +170,17 @@ sheet::WorkbookRef DataEntryTest::makeWorkbook(const Layout& layout) {
 
 void DataEntryTest::enter(const sheet::WorkbookRef& wb) {
     host::testing::WindowUser& person = atWindow();
-    if (app->ActiveWorkbook() != wb) ASSERT_TRUE(person.switchWorkbook(wb->Name()));
+    if (app->ActiveWorkbook() != wb) {
+        ASSERT_TRUE(person.switchWorkbook(wb->Name()));
+    }
     ASSERT_TRUE(person.switchSheet(QStringLiteral("Data Entry")));
 }
 
 void DataEntryTest::leave(const sheet::WorkbookRef& wb) {
     host::testing::WindowUser& person = atWindow();
-    if (app->ActiveWorkbook() != wb) ASSERT_TRUE(person.switchWorkbook(wb->Name()));
+    if (app->ActiveWorkbook() != wb) {
+        ASSERT_TRUE(person.switchWorkbook(wb->Name()));
+    }
     ASSERT_TRUE(person.switchSheet(QStringLiteral("Sheet1")));
 }
 

@@ -102,6 +102,12 @@ TEST_F(WindowHelpersTest, ColumnsTakeTheWidthOfTheirWidestTextWithNothingCutOff)
     for (int c = 1; c <= 3; ++c) EXPECT_GE(width(c) / 15, static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c - 1)) << c;
     EXPECT_GT(width(1), ui::textPixelWidth(tree, QStringLiteral("Sales Region")) * 15);
     EXPECT_GT(width(3), 150);
+
+    // A column made narrower than its header by code: the check sees that header cut off.
+    list->columnHeaders().setWidth(2, 2 * 15 * 15);
+    const QStringList cut = ui::testing::layoutProblems(f.window());
+    ASSERT_EQ(cut.size(), 1) << cut.join("; ").toStdString();
+    EXPECT_TRUE(cut[0].startsWith("the column header \"Caption\" of ")) << cut[0].toStdString();
     f.unload();
 }
 

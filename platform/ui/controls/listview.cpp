@@ -255,7 +255,9 @@ int ListView::headerWidth(const QString& text) const {
 
 int ListView::itemTextMargin(int column) const {
     QStyle* style = tree_->style();
-    int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1);
+    // The view lays the text out in fractions of a pixel and rounds its width up: one pixel more
+    // than the whole-pixel measure at most.
+    int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1) + 1;
     if (column == 1) {
         const int spacing = style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, tree_);
         if (checkboxes_) margin += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree_) + spacing;
