@@ -324,10 +324,13 @@ NewDialog* HostWindow::showNewDialog() {
     auto* d = new NewDialog(app_->TemplatesPath(), this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDialog::accepted, this, [this, d] {
-        const QString path = d->chosen();
-        if (path.isEmpty()) person_->perform([this] { app_->Workbooks()->Add(); });
-        else person_->fileNewFromTemplate(path);
-        afterAction();
+        // The dialog finishes closing first: what a template starts may open windows and wait for
+        // the person, and the closed dialog may be deleted meanwhile.
+        QMetaObject::invokeMethod(this, [this, path = d->chosen()] {
+            if (path.isEmpty()) person_->perform([this] { app_->Workbooks()->Add(); });
+            else person_->fileNewFromTemplate(path);
+            afterAction();
+        }, Qt::QueuedConnection);
     });
     d->open();
     return d;
