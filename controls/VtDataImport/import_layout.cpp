@@ -190,6 +190,10 @@ void VmDataImportCtrl::buildMatchPage() {
     list(lstRules, {240, 3300, 7935, 1335},
          {QStringLiteral("Input Field"), QStringLiteral("Rule"), QStringLiteral("Cube Field"), QStringLiteral("Member")});
     add(butGuess, {3240, 1800, 1935, 375}, p)->setCaption(QStringLiteral("Reset Rules"));
+    Label* time = add(lblTimeMembers, {2985, 2235, 2445, 960}, p);
+    time->setWordWrap(true);
+    time->setAlignment(2);  // centred under Reset Rules
+    time->setVisible(false);
     add(lblDragInfo1, {240, 4680, 7935, 255}, p);
     add(lblDragInfo2, {240, 4950, 7935, 255}, p);
     add(lblDragInfo3, {240, 5220, 7935, 255}, p);

@@ -290,14 +290,6 @@ protected:
         return out;
     }
 
-    // A cell of the active sheet clicked and typed into, then Enter.
-    void typeCell(int row, int column, const QString& text) {
-        ui::input::click(host->grid()->viewport(), cellPoint(row, column));
-        ui::input::typeText(host.get(), text);
-        ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
-        pumpEvents();
-    }
-
     static vtmain::frmDataLoadingProfile& loadForm() { return addinForms().get<vtmain::frmDataLoadingProfile>(); }
 
     // The data load wizard from its file page on: the file chosen in its folder, the fields

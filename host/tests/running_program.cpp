@@ -8,6 +8,7 @@
 #include "testkit/test_env.h"
 #include "ui/event.h"
 #include "ui/msgbox.h"
+#include "ui/realinput.h"
 #include "ui/testing/menus.h"
 
 #include <QCoreApplication>
@@ -89,6 +90,13 @@ QString RunningProgram::keyOf(ui::TreeView* tree, const QString& text) {
         if (tree->nodes().item(i)->text() == text) return tree->nodes().item(i)->key();
     ADD_FAILURE() << "no node " << text.toStdString();
     return QString();
+}
+
+void RunningProgram::typeCell(int row, int column, const QString& text) {
+    ui::input::click(host->grid()->viewport(), cellPoint(row, column));
+    ui::input::typeText(host.get(), text);
+    ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+    pumpEvents();
 }
 
 QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }

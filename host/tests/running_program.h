@@ -52,6 +52,8 @@ protected:
     QPoint cellPoint(int row, int column);
     // The key of the node of a tree that shows this text (a failure when none does).
     static QString keyOf(ui::TreeView* tree, const QString& text);
+    // A cell of the active sheet clicked and typed into, then Enter.
+    void typeCell(int row, int column, const QString& text);
 
     QString storeFile() const;
     // A file of the application folder (beside the store).
