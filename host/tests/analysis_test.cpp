@@ -302,8 +302,9 @@ TEST_F(AnalysisTest, WhatThePivotWizardsRowsTreeLeavesUntickedIsNotInTheTable) {
             ASSERT_EQ(ws->textAt(totalRow, area->Column()), QStringLiteral("Grand Total"));
             EXPECT_EQ(ws->Cells(totalRow, cellShowing(group).x())->Value().toDouble(), fruitAmount(cities, accounts)) << group.toStdString();
         }
-        if (c.shown.contains(QStringLiteral("Roma")))
+        if (c.shown.contains(QStringLiteral("Roma"))) {
             EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Rome")}, assets));
+        }
         // The next table goes on a new worksheet.
         ASSERT_TRUE(clickMenu({"&Insert", "&Worksheet"}));
     }
