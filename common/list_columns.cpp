@@ -21,11 +21,17 @@ void autosizeColumns(DeliverableContext& deliverable, ui::ListView* theListView)
         ui::ColumnHeaders& headers = theListView->columnHeaders();
         ui::ListItems& items = theListView->listItems();
         for (int c = 1; c <= headers.count(); ++c) {
-            int32_t w = textPixelWidth(hwnd, headers.item(c)->text);
+            // The widest text decides, with the room the list draws around it so that no header
+            // or item is cut off.
+            const int32_t header = textPixelWidth(hwnd, headers.item(c)->text);
+            int32_t item = 0;
             for (int i = 1; i <= items.count(); ++i) {
-                const ui::ListItem* item = items.item(i);
-                w = std::max(w, textPixelWidth(hwnd, c == 1 ? item->text() : item->subItem(c - 1)));
+                const ui::ListItem* it = items.item(i);
+                item = std::max(item, textPixelWidth(hwnd, c == 1 ? it->text() : it->subItem(c - 1)));
             }
+            int32_t w = 0;
+            if (header > 0) w = std::max(header, theListView->headerWidth(headers.item(c)->text));
+            if (item > 0) w = std::max(w, item + theListView->itemTextMargin(c));
             if (w == 0) w = 10;
             headers.setWidth(c, w * ui::kTwipsPerPixel);
         }

@@ -45,11 +45,25 @@ QString BarsView::signature() const {
 
 void BarsView::refresh() {
     // Not while a menu is open: rebuilding would pull it away under the person's pointer.
-    if (QApplication::activePopupWidget()) return;
+    if (QApplication::activePopupWidget() || running_ > 0) return;
     const QString now = signature();
     if (now == shown_) return;
     shown_ = now;
     rebuild();
+}
+
+void BarsView::run(const ControlRef& control) {
+    // What the click runs may wait for the person (a message, a dialog): the menu or toolbar that
+    // delivered it stays until the click returns.
+    {
+        struct Running {
+            int& n;
+            explicit Running(int& count) : n(++count) {}
+            ~Running() { --n; }
+        } running(running_);
+        click_(control);
+    }
+    refresh();  // the bars as the click left them, their old widgets deleted once it is handled
 }
 
 void BarsView::fill(QMenu* menu, const ControlRef& popup) {
@@ -71,7 +85,7 @@ void BarsView::fill(QMenu* menu, const ControlRef& popup) {
             a->setChecked(c->isChecked());
         }
         if (!c->TooltipText().isEmpty()) a->setToolTip(c->TooltipText());
-        connect(a, &QAction::triggered, this, [this, c] { click_(c); });
+        connect(a, &QAction::triggered, this, [this, c] { run(c); });
     }
     if (extend_) extend_(menu, popup);
 }
@@ -102,7 +116,7 @@ void BarsView::rebuild() {
                 } else {
                     QAction* a = bar->addAction(c->Caption());
                     a->setEnabled(c->Enabled());
-                    connect(a, &QAction::triggered, this, [this, c] { click_(c); });
+                    connect(a, &QAction::triggered, this, [this, c] { run(c); });
                 }
             }
             continue;
@@ -128,7 +142,7 @@ void BarsView::rebuild() {
             QAction* a = t->addAction(c->Caption());
             a->setEnabled(c->Enabled());
             if (!c->TooltipText().isEmpty()) a->setToolTip(c->TooltipText());
-            connect(a, &QAction::triggered, this, [this, c] { click_(c); });
+            connect(a, &QAction::triggered, this, [this, c] { run(c); });
         }
     }
 }

@@ -23,10 +23,13 @@ public:
     // extend adds the host's own items to a popup after its controls (the workbook list of "&Window").
     using Extend = std::function<void(QMenu*, const sheet::ControlRef&)>;
     BarsView(QMainWindow& window, sheet::Application& app, Click click, Extend extend);
-    // Rebuilds the menu bar and toolbars when the bars changed since the last call.
+    // Rebuilds the menu bar and toolbars when the bars changed since the last call; not while a
+    // click on one of their items still runs (the menu or toolbar it came from is still handling
+    // it): the next refresh after it does.
     void refresh();
 
 private:
+    void run(const sheet::ControlRef& control);
     void rebuild();
     void fill(QMenu* menu, const sheet::ControlRef& popup);
     QString signature() const;
@@ -38,6 +41,7 @@ private:
     QString shown_;
     QList<QToolBar*> toolbars_;
     QList<QMenu*> menus_;
+    int running_ = 0;  // clicks on an item still running
 };
 
 }  // namespace vt::host

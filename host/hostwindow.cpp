@@ -120,10 +120,12 @@ HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
     timer_->setInterval(250);
     connect(timer_, &QTimer::timeout, this, &HostWindow::refresh);
     resize(1000, 680);
+    installBuiltInActions();
 }
 
 HostWindow::~HostWindow() {
     timer_->stop();
+    releaseBuiltInActions();
     grid_->detach();
     closed_ = true;
     if (handle_) {
@@ -164,10 +166,17 @@ void HostWindow::installBuiltInActions() {
     if (auto c = bars->findBuiltIn(builtin::ToolsComAddIns)) c->setBuiltInAction([this] { showComAddInsDialog(); });
 }
 
+void HostWindow::releaseBuiltInActions() {
+    // The application may outlive the window: its commands no longer reach it.
+    auto bars = app_->CommandBars();
+    if (auto c = bars->findBuiltIn(builtin::FileNew)) c->setBuiltInAction([app = app_.get()] { app->Workbooks()->Add(); });
+    for (int id : {builtin::FileExit, builtin::ToolsAddIns, builtin::ToolsComAddIns})
+        if (auto c = bars->findBuiltIn(id)) c->setBuiltInAction({});
+}
+
 void HostWindow::start(const QStringList& files) {
     if (started_) return;
     started_ = true;
-    installBuiltInActions();
     registerWindow();
     app_->loadStartupAddIns();
     app_->setVisible(true);
@@ -315,10 +324,13 @@ NewDialog* HostWindow::showNewDialog() {
     auto* d = new NewDialog(app_->TemplatesPath(), this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDialog::accepted, this, [this, d] {
-        const QString path = d->chosen();
-        if (path.isEmpty()) person_->perform([this] { app_->Workbooks()->Add(); });
-        else person_->fileNewFromTemplate(path);
-        afterAction();
+        // The dialog finishes closing first: what a template starts may open windows and wait for
+        // the person, and the closed dialog may be deleted meanwhile.
+        QMetaObject::invokeMethod(this, [this, path = d->chosen()] {
+            if (path.isEmpty()) person_->perform([this] { app_->Workbooks()->Add(); });
+            else person_->fileNewFromTemplate(path);
+            afterAction();
+        }, Qt::QueuedConnection);
     });
     d->open();
     return d;

@@ -86,7 +86,9 @@ protected:
 
 private:
     void registerWindow();
+    // File > New, File > Exit and the add-in dialogs of Tools act on this window while it lives.
     void installBuiltInActions();
+    void releaseBuiltInActions();
     void refreshTabs();
     void refreshFormulaBar();
     void afterAction();

@@ -1,6 +1,9 @@
 #include "addin/tests/commands_fixture.h"
 
+#include "addin/menu_access.h"
+#include "addin/registry_keys.h"
 #include "appstore/application_store.h"
+#include "common/registry.h"
 #include "registry/registry.h"
 #include "runtime/files.h"
 #include "sheet/ui/user_prompts.h"
@@ -29,6 +32,14 @@ void CommandsTest::SetUp() {
     applicationStore().createStore(s.storeFile);
     menus = std::make_unique<Menus>();
     menus->xlApp = app;
+    // The add-in's menu as the connection puts it on the bar, every item shown and usable.
+    for (int i = 0; i <= 12; ++i) {
+        common::fWriteValue(QStringLiteral("HKCU"), kMenuKey, QStringLiteral("display%1").arg(i), QStringLiteral("D"), -1);
+        common::fWriteValue(QStringLiteral("HKCU"), kMenuKey, QStringLiteral("access%1").arg(i), QStringLiteral("D"), -1);
+    }
+    s.menusObject = menus.get();
+    menus->addMenu();
+    setMenus();
 }
 
 void CommandsTest::TearDown() {
@@ -40,6 +51,7 @@ void CommandsTest::TearDown() {
                                      : QString())
                .toStdString();
     ProtocolDouble::resetAll();
+    window.close();
     menus.reset();
     shell() = ShellState();
     app.reset();

@@ -86,11 +86,11 @@ TEST_F(DataEntryCheckTest, AMemberOfTheLastColumnTheCubeNoLongerHasIsMarkedAndTa
     EXPECT_EQ(grid->Range("C4")->Value().toDouble(), 20);
 
     // Typing there is not taken for an edit of the cube; the other cells still are.
-    sheet::Person person(app);
-    ASSERT_TRUE(person.type("D4", "7"));
+    host::testing::WindowUser& person = atWindow();
+    ASSERT_TRUE(person.typeCell("D4", "7"));
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(rowsOf("deFact").isEmpty());
-    ASSERT_TRUE(person.type("C4", "21"));
+    ASSERT_TRUE(person.typeCell("C4", "21"));
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Pears|North|20|21|-"}));
     EXPECT_TRUE(messages().isEmpty());
 }
@@ -153,7 +153,7 @@ TEST_F(DataEntryCheckTest, ASheetThatCannotBeConnectedIsRefusedAndLeavesTheUsers
         EXPECT_FALSE(dataEntryMenu());
         EXPECT_FALSE(dataEntry().dataEntryActive);
         EXPECT_EQ(app->Calculation(), sheet::xlCalculationManual);
-        sheetOf(wb, "Sheet1")->Activate();
+        leave(wb);
         wb->Close(false);
     }
 }
@@ -177,7 +177,7 @@ TEST_F(DataEntryCheckTest, AMissingCubeFileIsRebuiltKeepingTheFactsAMissingFactD
                                        "Cube creation successful."}));
     ASSERT_TRUE(dataEntryMenu());
     EXPECT_EQ(sheetOf(wb, "Data Entry")->Range("B5")->Value().toDouble(), 10);  // the facts were kept
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
 
     ASSERT_TRUE(QFile::remove(mdbPath));
     User::instance().answerMsgBox(ui::vbNo);

@@ -168,7 +168,21 @@ sheet::WorkbookRef DataEntryTest::makeWorkbook(const Layout& layout) {
     return wb;
 }
 
-void DataEntryTest::enter(const sheet::WorkbookRef& wb) { sheetOf(wb, "Data Entry")->Activate(); }
+void DataEntryTest::enter(const sheet::WorkbookRef& wb) {
+    host::testing::WindowUser& person = atWindow();
+    if (app->ActiveWorkbook() != wb) {
+        ASSERT_TRUE(person.switchWorkbook(wb->Name()));
+    }
+    ASSERT_TRUE(person.switchSheet(QStringLiteral("Data Entry")));
+}
+
+void DataEntryTest::leave(const sheet::WorkbookRef& wb) {
+    host::testing::WindowUser& person = atWindow();
+    if (app->ActiveWorkbook() != wb) {
+        ASSERT_TRUE(person.switchWorkbook(wb->Name()));
+    }
+    ASSERT_TRUE(person.switchSheet(QStringLiteral("Sheet1")));
+}
 
 QString DataEntryTest::gridCell(const QString& rowMember, const QString& measure) const {
     const int row = 4 + static_cast<int>(shown.rowMembers.indexOf(rowMember));

@@ -37,8 +37,10 @@ protected:
     // open with another sheet active.
     sheet::WorkbookRef makeWorkbook(const Layout& layout);
     sheet::WorkbookRef makeWorkbook() { return makeWorkbook(Layout()); }
-    // Activates the grid sheet: data entry mode starts as for the person.
+    // The person clicks the grid sheet's tab: data entry mode starts.
     void enter(const sheet::WorkbookRef& wb);
+    // The person clicks the tab of the workbook's other sheet, "Sheet1": data entry mode ends.
+    void leave(const sheet::WorkbookRef& wb);
 
     sheet::WorksheetRef sheetOf(const sheet::WorkbookRef& wb, const QString& name) const;
     // The grid cell of a row member and a measure (the layout above: row 4 on, column B on).

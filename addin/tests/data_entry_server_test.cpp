@@ -64,8 +64,8 @@ TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitComm
     auto grid = sheetOf(wb, "Data Entry");
     EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 10);
 
-    sheet::Person person(app);
-    ASSERT_TRUE(person.type("B5", "12"));
+    host::testing::WindowUser& person = atWindow();
+    ASSERT_TRUE(person.typeCell("B5", "12"));
     ASSERT_FALSE(olap::Connection::executedTexts().isEmpty());
     EXPECT_EQ(olap::Connection::executedTexts().last(),
               "UPDATE CUBE Sales\r\n   SET ([Region].[North],[Product].[Fruit].[Apples],[Measures].[Amount]) = 12\r\n"
@@ -75,19 +75,19 @@ TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitComm
     // A value the server refuses: said, not tracked, and the cell shows the cube's value again.
     olap::KConnection::injectFailure("Execute", 0x80004005, "The cube has no write-back table");
     User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.type("B6", "25"));
+    ASSERT_TRUE(person.typeCell("B6", "25"));
     EXPECT_EQ(messages(), QStringList({"Unable to update cell\r\n\r\nThe cube has no write-back table"}));
     EXPECT_EQ(trackedRows().size(), 1);
     EXPECT_EQ(grid->Range("B6")->Value().toDouble(), 20);
 
     User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    ASSERT_TRUE(person.clickMenu({"Data Entry", "Commit"}));
     EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
     EXPECT_EQ(auditTrailCount(), 1);
     EXPECT_TRUE(trackedRows().isEmpty());
 
     // Leaving ends the tracking database; the committed value stays on the server.
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
     EXPECT_FALSE(QFile::exists(tracking));
     enter(wb);
     EXPECT_EQ(grid->Range("B5")->Value().toDouble(), 12);
@@ -95,27 +95,27 @@ TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitComm
 
 TEST_F(DataEntryServerTest, TwoSheetsCommittingOneAfterTheOtherBothSeeBothChanges) {
     ManualClock& clock = useManualClock(QDateTime(QDate(2004, 3, 2), QTime(9, 5, 7)));
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto commit = [&] {
         User::instance().answerMsgBox(ui::vbOK);
-        ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+        ASSERT_TRUE(person.clickMenu({"Data Entry", "Commit"}));
         EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
     };
     // The first user's sheet: Apples' Amount 10 -> 12, committed, then left.
     auto first = makeWorkbook(serverLayout());
     enter(first);
-    ASSERT_TRUE(person.type("B5", "12"));
+    ASSERT_TRUE(person.typeCell("B5", "12"));
     commit();
-    sheetOf(first, "Sheet1")->Activate();
+    leave(first);
     // Later, the second user's sheet on the same server cube sees it, and commits Pears' Amount
     // 20 -> 25.
     clock.advance(60000);
     auto second = makeWorkbook(serverLayout());
     enter(second);
     EXPECT_EQ(sheetOf(second, "Data Entry")->Range("B5")->Value().toDouble(), 12);
-    ASSERT_TRUE(person.type("B6", "25"));
+    ASSERT_TRUE(person.typeCell("B6", "25"));
     commit();
-    sheetOf(second, "Sheet1")->Activate();
+    leave(second);
     // Back on the first sheet, both changes are there.
     enter(first);
     EXPECT_EQ(sheetOf(first, "Data Entry")->Range("B5")->Value().toDouble(), 12);
@@ -127,11 +127,11 @@ TEST_F(DataEntryServerTest, TwoSheetsCommittingOneAfterTheOtherBothSeeBothChange
 TEST_F(DataEntryServerTest, ARefusedCommitLeavesNoAuditTrailAndTheCubeAsItWas) {
     auto wb = makeWorkbook(serverLayout());
     enter(wb);
-    sheet::Person person(app);
-    ASSERT_TRUE(person.type("B5", "12"));
+    host::testing::WindowUser& person = atWindow();
+    ASSERT_TRUE(person.typeCell("B5", "12"));
     olap::KConnection::injectFailure("CommitTrans", 0x80004005, "Write-back is not allowed");
     User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    ASSERT_TRUE(person.clickMenu({"Data Entry", "Commit"}));
     EXPECT_EQ(messages(), QStringList({"This cube cannot be written to."}));
     EXPECT_EQ(auditTrailCount(), 0);
     EXPECT_TRUE(trackedRows().isEmpty());

@@ -59,14 +59,14 @@ TEST_F(DataEntrySheetTest, ActivatingTheSheetConnectsDrawsAndShowsTheMenuLeaving
     EXPECT_EQ(grid->Range("A5")->Value().toString(), "Green apples");
 
     // Activating it again builds no second menu.
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
     enter(wb);
     int menusNamed = 0;
     for (int i = 1; i <= app->CommandBars()->Item(1)->Controls()->Count(); ++i)
         if (app->CommandBars()->Item(1)->Controls()->Item(i)->Caption() == "Data Entry") ++menusNamed;
     EXPECT_EQ(menusNamed, 1);
 
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
     EXPECT_FALSE(dataEntryMenu());
     EXPECT_FALSE(dataEntry().dataEntryActive);
     EXPECT_EQ(app->Calculation(), sheet::xlCalculationManual);
@@ -92,36 +92,36 @@ TEST_F(DataEntrySheetTest, EditsAreCheckedWrittenBackAndTrackedOneRowACell) {
     auto wb = makeWorkbook();
     enter(wb);
     auto grid = sheetOf(wb, "Data Entry");
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
 
     // 10 -> 12 -> 15: one row, the first value kept as the original (found again by the member's
     // name, which the row holds, not by its caption "Green apples").
-    ASSERT_TRUE(person.type("B5", "12"));
-    ASSERT_TRUE(person.type("B5", "15"));
+    ASSERT_TRUE(person.typeCell("B5", "12"));
+    ASSERT_TRUE(person.typeCell("B5", "15"));
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|15|-"}));
     // The value is in the open cube at once.
     EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 15);
     // Typing into a header or outside the data area, or what the cube holds, writes nothing.
-    ASSERT_TRUE(person.type("A6", "Plums"));
-    ASSERT_TRUE(person.type("F20", "7"));
-    ASSERT_TRUE(person.type("C6", "2"));
+    ASSERT_TRUE(person.typeCell("A6", "Plums"));
+    ASSERT_TRUE(person.typeCell("F20", "7"));
+    ASSERT_TRUE(person.typeCell("C6", "2"));
     EXPECT_EQ(rowsOf("deFact").size(), 1);
     EXPECT_TRUE(messages().isEmpty());
 
     // Text is refused and stays in the cell; nothing is written or tracked.
     user.answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.type("B6", "abc"));
+    ASSERT_TRUE(person.typeCell("B6", "abc"));
     EXPECT_EQ(messages(), QStringList({"Please Enter A Numeric Value"}));
     EXPECT_EQ(grid->Range("B6")->Value().toString(), "abc");
     EXPECT_EQ(rowsOf("deFact").size(), 1);
-    ASSERT_TRUE(person.type("B6", "20"));
+    ASSERT_TRUE(person.typeCell("B6", "20"));
     EXPECT_TRUE(messages().isEmpty());
 
     // A parent cell while parent changes are off: refused and undone. Pasted together with a leaf
     // cell, nothing of the paste is written.
     user.answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.paste("B4", {{"99"}, {"11"}}));
+    ASSERT_TRUE(person.pasteText("B4", "99\r\n11\r\n"));
     EXPECT_EQ(messages(), QStringList({"You must enable parent cell editing from the menu"}));
     EXPECT_EQ(grid->Range("B4")->Value().toDouble(), 30);
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|15|-"}));
@@ -134,10 +134,10 @@ TEST_F(DataEntrySheetTest, APasteUpdatesTheRowsOfCellsChangedBeforeAndAddsRowsFo
     auto wb = makeWorkbook();
     enter(wb);
     auto grid = sheetOf(wb, "Data Entry");
-    sheet::Person person(app);
-    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Enable Auto Update")));
-    ASSERT_TRUE(person.type("C6", "4"));  // Pears' Units: 2 -> 4
-    ASSERT_TRUE(person.paste("B5", {{"11", "1.5"}, {"21", "5"}, {"31", "3"}}));  // Carrots' Units stays 3
+    host::testing::WindowUser& person = atWindow();
+    ASSERT_TRUE(person.clickMenu({"Data Entry", "Enable Auto Update"}));
+    ASSERT_TRUE(person.typeCell("C6", "4"));  // Pears' Units: 2 -> 4
+    ASSERT_TRUE(person.pasteText("B5", "11\t1.5\r\n21\t5\r\n31\t3\r\n"));  // Carrots' Units stays 3
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Units|Pears|North|2|5|-", "Amount|Apples|North|10|11|-",
                                              "Units|Apples|North|1|1.5|-", "Amount|Pears|North|20|21|-",
@@ -156,14 +156,14 @@ TEST_F(DataEntrySheetTest, CommitPutsTheChangesIntoTheCubeAndTheAuditTrailIntoTh
     app->setUserName("Ann Smith");
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
-    ASSERT_TRUE(person.type("B5", "12.5"));
-    ASSERT_TRUE(person.type("C7", "7"));  // Carrots' Units: 3 -> 7
+    ASSERT_TRUE(person.typeCell("B5", "12.5"));
+    ASSERT_TRUE(person.typeCell("C7", "7"));  // Carrots' Units: 3 -> 7
 
     // Nothing is committed by looking at it; the commit then takes both changes.
     user.answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    ASSERT_TRUE(person.clickMenu({"Data Entry", "Commit"}));
     EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
     EXPECT_TRUE(rowsOf("deFact").isEmpty());
     EXPECT_TRUE(rowsOf("deCommitLog").isEmpty());
@@ -182,7 +182,7 @@ TEST_F(DataEntrySheetTest, CommitPutsTheChangesIntoTheCubeAndTheAuditTrailIntoTh
 
     // A second commit finds nothing.
     user.answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item("Commit")));
+    ASSERT_TRUE(person.clickMenu({"Data Entry", "Commit"}));
     EXPECT_EQ(messages(), QStringList({"You have no changes to commit"}));
     useRealClock();
 }
@@ -193,11 +193,11 @@ TEST_F(DataEntrySheetTest, CommitFindsEachChangesFactRowOrAddsOne) {
     buildCube({"Pears|North|20|2", "Apples|North|10|1", "Apples|North|7|7", "Apples|South|5|4"});
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
-    ASSERT_TRUE(person.type("C7", "4"));   // Carrots' Units: no fact row
-    ASSERT_TRUE(person.type("B5", "30"));  // Apples' Amount, 17 from two rows
-    ASSERT_TRUE(person.type("B7", "3"));   // Carrots' Amount
-    ASSERT_TRUE(person.type("C5", "9.126"));  // Apples' Units: the audit trail rounds to hundredths
+    host::testing::WindowUser& person = atWindow();
+    ASSERT_TRUE(person.typeCell("C7", "4"));   // Carrots' Units: no fact row
+    ASSERT_TRUE(person.typeCell("B5", "30"));  // Apples' Amount, 17 from two rows
+    ASSERT_TRUE(person.typeCell("B7", "3"));   // Carrots' Amount
+    ASSERT_TRUE(person.typeCell("C5", "9.126"));  // Apples' Units: the audit trail rounds to hundredths
     ASSERT_EQ(rowsOf("deFact").size(), 4);
 
     User::instance().answerMsgBox(ui::vbOK);
@@ -218,15 +218,15 @@ TEST_F(DataEntrySheetTest, CommitFindsEachChangesFactRowOrAddsOne) {
 TEST_F(DataEntrySheetTest, LeavingWithPendingChangesAsksWhetherToCommitThem) {
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
-    ASSERT_TRUE(person.type("B5", "12"));
+    ASSERT_TRUE(person.typeCell("B5", "12"));
     const QString question = "You have changes that are not committed.\r\n\r\nSelect Yes to commit the changes\r\n"
                              "Select No to lose the changes or\r\nSelect cancel to return to the Data Entry Sheet";
 
     // Cancel: back on the grid, still in data entry mode, the change still pending.
     user.answerMsgBox(ui::vbCancelButton);
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
     EXPECT_EQ(messages(), QStringList({question}));
     EXPECT_EQ(app->ActiveSheet()->Name(), "Data Entry");
     EXPECT_TRUE(dataEntryMenu());
@@ -240,7 +240,7 @@ TEST_F(DataEntrySheetTest, LeavingWithPendingChangesAsksWhetherToCommitThem) {
 
     // No: the change is dropped, the cube keeps its value.
     user.answerMsgBox(ui::vbNo);
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
     EXPECT_EQ(messages(), QStringList({question}));
     EXPECT_FALSE(dataEntryMenu());
     EXPECT_TRUE(rowsOf("deFact").isEmpty());
@@ -254,9 +254,9 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
         buildCube({"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"});
         auto wb = makeWorkbook();
         enter(wb);
-        sheet::Person person(app);
-        ASSERT_TRUE(person.type("B5", "12"));
-        ASSERT_TRUE(person.type("B6", "21"));
+        host::testing::WindowUser& person = atWindow();
+        ASSERT_TRUE(person.typeCell("B5", "12"));
+        ASSERT_TRUE(person.typeCell("B6", "21"));
         ASSERT_EQ(rowsOf("deFact").size(), 2);
 
         const pid_t child = fork();
@@ -285,7 +285,7 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
         // The program starts again: the workbook is taken into use afresh.
         dataEntryMenu()->Delete();
         dataEntry() = DataEntryState();
-        sheetOf(wb, "Sheet1")->Activate();
+        leave(wb);
         enter(wb);
         ASSERT_TRUE(dataEntryMenu());
         auto grid = sheetOf(wb, "Data Entry");
@@ -298,7 +298,7 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
             EXPECT_EQ(auditTrails(shell().storeFile, folder).size(), 1);
             EXPECT_TRUE(rowsOf("deCommitLog").isEmpty());
         }
-        sheetOf(wb, "Sheet1")->Activate();
+        leave(wb);
         wb->Close(false);
         for (const QString& t : auditTrails(shell().storeFile, folder))
             applicationStore().deleteItem(shell().storeFile, t.section('\n', 0, 0), 10);

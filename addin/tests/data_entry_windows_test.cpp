@@ -6,6 +6,7 @@
 #include "addin/frm_data_entry_windows.h"
 #include "addin/registry_keys.h"
 #include "addin/tests/data_entry_fixture.h"
+#include "host/sheetview.h"
 #include "common/registry.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
@@ -38,23 +39,20 @@ protected:
         }
         return rows;
     }
-    void clickMenu(const QString& caption) {
-        sheet::Person person(app);
-        ASSERT_TRUE(person.click(dataEntryMenu()->Controls()->Item(caption)));
-    }
+    void clickMenu(const QString& caption) { ASSERT_TRUE(atWindow().clickMenu({"Data Entry", caption})); }
 };
 
 TEST_F(DataEntryWindowsTest, TheChangeListUndoesSelectedChangesAndKeepsComments) {
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
     user.answerMsgBox(ui::vbOK);
     clickMenu("View Changes");
     EXPECT_EQ(messages(), QStringList({"You have made no changes"}));
 
-    ASSERT_TRUE(person.type("B5", "12.345"));
-    ASSERT_TRUE(person.type("B6", "25"));
+    ASSERT_TRUE(person.typeCell("B5", "12.345"));
+    ASSERT_TRUE(person.typeCell("B6", "25"));
     bool shown = false;
     user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
         auto& f = static_cast<frmDataEntryChanges&>(form);
@@ -73,8 +71,7 @@ TEST_F(DataEntryWindowsTest, TheChangeListUndoesSelectedChangesAndKeepsComments)
         EXPECT_EQ(listRows(f).last(), "Pears|Amount|20.00|25.00|approved|North");
 
         // Undo of the first: its original value goes back into the cube and its record goes.
-        f.lstChanges->listItems().item(1)->setSelected(true);
-        f.lstChanges->listItems().item(2)->setSelected(false);
+        Simulator(f).clickItem("lstChanges", "#1");
         user.answerMsgBox(ui::vbYes);
         Simulator(f).click("butRemove");
         EXPECT_EQ(listRows(f), QStringList({"Pears|Amount|20.00|25.00|approved|North"}));
@@ -96,10 +93,10 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
     auto wb = makeWorkbook();
     enter(wb);
     auto grid = sheetOf(wb, "Data Entry");
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     // Elsewhere than the background member: nothing.
-    ASSERT_TRUE(person.doubleClick("A1"));
-    ASSERT_TRUE(person.doubleClick("B5"));
+    ASSERT_TRUE(person.doubleClickCell("A1"));
+    ASSERT_TRUE(person.doubleClickCell("B5"));
 
     User::instance().onModal("frmDimTree", [&](ui::Form& form) {
         auto& f = static_cast<frmDimTree&>(form);
@@ -110,7 +107,8 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
         EXPECT_TRUE(tree->raiseRightClick("[Region].[South]"));
         Simulator(f).click("butOK");
     });
-    ASSERT_TRUE(person.doubleClick("B1"));
+    person.doubleClickCell("B1");  // the picker opens; no cell editor stays open after it
+    EXPECT_FALSE(person.window().grid()->editing());
     User::instance().clearModalHandlers();
     ui::flushDeferred();  // back in the event loop: the closed picker and its tree are gone
     EXPECT_EQ(grid->Range("B1")->Value().toString(), "South");
@@ -121,7 +119,7 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
     EXPECT_FALSE(dataEntry().autoUpdate);
 
     // A value for the new background where the cube has no fact yet: the commit adds the fact row.
-    ASSERT_TRUE(person.type("B6", "8"));
+    ASSERT_TRUE(person.typeCell("B6", "8"));
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Pears|South|0|8|-"}));
     User::instance().answerMsgBox(ui::vbOK);
     clickMenu("Commit");
@@ -132,7 +130,7 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
 TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheCommit) {
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
     user.answerMsgBox(ui::vbOK);
     clickMenu("Enable Parent Changes");
@@ -147,7 +145,7 @@ TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheC
         Simulator(f).tick("chkDontShow");
         Simulator(f).click("butOK");
     });
-    ASSERT_TRUE(person.type("B4", "40"));  // Fruit: 30 -> 40
+    ASSERT_TRUE(person.typeCell("B4", "40"));  // Fruit: 30 -> 40
     EXPECT_EQ(warnings, 1);
     Variant stored;
     common::fReadValue("HKCU", kPreferencesKey, "showParentWarning", "D", Variant(0), stored);
@@ -159,7 +157,7 @@ TEST_F(DataEntryWindowsTest, AParentValueNeedsParentChangesAndWarnsOnceUntilTheC
     EXPECT_EQ(grid->Range("B4")->Value().toDouble(), 40);
     EXPECT_EQ(grid->Range("B4")->Interior()->ColorIndex().toInt32(), 3);
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Fruit|North|30|40|-"}));
-    ASSERT_TRUE(person.type("B4", "50"));
+    ASSERT_TRUE(person.typeCell("B4", "50"));
     EXPECT_EQ(warnings, 1);
     user.clearModalHandlers();
 }
@@ -168,13 +166,13 @@ TEST_F(DataEntryWindowsTest, UndoWritesBackTheExactValueTheChangeReplaced) {
     buildCube({"Apples|North|10.125|1", "Pears|North|20|2", "Carrots|North|30|3"});
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
-    ASSERT_TRUE(person.type("B5", "11"));
+    ASSERT_TRUE(person.typeCell("B5", "11"));
     user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
         auto& f = static_cast<frmDataEntryChanges&>(form);
         EXPECT_EQ(f.lstChanges->listItems().item(1)->subItem(2), "10.13");  // shown with two decimals
-        f.lstChanges->listItems().item(1)->setSelected(true);
+        Simulator(f).clickItem("lstChanges", "#1");
         user.answerMsgBox(ui::vbYes);
         Simulator(f).click("butRemove");
         Simulator(f).click("butClose");
@@ -188,13 +186,13 @@ TEST_F(DataEntryWindowsTest, UndoWritesBackTheExactValueTheChangeReplaced) {
 TEST_F(DataEntryWindowsTest, AfterAParentChangeOnlyAllChangesCanBeUndoneTogether) {
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
     common::fWriteValue("HKCU", kPreferencesKey, "showParentWarning", "D", Variant(1));
     user.answerMsgBox(ui::vbOK);
     clickMenu("Enable Parent Changes");
-    ASSERT_TRUE(person.type("B4", "40"));
-    ASSERT_TRUE(person.type("B5", "12"));
+    ASSERT_TRUE(person.typeCell("B4", "40"));
+    ASSERT_TRUE(person.typeCell("B5", "12"));
     messages();
     user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
         auto& f = static_cast<frmDataEntryChanges&>(form);
@@ -217,7 +215,7 @@ TEST_F(DataEntryWindowsTest, AfterAParentChangeOnlyAllChangesCanBeUndoneTogether
 TEST_F(DataEntryWindowsTest, TheMenuSwitchesFollowTheirButtonsAndAreKeptForTheNextTime) {
     auto wb = makeWorkbook();
     enter(wb);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto& user = User::instance();
     auto value = [&](const QString& name) {
         Variant v;
@@ -230,7 +228,7 @@ TEST_F(DataEntryWindowsTest, TheMenuSwitchesFollowTheirButtonsAndAreKeptForTheNe
     EXPECT_EQ(value("dataEntryAutoFit"), 1);
 
     // Auto update with a pending change: only after committing it.
-    ASSERT_TRUE(person.type("B5", "12"));
+    ASSERT_TRUE(person.typeCell("B5", "12"));
     user.answerMsgBox(ui::vbNo);
     clickMenu("Enable Auto Update");
     EXPECT_EQ(messages(), QStringList({"To Enable Auto Update you must commit the current changes.  Do you want to do this"}));
@@ -241,11 +239,11 @@ TEST_F(DataEntryWindowsTest, TheMenuSwitchesFollowTheirButtonsAndAreKeptForTheNe
     // A comment longer than its field is refused and nothing changes.
     user.onModal("frmDataEntryChanges", [&](ui::Form& form) {
         auto& f = static_cast<frmDataEntryChanges&>(form);
-        f.lstChanges->listItems().item(1)->setSelected(true);
-        f.lstChanges->setSelectedItem(f.lstChanges->listItems().item(1));
+        const QPointF at = f.lstChanges->pointOf(f.lstChanges->listItems().item(1));
+        user.choose("mnuEditComment");
         user.answerInputBox(QString(256, 'x'));
         user.answerMsgBox(ui::vbOK);
-        f.mnuEditComment_Click();
+        Simulator(f).mouseDown("lstChanges", ui::vbRightButton, at.x(), at.y());
         EXPECT_EQ(f.lstChanges->listItems().item(1)->subItem(4), "-");
         Simulator(f).click("butClose");
     });
@@ -255,7 +253,7 @@ TEST_F(DataEntryWindowsTest, TheMenuSwitchesFollowTheirButtonsAndAreKeptForTheNe
     EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|12|-"}));
 
     user.answerMsgBox(ui::vbNo);
-    sheetOf(wb, "Sheet1")->Activate();
+    leave(wb);
     messages();
     enter(wb);
     EXPECT_TRUE(dataEntry().autoFit);

@@ -127,7 +127,7 @@ TEST_F(EventsTest, TheReportMenuIsShownForTheReportAddInsWorkbooksOnly) {
     loadReportAddIn();
     auto report = sheet::buildWorkbook(*app, "name Report.xls\nsheet 'Data Entry'\nsheet Data\nsheet VtQuillfoldHidden hidden\nactive Data");
     auto plain = sheet::buildWorkbook(*app, "name Plain.xls\nsheet A\nsheet B\nactive A");
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
 
     ASSERT_TRUE(person.switchWorkbook("Report.xls"));
     EXPECT_TRUE(reportMenuVisible());
@@ -198,13 +198,12 @@ TEST_F(EventsTest, OpeningAReportWorkbookHandsTheReportAddInTheStore) {
 
 TEST_F(EventsTest, TemplateMarkersStartTheirWizards) {
     connect();
-    const QString markers = templatesDir + "/Vantrel/";
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
 
     // The pivot table marker, picked in File New: closed, and the wizard's form shown.
     ProtocolDouble::install(kPivotProtocol);
     const int books = app->Workbooks()->Count();
-    ASSERT_TRUE(person.fileNewFromTemplate(markers + "4.Pivot Table.xlt"));
+    ASSERT_TRUE(person.newFromTemplate("Vantrel", "4.Pivot Table.xlt"));
     EXPECT_EQ(app->Workbooks()->Count(), books);
     ui::Form* pivot = ui::forms(deliverable()).byName("frmPivotReport");
     ASSERT_NE(pivot, nullptr);
@@ -224,7 +223,7 @@ TEST_F(EventsTest, TemplateMarkersStartTheirWizards) {
 
     // The cube marker: the cube model wizard control is given the store and started by its form.
     outside::registerControls();
-    ASSERT_TRUE(person.fileNewFromTemplate(markers + "1.Cube.xlt"));
+    ASSERT_TRUE(person.newFromTemplate("Vantrel", "1.Cube.xlt"));
     ui::Form* cubeForm = ui::forms(deliverable()).byName("frmVelmoraModel");
     ASSERT_NE(cubeForm, nullptr);
     auto* cube = qobject_cast<outside::VmExcelCubeCtrl*>(cubeForm->control("VmExcelCubeCtrl1"));
@@ -239,7 +238,7 @@ TEST_F(EventsTest, TemplateMarkersStartTheirWizards) {
     loadReportAddIn();
     user().clearRecord();
     user().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(person.fileNewFromTemplate(markers + "5.Formatted Report.xlt"));
+    ASSERT_TRUE(person.newFromTemplate("Vantrel", "5.Formatted Report.xlt"));
     EXPECT_EQ(report->calls(), QStringList({"setSelectedApp(" + shell().storeFile + ")", "Vtconnect()"}));
     EXPECT_EQ(app->ActiveWorkbook()->Name(), "5.Formatted Report.xlt");
     ASSERT_EQ(user().record().size(), 1);

@@ -35,11 +35,7 @@ protected:
         return docs;
     }
     // Replaces the text box's text as a user does: select all, type.
-    static void retype(Simulator& sim, frmGetAppDir& dialog, const QString& text) {
-        dialog.txtPath->setSelStart(0);
-        dialog.txtPath->setSelLength(static_cast<int>(dialog.txtPath->text().size()));
-        sim.type("txtPath", text);
-    }
+    static void retype(Simulator& sim, frmGetAppDir&, const QString& text) { sim.retype("txtPath", text); }
     QList<ui::Prompt> messages() { return user().prompts(ui::PromptKind::MessageBox); }
     QString text(const QString& key, const QString& name) const { return userValue(key, name).toString(); }
 };

@@ -16,7 +16,6 @@
 #include "controls/VtCalculations/calculations.h"
 #include "controls/VtCalendar/calendar.h"
 #include "controls/VtCubeEdit/cube_edit.h"
-#include "controls/VtCubeEdit/vm_cube_edit_ctrl.h"
 #include "controls/VtDimEdit/dim_edit.h"
 #include "controls/VtFreeformEdit/freeform_edit.h"
 #include "controls/VtFreeformEdit/vm_freeform_edit_ctrl.h"
@@ -75,8 +74,7 @@ protected:
             Simulator(f).type("edtCubeName", name);
             Simulator(f).click("butOK");
         });
-        bool cancelDefault = false;
-        menus->mnuNewCube_Click(nullptr, cancelDefault);
+        clickMenu({"Vantrel", "New", "Cube"});
         return ui::forms(deliverable()).get<frmVelmoraModel>();
     }
     // The Measures dimension added through the editor's "Add Dimension".
@@ -125,8 +123,7 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
         Simulator(f).type("edtCubeName", "Sales");
         Simulator(f).click("butOK");
     });
-    bool cancelDefault = false;
-    menus->mnuNewCube_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "New", "Cube"});
     auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
     auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
     ASSERT_NE(wizard, nullptr);
@@ -161,18 +158,16 @@ TEST_F(FreeformCubeTest, NewCubeDesignsSavesAndBuildsACubeFromOutlineRanges) {
     ASSERT_EQ(measures->hierarchyAt(1)->levelAt(1)->name(), "Measure");
     EXPECT_EQ(measures->hierarchyAt(1)->memberCount(), 2);
 
-    // The calendar: one year.
-    Q_EMIT qobject_cast<cubeedit::VmCubeEditCtrl*>(editor->cubeEditor())->calendarGeneration();
+    // The calendar: one year, from the Time dimension's popup in the structure tree.
+    user().choose("mnuDimensionCalendar");
+    Simulator(form).clickNode("VmCubeEditCtrl1.trvCube", "KDTime", ui::vbRightButton);
     ASSERT_TRUE(editor->SSTab1->tabVisible(freeform::TAB_CALENDAR));
     EXPECT_FALSE(wizard->butFinish->enabled());  // the wizard buttons wait while a detail tab is open
     Simulator s(form);
     for (const auto& [box, text] : std::vector<std::pair<QString, QString>>{{"txtStartDay", "1"}, {"txtStartMonth", "1"},
                                                                              {"txtStartYear", "2024"}, {"txtEndDay", "31"},
                                                                              {"txtEndMonth", "12"}, {"txtEndYear", "2024"}}) {
-        auto* b = s.as<ui::TextBox>(box);
-        b->setSelStart(0);
-        b->setSelLength(static_cast<int>(b->text().size()));
-        s.type(box, text);
+        s.retype(box, text);
     }
     s.pick("availableList", 0);  // Year
     user().answerMsgBox(ui::vbOK);
@@ -267,8 +262,7 @@ TEST_F(FreeformCubeTest, OpenCubeEditsTheStoredCubeWithoutAskingItsName) {
         sim.clickItem("lstStore", "#1");
         sim.click("butOpen");
     });
-    bool cancelDefault = false;
-    menus->mnuOpenCube_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "Open", "Cube"});
     auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
     ASSERT_TRUE(form.visible());
     auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
@@ -306,8 +300,7 @@ TEST_F(FreeformCubeTest, FinishSavesTheDesignAndOpenCubeListsIt) {
         sim.clickItem("lstStore", "#1");
         sim.click("butOpen");
     });
-    bool cancelDefault = false;
-    menus->mnuOpenCube_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "Open", "Cube"});
     EXPECT_EQ(listed, QStringList({"Sales"}));
     auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(form.VmExcelCubeCtrl1());
     ASSERT_NE(wizard, nullptr);
@@ -367,8 +360,7 @@ TEST_F(FreeformCubeTest, ANewCubeLeftWithoutANameEndsNewCube) {
             if (escape) s.pressEscape("edtCubeName");
             else s.click("butCancel");
         });
-        bool cancelDefault = false;
-        menus->mnuNewCube_Click(nullptr, cancelDefault);
+        clickMenu({"Vantrel", "New", "Cube"});
         auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
         EXPECT_FALSE(form.isLoaded());
         EXPECT_FALSE(form.visible());
@@ -423,8 +415,7 @@ TEST_F(FreeformCubeTest, EnabledAutosaveWritesTheOpenDesignAndTheOrganizerRestor
         sim.clickToolButton("Toolbar1", "LASTCUBE");
         sim.click("butClose");
     });
-    bool cancelDefault = false;
-    menus->mnuOrganise_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "Organize"});
     EXPECT_TRUE(offered.startsWith("Restore Sales ")) << offered.toStdString();
     EXPECT_EQ(storedDimensions("Last Autosave"), 1);
 

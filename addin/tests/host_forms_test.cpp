@@ -31,16 +31,11 @@ protected:
         return ui::forms(deliverable()).get<F>();
     }
     static ProtocolDouble* tool(const Protocol& p) { return ProtocolDouble::last(p.progId); }
-    bool clickNew(void (Menus::*handler)(const sheet::ControlRef&, bool&)) {
-        bool cancelDefault = false;
-        (menus.get()->*handler)(nullptr, cancelDefault);
-        return cancelDefault;
-    }
 };
 
 TEST_F(HostFormsTest, DataLoadFormStartsItsWizardOnActivationAndClosesOnTheResult) {
     ProtocolDouble::install(kDataImportProtocol);
-    clickNew(&Menus::mnuNewDataLoading_Click);
+    clickMenu({"Vantrel", "New", "Data Loading Profile"});
     auto& f = form<frmDataLoadingProfile>();
     ASSERT_TRUE(f.visible());
     ProtocolDouble* d = tool(kDataImportProtocol);
@@ -70,7 +65,7 @@ TEST_F(HostFormsTest, DataLoadFormStartsItsWizardOnActivationAndClosesOnTheResul
 
 TEST_F(HostFormsTest, ClosingTheDataLoadFormCancelsTheWizardOnce) {
     ProtocolDouble::install(kDataImportProtocol);
-    clickNew(&Menus::mnuNewDataLoading_Click);
+    clickMenu({"Vantrel", "New", "Data Loading Profile"});
     auto& f = form<frmDataLoadingProfile>();
     ProtocolDouble* d = tool(kDataImportProtocol);
     // The wizard's cancel ends in its result event while the form is already closing.
@@ -85,7 +80,7 @@ TEST_F(HostFormsTest, ClosingTheDataLoadFormCancelsTheWizardOnce) {
     EXPECT_TRUE(menus->changesMade);
 
     // Unloaded by code (the result, the add-in's shutdown): no cancel.
-    clickNew(&Menus::mnuNewDataLoading_Click);
+    clickMenu({"Vantrel", "New", "Data Loading Profile"});
     ASSERT_EQ(ProtocolDouble::created(kDataImportProtocol.progId), 2);
     ProtocolDouble* second = tool(kDataImportProtocol);
     ASSERT_NE(second, nullptr);
@@ -96,7 +91,7 @@ TEST_F(HostFormsTest, ClosingTheDataLoadFormCancelsTheWizardOnce) {
 TEST_F(HostFormsTest, AnActivationAfterAnErrorReportOnlyClearsTheFlag) {
     ProtocolDouble::install(kPivotProtocol);
     deliverable().setErrorShown(true);
-    clickNew(&Menus::mnuNewPivotTable_Click);
+    clickMenu({"Vantrel", "New", "PivotTable"});
     auto& f = form<frmPivotReport>();
     ProtocolDouble* d = tool(kPivotProtocol);
     EXPECT_TRUE(d->log().isEmpty());
@@ -120,8 +115,8 @@ TEST_F(HostFormsTest, AnActivationAfterAnErrorReportOnlyClearsTheFlag) {
 TEST_F(HostFormsTest, PivotAndBriefingBookResultsCloseWithoutMarkingChanges) {
     ProtocolDouble::install(kPivotProtocol);
     ProtocolDouble::install(kBriefingBookProtocol);
-    clickNew(&Menus::mnuNewPivotTable_Click);
-    clickNew(&Menus::mnuNewBook_Click);
+    clickMenu({"Vantrel", "New", "PivotTable"});
+    clickMenu({"Vantrel", "New", "Briefing Book"});
     menus->changesMade = false;
     tool(kPivotProtocol)->raise(QStringLiteral("wizardStep"), {QStringLiteral("Pivot Table Wizard - Layout"), int16_t(3)});
     EXPECT_EQ(form<frmPivotReport>().caption(), QStringLiteral("Pivot Table Wizard - Layout"));
@@ -138,7 +133,7 @@ TEST_F(HostFormsTest, PivotAndBriefingBookResultsCloseWithoutMarkingChanges) {
 
 TEST_F(HostFormsTest, BriefingBookFormGrowsForTheBookAndComesBack) {
     ProtocolDouble::install(kBriefingBookProtocol);
-    clickNew(&Menus::mnuNewBook_Click);
+    clickMenu({"Vantrel", "New", "Briefing Book"});
     auto& f = form<frmBriefingBook>();
     ProtocolDouble* d = tool(kBriefingBookProtocol);
     const QString caption = QStringLiteral("Briefing Book Wizard");
@@ -183,14 +178,14 @@ TEST_F(HostFormsTest, BriefingBookFormGrowsForTheBookAndComesBack) {
 
 TEST_F(HostFormsTest, CubeFormStartsItsWizardOnLoadBeforeTheCommandSetsItUp) {
     ProtocolDouble::install(kCubeWizardProtocol);
-    clickNew(&Menus::mnuNewCube_Click);
+    clickMenu({"Vantrel", "New", "Cube"});
     auto& f = form<frmVelmoraModel>();
     ProtocolDouble* d = tool(kCubeWizardProtocol);
     EXPECT_EQ(d->log(), QStringList({QStringLiteral("let storePath=") + shell().storeFile, QStringLiteral("let excelApplication=<object>"),
                                      QStringLiteral("call startWizard()"), QStringLiteral("let openExisting=False")}));
     EXPECT_TRUE(menus->changesMade);
     // A second New Cube: the same form, the wizard is not restarted.
-    clickNew(&Menus::mnuNewCube_Click);
+    clickMenu({"Vantrel", "New", "Cube"});
     EXPECT_EQ(ProtocolDouble::created(kCubeWizardProtocol.progId), 1);
     EXPECT_EQ(d->log().count(QStringLiteral("call startWizard()")), 1);
 
@@ -207,7 +202,7 @@ TEST_F(HostFormsTest, CubeFormStartsItsWizardOnLoadBeforeTheCommandSetsItUp) {
 
 TEST_F(HostFormsTest, CubeFormDrivesTheOutsideCubeWizard) {
     outside::registerControls();
-    clickNew(&Menus::mnuNewCube_Click);
+    clickMenu({"Vantrel", "New", "Cube"});
     auto& f = form<frmVelmoraModel>();
     auto* wizard = qobject_cast<outside::VmExcelCubeCtrl*>(f.VmExcelCubeCtrl1());
     ASSERT_NE(wizard, nullptr);
@@ -226,7 +221,7 @@ TEST_F(HostFormsTest, CubeFormDrivesTheOutsideCubeWizard) {
 
 TEST_F(HostFormsTest, DataEntryFormMakesTheBuiltWorkbookLive) {
     ProtocolDouble::install(kDataEntryProtocol);
-    clickNew(&Menus::mnuNewDataEntry_Click);
+    clickMenu({"Vantrel", "New", "Data Entry Worksheet"});
     auto& f = form<frmDataEntrySheet>();
     ProtocolDouble* d = tool(kDataEntryProtocol);
     EXPECT_EQ(d->log(), QStringList({QStringLiteral("let selectedApp=") + shell().storeFile, QStringLiteral("let theXLApp=<object>"),
@@ -254,7 +249,7 @@ TEST_F(HostFormsTest, DataEntryFormMakesTheBuiltWorkbookLive) {
 
 TEST_F(HostFormsTest, AToolWhoseLibraryIsMissingIsReportedPlainly) {
     user().answerMsgBox(ui::vbOK);
-    clickNew(&Menus::mnuNewPivotTable_Click);
+    clickMenu({"Vantrel", "New", "PivotTable"});
     ASSERT_EQ(user().record().size(), 1);
     EXPECT_EQ(user().record()[0].text,
               QStringLiteral("The Pivot Table Wizard is not available: its control library VtPivotWizard is not installed."));

@@ -27,8 +27,6 @@ using vt::ui::testing::Simulator;
 namespace vt::vtmain::testing {
 namespace {
 
-using Handler = void (Menus::*)(const sheet::ControlRef&, bool&);
-
 class OpenCommandsTest : public CommandsTest {
 protected:
     void SetUp() override {
@@ -51,11 +49,6 @@ protected:
                 sim.click(QStringLiteral("butOpen"));
             }
         });
-    }
-    void click(Handler h) {
-        bool cancelDefault = false;
-        (menus.get()->*h)(nullptr, cancelDefault);
-        EXPECT_FALSE(cancelDefault);
     }
     // A saved workbook with these worksheet names, closed again.
     QString savedWorkbook(const QString& fileName, const QStringList& sheets = {QStringLiteral("Sheet1")}) {
@@ -104,7 +97,7 @@ TEST_F(OpenCommandsTest, CancelTheCloseBoxAndAnEmptyListOpenNothing) {
             if (way == 1) sim.close();
             if (way == 2) sim.click(QStringLiteral("butOpen"));  // nothing listed
         });
-        click(&Menus::mnuOpenPivotTable_Click);
+        clickMenu({"Vantrel", "Open", "PivotTable"});
         EXPECT_EQ(openWorkbooks(), 0) << way;
         EXPECT_TRUE(ui::forms(deliverable()).get<frmOpen>().selectedFile.isEmpty()) << way;
     }
@@ -117,7 +110,7 @@ TEST_F(OpenCommandsTest, OpenPivotTableOpensTheWorkbookThePointerNames) {
     addPointer(QStringLiteral("First"), FTYPE_PIVOT_TABLES, first);
     addPointer(QStringLiteral("Second"), FTYPE_PIVOT_TABLES, second);
     pick(2, true);
-    click(&Menus::mnuOpenPivotTable_Click);
+    clickMenu({"Vantrel", "Open", "PivotTable"});
     ASSERT_EQ(openWorkbooks(), 1);
     EXPECT_EQ(app->ActiveWorkbook()->FullName(), second);
     auto& dialog = ui::forms(deliverable()).get<frmOpen>();
@@ -127,16 +120,16 @@ TEST_F(OpenCommandsTest, OpenPivotTableOpensTheWorkbookThePointerNames) {
 
 TEST_F(OpenCommandsTest, AMissingWorkbookOffersToDeleteItsItem) {
     struct Case {
-        Handler handler;
+        QStringList menu;
         int32_t type;
         int answer;
     };
     const Case cases[] = {
-        {&Menus::mnuOpenPivotTable_Click, FTYPE_PIVOT_TABLES, ui::vbNo},
-        {&Menus::mnuOpenPivotTable_Click, FTYPE_PIVOT_TABLES, ui::vbYes},
-        {&Menus::mnuOpenDataEntry_Click, FTYPE_DATA_ENTRY, ui::vbNo},
-        {&Menus::mnuOpenDataEntry_Click, FTYPE_DATA_ENTRY, ui::vbYes},
-        {&Menus::mnuOpenBook_Click, FTYPE_BRIEFING_BOOKS, ui::vbYes},
+        {{"Vantrel", "Open", "PivotTable"}, FTYPE_PIVOT_TABLES, ui::vbNo},
+        {{"Vantrel", "Open", "PivotTable"}, FTYPE_PIVOT_TABLES, ui::vbYes},
+        {{"Vantrel", "Open", "Data Entry Worksheet"}, FTYPE_DATA_ENTRY, ui::vbNo},
+        {{"Vantrel", "Open", "Data Entry Worksheet"}, FTYPE_DATA_ENTRY, ui::vbYes},
+        {{"Vantrel", "Open", "Briefing Book"}, FTYPE_BRIEFING_BOOKS, ui::vbYes},
     };
     ProtocolDouble::install(kBriefingBookProtocol);
     const QString gone = appFile(QStringLiteral("Gone.xls"));
@@ -145,7 +138,7 @@ TEST_F(OpenCommandsTest, AMissingWorkbookOffersToDeleteItsItem) {
         addPointer(QStringLiteral("Gone"), c.type, gone);
         pick(1);
         user().answerMsgBox(c.answer);
-        click(c.handler);
+        clickMenu(c.menu);
         ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1);
         const ui::Prompt p = user().prompts(ui::PromptKind::MessageBox).at(0);
         EXPECT_EQ(p.text, QStringLiteral("The file '") + gone + QStringLiteral("' no longer exists.\r\rDo you want to delete the profile?"));
@@ -165,7 +158,7 @@ TEST_F(OpenCommandsTest, ADataEntryWorkbookThatCannotBeOpenedIsSaidSo) {
     addPointer(QStringLiteral("Broken"), FTYPE_DATA_ENTRY, path);
     pick(1);
     user().answerMsgBox(ui::vbOK);
-    click(&Menus::mnuOpenDataEntry_Click);
+    clickMenu({"Vantrel", "Open", "Data Entry Worksheet"});
     EXPECT_EQ(openWorkbooks(), 0);
     EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).at(0).text, QStringLiteral("The file '") + path + QStringLiteral("' could not be opened."));
 }
@@ -178,7 +171,7 @@ TEST_F(OpenCommandsTest, OpenBriefingBookLoadsTheBookIntoTheWizard) {
     f.close();
     addPointer(QStringLiteral("Review"), FTYPE_BRIEFING_BOOKS, book);
     pick(1);
-    click(&Menus::mnuOpenBook_Click);
+    clickMenu({"Vantrel", "Open", "Briefing Book"});
     auto& form = ui::forms(deliverable()).get<frmBriefingBook>();
     EXPECT_TRUE(form.visible());
     EXPECT_EQ(form.theDLL, nullptr);
@@ -193,7 +186,7 @@ TEST_F(OpenCommandsTest, OpenDataLoadingProfileHandsTheProfileNameToTheWizard) {
     addStoreItem(QStringLiteral("Daily"), FTYPE_DATA_LOADING, "Cube=Sales\r\n");
     addStoreItem(QStringLiteral("Monthly"), FTYPE_DATA_LOADING, "Cube=Sales\r\n");
     pick(2);
-    click(&Menus::mnuOpenDataLoading_Click);
+    clickMenu({"Vantrel", "Open", "Data Loading Profile"});
     auto& form = ui::forms(deliverable()).get<frmDataLoadingProfile>();
     EXPECT_TRUE(form.visible());
     EXPECT_EQ(form.theDLL, menus.get());
@@ -223,7 +216,7 @@ TEST_F(OpenCommandsTest, OpenCubeHandsTheCubeToTheCubeWizardAtItsStep) {
     };
     for (const Case& c : cases) {
         pick(c.position);
-        click(&Menus::mnuOpenCube_Click);
+        clickMenu({"Vantrel", "Open", "Cube"});
         auto& form = ui::forms(deliverable()).get<frmVelmoraModel>();
         ASSERT_TRUE(form.visible());
         ProtocolDouble* d = ProtocolDouble::last(kCubeWizardProtocol.progId);
@@ -258,7 +251,7 @@ TEST_F(OpenCommandsTest, ACubeHeldOpenElsewhereIsNotOpened) {
         FileHold hold(cub);
         pick(1);
         user().answerMsgBox(ui::vbOK);
-        click(&Menus::mnuOpenCube_Click);
+        clickMenu({"Vantrel", "Open", "Cube"});
     }
     const ui::Prompt p = user().prompts(ui::PromptKind::MessageBox).at(0);
     EXPECT_EQ(p.text, QStringLiteral("This cube is being held open by another process.  You will not be able to modify this cube "
@@ -274,7 +267,7 @@ TEST_F(OpenCommandsTest, ACubeNameThatIsNoFileNameIsRefused) {
     addCube(QStringLiteral("Other"), false, "../Other");
     pick(1);
     user().answerMsgBox(ui::vbOK);
-    click(&Menus::mnuOpenCube_Click);
+    clickMenu({"Vantrel", "Open", "Cube"});
     EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).at(0).text,
               QStringLiteral("The cube name '../Other' cannot be used as a file name.  The cube can't be opened."));
     EXPECT_EQ(ProtocolDouble::created(kCubeWizardProtocol.progId), 0);
@@ -319,10 +312,11 @@ TEST_F(OpenCommandsTest, SavedWorkbooksAreFiledByTheirMarkerSheets) {
 TEST_F(OpenCommandsTest, ACubeThatCannotBeReadIsReportedAndLeavesNothingBehind) {
     ProtocolDouble::install(kCubeWizardProtocol);
     addStoreItem(QStringLiteral("Broken"), FTYPE_MODELS, QByteArray::fromHex("0100000002"));
+    atWindow();  // the window shows its menus before code turns screen updating off
     app->setScreenUpdating(false);
     pick(1);
     expectedTraps = 1;
-    click(&Menus::mnuOpenCube_Click);
+    clickMenu({"Vantrel", "Open", "Cube"});
     EXPECT_EQ(deliverable().lastTrap()->number, 62);
     EXPECT_TRUE(app->ScreenUpdating());
     EXPECT_EQ(ProtocolDouble::created(kCubeWizardProtocol.progId), 0);
@@ -334,7 +328,7 @@ TEST_F(OpenCommandsTest, AnEmptyPointerFileTakesTheErrorPath) {
     addStoreItem(QStringLiteral("Empty"), FTYPE_PIVOT_TABLES, QByteArray());
     pick(1);
     expectedTraps = 1;
-    click(&Menus::mnuOpenPivotTable_Click);
+    clickMenu({"Vantrel", "Open", "PivotTable"});
     EXPECT_EQ(deliverable().lastTrap()->number, 62);
     EXPECT_EQ(openWorkbooks(), 0);
     ui::forms(deliverable()).unloadAll();

@@ -30,11 +30,12 @@ void writeValue(const QString& key, const QString& name, const QString& type, co
 
 class PreferencesTest : public CommandsTest {
 protected:
-    // The add-in menu is there, as after the connection.
+    // The add-in menu is there, as after the connection, for a user without menu settings: its
+    // items 0 to 12 hidden, Options shown.
     void SetUp() override {
         CommandsTest::SetUp();
-        menus->addMenu();
-        shell().menusObject = menus.get();
+        ASSERT_EQ(common::fDeleteKey(QStringLiteral("HKCU"), kVantrelKey, QStringLiteral("Menu")), 0);
+        setMenus();
     }
     void TearDown() override {
         shell().menusObject = nullptr;
@@ -48,8 +49,7 @@ protected:
             Simulator sim(f);
             work(static_cast<frmPreferences&>(f), sim);
         });
-        bool cancelDefault = false;
-        menus->mnuOptions_Click(nullptr, cancelDefault);
+        clickMenu({"Vantrel", "Options"});
     }
     QStringList promptsShown;
     // The password prompt answers, in order: the text typed and OK, or Cancel when null.

@@ -36,6 +36,7 @@ struct Registry {
     std::map<QString, Protocol> protocols;
     std::map<QString, QList<QPointer<ProtocolDouble>>> made;
     std::map<QString, QMap<QString, Variant>> answers;
+    std::map<QString, QStringList> endedLogs;
 };
 Registry& registry() {
     static Registry r;
@@ -52,6 +53,15 @@ QString describe(const Variant& v) {
 }  // namespace
 
 ProtocolDouble::ProtocolDouble(ui::Form* form, const QString& name, int index) : UserControl(form, name, index) {}
+
+ProtocolDouble::~ProtocolDouble() {
+    if (protocol_.progId) registry().endedLogs[QString::fromLatin1(protocol_.progId)] = log_;
+}
+
+QStringList ProtocolDouble::lastLog(const char* progId) {
+    if (ProtocolDouble* d = last(progId)) return d->log();
+    return registry().endedLogs[QString::fromLatin1(progId)];
+}
 
 void ProtocolDouble::install(const Protocol& protocol) {
     const QString id = QString::fromLatin1(protocol.progId);
@@ -81,6 +91,7 @@ void ProtocolDouble::resetAll() {
     registry().protocols.clear();
     registry().made.clear();
     registry().answers.clear();
+    registry().endedLogs.clear();
 }
 
 QMap<QString, Variant>& ProtocolDouble::defaultAnswers(const char* progId) {

@@ -20,7 +20,7 @@
 namespace vt::vtmain::testing {
 
 struct Protocol {
-    const char* progId;
+    const char* progId = nullptr;
     QStringList properties;
     QStringList methods;
     QStringList events;
@@ -37,12 +37,15 @@ class ProtocolDouble : public ui::UserControl, public ui::DynamicObject {
     Q_OBJECT
 public:
     ProtocolDouble(ui::Form* form, const QString& name, int index = -1);
+    ~ProtocolDouble() override;
 
     // Registers the protocol's ProgID with the control factory; the instances it makes are found
     // with last().
     static void install(const Protocol& protocol);
     static void uninstall(const Protocol& protocol);
     static ProtocolDouble* last(const char* progId);
+    // The log of the last instance, kept when the instance is gone.
+    static QStringList lastLog(const char* progId);
     // Every instance made since the last reset, per ProgID.
     static int created(const char* progId);
     static void resetAll();

@@ -30,8 +30,6 @@ using vt::ui::testing::Simulator;
 namespace vt::vtmain::testing {
 namespace {
 
-using Handler = void (Menus::*)(const sheet::ControlRef&, bool&);
-
 class ReportCommandsTest : public CommandsTest {
 protected:
     void SetUp() override {
@@ -55,10 +53,6 @@ protected:
         common::fWriteValue(QStringLiteral("HKCU"), kPreferencesKey, QStringLiteral("ReportOnDemand"), QStringLiteral("D"),
                             Variant(int32_t(on ? -1 : 0)));
     }
-    void click(Handler h) {
-        bool cancelDefault = false;
-        (menus.get()->*h)(nullptr, cancelDefault);
-    }
     QStringList macros() const { return report->calls(); }
     QString setSelectedApp() const { return QStringLiteral("setSelectedApp(") + shell().storeFile + u')'; }
 
@@ -70,12 +64,12 @@ protected:
 TEST_F(ReportCommandsTest, NewReportWithTheAddInLoadedStartsItsWizard) {
     installReportAddIn();
     ASSERT_EQ(app->Workbooks()->Count(), 0);
-    click(&Menus::mnuNewReport_Click);
+    clickMenu({"Vantrel", "New", "Formatted Report"});
     EXPECT_EQ(app->Workbooks()->Count(), 1);  // a workbook for the report
     EXPECT_EQ(macros(), QStringList({setSelectedApp(), QStringLiteral("Vtconnect()")}));
     EXPECT_FALSE(ui::forms(deliverable()).has<frmLoadAddin>());
     // With a workbook open, none is added.
-    click(&Menus::mnuNewReport_Click);
+    clickMenu({"Vantrel", "New", "Formatted Report"});
     EXPECT_EQ(app->Workbooks()->Count(), 1);
 }
 
@@ -84,7 +78,7 @@ TEST_F(ReportCommandsTest, WithoutTheAddInAndNotOnDemandTheUserIsTold) {
         user().clearRecord();
         if (setting) setReportOnDemand(false);
         user().answerMsgBox(ui::vbOK);
-        click(&Menus::mnuNewReport_Click);
+        clickMenu({"Vantrel", "New", "Formatted Report"});
         ASSERT_EQ(user().record().size(), 1);
         EXPECT_EQ(user().record()[0].text, QStringLiteral("The Vantrel Tessivo Quillfold module is not installed"));
         EXPECT_EQ(user().record()[0].title, QStringLiteral("Error"));
@@ -108,7 +102,7 @@ TEST_F(ReportCommandsTest, OnDemandTheAddInIsLoadedFirst) {
         waitShown = set.has<frmLoadAddin>() && set.get<frmLoadAddin>().visible();
     };
 
-    click(&Menus::mnuNewReport_Click);
+    clickMenu({"Vantrel", "New", "Formatted Report"});
     EXPECT_TRUE(waitShown);
     EXPECT_FALSE(ui::forms(deliverable()).get<frmLoadAddin>().isLoaded());
     EXPECT_EQ(oldImpl->unloads, 1);
@@ -128,11 +122,11 @@ TEST_F(ReportCommandsTest, OpenReportOpensTheWorkbookAndRefreshesIt) {
 
     // Cancelled: nothing runs.
     user().onModal(QStringLiteral("frmOpen"), [](ui::Form& f) { Simulator(f).click(QStringLiteral("butCancel")); });
-    click(&Menus::mnuOpenReport_Click);
+    clickMenu({"Vantrel", "Open", "Formatted Report"});
     EXPECT_TRUE(macros().isEmpty());
 
     user().onModal(QStringLiteral("frmOpen"), [](ui::Form& f) { Simulator(f).click(QStringLiteral("butOpen")); });
-    click(&Menus::mnuOpenReport_Click);
+    clickMenu({"Vantrel", "Open", "Formatted Report"});
     ASSERT_EQ(app->Workbooks()->Count(), 1);
     EXPECT_EQ(app->ActiveWorkbook()->FullName(), path);
     EXPECT_EQ(macros(), QStringList({setSelectedApp(), QStringLiteral("SheetChange()")}));
@@ -146,7 +140,7 @@ TEST_F(ReportCommandsTest, OpenReportLoadsTheAddInOnDemandAndAsksAboutAMissingWo
     app->setStatusBar(QStringLiteral("Working"));
     user().onModal(QStringLiteral("frmOpen"), [](ui::Form& f) { Simulator(f).click(QStringLiteral("butOpen")); });
     user().answerMsgBox(ui::vbYes);
-    click(&Menus::mnuOpenReport_Click);
+    clickMenu({"Vantrel", "Open", "Formatted Report"});
     EXPECT_EQ(macros(), QStringList({setSelectedApp()}));
     EXPECT_EQ(app->statusText(), app->hostStatusText());
     EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).at(0).text,
@@ -165,8 +159,7 @@ protected:
             Simulator sim(f);
             work(static_cast<frmOrganize&>(f), sim, ProtocolDouble::last(kOrganizerProtocol.progId));
         });
-        bool cancelDefault = false;
-        menus->mnuOrganise_Click(nullptr, cancelDefault);
+        clickMenu({"Vantrel", "Organize"});
     }
 };
 
@@ -198,7 +191,8 @@ TEST_F(OrganizerTest, LoadsTheControlOnTheStoreAndDispatchesTheToolbar) {
         sim.click(QStringLiteral("butClose"));
     });
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->log(), QStringList({QStringLiteral("let theXLApp=<nothing>")}));
+    // Told to let go of the spreadsheet as the window closed (the control may be gone by now).
+    EXPECT_EQ(ProtocolDouble::lastLog(kOrganizerProtocol.progId), QStringList({QStringLiteral("let theXLApp=<nothing>")}));
 }
 
 TEST_F(OrganizerTest, TheAutosaveButtonTellsWhatItCanRestore) {
@@ -253,10 +247,9 @@ TEST_F(HelpCommandsTest, HelpCommandsOpenTheirTopics) {
     shell().helpFilePath = help + QStringLiteral("/VtHelp.chm");
     shell().tutorialsFilePath = help + QStringLiteral("/Vt Tutorials.chm");
     ui::clearDesktopCallLog();
-    bool cancelDefault = false;
-    menus->mnuHelpContents_Click(nullptr, cancelDefault);
-    menus->mnuQuickStart_Click(nullptr, cancelDefault);
-    menus->mnuHelpTutorials_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "Help", "Contents"});
+    clickMenu({"Vantrel", "Quick Start Guide"});
+    clickMenu({"Vantrel", "Help", "Tutorials"});
     // With a window pane the file name is trimmed (the pane follows it after ">"); without, it is not.
     ShowHelp(QStringLiteral(" ") + shell().helpFilePath + QStringLiteral(" "), QStringLiteral(" main "));
     ShowHelp(shell().helpFilePath);
@@ -278,16 +271,16 @@ TEST_F(HelpCommandsTest, HelpCommandsOpenTheirTopics) {
     QFile::remove(help + "/Vt Tutorials/tutorials.html");
     shell().helpFilePath = help + QStringLiteral("/Elsewhere/VtHelp.chm");
     struct Case {
-        void (Menus::*command)(const sheet::ControlRef&, bool&);
+        QStringList menu;
         QString file;
     };
     // The message names the page that was looked for.
-    const Case cases[] = {{&Menus::mnuHelpContents_Click, help + QStringLiteral("/Elsewhere/VtHelp/index.html")},
-                          {&Menus::mnuHelpTutorials_Click, help + QStringLiteral("/Vt Tutorials/tutorials.html")}};
+    const Case cases[] = {{{"Vantrel", "Help", "Contents"}, help + QStringLiteral("/Elsewhere/VtHelp/index.html")},
+                          {{"Vantrel", "Help", "Tutorials"}, help + QStringLiteral("/Vt Tutorials/tutorials.html")}};
     for (const Case& c : cases) {
         user().clearRecord();
         user().answerMsgBox(ui::vbOK);
-        (menus.get()->*c.command)(nullptr, cancelDefault);
+        clickMenu(c.menu);
         ASSERT_EQ(user().record().size(), 1);
         EXPECT_EQ(user().record()[0].text, QStringLiteral("The help page '") + QDir::toNativeSeparators(c.file) +
                                                QStringLiteral("' could not be opened: the help is not installed."));
@@ -297,8 +290,7 @@ TEST_F(HelpCommandsTest, HelpCommandsOpenTheirTopics) {
 }
 
 TEST_F(HelpCommandsTest, AboutShowsTheVersionAndOpensItsLinks) {
-    bool cancelDefault = false;
-    menus->mnuHelpAbout_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "Help", "About"});
     auto& about = ui::forms(deliverable()).get<frmAbout>();
     ASSERT_TRUE(about.visible());  // modeless: the command has returned
     const DeliverableInfo& info = deliverable().info();

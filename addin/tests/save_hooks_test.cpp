@@ -7,11 +7,11 @@
 #include "common/registry.h"
 #include "runtime/tempfiles.h"
 #include "sheet/commandbars.h"
-#include "sheet/testing.h"
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
+#include "ui/msgbox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,8 +50,7 @@ TEST_F(SaveHooksTest, SaveOfASavedWorkbookSavesItInPlaceAndFilesIt) {
     auto wb = workbookWithSheet("Vantrel Pivot");
     wb->SaveAs(folder + "/Sales.2001.xls");
     app->eventLog().setEnabled(true);
-    sheet::Person person(app);
-    ASSERT_TRUE(person.clickMenu({"&File", "&Save"}));
+    ASSERT_TRUE(atWindow().clickMenu({"File", "Save"}));
     EXPECT_EQ(beforeSaveEvents(), 1);  // the spreadsheet's own Save did not run as well
     EXPECT_TRUE(user().record().isEmpty());
     EXPECT_EQ(pointer("Sales.2001", 5), wb->FullName() + "\r\n");
@@ -61,27 +60,27 @@ TEST_F(SaveHooksTest, SaveOfASavedWorkbookSavesItInPlaceAndFilesIt) {
 TEST_F(SaveHooksTest, SaveOfANewWorkbookAsksForItsNameAndFilesItOnlyWhenSaved) {
     connect();
     app->eventLog().setEnabled(true);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
 
     workbookWithSheet("Data Entry Details");
     user().answerFile(folder + "/Entry.xls");
-    ASSERT_TRUE(person.clickMenu({"&File", "&Save"}));
+    ASSERT_TRUE(person.clickMenu({"File", "Save"}));
     EXPECT_TRUE(QFile::exists(folder + "/Entry.xls"));
     EXPECT_EQ(pointer("Entry", 3), app->ActiveWorkbook()->FullName() + "\r\n");
 
     auto unsaved = workbookWithSheet("Vantrel Pivot");
     const QString name = unsaved->Name();
     user().cancelDialog();
-    ASSERT_TRUE(person.clickMenu({"&File", "&Save"}));
+    ASSERT_TRUE(person.clickMenu({"File", "Save"}));
     EXPECT_TRUE(unsaved->Path().isEmpty());
     EXPECT_EQ(applicationStore().itemCount(shell().storeFile, 5), 0);
     EXPECT_EQ(beforeSaveEvents(), 2);  // each dialog announces its save; the built-in Save never ran
 
     // Save As asks even for a workbook with a path, and files nothing when cancelled.
     user().cancelDialog();
-    ASSERT_TRUE(person.clickMenu({"&File", "Save &As..."}));
+    ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
     user().answerFile(folder + "/Pivot.xls");
-    ASSERT_TRUE(person.clickMenu({"&File", "Save &As..."}));
+    ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
     EXPECT_EQ(pointer("Pivot", 5), folder + "/Pivot.xls\r\n");
     EXPECT_EQ(user().prompts(ui::PromptKind::SaveFile).size(), 4);
 }
@@ -99,7 +98,7 @@ TEST_F(SaveHooksTest, AHostWithOtherMenuCaptionsKeepsItsOwnSave) {
     auto wb = workbookWithSheet("Vantrel Pivot");
     wb->SaveAs(folder + "/Other.xls");
     app->eventLog().setEnabled(true);
-    ASSERT_TRUE(sheet::Person(app).clickMenu({"&Datei", "&Save"}));
+    ASSERT_TRUE(atWindow().clickMenu({"Datei", "Save"}));
     EXPECT_EQ(beforeSaveEvents(), 1);
     EXPECT_EQ(applicationStore().itemCount(shell().storeFile, 5), 0);
 }
@@ -110,9 +109,12 @@ TEST_F(SaveHooksTest, AFailedSaveLeavesTheSpreadsheetsOwnCommandToRunAndTheEvent
     wb->SaveAs(folder + "/Held.xls");
     app->holdFile(wb->FullName());
     expectedTraps = 1;
-    bool cancelDefault = false;
-    menus->xlSave_Click(menus->xlSave.get(), cancelDefault);
-    EXPECT_FALSE(cancelDefault);
+    app->eventLog().setEnabled(true);
+    // The add-in's save fails; the spreadsheet's own Save runs after it and says why it cannot save.
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().clickMenu({"File", "Save"}));
+    ASSERT_EQ(user().prompts(ui::PromptKind::MessageBox).size(), 1u);
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox)[0].text, "'" + wb->FullName() + "' is in use and cannot be written.");
     EXPECT_FALSE(shell().ignoreEvents);
     EXPECT_EQ(deliverable().lastTrap()->procedure,
               "Private Sub xlSave_Click(ByVal Ctrl As Office.CommandBarButton, CancelDefault As Boolean)");

@@ -45,6 +45,7 @@ void ShellTest::SetUp() {
 
 void ShellTest::TearDown() {
     if (connected) disconnect();
+    window.close();
     ui::forms(deliverable()).unloadAll();
     pumpEvents();
     EXPECT_EQ(deliverable().trapCount(), expectedTraps)

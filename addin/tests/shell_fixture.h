@@ -8,6 +8,7 @@
 
 #include "addin/menus.h"
 #include "addin/shell_context.h"
+#include "host/testing/window_user.h"
 #include "outside/report_addin.h"
 #include "sheet/application.h"
 #include "ui/testing/ui_test.h"
@@ -38,6 +39,8 @@ protected:
     QStringList filesIn(const QString& folder) const;
     // Installs the report add-in (loads it) the way the spreadsheet does at start.
     sheet::AddInRef loadReportAddIn();
+    // The person at the host window over the application (shown at the first use).
+    host::testing::WindowUser& atWindow() { return window.at(app); }
 
     QString folder;       // the test's own folder
     QString appDir;       // the machine default's application folder (exists)
@@ -48,6 +51,7 @@ protected:
     std::shared_ptr<outside::ReportAddIn> report;
     int expectedTraps = 0;
     bool connected = false;
+    host::testing::TestWindow window;
 
 private:
     QByteArray savedHome_;

@@ -5,7 +5,10 @@
 #include "ui/controls/listview.h"
 #include "ui/form.h"
 #include "ui/screen.h"
+#include "ui/testing/layout_check.h"
 #include "ui/testing/ui_test.h"
+
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -64,31 +67,47 @@ public:
     ui::Ctl<ui::ListView> lvwItems{this, "lvwItems"};
 
 protected:
-    void build() override { add(lvwItems, {0, 0, 6000, 3000})->setView(ui::lvwReport); }
+    void build() override {
+        resizeClient(6000, 3000);
+        add(lvwItems, {0, 0, 6000, 3000})->setView(ui::lvwReport);
+    }
 };
 
-TEST_F(WindowHelpersTest, ColumnsTakeTheWidthOfTheirWidestText) {
+TEST_F(WindowHelpersTest, ColumnsTakeTheWidthOfTheirWidestTextWithNothingCutOff) {
     auto& f = ui::forms(d()).get<frmList>();
     ui::ListView* list = f.lvwItems;
+    auto* tree = qobject_cast<QTreeWidget*>(list->widget());
+    ASSERT_NE(tree, nullptr);
     list->columnHeaders().add(-1, QString(), QStringLiteral("Name"));
     list->columnHeaders().add(-1, QString(), QStringLiteral("Caption"));
     list->columnHeaders().add(-1, QString(), QString());
+    auto width = [&](int c) { return list->columnHeaders().item(c)->width; };
+    f.show();
 
-    // Headers only: each column as wide as its header; an empty one 10 pixels.
+    // Headers only: each column fits its header as the list draws it (the layout check of the
+    // shown form finds no header cut off); an empty one 10 pixels.
     autosizeColumns(d(), list);
-    EXPECT_EQ(list->columnHeaders().item(1)->width, 4 * 7 * 15);
-    EXPECT_EQ(list->columnHeaders().item(2)->width, 7 * 7 * 15);
-    EXPECT_EQ(list->columnHeaders().item(3)->width, 150);
+    EXPECT_EQ(ui::testing::layoutProblems(f.window()), QStringList());
+    EXPECT_LT(width(1), width(2));
+    EXPECT_EQ(width(3), 150);
 
+    // Items: the widest text decides, and every item is drawn whole.
     ui::ListItem* a = list->listItems().add(-1, QStringLiteral("a"), QStringLiteral("Sales Region"));
     a->setSubItem(1, QStringLiteral("x"));
     a->setSubItem(2, QStringLiteral("abc"));
     ui::ListItem* b = list->listItems().add(-1, QStringLiteral("b"), QStringLiteral("Q1"));
     b->setSubItem(1, QStringLiteral("Quarter one"));
     autosizeColumns(d(), list);
-    EXPECT_EQ(list->columnHeaders().item(1)->width, 12 * 7 * 15);
-    EXPECT_EQ(list->columnHeaders().item(2)->width, 11 * 7 * 15);
-    EXPECT_EQ(list->columnHeaders().item(3)->width, 3 * 7 * 15);
+    EXPECT_EQ(ui::testing::layoutProblems(f.window()), QStringList());
+    for (int c = 1; c <= 3; ++c) EXPECT_GE(width(c) / 15, static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c - 1)) << c;
+    EXPECT_GT(width(1), ui::textPixelWidth(tree, QStringLiteral("Sales Region")) * 15);
+    EXPECT_GT(width(3), 150);
+
+    // A column made narrower than its header by code: the check sees that header cut off.
+    list->columnHeaders().setWidth(2, 2 * 15 * 15);
+    const QStringList cut = ui::testing::layoutProblems(f.window());
+    ASSERT_EQ(cut.size(), 1) << cut.join("; ").toStdString();
+    EXPECT_TRUE(cut[0].startsWith("the column header \"Caption\" of ")) << cut[0].toStdString();
     f.unload();
 }
 

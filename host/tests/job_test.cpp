@@ -26,6 +26,7 @@
 #include "outside/excel_cube_ctrl.h"
 #include "host/sheetview.h"
 #include "running_program.h"
+#include "sheet/geometry.h"
 #include "sheet/pivot.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"

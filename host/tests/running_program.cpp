@@ -4,18 +4,16 @@
 #include "host/program.h"
 #include "host/sheetview.h"
 #include "registry/registry.h"
+#include "sheet/geometry.h"
 #include "ui/controls/treeview.h"
 #include "testkit/test_env.h"
 #include "ui/event.h"
 #include "ui/msgbox.h"
-#include "ui/realinput.h"
-#include "ui/testing/menus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
-#include <stdexcept>
 
 namespace vt::host::test {
 
@@ -69,21 +67,12 @@ void RunningProgram::startProgram() {
 }
 
 bool RunningProgram::clickMenu(const QStringList& captions) {
-    host->refresh();
-    try {
-        ui::testing::clickMenuBar(host->menuBar(), captions);
-    } catch (const std::logic_error& e) {
-        ADD_FAILURE() << e.what();
-        return false;
-    }
+    const bool reached = atWindow().clickMenu(captions);
     pumpEvents();
-    return true;
+    return reached;
 }
 
-QPoint RunningProgram::cellPoint(int row, int column) {
-    host->refresh();
-    return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
-}
+QPoint RunningProgram::cellPoint(int row, int column) { return atWindow().cellPoint(sheet::cellText(row, column, false, false)); }
 
 QString RunningProgram::keyOf(ui::TreeView* tree, const QString& text) {
     for (int i = 1; i <= tree->nodes().count(); ++i)
@@ -93,9 +82,7 @@ QString RunningProgram::keyOf(ui::TreeView* tree, const QString& text) {
 }
 
 void RunningProgram::typeCell(int row, int column, const QString& text) {
-    ui::input::click(host->grid()->viewport(), cellPoint(row, column));
-    ui::input::typeText(host.get(), text);
-    ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+    atWindow().typeCell(sheet::cellText(row, column, false, false), text);
     pumpEvents();
 }
 

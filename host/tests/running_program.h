@@ -5,6 +5,7 @@
 
 #include "host/defaultsetup.h"
 #include "host/hostwindow.h"
+#include "host/testing/window_user.h"
 #include "sheet/application.h"
 #include "ui/testing/ui_test.h"
 #include "ui/user.h"
@@ -47,6 +48,8 @@ protected:
     // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
     // the way and on the item. A failure to reach it fails the test; whether it was reached.
     bool clickMenu(const QStringList& captions);
+    // The person's hands on the window: cells, keys, tabs, toolbars (host/testing/window_user.h).
+    testing::WindowUser atWindow() { return testing::WindowUser(*host); }
 
     // The point of a cell of the active sheet in the window's grid.
     QPoint cellPoint(int row, int column);

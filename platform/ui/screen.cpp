@@ -11,7 +11,6 @@ namespace {
 
 int g_screenW = 0, g_screenH = 0;  // pixels; 0: ask Qt
 int g_pointer = 0;
-int g_fixedMeasure = 0;
 QList<PointerChange> g_history;
 
 bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
@@ -68,7 +67,6 @@ QCursor cursorFor(int pointer) {
 }
 
 int textPixelWidth(const QFont& font, const QString& text) {
-    if (g_fixedMeasure > 0) return g_fixedMeasure * static_cast<int>(text.size());
     return QFontMetrics(font).horizontalAdvance(text);
 }
 
@@ -76,7 +74,6 @@ int textPixelWidth(const QWidget* widget, const QString& text) {
     return textPixelWidth(widget ? widget->font() : QApplication::font(), text);
 }
 
-void setFixedTextMeasure(int pixelsPerCharacter) { g_fixedMeasure = pixelsPerCharacter; }
 
 QWidget* workingWindow(const QWidget* except) {
     QWidget* active = QApplication::activeWindow();

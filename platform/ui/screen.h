@@ -42,10 +42,8 @@ QWidget* workingWindow(const QWidget* except = nullptr);
 // 99 the custom hand).
 QCursor cursorFor(int pointer);
 
-// Width in pixels of a text in a widget's font. Tests install a fixed measure (pixels per
-// character); 0 restores Qt's font metrics.
+// Width in pixels of a text in a widget's font.
 int textPixelWidth(const QWidget* widget, const QString& text);
 int textPixelWidth(const QFont& font, const QString& text);
-void setFixedTextMeasure(int pixelsPerCharacter);
 
 }  // namespace vt::ui

@@ -57,14 +57,10 @@ protected:
         return qobject_cast<bbookwizard::VmBriefBookWizardCtrl*>(bookForm().VmBriefBookWizardCtrl1());
     }
     vendor::KProClarity* viewer() { return qobject_cast<vendor::KProClarity*>(wizard()->viewer()); }
-    void run(void (Menus::*handler)(const sheet::ControlRef&, bool&)) {
-        bool cancelDefault = false;
-        (menus.get()->*handler)(nullptr, cancelDefault);
-    }
 };
 
 TEST_F(AddinBookTest, APersonMakesABookFromTheMenuAndOpensItAgainFromTheStore) {
-    run(&Menus::mnuNewBook_Click);
+    clickMenu({"Vantrel", "New", "Briefing Book"});
     ASSERT_TRUE(bookForm().visible());
     ASSERT_NE(wizard(), nullptr);
     EXPECT_EQ(bookForm().caption(), QStringLiteral("Briefing Book Wizard"));
@@ -92,7 +88,7 @@ TEST_F(AddinBookTest, APersonMakesABookFromTheMenuAndOpensItAgainFromTheStore) {
         open.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
         open.click(QStringLiteral("butOpen"));
     });
-    run(&Menus::mnuOpenBook_Click);
+    clickMenu({"Vantrel", "Open", "Briefing Book"});
     ASSERT_TRUE(bookForm().visible());
     EXPECT_EQ(wizard()->shownStep(), 3);
     EXPECT_EQ(viewer()->pages().size(), 2u);

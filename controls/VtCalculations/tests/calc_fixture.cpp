@@ -96,15 +96,7 @@ void CalcTest::edit(const CalculatedCellRef& cell) {
     ui::lateSet(control(), QStringLiteral("editCell"), Variant(cell));
 }
 
-void CalcTest::retype(const QString& box, const QString& text) {
-    ui::TextBox* b = ctl<ui::TextBox>(box);
-    b->setSelStart(0);
-    b->setSelLength(static_cast<int>(b->text().size()));
-    if (text.isEmpty())
-        sim().key(box, ui::vbKeyDelete);
-    else
-        sim().type(box, text);
-}
+void CalcTest::retype(const QString& box, const QString& text) { sim().retype(box, text); }
 
 CalculatedCellRef CalcTest::finish() {
     const int before = static_cast<int>(results.size());

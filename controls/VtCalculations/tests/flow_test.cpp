@@ -107,7 +107,7 @@ TEST_F(CalcFlowTest, FinishRefusesAnEmptyOrATakenNameAndKeepsThePage) {
     EXPECT_EQ(wizard()->currentName(), "margin");
     expectRefusal(msg::nameTaken("margin"));
     // A control character, as a paste brings it (typing cannot).
-    ctl<ui::TextBox>("txtIndRatio")->setText("Net\tSales");
+    sim().paste("txtIndRatio", "Net\tSales");
     expectRefusal(msg::unwritableName("Net\tSales"));
 
     retype("txtIndRatio", "Sales per cost");

@@ -209,8 +209,8 @@ TEST_F(CalcPagesTest, ThePercentPagesShowTheirDivisorAndRefuseATypedMeasure) {
     EXPECT_EQ(caption("lblSCPMarkup4"), "Sales");
     sim().pick("cmbSCPMarkup", "Cost", 1);
     EXPECT_EQ(caption("lblSCPMarkup4"), "Cost");
-    ctl<ui::ComboBox>("cmbSCPMarkup", 0)->setText("");
-    sim().type("cmbSCPMarkup", "Turnover", 0);
+    sim().retype("cmbSCPMarkup", "Turnover", 0);
+    EXPECT_EQ(ctl<ui::ComboBox>("cmbSCPMarkup", 0)->listIndex(), -1);  // a typed name no entry has
     expectRefusal(msg::noMeasure());
 }
 

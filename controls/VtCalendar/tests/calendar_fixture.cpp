@@ -4,8 +4,6 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <functional>
 
 namespace vt::calendar::test {
@@ -40,19 +38,11 @@ void CalendarTest::TearDown() {
 
 ui::TextBox* CalendarTest::box(const QString& name) { return sim().as<ui::TextBox>(name); }
 
-void CalendarTest::retype(const QString& name, const QString& text) {
-    sim().key(name, 'A', ui::vbCtrlMask);
-    sim().type(name, text);
-}
+void CalendarTest::retype(const QString& name, const QString& text) { sim().retype(name, text); }
 
 void CalendarTest::paste(const QString& name, const QString& text) {
-    sim().key(name, 'A', ui::vbCtrlMask);
-    if (text.isEmpty()) {
-        sim().key(name, ui::vbKeyBack);
-        return;
-    }
-    QGuiApplication::clipboard()->setText(text);
-    sim().key(name, 'V', ui::vbCtrlMask);
+    if (text.isEmpty()) sim().retype(name, text);
+    else sim().paste(name, text);
 }
 
 void CalendarTest::typeDates(const QString& startDay, const QString& startMonth, const QString& startYear,

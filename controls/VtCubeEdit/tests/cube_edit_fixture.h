@@ -76,13 +76,7 @@ protected:
     // Node texts in tree order, each indented by two blanks per depth.
     QStringList treeLines();
     // Selects the whole text of a box of a dialog and types over it, as a person does.
-    static void retype(ui::testing::Simulator& s, const QString& box, const QString& text) {
-        s.key(box, 'A', ui::vbCtrlMask);
-        if (text.isEmpty())
-            s.key(box, ui::vbKeyBack);
-        else
-            s.type(box, text);
-    }
+    static void retype(ui::testing::Simulator& s, const QString& box, const QString& text) { s.retype(box, text); }
 
     ui::FormSet forms{QStringLiteral("VtCubeEditTests")};
     CubeRef cube;

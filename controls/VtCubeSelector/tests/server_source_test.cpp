@@ -38,8 +38,7 @@ protected:
     ui::ComboBox* box(const char* name) { return child<ui::ComboBox>(name); }
     // The user replaces the server box's text with another name.
     void typeServer(const QString& name) {
-        box("cmbServer")->setText(QString());
-        sim.type("cmbServer", name);
+        sim.retype("cmbServer", name);
         ASSERT_EQ(box("cmbServer")->text(), name);
     }
 };

@@ -44,8 +44,7 @@ protected:
 };
 
 TEST_F(AddinDataEntryTest, NewDataEntryWorksheetOpensTheWizardAndTakesItsWorkbookOver) {
-    bool cancelDefault = false;
-    menus->mnuNewDataEntry_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "New", "Data Entry Worksheet"});
     ASSERT_TRUE(form().visible());
     auto* wizard = qobject_cast<dataentry::VmDataEntryCtrl*>(form().VmDataEntryCtrl1());
     ASSERT_TRUE(wizard);

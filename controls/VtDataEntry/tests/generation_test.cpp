@@ -101,9 +101,10 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         EXPECT_EQ(got, QString::fromUtf8(file.readAll()));
     }
+    // The start cell moved with the up-down arrows (from A1).
     void setStart(Simulator& sim, int row, int col) {
-        sim.as<ui::UpDown>(QStringLiteral("UpDown2"))->setValue(row);
-        sim.as<ui::UpDown>(QStringLiteral("UpDown1"))->setValue(col);
+        for (int r = sim.as<ui::UpDown>(QStringLiteral("UpDown2"))->value(); r < row; ++r) sim.upDown(QStringLiteral("UpDown2"), true);
+        for (int c = sim.as<ui::UpDown>(QStringLiteral("UpDown1"))->value(); c < col; ++c) sim.upDown(QStringLiteral("UpDown1"), true);
     }
 };
 

@@ -45,15 +45,11 @@ protected:
         CommandsTest::TearDown();
         EXPECT_EQ(dataimport::deliverable().trapCount(), 0);
     }
-    void click(void (Menus::*handler)(const sheet::ControlRef&, bool&)) {
-        bool cancelDefault = false;
-        (menus.get()->*handler)(nullptr, cancelDefault);
-    }
     frmDataLoadingProfile& form() { return ui::forms(deliverable()).get<frmDataLoadingProfile>(); }
 };
 
 TEST_F(DataLoadCommandTest, NewCommandLoadsAFileIntoTheRebuiltCube) {
-    click(&Menus::mnuNewDataLoading_Click);
+    clickMenu({"Vantrel", "New", "Data Loading Profile"});
     frmDataLoadingProfile& f = form();
     ASSERT_TRUE(f.visible());
     ASSERT_NE(f.VmDataImportCtrl1(), nullptr);
@@ -106,7 +102,7 @@ TEST_F(DataLoadCommandTest, OpenCommandAppliesTheChosenProfile) {
         sim.clickItem(QStringLiteral("lstStore"), QStringLiteral("#1"));
         sim.click(QStringLiteral("butOpen"));
     });
-    click(&Menus::mnuOpenDataLoading_Click);
+    clickMenu({"Vantrel", "Open", "Data Loading Profile"});
     frmDataLoadingProfile& f = form();
     ASSERT_TRUE(f.visible());
     EXPECT_EQ(f.caption(), "Data Load Wizard (Step 7 of 7)");

@@ -44,8 +44,7 @@ TEST_F(FormatTest, PreviewShowsTheFirstLinesAndKeepsTheStartRowInRange) {
 
     // Letters do not go in; a number above the line count becomes the line count.
     auto* start = ctl<ui::TextBox>(QStringLiteral("lblStart"));
-    start->setText(QString());
-    sim().type(QStringLiteral("lblStart"), QStringLiteral("x9y9"));
+    sim().retype(QStringLiteral("lblStart"), QStringLiteral("x9y9"));
     EXPECT_EQ(start->text(), "25");
     EXPECT_EQ(wizard()->firstRow(), 25);
     // The spinner keeps its own value while the box is typed into.
@@ -54,7 +53,7 @@ TEST_F(FormatTest, PreviewShowsTheFirstLinesAndKeepsTheStartRowInRange) {
     EXPECT_EQ(wizard()->firstRow(), 2);
 
     // An empty box keeps the user on the step; 0 becomes 1.
-    start->setText(QString());
+    sim().retype(QStringLiteral("lblStart"), QString());
     user().answerMsgBox(ui::vbOK);
     next();
     EXPECT_EQ(takeMessages(), QStringList({"You haven't specified a start row."}));

@@ -109,6 +109,7 @@ void ImportTest::SetUp() {
 }
 
 void ImportTest::TearDown() {
+    window.close();
     for (ui::Form* f : forms.forms())
         if (f->isLoaded()) f->unload();
     for (ui::Form* f : ui::forms(deliverable()).forms())

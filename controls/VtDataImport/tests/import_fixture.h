@@ -8,6 +8,7 @@
 #include "data_import.h"
 #include "vm_data_import_ctrl.h"
 
+#include "host/testing/window_user.h"
 #include "sheet/fwd.h"
 #include "testkit/qt_printers.h"
 #include "ui/form.h"
@@ -66,6 +67,8 @@ protected:
     // The texts of the refusals shown since the last call.
     QStringList takeMessages();
     bool enabled(const QString& button);
+    // The person at the host window over the spreadsheet (shown at the first use).
+    host::testing::WindowUser& atWindow() { return window.at(app); }
 
     ui::FormSet forms{QStringLiteral("VtDataImportTests")};
     QString appDir;
@@ -74,6 +77,7 @@ protected:
     QStringList captions;
     QList<bool> results;
     int expectedTraps = 0;
+    host::testing::TestWindow window;
 
 private:
     QByteArray savedHome_;

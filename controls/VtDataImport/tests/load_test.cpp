@@ -22,11 +22,13 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "cubebuild/cub_file.h"
+#include "frm_data_range.h"
 #include "frm_view_audit.h"
 
 #include "appstore/application_store.h"
 #include "dao/dao.h"
 #include "dao/dao_testing.h"
+#include "sheet/testing.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
@@ -53,10 +55,8 @@
 
 namespace vt::dataimport {
 
-// Reaches the report route's run and its options without the report analysis.
+// Reads the report route's progress.
 struct LoadProbe {
-    static void runReports(VmDataImportCtrl* w) { w->butRunReports_Click(); }
-    static void auditReports(VmDataImportCtrl* w, bool on) { w->chkAuditReports->setValue(on ? 1 : 0); }
     static QStringList reportProgress(VmDataImportCtrl* w) {
         QStringList out;
         for (int i = 1; i <= w->trvProgressReports->nodes().count(); ++i)
@@ -209,17 +209,30 @@ protected:
         if (applicationStore().extractItem(storePath, QStringLiteral("Sales"), saved, 1)) cube->load(saved, false);
         return cube;
     }
-    // A new member of Region waiting to be created by the report route's run.
-    static void pendEastWest() {
-        auto pending = std::make_shared<NewMembersCollection>();
-        auto region = std::make_shared<clsNewDimensionMembers>();
-        region->DimensionName = QStringLiteral("Region");
-        region->newMembers()->Add(nullptr, nullptr, QStringLiteral("East & West"), QStringLiteral("East _ West"),
-                                  QStringLiteral("Region"));
-        region->NewMembersCount = 1;
-        pending->push_back(region);
-        pendingNewMembers() = pending;
+    // The report route to its load step as a person takes it: a report of Sales by Product and
+    // Region (North: Apples 1, Pears 2; East & West: Apples 3, Pears 4; South: Apples 5, Pears 6)
+    // is analysed, the Region member "East & West" it names is added as a new member in the
+    // corrections, and Next leads to the load step.
+    void toReportLoadStep() {
+        sheet::buildWorkbook(*app, QStringLiteral("sheet Report\nA2 Sales\nC3 Apples\nD3 Pears\nB4 North\nC4 1\nD4 2\n"
+                                                  "B5 East & West\nC5 3\nD5 4\nB6 South\nC6 5\nD6 6\n"));
+        start();
+        next();
+        next();  // the cube "Sales", report route
+        ASSERT_EQ(wizard()->step(), 3);
+        next();  // the report's range
+        next();  // the default members
+        ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+        ASSERT_TRUE(atWindow().select(QStringLiteral("B5")));
+        sim().click(QStringLiteral("cmdAddMembers"));
+        user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
+        ui::testing::Simulator(ui::forms(deliverable()).get<frmDataRange>()).click(QStringLiteral("butOK"));
+        user().clearModalHandlers();
+        ASSERT_TRUE(AnyNewMembers(pendingNewMembers()));
+        next();
+        ASSERT_EQ(wizard()->step(), 6) << takeMessages().join(" | ").toStdString();
     }
+    void clickRunReports() { sim().click(QStringLiteral("butRunReports")); }
 };
 
 const Variant N = Variant::null();
@@ -354,13 +367,13 @@ TEST_F(LoadTest, RecordCountAndStartLineChooseTheLinesHandled) {
     seed({});
     toLoadStep("product,Region,Sales\r\nApples,North,1\r\nPears,North,2\r\nPears,South,3\r\nApples,South,4\r\n");
     sim().tick(QStringLiteral("chkProcessAll"), false);
-    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("2"));
+    sim().retype(QStringLiteral("edtRecords"), QStringLiteral("2"));
     run();
     EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}, {s("Pears"), s("North"), d(2), N}}));
     EXPECT_TRUE(progressTail().contains("Importing... 100%"));
 
     // A count that is not a whole number above 0 is refused before anything happens.
-    ctl<ui::TextBox>(QStringLiteral("edtRecords"))->setText(QStringLiteral("0"));
+    sim().retype(QStringLiteral("edtRecords"), QStringLiteral("0"));
     user().answerMsgBox(ui::vbOK);
     run();
     EXPECT_EQ(takeMessages(), QStringList({"Invalid entry specified for records to process."}));
@@ -634,23 +647,23 @@ TEST(FactWriterTest, RowsAreFoundWhateverShapeOfRecordAddedThem) {
     EXPECT_EQ(dump.rows, (std::vector<Row>{{s("x"), s("y"), d(3)}, {s("z"), N, d(1)}, {s("q"), s("r"), d(6)}, {s("z"), s("y"), d(4)}}));
 }
 
-// The report route's run creates the pending new members in the cube: the model, the hierarchy
-// table, the definition in the store and the rebuilt local cube; with no data cells nothing else
-// is written, and the pending list is empty afterwards.
+// The report route's run creates the pending new members in the cube (the model, the hierarchy
+// table, the definition in the store and the rebuilt local cube) and loads the report's values,
+// the new member's among them; the pending list is empty afterwards.
 TEST_F(LoadTest, TheReportLoadCreatesThePendingNewMembers) {
-    start();
-    next();
-    next();  // the cube "Sales", report route
+    seed({});
+    toReportLoadStep();
     ASSERT_NE(wizard()->model(), nullptr);
-    pendEastWest();
-    LoadProbe::auditReports(wizard(), true);
-    LoadProbe::runReports(wizard());
+    sim().tick(QStringLiteral("chkAuditReports"), true);
+    clickRunReports();
 
     EXPECT_EQ(LoadProbe::reportProgress(wizard()),
-              QStringList({"Data Import Started", "Creating new members... 100%", "Importing... No data to import!",
+              QStringList({"Data Import Started", "Creating new members... 100%", "Importing... 100%",
                            "Saving new structure...", "New structure saved...", "Processing Cube...", "Reconnecting to cube",
-                           "Data Import Completed", "Records Processed : 0", "Records Loaded : 0", "Records Not Loaded : 0"}));
+                           "Data Import Completed", "Records Processed : 6", "Records Loaded : 6", "Records Not Loaded : 0"}));
     EXPECT_FALSE(AnyNewMembers(pendingNewMembers()));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "East _ West"), 3.0);
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Pears", "South"), 6.0);
     ASSERT_NE(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
     // The hierarchy table holds the member's row; the store's definition and the cube file have it.
     const auto dump = dao::testhooks::dumpTable(fact(), QStringLiteral("RegionRegion"));
@@ -684,8 +697,9 @@ TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
     EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
     EXPECT_FALSE(readRebuildMark(fact()).pending);
 
-    pendEastWest();
-    killedAt(QStringLiteral("committed"), [&] { LoadProbe::runReports(wizard()); });
+    host().unload();
+    toReportLoadStep();
+    killedAt(QStringLiteral("committed"), [&] { clickRunReports(); });
     EXPECT_EQ(storedCube()->memberByName("[Region].[East _ West]"), nullptr);
     EXPECT_FALSE(cubeHasMember(cub(), "[Region].[East _ West]"));
     host().unload();
@@ -699,7 +713,9 @@ TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
     EXPECT_EQ(storedCube()->memberByName("[Region].[East _ West]")->caption(), "East & West");
     EXPECT_NE(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
     EXPECT_TRUE(cubeHasMember(cub(), "[Region].[East _ West]"));
-    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
+    // The rebuilt cube holds what the killed load committed: the report's values.
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "East _ West"), 3.0);
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 1.0);
     EXPECT_FALSE(readRebuildMark(fact()).pending);
 }
 
@@ -745,9 +761,10 @@ TEST_F(LoadTest, AFactDatabaseLockedByAnotherProcessIsToldAndTheWizardStaysOpen)
     EXPECT_TRUE(progressTail().contains("Data Import Failed"));
 
     // The report route with a member to create.
-    pendEastWest();
+    host().unload();
+    toReportLoadStep();
     user().answerMsgBox(ui::vbOK);
-    LoadProbe::runReports(wizard());
+    clickRunReports();
     shown = takeMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(told));
@@ -757,9 +774,10 @@ TEST_F(LoadTest, AFactDatabaseLockedByAnotherProcessIsToldAndTheWizardStaysOpen)
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    run();
+    clickRunReports();
     EXPECT_TRUE(takeMessages().isEmpty());
-    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}, {s("Pears"), s("South"), d(4), N}}));
+    EXPECT_NE(wizard()->model()->memberByName("[Region].[East _ West]"), nullptr);
+    EXPECT_EQ(rows().size(), 6);  // the report's six values, its Apples in the North on the row there
     EXPECT_TRUE(enabled("butFinish"));
 }
 
@@ -804,10 +822,11 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
     });
     EXPECT_TRUE(fileRoute);
 
+    host().unload();
+    toReportLoadStep();
     const bool reportRoute = withFullDisk(1024, [&] {
-        pendEastWest();
         user().answerMsgBox(ui::vbOK);
-        LoadProbe::runReports(wizard());
+        clickRunReports();
         const QStringList shown = takeMessages();
         if (shown.size() != 1 || !shown[0].startsWith(told)) return complain("message:", shown.join(" | "));
         if (wizard()->model()->memberByName("[Region].[East _ West]")) return complain("the new member stayed in the model");
@@ -815,7 +834,7 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
         if (!results.isEmpty()) return complain("the wizard closed");
         unlimited();
         user().answerMsgBox(ui::vbOK);
-        LoadProbe::runReports(wizard());
+        clickRunReports();
         if (const QStringList shown = takeMessages(); !loadedButNotRebuilt(shown))
             return complain("with room on the disk:", shown.join(" | "));
         return wizard()->model()->memberByName("[Region].[East _ West]") != nullptr || complain("no new member");

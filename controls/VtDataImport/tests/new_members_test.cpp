@@ -187,9 +187,16 @@ protected:
         window().ShowFormForEdit();
     }
     static ui::ListView* rows(frmNewMembers& w) { return w.lstVwNewMembers; }
+    // The rows at these positions selected with the mouse: a click on the first, Ctrl and a click
+    // on each further one.
     static void select(frmNewMembers& w, std::initializer_list<int> positions) {
-        for (int i = 1; i <= rows(w)->listItems().count(); ++i) rows(w)->listItems().item(i)->setSelected(false);
-        for (int p : positions) rows(w)->listItems().item(p)->setSelected(true);
+        ui::testing::Simulator sim(w);
+        bool first = true;
+        for (int p : positions) {
+            sim.clickItem(QStringLiteral("lstVwNewMembers"), QStringLiteral("#%1").arg(p), ui::vbLeftButton,
+                          first ? int16_t(0) : int16_t(ui::vbCtrlMask));
+            first = false;
+        }
     }
     static QStringList parents(frmNewMembers& w) {
         QStringList out;

@@ -98,19 +98,18 @@ TEST_F(OptionsTest, RecordsToProcessStayWithinTheFile) {
     EXPECT_FALSE(box("edtRecords")->enabled());
     sim().tick("chkProcessAll", false);
     EXPECT_TRUE(box("edtRecords")->enabled());
-    box("edtRecords")->setText(QString());
-    sim().type("edtRecords", "5a0!0");
+    sim().retype("edtRecords", "5a0!0");
     EXPECT_EQ(box("edtRecords")->text(), "100");
-    box("edtRecords")->setText("7");
-    box("edtRecords")->setText("seven");  // pasted text that is not a number leaves the last good value
+    sim().retype("edtRecords", "7");
+    sim().paste("edtRecords", "seven");  // pasted text that is not a number leaves the last good value
 
     // A count of 0 is refused; an accepted one runs the load, after which Finish is allowed.
-    box("edtRecords")->setText("0");
+    sim().retype("edtRecords", "0");
     user().answerMsgBox(ui::vbOK);
     sim().click("butRun");
     EXPECT_EQ(takeMessages(), QStringList({"Invalid entry specified for records to process."}));
     EXPECT_FALSE(enabled("butFinish"));
-    box("edtRecords")->setText("7");
+    sim().retype("edtRecords", "7");
     sim().click("butRun");
     EXPECT_TRUE(takeMessages().isEmpty());
     EXPECT_TRUE(enabled("butFinish"));

@@ -345,7 +345,7 @@ TEST_F(ReportTest, TheAnalysedAndCorrectedReportLoadsIntoTheCube) {
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
-    sheet::Person(app).doubleClick(QStringLiteral("C6"));
+    atWindow().doubleClickCell(QStringLiteral("C6"));
     next();  // the load step
     ASSERT_EQ(wizard()->step(), 6) << takeMessages().join(" | ").toStdString();
     sim().click(QStringLiteral("butRunReports"));
@@ -500,7 +500,7 @@ TEST_F(ReportTest, WholeColumnsAndTextInDataCells) {
 
 TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
     toCorrections();
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     willPick(QStringLiteral("Asia"));
     QStringList formShown;
     user().onModal(QStringLiteral("frmChangeMember"), [&](ui::Form& f) {
@@ -510,7 +510,7 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
         form.click(QStringLiteral("cmdOK"));
     });
     // Japan becomes Asia, a member with children: its row is no longer loaded.
-    EXPECT_FALSE(person.doubleClick(QStringLiteral("B8")));
+    EXPECT_FALSE(person.doubleClickCell(QStringLiteral("B8")));
     EXPECT_EQ(formShown, QStringList({"Japan"}));
     EXPECT_EQ(onData("B8")->Text().toString(), "Asia");
     EXPECT_EQ(fill("B8"), 40);
@@ -531,7 +531,7 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
-    person.doubleClick(QStringLiteral("C3"));
+    person.doubleClickCell(QStringLiteral("C3"));
     EXPECT_EQ(fill("C3"), 40);
     EXPECT_EQ(detail(2, "D3"), "Pears#~?@[Product].[Pears]#~?@Pears");
     EXPECT_EQ(comment("D6"), "Region : France\nProduct : Pears\nMeasures : Units\nYear : 2001\n\nImport this data : TRUE");
@@ -539,8 +539,8 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
 
     // A blank cell and a bad data cell show nothing, and never enter the cell.
     user().clearModalHandlers();
-    EXPECT_FALSE(person.doubleClick(QStringLiteral("C9")));
-    EXPECT_FALSE(person.doubleClick(QStringLiteral("C10")));
+    EXPECT_FALSE(person.doubleClickCell(QStringLiteral("C9")));
+    EXPECT_FALSE(person.doubleClickCell(QStringLiteral("C10")));
     EXPECT_EQ(fill("C10"), 15);
 
     // The total's label, a cell without a member, takes the dimension of the area whose columns
@@ -551,7 +551,7 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
-    person.doubleClick(QStringLiteral("A10"));
+    person.doubleClickCell(QStringLiteral("A10"));
     EXPECT_EQ(onData("A10")->Text().toString(), "Japan");
     EXPECT_EQ(detail(1, "C10"), "$A$10,$C$3,$C$4");
     EXPECT_TRUE(onData("C10")->Font()->Bold().toBool());
@@ -564,7 +564,7 @@ TEST_F(ReportTest, DoubleClickOnAMemberCellAssignsAnotherMember) {
 
 TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
     toCorrections();
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     auto change = [&](const QString& row, const QString& caption) {
         willPick(caption);
         user().onModal(QStringLiteral("frmChangeDataCellInfo"), [row](ui::Form& f) {
@@ -573,7 +573,7 @@ TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
             form.click(QStringLiteral("cmdChangeMember"));
             form.click(QStringLiteral("cmdOK"));
         });
-        person.doubleClick(QStringLiteral("C6"));
+        person.doubleClickCell(QStringLiteral("C6"));
     };
     // Co-ordinates in order: Region, Product, Measures, Year.
     change(QStringLiteral("#2"), QStringLiteral("Pears"));
@@ -591,7 +591,7 @@ TEST_F(ReportTest, DoubleClickOnADataCellChangesItsCoordinates) {
 
     // OK without a change changes nothing.
     user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOK")); });
-    person.doubleClick(QStringLiteral("D6"));
+    person.doubleClickCell(QStringLiteral("D6"));
     EXPECT_EQ(detail(2, "D6"), "");
     EXPECT_EQ(fill("D6"), 0);
 }
@@ -601,7 +601,7 @@ TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
     int minimized = 0, restored = 0;
     ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("FormMinimize"), [&](QList<Variant>&) { ++minimized; });
     ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
 
     // The picker follows the selection while the wizard is out of the way; several areas and a
     // single cell are refused and the picker stays.
@@ -642,8 +642,8 @@ TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
     // Back and forth with the same range scans nothing again; editing a data cell of the report
     // neither; retyping a member cell as it was neither.
     ASSERT_TRUE(person.switchWorkbook(report->Name()));
-    EXPECT_TRUE(person.type(QStringLiteral("C6"), QStringLiteral("11")));
-    EXPECT_TRUE(person.type(QStringLiteral("B6"), QStringLiteral("France")));
+    EXPECT_TRUE(person.typeCell(QStringLiteral("C6"), QStringLiteral("11")));
+    EXPECT_TRUE(person.typeCell(QStringLiteral("B6"), QStringLiteral("France")));
     back();
     next();
     ASSERT_EQ(wizard()->step(), 4);
@@ -651,7 +651,7 @@ TEST_F(ReportTest, TheRangeIsGuardedAgainstChangesOfTheReportAndItsWorkbook) {
 
     // A member cell that now shows another text makes the next pass scan the report again.
     ASSERT_TRUE(person.switchWorkbook(report->Name()));
-    EXPECT_TRUE(person.type(QStringLiteral("B6"), QStringLiteral("Germany")));
+    EXPECT_TRUE(person.typeCell(QStringLiteral("B6"), QStringLiteral("Germany")));
     back();
     next();
     ASSERT_EQ(wizard()->step(), 4);
@@ -682,7 +682,7 @@ TEST_F(ReportTest, ExcludedDataCellsLeaveTheRecordsToLoadUntilTakenBack) {
     toCorrections();
     int restored = 0;
     ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
     ui::testing::Simulator pick(picker);
     auto selected = [&] { return app->Selection().objectAs<sheet::Range>()->Address(); };
@@ -743,7 +743,7 @@ TEST_F(ReportTest, ExcludedDataCellsLeaveTheRecordsToLoadUntilTakenBack) {
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
-    person.doubleClick(QStringLiteral("D7"));
+    person.doubleClickCell(QStringLiteral("D7"));
     user().clearModalHandlers();
     EXPECT_TRUE(sameCells(details()->RecordsNOTToProcessRange, "C6,D7"));
     sim().click(QStringLiteral("cmdReselectDataCells"));
@@ -775,7 +775,7 @@ TEST_F(ReportTest, LargeExclusionsShowTheirProgress) {
     next();
     ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
     ASSERT_TRUE(sameCells(details()->RecordsToProcessRange, "C5:J7"));
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
     ui::testing::Simulator pick(picker);
     frmProgress& progress = ui::forms(deliverable()).get<frmProgress>();
@@ -811,7 +811,7 @@ TEST_F(ReportTest, NumbersPickedOnTheInitialAnalysisBecomeMemberCells) {
     EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers"), 1), QStringList({""}));
     const sheet::WorksheetRef initial = details()->InitialSheet;
     EXPECT_EQ(initial->Range("A2")->Interior()->ColorIndex().toInt32(), 37);
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
     ui::testing::Simulator pick(picker);
 
@@ -953,7 +953,7 @@ TEST_F(ReportTest, CellsNamingMembersToCreateBecomeMemberCells) {
 
 TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
     toCorrections();
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     const QString dataBefore = sheet::dumpSheet(*details()->DataSheet);
     const QString detailsBefore = sheet::dumpSheet(*details()->DataSheetHidden) + sheet::dumpSheet(*details()->DataSheetHidden2);
     auto unchanged = [&] {
@@ -983,7 +983,7 @@ TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
             ui::testing::Simulator form(f);
             leave(form);
         });
-        person.doubleClick(QStringLiteral("C6"));
+        person.doubleClickCell(QStringLiteral("C6"));
         unchanged();
     }
     const Leave memberCellWays[] = {
@@ -1003,7 +1003,7 @@ TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
             ui::testing::Simulator form(f);
             leave(form);
         });
-        person.doubleClick(QStringLiteral("B6"));
+        person.doubleClickCell(QStringLiteral("B6"));
         unchanged();
     }
     willPick(QStringLiteral("Bananas"));
@@ -1013,7 +1013,7 @@ TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
         EXPECT_EQ(static_cast<frmChangeMember&>(f).lblThisMember->caption(), "France");
         form.click(QStringLiteral("cmdOK"));
     });
-    person.doubleClick(QStringLiteral("B6"));
+    person.doubleClickCell(QStringLiteral("B6"));
     unchanged();
     user().onModal(QStringLiteral("frmChangeDataCellInfo"), [](ui::Form& f) {
         ui::testing::Simulator form(f);
@@ -1021,7 +1021,7 @@ TEST_F(ReportTest, CorrectionsLeftHalfWayChangeNothing) {
         form.click(QStringLiteral("cmdChangeMember"));
         form.click(QStringLiteral("cmdOK"));
     });
-    person.doubleClick(QStringLiteral("C6"));
+    person.doubleClickCell(QStringLiteral("C6"));
     unchanged();
 
     // The range picker closed by its window's close box brings the wizard back with nothing done.
@@ -1057,7 +1057,7 @@ TEST_F(ReportTest, AddMembersTurnsReportCellsNamingNoMemberIntoMembersToCreate) 
     int minimized = 0, restored = 0;
     ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("FormMinimize"), [&](QList<Variant>&) { ++minimized; });
     ui::lateConnect(host().VmDataImportCtrl1, QStringLiteral("RestoreForm"), [&](QList<Variant>&) { ++restored; });
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
     ui::testing::Simulator pick(picker);
 
@@ -1153,7 +1153,7 @@ TEST_F(ReportTest, TheRebuiltReportSheetGivesMembersToCreateTheirPaths) {
     next();
     next();
     ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
-    sheet::Person person(app);
+    host::testing::WindowUser& person = atWindow();
     person.select(QStringLiteral("B5"));
     sim().click(QStringLiteral("cmdAddMembers"));
     user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
@@ -1165,9 +1165,8 @@ TEST_F(ReportTest, TheRebuiltReportSheetGivesMembersToCreateTheirPaths) {
     // Asia becomes its parent in Edit New Members.
     willPick(QStringLiteral("Asia"));
     user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) {
-        auto& w = static_cast<frmNewMembers&>(f);
-        w.lstVwNewMembers->listItems().item(1)->setSelected(true);
         ui::testing::Simulator form(f);
+        form.clickItem(QStringLiteral("lstVwNewMembers"), QStringLiteral("#1"));
         form.click(QStringLiteral("cmdChangeParent"));
         form.click(QStringLiteral("cmdOk"));
     });

@@ -4,6 +4,7 @@
 #include "dim_edit_fixture.h"
 
 #include "ui/drag.h"
+#include "ui/realinput.h"
 
 namespace vt::dimedit::test {
 namespace {
@@ -13,18 +14,8 @@ protected:
     // Drags a member's node onto another member's node, or onto empty space below the nodes.
     void dragTo(const QString& from, const QString& to) {
         reveal(from);
-        if (!to.isEmpty()) {
-            reveal(to);
-            sim().drag(QStringLiteral("trvMembers"), keyOf(from), QStringLiteral("trvMembers"), keyOf(to));
-            return;
-        }
-        const QPointF a = tree()->pointOf(node(from));
-        sim().mouseDown(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x(), a.y());
-        sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x() + 200, a.y() + 200);
-        ASSERT_TRUE(ui::DragManager::active());
-        ui::DragManager::over(tree(), 100, 3000);
-        ui::DragManager::drop(tree(), 100, 3000);
-        sim().mouseUp(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x(), a.y());
+        if (!to.isEmpty()) reveal(to);
+        sim().drag(QStringLiteral("trvMembers"), keyOf(from), QStringLiteral("trvMembers"), to.isEmpty() ? QString() : keyOf(to));
     }
     QStringList messages() {
         QStringList r;
@@ -132,10 +123,7 @@ TEST_F(DragTest, DropsThatWouldBreakTheHierarchyAreRefused) {
     show(region);
     user().answerMsgBox(ui::vbOK);
     reveal(QStringLiteral("Italy"));
-    const QPointF a = tree()->pointOf(tree()->nodes().find("K[Geography].[Italy].[Rome]"));
-    sim().mouseDown(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x(), a.y());
-    sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x() + 200, a.y());
-    ui::DragManager::drop(tree(), 100, 4000);
+    sim().drag(QStringLiteral("trvMembers"), QStringLiteral("K[Geography].[Italy].[Rome]"), QStringLiteral("trvMembers"), QString());
     EXPECT_EQ(childNames(member("Italy")), "Rome Lyon");
     EXPECT_EQ(messages(), QStringList({"A Member with this name already exists", "A Member with this name already exists"}));
     EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).first().style, kWarning);
@@ -185,20 +173,22 @@ TEST_F(DragTest, DraggingNearAnEdgeScrollsTheTree) {
     const QPointF top = tree()->pointOf(node("France"));
     sim().mouseDown(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x(), a.y());
     sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, a.x() + 200, a.y());
-    ui::DragManager::over(tree(), top.x(), top.y());
+    sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, top.x(), top.y());
     EXPECT_TRUE(editor()->tmrScroll->enabled());
     EXPECT_EQ(tree()->dropHighlight(), node("France"));
+    // The pointer rests near the top edge: the timer's next tick scrolls the tree up a line.
     ui::clearWindowCallLog();
-    editor()->tmrScroll->Timer();
-    bool scrolledUp = false;
-    for (const ui::WindowCall& c : ui::windowCallLog())
-        if (c.call == "SendMessageA" && c.a == ui::WM_VSCROLL && c.b == ui::SB_LINEUP) scrolledUp = true;
+    const bool scrolledUp = ui::input::waitFor([] {
+        for (const ui::WindowCall& c : ui::windowCallLog())
+            if (c.call == "SendMessageA" && c.a == ui::WM_VSCROLL && c.b == ui::SB_LINEUP) return true;
+        return false;
+    });
     EXPECT_TRUE(scrolledUp);
     // Over empty space: no highlight, no scrolling.
-    ui::DragManager::over(tree(), 100, 2000);
+    sim().mouseMove(QStringLiteral("trvMembers"), ui::vbLeftButton, 100, 2000);
     EXPECT_EQ(tree()->dropHighlight(), nullptr);
     EXPECT_FALSE(editor()->tmrScroll->enabled());
-    ui::DragManager::cancel();
+    sim().mouseUp(QStringLiteral("trvMembers"), ui::vbLeftButton, 100, 2000);
 }
 
 }  // namespace

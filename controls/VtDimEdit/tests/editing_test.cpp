@@ -12,13 +12,7 @@ namespace {
 class EditingTest : public DimEditTest {
 protected:
     // Selects the whole name and types over it (an empty text deletes it), as a person does.
-    static void retype(ui::testing::Simulator& s, const QString& text) {
-        s.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
-        if (text.isEmpty())
-            s.key(QStringLiteral("edtMemberName"), ui::vbKeyBack);
-        else
-            s.type(QStringLiteral("edtMemberName"), text);
-    }
+    static void retype(ui::testing::Simulator& s, const QString& text) { s.retype(QStringLiteral("edtMemberName"), text); }
     // Types each text into the open member dialog and presses OK, then closes it with Close.
     void scriptDialog(const QStringList& texts, bool close = true) {
         user().onModal(QStringLiteral("frmMember"), [texts, close](ui::Form& f) {

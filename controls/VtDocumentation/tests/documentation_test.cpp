@@ -132,8 +132,7 @@ protected:
     }
     void chooseFile(const QString& path) {
         sim().choose(QStringLiteral("rbOption"), 1);
-        auto* box = sim().as<ui::TextBox>(QStringLiteral("txtFile"));
-        box->setText(path);
+        sim().retype(QStringLiteral("txtFile"), path);
     }
 
     std::shared_ptr<sheet::Application> app;
@@ -223,14 +222,14 @@ TEST_F(DocumentationTest, TheFilePathFollowsTheApplicationDirectoryAndAMissingFo
     EXPECT_TRUE(box->visible());
     EXPECT_EQ(box->text(), appDir + QStringLiteral("/cube.txt"));
     // Back to the sheet hides the box and keeps its text; the file option again resets it.
-    box->setText(QStringLiteral("typed"));
+    sim().retype(QStringLiteral("txtFile"), QStringLiteral("typed"));
     sim().choose(QStringLiteral("rbOption"), 0);
     EXPECT_FALSE(box->visible());
     EXPECT_EQ(box->text(), QStringLiteral("typed"));
     sim().choose(QStringLiteral("rbOption"), 1);
     EXPECT_EQ(box->text(), appDir + QStringLiteral("/cube.txt"));
 
-    box->setText(appDir + QStringLiteral("/missing/cube.txt"));
+    sim().retype(QStringLiteral("txtFile"), appDir + QStringLiteral("/missing/cube.txt"));
     user().answerMsgBox(ui::vbOK);
     sim().click(QStringLiteral("btOk"));
     ASSERT_EQ(user().record().size(), 1);

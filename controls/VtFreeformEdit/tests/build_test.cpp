@@ -46,7 +46,7 @@ TEST_F(FreeformBuildTest, BuildCubeMakesTheFilesBesideTheStoreAndUpdatesThemLate
     addRegion();
     handOver(cube);
     toBuildPage();
-    editor()->txtCubeDesc->setText("Monthly");
+    sim().retype("txtCubeDesc", "Monthly");
     user().answerMsgBox(ui::vbOK);
     sim().click("butBuild");
     EXPECT_EQ(messages(), QStringList{"Created Successfully: Cube Sales has been created successfully"});
@@ -178,30 +178,28 @@ TEST_F(FreeformBuildTest, NameChecksOfTheBuild) {
         bool ok;
         QString message;
     };
-    const QString chars = QStringLiteral(".,;`':/\\*") + QChar(0x00A6) + QStringLiteral("?&%$!-+=()[]{}\"");
+    // The build page shows the cube's name in a box the person cannot edit: the name is the
+    // model's, given it in code (which takes the illegal characters out of any name, so that the
+    // build never meets them; the name dialog refuses them as they are typed).
     const Case cases[] = {
         {QString(24, 'a'), true, {}},
         {QString(25, 'a'), false, "The cube name must be shorter that 24 characters."},
-        {"North-South", false, "The cube name must not contain any of the following characters\r\n" + chars},
-        {"Say \"hi\"", false, "The cube name must not contain any of the following characters\r\n" + chars},
         {"untitled", false, "Please give this cube a meaningful name"},
         {"Sales 2024 v2", true, {}},
     };
     for (const Case& c : cases) {
-        editor()->txtCubeName->setText(c.name);
+        cube->setName(c.name);
+        toBuildPage();
+        EXPECT_EQ(editor()->txtCubeName->text(), c.name);
+        EXPECT_FALSE(editor()->txtCubeName->enabled());
         if (!c.ok) user().answerMsgBox(ui::vbOK);
         else user().answerMsgBox(ui::vbOK);  // the category dimension is missing: the build refuses
         const int before = static_cast<int>(user().record().size());
         sim().click("butBuild");
         ASSERT_GT(static_cast<int>(user().record().size()), before) << c.name.toStdString();
-        if (!c.ok) {
-            EXPECT_EQ(user().record().last().text, c.message) << c.name.toStdString();
-            EXPECT_EQ(cube->name(), "Sales");
-        } else {
-            EXPECT_EQ(cube->name(), c.name);
-            cube->setName("Sales");
-        }
+        if (!c.ok) EXPECT_EQ(user().record().last().text, c.message) << c.name.toStdString();
     }
+    cube->setName("Sales");
 }
 
 }  // namespace

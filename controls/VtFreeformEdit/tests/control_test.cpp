@@ -107,7 +107,7 @@ TEST_F(FreeformControlTest, ValidateDimsNamesWhatIsMissing) {
     const DimensionRef t = addDimension("Time", DIMENSION_TYPE_TIME);
     addTop(addLevel(addHierarchy(m, "Measures"), "MeasuresLevel"), "Amount");
     handOver(cube);
-    editor()->SSTab1->setTab(TAB_GENERAL);
+    sim().switchTab("SSTab1", TAB_GENERAL);
     events.clear();
     user().answerMsgBox(ui::vbOK);
     user().answerMsgBox(ui::vbOK);

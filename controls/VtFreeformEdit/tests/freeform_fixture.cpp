@@ -49,6 +49,7 @@ void FreeformTest::SetUp() {
 }
 
 void FreeformTest::TearDown() {
+    window.close();
     if (host().isLoaded()) host().unload();
     for (ui::Form* f : ui::forms(deliverable()).forms())
         if (f->isLoaded()) f->unload();

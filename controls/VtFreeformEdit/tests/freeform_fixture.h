@@ -8,6 +8,8 @@
 #include "controls/VtFreeformEdit/vm_freeform_edit_ctrl.h"
 #include "dim_edit_double.h"
 
+#include "host/testing/window_user.h"
+
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
@@ -69,6 +71,8 @@ protected:
     static QStringList levelNames(const HierarchyRef& h);
     // The titles and texts of the message boxes shown so far.
     QStringList messages();
+    // The person at the spreadsheet's window (shown at the first use).
+    host::testing::WindowUser& atWindow() { return window.at(app); }
 
     ui::FormSet forms{QStringLiteral("VtFreeformEditTests")};
     QTemporaryDir dir;
@@ -76,6 +80,7 @@ protected:
     std::shared_ptr<sheet::Application> app;
     CubeRef cube;
     QStringList events;
+    host::testing::TestWindow window;
 };
 
 }  // namespace vt::freeform::test

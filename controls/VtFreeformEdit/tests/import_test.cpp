@@ -182,7 +182,7 @@ TEST_F(FreeformImportTest, ThePickerImportsTheSelectionAndClosingItCancels) {
     auto& picker = ui::forms(deliverable()).get<frmDataRange>();
     ASSERT_TRUE(picker.visible());
     EXPECT_EQ(events, QStringList{"minimizeForm"});
-    sheet::Person(app).select("B2:C3");
+    ASSERT_TRUE(atWindow().select("B2:C3"));
     EXPECT_EQ(picker.lblRange->caption(), "Selected Range : $B$2:$C$3");
     ui::testing::Simulator(picker).tick("chkLevelNames", false);
     ui::testing::Simulator(picker).click("butOK");
@@ -193,7 +193,7 @@ TEST_F(FreeformImportTest, ThePickerImportsTheSelectionAndClosingItCancels) {
     // Opened again and closed by its window: nothing is imported (no replace of the hierarchy).
     Q_EMIT dimEditor()->dimImportedFromSheet(Variant(region));
     EXPECT_EQ(picker.chkLevelNames->value(), 1);
-    sheet::Person(app).select("C3");
+    ASSERT_TRUE(atWindow().select("C3"));
     ui::testing::Simulator(picker).close();
     EXPECT_EQ(outline(geo), (QStringList{"Europe @Level1", "  France @Level2"}));
     EXPECT_EQ(events.last(), "restoreForm");

@@ -128,10 +128,7 @@ protected:
         user().onModal(QStringLiteral("frmAddItem"), [name](ui::Form& f) {
             Simulator s(f);
             auto* box = s.as<ui::TextBox>(QStringLiteral("edtItemName"));
-            if (box->enabled() && box->text() != name) {
-                box->setText(QString());
-                s.type(QStringLiteral("edtItemName"), name);
-            }
+            if (box->enabled() && box->text() != name) s.retype(QStringLiteral("edtItemName"), name);
             s.click(QStringLiteral("butOK"));
             s.click(QStringLiteral("butClose"));
         });

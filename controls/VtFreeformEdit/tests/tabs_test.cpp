@@ -1,5 +1,7 @@
 // The detail tabs and the hosted editors' events: which tab opens and closes when, what the host
-// is told, and what each tab shows and writes back.
+// is told, and what each tab shows and writes back. The person works the cube editor's structure
+// tree (clicks, its popups, its toolbar) and the rule tree; the dimension editor is a stand-in
+// whose events the tests raise (the real one is clicked in real_editors_test.cpp).
 
 #include "freeform_fixture.h"
 
@@ -29,9 +31,35 @@ protected:
         france = addTop(country, "France");
         addChild(france, "Paris");
         handOver(cube);
+        sim().switchTab("SSTab1", TAB_DEFINITION);
         events.clear();
     }
     cubeedit::VmCubeEditCtrl* cubeEditor() { return qobject_cast<cubeedit::VmCubeEditCtrl*>(editor()->cubeEditor()); }
+    // A node of the cube editor's structure tree: the cube "KSales", a dimension "KD<dim>", a
+    // hierarchy "KH<dim><hierarchy>", a level "KL<dim><hierarchy><level>".
+    static QString structure() { return QStringLiteral("VmCubeEditCtrl1.trvCube"); }
+    // The Definition tab, a right click on a node of the structure tree and an entry of its popup
+    // (then the button that answers the message it shows, if given).
+    void onStructure(const QString& key, const char* entry, int answer = -1) {
+        if (editor()->SSTab1->tab() != TAB_DEFINITION) sim().switchTab("SSTab1", TAB_DEFINITION);
+        user().choose(QLatin1String(entry));
+        if (answer >= 0) user().answerMsgBox(answer);
+        sim().clickNode(structure(), key, ui::vbRightButton);
+    }
+    // The rule tree's branches down to a node opened, as a person opens them.
+    void revealRule(const QString& key) {
+        QStringList closed;
+        for (ui::Node* p = editor()->trvCube->nodes().item(key)->parent(); p; p = p->parent())
+            if (!p->expanded()) closed.prepend(p->key());
+        for (const QString& k : closed) sim().expandNode("trvCube", k);
+    }
+    // A right click on a node of the rule tree and an entry of its popup (then the answer).
+    void onRule(const QString& key, const char* entry, int answer = -1) {
+        revealRule(key);
+        user().choose(QLatin1String(entry));
+        if (answer >= 0) user().answerMsgBox(answer);
+        sim().clickNode("trvCube", key, ui::vbRightButton);
+    }
     QStringList calcTree() {
         QStringList out;
         ui::Nodes& nodes = editor()->trvCube->nodes();
@@ -45,9 +73,9 @@ protected:
     }
     // The popup of the rule tree on a node: its entries as "caption" or "(caption)" when disabled.
     QStringList popupOn(const QString& key) {
-        editor()->trvCube->setSelectedItem(editor()->trvCube->nodes().item(key));
+        revealRule(key);
         user().dismissMenu();
-        Q_EMIT editor()->trvCube->MouseDown(ui::vbRightButton, 0, -1, -1);
+        sim().clickNode("trvCube", key, ui::vbRightButton);
         QStringList out;
         for (const ui::MenuEntry& e : user().record().last().menu)
             if (e.visible && e.depth == 0 && e.caption != "-") out << (e.enabled ? e.caption : "(" + e.caption + ")");
@@ -59,10 +87,12 @@ protected:
     MemberRef amount, france;
 };
 
-TEST_F(FreeformTabsTest, DetailTabsOpenOneByOneAndCloseTogether) {
-    Q_EMIT cubeEditor()->propertiesClicked(Variant(region), Variant(geo), Variant(city));
+TEST_F(FreeformTabsTest, DetailTabsOpenFromThePopupsAndCloseTogether) {
+    onStructure("KLRegionGeoCity", "mnuLevelDefinedProperties");
     EXPECT_TRUE(editor()->SSTab1->tabVisible(TAB_PROPERTIES));
     EXPECT_EQ(editor()->SSTab1->tab(), TAB_PROPERTIES);
+    // A second detail tab while the first is open (the attributes have no entry a person can
+    // reach: their event stands in, see the list in freeform_fixture.h).
     Q_EMIT cubeEditor()->attributesClicked(Variant(region), Variant::nothing(), Variant::nothing());
     EXPECT_EQ(events, (QStringList{"disableButtons:True", "disableButtons:True"}));
     sim().switchTab("SSTab1", TAB_GENERAL);
@@ -70,7 +100,7 @@ TEST_F(FreeformTabsTest, DetailTabsOpenOneByOneAndCloseTogether) {
     EXPECT_EQ(events.last(), "disableButtons:False");
 
     // The return button closes only its own tab.
-    Q_EMIT cubeEditor()->calculationRules();
+    onStructure("KSales", "mnuCCalculationRules");
     sim().click("btCubeDefinitionC");
     EXPECT_FALSE(editor()->SSTab1->tabVisible(TAB_CALCULATIONS));
     EXPECT_EQ(editor()->SSTab1->tab(), TAB_DEFINITION);
@@ -79,7 +109,7 @@ TEST_F(FreeformTabsTest, DetailTabsOpenOneByOneAndCloseTogether) {
 
 TEST_F(FreeformTabsTest, ThePropertiesTabShowsTheHierarchyAndPointsTheEditorAtTheLevel) {
     city->setDescription("Towns");
-    Q_EMIT cubeEditor()->propertiesClicked(Variant(region), Variant(geo), Variant(city));
+    onStructure("KLRegionGeoCity", "mnuLevelDefinedProperties");
     QStringList nodes;
     for (int i = 1; i <= editor()->trvCubeProperties->nodes().count(); ++i)
         nodes << editor()->trvCubeProperties->nodes().item(i)->key();
@@ -95,7 +125,7 @@ TEST_F(FreeformTabsTest, ThePropertiesTabShowsTheHierarchyAndPointsTheEditorAtTh
 
 TEST_F(FreeformTabsTest, TheCalendarTabAsksBeforeOverwritingTheTimeDimension) {
     // A time dimension without members: no question.
-    Q_EMIT cubeEditor()->calendarGeneration();
+    onStructure("KDTime", "mnuDimensionCalendar");
     EXPECT_TRUE(editor()->SSTab1->tabVisible(TAB_CALENDAR));
     sim().click("btCancel");
     EXPECT_FALSE(editor()->SSTab1->tabVisible(TAB_CALENDAR));
@@ -112,10 +142,11 @@ TEST_F(FreeformTabsTest, TheCalendarTabAsksBeforeOverwritingTheTimeDimension) {
     EXPECT_FALSE(editor()->SSTab1->tabVisible(TAB_CALENDAR));
     EXPECT_TRUE(events.isEmpty());
 
-    // No time dimension at all: told so, nothing opens.
+    // No time dimension at all (the cube editor offers the calendar on a time dimension only): told
+    // so, nothing opens.
     cube->deleteDimension(time);
     user().answerMsgBox(ui::vbOK);
-    Q_EMIT cubeEditor()->calendarGeneration();
+    Q_EMIT dimEditor()->generateCalendar();
     EXPECT_FALSE(editor()->SSTab1->tabVisible(TAB_CALENDAR));
 }
 
@@ -132,7 +163,7 @@ TEST_F(FreeformTabsTest, AttributesAreReadAndWrittenByTheirMeaning) {
     EXPECT_TRUE(editor()->lstLevelOptions->selected(3));
     EXPECT_EQ(editor()->cmbRootName->listIndex(), 2);
     EXPECT_EQ(editor()->cmbType(2)->listCount(), 0);  // no level types outside a time dimension
-    editor()->lstLevelOptions->setSelected(2, true);
+    sim().pick("lstLevelOptions", 2);
     sim().click("btCubeDefA");
     EXPECT_EQ(city->levelOptions(), UNIQUE_NAME | NOTRELATEDTOFACTTABLE | UNIQUE_KEY);
     EXPECT_EQ(city->rootValue(), ROOT_IF_PARENT_IS_SELF);
@@ -144,7 +175,7 @@ TEST_F(FreeformTabsTest, AttributesAreReadAndWrittenByTheirMeaning) {
     sim().switchTab("SSTab1", TAB_DEFINITION);
     EXPECT_TRUE(region->actingAsMeasures());
     Q_EMIT cubeEditor()->attributesClicked(Variant(region), Variant::nothing(), Variant::nothing());
-    editor()->cmbType(1)->setListIndex(0);
+    sim().pick("cmbType", 0, 1);
     sim().switchTab("SSTab1", TAB_DEFINITION);
     EXPECT_EQ(region->dimensionType(), DIMENSION_TYPE_TIME);
     EXPECT_FALSE(region->actingAsMeasures());
@@ -153,7 +184,7 @@ TEST_F(FreeformTabsTest, AttributesAreReadAndWrittenByTheirMeaning) {
     amount->setMeasureFunction(0);
     Q_EMIT dimEditor()->memberAttributes(Variant(measures), Variant(amount));
     EXPECT_EQ(editor()->cmbFunction->listIndex(), -1);
-    editor()->cmbFunction->setListIndex(3);
+    sim().pick("cmbFunction", 3);
     sim().click("btCubeDefA");
     EXPECT_EQ(amount->measureFunction(), FUNCTION_COUNT);
 }
@@ -165,7 +196,7 @@ TEST_F(FreeformTabsTest, TheRuleTreeListsRulesUnderTheirMembersAndOffersWhatFits
     rule->setSubCubeFormula("[Measures].[Amount]*2");
     rule->setBelongsToMember(amount);
     cube->addCalculatedCell(rule);
-    Q_EMIT cubeEditor()->calculationRules();
+    onStructure("KSales", "mnuCCalculationRules");
     EXPECT_EQ(calcTree(), (QStringList{"Measures", "  Amount", "    Double", "Time", "Region", "  France", "  Paris"}));
     EXPECT_TRUE(editor()->SSTab1->tabVisible(TAB_CALCULATIONS));
 
@@ -188,21 +219,19 @@ TEST_F(FreeformTabsTest, TheRuleTreeListsRulesUnderTheirMembersAndOffersWhatFits
     for (const Case& c : cases) EXPECT_EQ(popupOn(c.key), c.entries) << c.key.toStdString();
 
     // Removing asks; No keeps the rule, Yes removes it and keeps its member selected.
-    editor()->trvCube->setSelectedItem(editor()->trvCube->nodes().item("CCDouble"));
-    user().answerMsgBox(ui::vbNo);
-    Q_EMIT editor()->mnuRemove->Click();
+    onRule("CCDouble", "mnuRemove", ui::vbNo);
     EXPECT_EQ(user().record().last().text, "Really delete calculation Double?");
     EXPECT_NE(cube->calculatedCellByName("Double"), nullptr);
-    user().answerMsgBox(ui::vbYes);
-    Q_EMIT editor()->mnuRemove->Click();
+    onRule("CCDouble", "mnuRemove", ui::vbYes);
     EXPECT_EQ(cube->calculatedCellByName("Double"), nullptr);
     EXPECT_EQ(editor()->trvCube->selectedItem()->text(), "Amount");
 
-    // A cube without measures dimension: told once, nothing drawn, the tab stays closed.
+    // A cube without measures dimension (the host hands it over so): told once, nothing drawn,
+    // the tab stays closed.
     sim().switchTab("SSTab1", TAB_DEFINITION);
     cube->deleteDimension(measures);
-    user().answerMsgBox(ui::vbOK);
-    Q_EMIT cubeEditor()->calculationRules();
+    handOver(cube);
+    onStructure("KSales", "mnuCCalculationRules", ui::vbOK);
     EXPECT_EQ(user().record().last().text, "The Measure dimension has not been defined. Please define it and try again");
     EXPECT_EQ(editor()->trvCube->nodes().count(), 0);
     EXPECT_FALSE(editor()->SSTab1->tabVisible(TAB_CALCULATIONS));
@@ -210,27 +239,39 @@ TEST_F(FreeformTabsTest, TheRuleTreeListsRulesUnderTheirMembersAndOffersWhatFits
 
 TEST_F(FreeformTabsTest, StructureClicksDriveTheMemberTreeAndTheAddMemberButton) {
     const DimensionRef empty = addDimension("Product", DIMENSION_TYPE_CATEGORY);
-    const HierarchyRef items = addHierarchy(empty, "Items");
-    Q_EMIT cubeEditor()->dimensionClicked(Variant(empty));
+    addHierarchy(empty, "Items");
+    handOver(cube);
+    sim().switchTab("SSTab1", TAB_DEFINITION);
+    sim().clickNode(structure(), "KDProduct");
     EXPECT_EQ(dimEditor()->shownName(), "Product");
     EXPECT_FALSE(editor()->butNewMember->enabled());
-    Q_EMIT cubeEditor()->levelAdded(Variant(addLevel(items, "Item")));
+    // A level added through the hierarchy's popup and the add dialog.
+    user().onModal("frmAddItem", [](ui::Form& f) {
+        ui::testing::Simulator s(f);
+        s.retype("edtItemName", "Item");
+        s.click("butOK");
+        s.click("butClose");
+    });
+    onStructure("KHProductItems", "mnuHierarchyAddLevel");
     EXPECT_TRUE(editor()->butNewMember->enabled());
-    sim().switchTab("SSTab1", TAB_DEFINITION);
     sim().click("butNewMember");
     EXPECT_EQ(dimEditor()->calls.mid(dimEditor()->calls.size() - 2), (QStringList{"selectedMember", "newMember()"}));
-    Q_EMIT cubeEditor()->refreshDim();
+    // The dimension deleted: the member tree shows none.
+    onStructure("KDProduct", "mnuDimensionDeleteDimension", ui::vbYes);
     EXPECT_EQ(dimEditor()->shownName(), "");
     EXPECT_FALSE(editor()->butNewMember->enabled());
-    Q_EMIT cubeEditor()->lookForHelp(8001);
+    // In the host's help mode a click on the tree asks for its help.
+    ui::lateCall(control(), "hotTipSet");
+    sim().clickNode(structure(), "KSales");
     EXPECT_EQ(events.last(), "lookForHelp:8001");
+    ui::lateCall(control(), "hotTipEnd");
 
     // A level chosen in the structure tree shows its hierarchy; a level dragged into the member
     // tree redraws the structure tree with the same node selected.
-    Q_EMIT cubeEditor()->levelClicked(Variant(city));
+    sim().clickNode(structure(), "KLRegionGeoCity");
     EXPECT_EQ(dimEditor()->calls.last(), "level");
     EXPECT_TRUE(editor()->butNewMember->enabled());
-    cubeEditor()->drawCube("Geo");
+    sim().clickNode(structure(), "KHRegionGeo");
     const QString selected = cubeEditor()->selectedNode();
     Q_EMIT dimEditor()->levelAddedByDrag(Variant(city));
     EXPECT_EQ(selected, "Geo");
@@ -249,12 +290,14 @@ TEST_F(FreeformTabsTest, CollectiveNamesRenameLevelsButNeverOntoATakenName) {
             ui::ListItem* it = form.lstDims->listItems().item(i);
             rows << it->text() + "|" + it->subItem(1) + "|" + it->subItem(2);
         }
-        form.lstDims->setSelectedItem(form.lstDims->listItems().item(1));
+        ui::testing::Simulator names(f);
+        user().choose("mnuModifyCollectiveName");
         user().answerInputBox("City");
         user().answerMsgBox(ui::vbOK);
-        Q_EMIT form.mnuModifyCollectiveName->Click();
+        names.clickItem("lstDims", "#1", ui::vbRightButton);
+        user().choose("mnuModifyCollectiveName");
         user().answerInputBox("Nation");
-        Q_EMIT form.mnuModifyCollectiveName->Click();
+        names.clickItem("lstDims", "#1", ui::vbRightButton);
         rows << form.lstDims->listItems().item(1)->subItem(2);
         ui::testing::Simulator(f).click("butOK");
     });
@@ -269,11 +312,8 @@ TEST_F(FreeformTabsTest, CollectiveNamesRenameLevelsButNeverOntoATakenName) {
 }
 
 TEST_F(FreeformTabsTest, ANewRuleOpensTheCalculationsWizardAndItsEndRedrawsTheTree) {
-    Q_EMIT cubeEditor()->calculationRules();
-    const QString amountKey = "KMeasures|" + amount->fullPathI();
-    editor()->trvCube->setSelectedItem(editor()->trvCube->nodes().item(amountKey));
-    user().choose("mnuCustom");
-    Q_EMIT editor()->trvCube->MouseDown(ui::vbRightButton, 0, -1, -1);
+    onStructure("KSales", "mnuCCalculationRules");
+    onRule("KMeasures|" + amount->fullPathI(), "mnuCustom");
     auto& form = ui::forms(deliverable()).get<frmCalcEditor>();
     ASSERT_TRUE(form.visible());
     EXPECT_EQ(form.calcType, 8);
@@ -298,9 +338,8 @@ TEST_F(FreeformTabsTest, EditingARuleOpensItInTheWizardAndRebuildsItsTag) {
     rule->subCubeDefinition()->item("Region")->setSubCubeMemberSet(A_SINGLE_MEMBER);
     rule->subCubeDefinition()->item("Region")->setSubCubeMember(france);
     cube->addCalculatedCell(rule);
-    Q_EMIT cubeEditor()->calculationRules();
-    editor()->trvCube->setSelectedItem(editor()->trvCube->nodes().item("CCFranceAmount"));
-    Q_EMIT editor()->mnuEditExisting->Click();
+    onStructure("KSales", "mnuCCalculationRules");
+    onRule("CCFranceAmount", "mnuEditExisting");
     EXPECT_EQ(rule->tag(), "Amount,France = 100");
     auto& form = ui::forms(deliverable()).get<frmCalcEditor>();
     ASSERT_TRUE(form.visible());
@@ -322,7 +361,8 @@ TEST_F(FreeformTabsTest, ZoomFormsShowTheSameModelAndRedrawOnClose) {
         addDimension("Product", DIMENSION_TYPE_CATEGORY);  // a change made while zoomed
         ui::testing::Simulator(f).click("butClose");
     });
-    Q_EMIT cubeEditor()->zoomClicked();
+    sim().switchTab("SSTab1", TAB_DEFINITION);
+    sim().clickToolButton("VmCubeEditCtrl1.Toolbar", "ZOOM");
     EXPECT_TRUE(shown);
     bool drawn = false;
     for (int i = 1; i <= cubeEditor()->trvCube->nodes().count(); ++i)

@@ -58,8 +58,7 @@ protected:
 };
 
 TEST_F(AddinPivotTest, NewPivotTableOpensTheWizardAndFinishBuildsTheTable) {
-    bool cancelDefault = false;
-    menus->mnuNewPivotTable_Click(nullptr, cancelDefault);
+    clickMenu({"Vantrel", "New", "PivotTable"});
     ASSERT_TRUE(pivotForm().visible());
     ASSERT_NE(wizard(), nullptr);
     EXPECT_EQ(wizard()->application(), app);

@@ -184,7 +184,7 @@ TEST_F(PivotCreationTest, AnApplicationCubesTableReopensConnectedToItsCube) {
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Sales"));
     walkTo(6);
-    Simulator(host()).as<ui::ComboBox>(QStringLiteral("cboAZ"))->setListIndex(1);  // B
+    Simulator(host()).pick(QStringLiteral("cboAZ"), QStringLiteral("B"));
     setRow(QStringLiteral("3"));
     click(2);
     ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
@@ -297,7 +297,7 @@ TEST_F(PivotCreationTest, TheChartLandsBesideTheTable) {
         }
         toLastPage();
         Simulator(host()).tick(QStringLiteral("chkDisplay"), true, 1);
-        Simulator(host()).as<ui::ComboBox>(QStringLiteral("cboAZ"))->setListIndex(2);  // C
+        Simulator(host()).pick(QStringLiteral("cboAZ"), QStringLiteral("C"));
         setRow(QStringLiteral("4"));
         click(2);
         ASSERT_EQ(host().events.last(), QStringLiteral("result True"));

@@ -4,6 +4,7 @@
 #include "property_edit_fixture.h"
 
 #include "ui/latebound.h"
+#include "ui/screen.h"
 
 namespace vt::propertyedit::test {
 namespace {
@@ -29,10 +30,12 @@ TEST_F(GridTest, TheGridShowsAMemberARowAndAPropertyAColumn) {
     EXPECT_EQ(grid()->fixedCols(), 1);
     EXPECT_EQ(grid()->row(), 1);
     EXPECT_EQ(grid()->col(), 1);
-    // Columns as wide as their widest text (7 pixels a character here), never below 1000 twips.
+    // Columns as wide as their widest text in the grid's font, never below 1000 twips.
+    const int currencyWidth = ui::textPixelWidth(grid()->widget(), QStringLiteral("Peseta, then the euro")) * 15;
+    ASSERT_GT(currencyWidth, 1000);
     EXPECT_EQ(grid()->colWidth(0), 1000);
     EXPECT_EQ(grid()->colWidth(1), 1000);
-    EXPECT_EQ(grid()->colWidth(2), 21 * 7 * 15);
+    EXPECT_EQ(grid()->colWidth(2), currencyWidth);
     EXPECT_EQ(lateGet(control(), "theLevel").objectAs<level>(), country);
     EXPECT_TRUE(lateGet(control(), "enabled").toBool());
 }

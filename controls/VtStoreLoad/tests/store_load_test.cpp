@@ -166,33 +166,25 @@ TEST_F(StoreLoadTest, EverySelectionChangeChoosesTheHighlightedRow) {
     const struct {
         const char* what;
         int16_t key;
-        QChar ch;
         int row;          // the highlighted row afterwards
         const char* event;  // nullptr: none
     } steps[] = {
-        {"Down on row 2", ui::vbKeyDown, {}, 3, "itemClicked Carrots"},
-        {"End", ui::vbKeyEnd, {}, 5, "itemClicked Eggs"},
-        {"Down on the last row", ui::vbKeyDown, {}, 5, nullptr},
-        {"Home", ui::vbKeyHome, {}, 1, "itemClicked Apples"},
-        {"Up on the first row", ui::vbKeyUp, {}, 1, nullptr},
-        {"Page Down", ui::vbKeyPageDown, {}, 5, "itemClicked Eggs"},
-        {"Up", ui::vbKeyUp, {}, 4, "itemClicked Dates"},
-        {"a typed letter", int16_t('B'), QChar('b'), 2, "itemClicked Beans"},
+        {"Down on row 2", ui::vbKeyDown, 3, "itemClicked Carrots"},
+        {"End", ui::vbKeyEnd, 5, "itemClicked Eggs"},
+        {"Down on the last row", ui::vbKeyDown, 5, nullptr},
+        {"Home", ui::vbKeyHome, 1, "itemClicked Apples"},
+        {"Up on the first row", ui::vbKeyUp, 1, nullptr},
+        {"Page Down", ui::vbKeyPageDown, 5, "itemClicked Eggs"},
+        {"Up", ui::vbKeyUp, 4, "itemClicked Dates"},
+        {"a typed letter", int16_t('B'), 2, "itemClicked Beans"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
-        rows()->userKey(s.key, 0, s.ch);
+        sim.key("lstStore", s.key);
         EXPECT_EQ(selectedRow(), s.row);
         EXPECT_EQ(selectedFile(), rows()->listItems().item(s.row)->text());
         EXPECT_EQ(takeEvents(), s.event ? QStringList({s.event}) : QStringList());
     }
-
-    // A key the window system delivers to the list's widget moves the choice the same way.
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QCoreApplication::sendEvent(rows()->widget(), &down);
-    EXPECT_EQ(selectedRow(), 3);
-    EXPECT_EQ(selectedFile(), "Carrots");
-    EXPECT_EQ(takeEvents(), QStringList({"itemClicked Carrots"}));
 }
 
 TEST_F(StoreLoadTest, ADoubleClickChoosesThenSelectsTheRow) {

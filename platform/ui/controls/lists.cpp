@@ -17,9 +17,12 @@ ComboBox::ComboBox(Form* form, const QString& name, int index) : Control(form, n
     box_->setInsertPolicy(QComboBox::NoInsert);
     setWidget(box_);
     QObject::connect(box_, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { userPick(i); });
+    // Typed text is the box's text; the entry it names (none when it names none) is its ListIndex,
+    // as when code sets the text.
     QObject::connect(box_, &QComboBox::editTextChanged, this, [this](const QString& t) {
         if (updating_ || style_ == 2 || t == text_) return;
         text_ = t;
+        listIndex_ = static_cast<int>(items_.indexOf(t));
         Change();
     });
 }

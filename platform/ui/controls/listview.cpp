@@ -5,6 +5,8 @@
 
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeWidget>
 
 namespace vt::ui {
@@ -214,6 +216,13 @@ ListView::ListView(Form* form, const QString& name, int index) : Control(form, n
         refreshItem(i);
         ItemClick(i);
     });
+    // What the person's clicks and keys select in the widget is what the list holds selected: a
+    // plain click in a multi-select list leaves that item alone selected.
+    QObject::connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (updating_ || detached()) return;
+        for (auto& i : order_)
+            if (i->item_) i->selected_ = i->item_->isSelected();
+    });
     QObject::connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { DblClick(); });
     QObject::connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* w, int) {
         ListItem* i = itemOf(w);
@@ -233,6 +242,30 @@ ListView::~ListView() {
 void ListView::setView(int v) {
     view_ = v;
     tree_->setHeaderHidden(v != lvwReport);
+}
+
+int ListView::headerWidth(const QString& text) const {
+    QHeaderView* h = tree_->header();
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.text = text;
+    opt.orientation = Qt::Horizontal;
+    return h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width();
+}
+
+int ListView::itemTextMargin(int column) const {
+    QStyle* style = tree_->style();
+    // The view lays the text out in fractions of a pixel and rounds its width up: one pixel more
+    // than the whole-pixel measure at most.
+    int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1) + 1;
+    if (column == 1) {
+        const int spacing = style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, tree_);
+        if (checkboxes_) margin += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, tree_) + spacing;
+        if (smallIcons_) margin += tree_->iconSize().isValid() ? tree_->iconSize().width() + spacing
+                                                               : style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree_) + spacing;
+        if (tree_->rootIsDecorated()) margin += tree_->indentation();
+    }
+    return margin;
 }
 
 void ListView::rebuildColumns() {

@@ -141,6 +141,11 @@ public:
     void setIcons(ImageList* l) { icons_ = l; }
     void setSmallIcons(ImageList* l);
     QFont font() const;
+    // The width in pixels a header's text takes as the list draws it, with its margins.
+    int headerWidth(const QString& text) const;
+    // Pixels a column takes beside an item's text as the list draws it (in the first column also
+    // its check box and small icon).
+    int itemTextMargin(int column) const;  // column from 1
 
     Event<ListItem*> ItemClick{this};
     Event<ListItem*> ItemCheck{this};

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolBar>
@@ -206,6 +208,31 @@ void checkTabBar(const QTabBar* bar, QStringList& out) {
     }
 }
 
+// The column headers of a list control: each shown header's text with the room its style draws
+// around it. (A spreadsheet's grid is not a list: its column letters may be narrowed away.)
+void checkHeader(const QHeaderView* h, QStringList& out) {
+    if (h->orientation() != Qt::Horizontal || !h->model() || !h->parentWidget() || !isControlWidget(h->parentWidget())) return;
+    for (int s = 0; s < h->count(); ++s) {
+        const int size = h->sectionSize(s);
+        if (h->isSectionHidden(s) || size <= 0) continue;
+        const QString text = h->model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.trimmed().isEmpty()) continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(h);
+        opt.section = s;
+        opt.text = text;
+        opt.orientation = Qt::Horizontal;
+        if (h->isSortIndicatorShown() && h->sortIndicatorSection() == s)
+            opt.sortIndicator = h->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+        const int need = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).width();
+        if (need > size)
+            out << QStringLiteral("the column header %1 of %2 is cut off: it needs %3 pixels, the column gives %4")
+                       .arg(quoted(text), input::describe(h->parentWidget()))
+                       .arg(need)
+                       .arg(size);
+    }
+}
+
 void checkEditHeight(const QWidget* w, QStringList& out) {
     const int need = w->fontMetrics().height() + 2;
     if (w->height() < need)
@@ -269,6 +296,10 @@ QStringList layoutProblems(QWidget* window) {
     all += window->findChildren<QWidget*>();
     for (QWidget* w : all) {
         if (w != window && (w->isWindow() || !w->isVisible())) continue;
+        if (auto* h = qobject_cast<QHeaderView*>(w); h && w->width() > 0 && w->height() > 0 && !coveredWhole(w)) {
+            checkHeader(h, out);
+            continue;
+        }
         if (w->width() <= 0 || w->height() <= 0 || insideItemView(w) || coveredWhole(w)) continue;
         if (auto* l = qobject_cast<QLabel*>(w))
             checkLabel(l, out);

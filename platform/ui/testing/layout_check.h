@@ -7,6 +7,8 @@
 //   which is not an overlap).
 // - A visible control that reaches outside its container or the window.
 // - A toolbar whose buttons do not all fit, so some sit in its overflow.
+// - A list's column header whose text (with the room its style draws around it) is wider than
+//   its column.
 //
 // Tests get it from the UiTest fixture: each window is checked when it is shown, after a user's
 // resize and before each action of the simulated user; each problem fails the test once.

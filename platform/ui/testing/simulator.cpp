@@ -17,7 +17,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -266,6 +268,26 @@ void Simulator::type(const QString& name, const QString& text, int index) {
     in::typeText(c->widget(), text);
 }
 
+void Simulator::retype(const QString& name, const QString& text, int index) {
+    Control* c = actionable(name, index);
+    if (!qobject_cast<TextBox*>(c) && !qobject_cast<ComboBox*>(c)) fail(name, "takes no typing");
+    if (auto* t = qobject_cast<TextBox*>(c); t && t->locked()) fail(name, "is locked");
+    giveFocus(name, c);
+    in::key(c->widget(), Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) in::key(c->widget(), Qt::Key_Delete);
+    else in::typeText(c->widget(), text);
+}
+
+void Simulator::paste(const QString& name, const QString& text, int index) {
+    Control* c = actionable(name, index);
+    if (!qobject_cast<TextBox*>(c) && !qobject_cast<ComboBox*>(c)) fail(name, "takes no typing");
+    if (auto* t = qobject_cast<TextBox*>(c); t && t->locked()) fail(name, "is locked");
+    giveFocus(name, c);
+    QGuiApplication::clipboard()->setText(text);
+    in::key(c->widget(), Qt::Key_A, Qt::ControlModifier);
+    in::key(c->widget(), Qt::Key_V, Qt::ControlModifier);
+}
+
 void Simulator::key(const QString& name, int16_t keyCode, int16_t shift, int index) {
     Control* c = actionable(name, index);
     if (c->takesFocus())
@@ -322,8 +344,12 @@ void Simulator::pickInCombo(const QString& name, QComboBox* box, int listIndex) 
                                 QPoint(port->width() - 3, port->height() - 3)})
         if ((port->mapToGlobal(corner) - opened).manhattanLength() > (port->mapToGlobal(away) - opened).manhattanLength()) away = corner;
     in::mouseMove(port, away);
-    in::mouseMove(port, q);
-    in::click(port, q);
+    // The list may have scrolled under the moving pointer: the entry is clicked where it is now.
+    QPoint at = view->visualRect(idx).intersected(port->rect()).center();
+    in::mouseMove(port, at);
+    at = view->visualRect(idx).intersected(port->rect()).center();
+    if (view->indexAt(at) != idx) fail(name, QStringLiteral("entry %1 moved away from under the pointer").arg(listIndex));
+    in::click(port, at);
     if (view->isVisible()) fail(name, "kept its list open after the click");
 }
 
@@ -503,13 +529,13 @@ QPoint Simulator::listItemPoint(const QString& name, ListView* l, ListItem* i, I
     return p;
 }
 
-void Simulator::clickItem(const QString& list, const QString& key, int16_t button) {
+void Simulator::clickItem(const QString& list, const QString& key, int16_t button, int16_t shift) {
     auto* l = qobject_cast<ListView*>(actionable(list, -1));
     if (!l) fail(list, "is not a list view");
     ListItem* i = listItem(l, key);
     if (!i) fail(list, QStringLiteral("has no item \"%1\"").arg(key));
     const QPoint p = listItemPoint(list, l, i, ItemPart::Text);
-    in::click(qobject_cast<QTreeWidget*>(l->widget())->viewport(), p, qtButton(button));
+    in::click(qobject_cast<QTreeWidget*>(l->widget())->viewport(), p, qtButton(button), modsOf(shift));
 }
 
 void Simulator::dblClickItem(const QString& list, const QString& key) {

@@ -58,6 +58,12 @@ public:
     void focus(const QString& name, int index = -1);
     // Types text into a text box or an editable combo box, key by key.
     void type(const QString& name, const QString& text, int index = -1);
+    // Replaces what a text box or an editable combo box holds: Ctrl+A selects it all, the text is
+    // typed over it (Delete empties it when the text is "").
+    void retype(const QString& name, const QString& text, int index = -1);
+    // Pastes text copied in another program (the desktop's clipboard) into a text box or an
+    // editable combo box with Ctrl+V, over what Ctrl+A selected.
+    void paste(const QString& name, const QString& text, int index = -1);
     void key(const QString& name, int16_t keyCode, int16_t shift = 0, int index = -1);
     void pressEnter(const QString& name, int index = -1) { key(name, vbKeyReturn, 0, index); }
     void pressEscape(const QString& name, int index = -1) { key(name, vbKeyEscape, 0, index); }
@@ -75,8 +81,9 @@ public:
     void clickNode(const QString& tree, const QString& key, int16_t button = vbLeftButton);
     void expandNode(const QString& tree, const QString& key, bool expand = true);
     void tickNode(const QString& tree, const QString& key, bool on = true);
-    // List views: by item key (or "#n" for the item at position n).
-    void clickItem(const QString& list, const QString& key, int16_t button = vbLeftButton);
+    // List views: by item key (or "#n" for the item at position n); with vbCtrlMask a click adds
+    // the item to the selection of a multi-select list.
+    void clickItem(const QString& list, const QString& key, int16_t button = vbLeftButton, int16_t shift = 0);
     void dblClickItem(const QString& list, const QString& key);
     void tickItem(const QString& list, const QString& key, bool on = true);
     // Tabbed dialog, toolbar, up-down, scroll bar.

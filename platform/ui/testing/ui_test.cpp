@@ -20,7 +20,6 @@ void UiTest::SetUp() {
     LayoutCheck::instance().reset();
     LayoutCheck::instance().setReporter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
     setWindowShownHook([](QWidget* w) { LayoutCheck::instance().check(w); });
-    setFixedTextMeasure(7);
     Screen::setSizePixels(1024, 768);
     clearWindowCallLog();
     clearPointerHistory();

@@ -1,8 +1,9 @@
 #pragma once
 // The fixture of every test that shows forms or prompts: the scripted user with a fresh script and
-// record, script failures reported as test failures, a fixed text measure (7 pixels per character)
-// and screen (1024 x 768 pixels), empty recorders, activation on the spreadsheet window. At the end
-// it checks that every scripted answer was used and destroys the windows of unloaded forms.
+// record, script failures reported as test failures, a fixed screen (1024 x 768 pixels) with text
+// measured in the interface font as the program measures it, empty recorders, activation on the
+// spreadsheet window. At the end it checks that every scripted answer was used and destroys the
+// windows of unloaded forms.
 //
 //     class MyFormTest : public vt::ui::testing::UiTest {};
 //     TEST_F(MyFormTest, AsksBeforeDeleting) {
