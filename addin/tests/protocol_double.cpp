@@ -35,6 +35,7 @@ namespace {
 struct Registry {
     std::map<QString, Protocol> protocols;
     std::map<QString, QList<QPointer<ProtocolDouble>>> made;
+    std::map<QString, std::shared_ptr<QStringList>> lastLogs;
     std::map<QString, QMap<QString, Variant>> answers;
 };
 Registry& registry() {
@@ -61,6 +62,7 @@ void ProtocolDouble::install(const Protocol& protocol) {
         d->protocol_ = registry().protocols.at(id);
         d->answers = registry().answers[id];
         registry().made[id].append(d);
+        registry().lastLogs[id] = d->log_;
         return d;
     });
 }
@@ -76,10 +78,16 @@ int ProtocolDouble::created(const char* progId) {
     return static_cast<int>(registry().made[QString::fromLatin1(progId)].size());
 }
 
+QStringList ProtocolDouble::lastLog(const char* progId) {
+    const auto log = registry().lastLogs.find(QString::fromLatin1(progId));
+    return log == registry().lastLogs.end() ? QStringList() : *log->second;
+}
+
 void ProtocolDouble::resetAll() {
     for (auto& [id, p] : registry().protocols) ui::unregisterProgId(id);
     registry().protocols.clear();
     registry().made.clear();
+    registry().lastLogs.clear();
     registry().answers.clear();
 }
 
@@ -101,7 +109,7 @@ bool ProtocolDouble::dynGet(const QString& name, Variant& out) {
 bool ProtocolDouble::dynLet(const QString& name, const Variant& value) {
     if (!protocol_.properties.contains(name)) return false;
     values_[name] = value;
-    log_ << QStringLiteral("let %1=%2").arg(name, describe(value));
+    *log_ << QStringLiteral("let %1=%2").arg(name, describe(value));
     return true;
 }
 
@@ -109,7 +117,7 @@ bool ProtocolDouble::dynCall(const QString& name, QList<Variant>& args, Variant&
     if (!protocol_.methods.contains(name)) return false;
     QStringList shown;
     for (const Variant& a : args) shown << describe(a);
-    log_ << QStringLiteral("call %1(%2)").arg(name, shown.join(QStringLiteral(", ")));
+    *log_ << QStringLiteral("call %1(%2)").arg(name, shown.join(QStringLiteral(", ")));
     if (onCall.contains(name))
         out = onCall.value(name)(args);
     else if (answers.contains(name))
