@@ -137,6 +137,9 @@ QString removeLevelName(const QString& instring);
 QString removeAmpers(const QString& instring);
 
 // ---- connecting
+// Names the data entry workbook as what holds the cube files its connections open (the organizer
+// and Open Cube tell the person to close it).
+std::function<QString()> dataEntryHolderName();
 bool dataEntryConnectToCube();
 bool adoMDConnect();
 bool RunQuery(const QString& sQuery);

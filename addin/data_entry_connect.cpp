@@ -4,6 +4,7 @@
 #include "addin/data_entry_format.h"
 #include "addin/data_entry_private.h"
 #include "addin/menu_access.h"
+#include "addin/wizard_host.h"
 #include "addin/shell_context.h"
 #include "appstore/application_store.h"
 #include "common/global.h"
@@ -15,9 +16,11 @@
 #include "runtime/paths.h"
 #include "runtime/trap.h"
 #include "sheet/application.h"
+#include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace vt::vtmain {
@@ -86,6 +89,8 @@ bool connectLocal(const QString& cub, const QString& mdb) {
         if (!mdbExists)
             deMessage(QStringLiteral("Fact Table creation successful."), ui::vbOKOnly, QStringLiteral("Information"));
     }
+    // A load that stopped before it rebuilt the cube file is finished before the cube opens.
+    finishPendingRebuilds(QFileInfo(cub).completeBaseName());
     finishUnfinishedCommit(cub, mdb);
     const bool opened = silentTrap([&] {
         const auto& providers = de.theConnection->providers();
@@ -240,9 +245,19 @@ void saveQuery() {
 
 }  // namespace
 
+std::function<QString()> dataEntryHolderName() {
+    std::weak_ptr<sheet::Workbook> workbook;
+    if (dataEntry().detailSheet) workbook = dataEntry().detailSheet->Parent();
+    return [workbook] {
+        const auto wb = workbook.lock();
+        return wb ? QStringLiteral("the workbook ") + wb->Name() : QString();
+    };
+}
+
 bool dataEntryConnectToCube() {
     DataEntryState& de = dataEntry();
     ConnectingScope scope;
+    HoldOwner owner(dataEntryHolderName());
     de.parentChanged = false;
     de.cubeLocation = deformat::detailsText(de.detailSheet, deformat::kCubeName);
     de.nullText = deformat::detailsText(de.detailSheet, deformat::kNullText);

@@ -9,6 +9,7 @@
 #include "common/wait_cursor.h"
 #include "dao/engine.h"
 #include "model/dimension.h"
+#include "runtime/heldfiles.h"
 #include "runtime/paths.h"
 #include "runtime/trap.h"
 
@@ -60,6 +61,7 @@ void createDataEntryTableForServer(const olap::KSessionRef& theSess) {
 
 void dataEntryConnectToMDB() {
     DataEntryState& de = dataEntry();
+    HoldOwner owner(dataEntryHolderName());
     common::mouseWait(deliverable());
     struct Normal {
         ~Normal() { common::mouseNormal(deliverable()); }

@@ -131,7 +131,8 @@ void frmOrganize::Toolbar1_ButtonClick(ui::ToolButton* Button) {
         if (commands.contains(key)) {
             callTool(commands.value(key).toLatin1().constData());
         } else if (key == QStringLiteral("AUDIT")) {
-            if (getTool("auditSelected").toBool()) callTool("showSelectedAuditTrail");
+            // The organizer tells the person what to highlight when it is not an audit trail.
+            callTool("showSelectedAuditTrail");
         } else if (key == QStringLiteral("DOCUMENT")) {
             if (getTool("cubeSelected").toBool()) callTool("documentSelectedCube");
         } else if (key == QStringLiteral("LASTCUBE")) {

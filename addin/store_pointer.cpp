@@ -61,9 +61,18 @@ bool checkIfCubeIsOpen(const QString& app, const QString& cubeName) {
                                 // Asking the file layer whether another user has the file open;
                                 // the file itself is not touched.
                                 if (!isHeld(cubPath)) return;
-                                ui::MsgBox(QStringLiteral("This cube is being held open by another process.  You will not be "
-                                                          "able to modify this cube until you close the other process"),
-                                           ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
+                                // A workbook of this program is named, so that the person knows what to close.
+                                const FileUse use = fileUse(cubPath);
+                                const QString text =
+                                    use.by == FileUse::By::ThisProgram && !use.owners.isEmpty()
+                                        ? QStringLiteral("This cube is being held open by ") +
+                                              use.owners.join(QStringLiteral(" and ")) +
+                                              QStringLiteral(" of this program.  You will not be able to modify this cube "
+                                                             "until you close ") +
+                                              (use.owners.size() == 1 ? QStringLiteral("that workbook") : QStringLiteral("those workbooks"))
+                                        : QStringLiteral("This cube is being held open by another process.  You will not be "
+                                                         "able to modify this cube until you close the other process");
+                                ui::MsgBox(text, ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground,
                                            QStringLiteral("Warning"));
                                 held = true;
                             });

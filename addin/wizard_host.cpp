@@ -1,6 +1,8 @@
 #include "addin/wizard_host.h"
 
+#include "addin/command_support.h"
 #include "addin/shell_context.h"
+#include "cubebuild/rebuild_mark.h"
 #include "runtime/trap.h"
 #include "ui/factory.h"
 #include "ui/msgbox.h"
@@ -25,10 +27,32 @@ WizardHostForm::WizardHostForm(ui::FormSet* set, const QString& formName, Hosted
     setEscapeCloses(true);
 }
 
+void finishPendingRebuilds(const QString& cubeName) {
+    if (shell().storeFile.isEmpty()) return;
+    Hourglass hourglass;
+    hourglass.wait();
+    std::vector<PendingRebuild> finished;
+    if (cubeName.isEmpty())
+        finished = vt::finishPendingRebuilds(shell().storeFile);
+    else if (std::optional<PendingRebuild> one = vt::finishPendingRebuild(shell().storeFile, cubeName))
+        finished.push_back(*one);
+    for (const PendingRebuild& p : finished) {
+        if (p.error.isEmpty()) continue;
+        hourglass.normal();
+        ui::MsgBox(QStringLiteral("The cube file of ") + p.cubeName +
+                       QStringLiteral(" could not be brought up to date with the data last loaded into the cube :  \r\r") +
+                       p.error,
+                   ui::vbExclamation + ui::vbSystemModal + ui::vbMsgBoxSetForeground, QStringLiteral("Warning"));
+    }
+}
+
 bool WizardHostForm::toolAvailable() const {
-    if (toolInstalled(tool_)) return true;
-    reportToolMissing(tool_);
-    return false;
+    if (!toolInstalled(tool_)) {
+        reportToolMissing(tool_);
+        return false;
+    }
+    finishPendingRebuilds();
+    return true;
 }
 
 ui::Control* WizardHostForm::hostedControl() {

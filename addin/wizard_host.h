@@ -43,6 +43,12 @@ struct HostedTool {
     const char* toolName;
 };
 
+// A load stopped before it rebuilt its cube file leaves the cube older than its facts. Every tool
+// starts on cubes that are up to date: this finishes that work for the application's cubes (or the
+// one named) and tells the user of a cube it could not bring up to date. Every command that starts
+// a tool runs it (toolAvailable), and data entry before it connects its workbook to the cube.
+void finishPendingRebuilds(const QString& cubeName = QString());
+
 // Whether a control library answers for the ProgID.
 bool toolInstalled(const HostedTool& tool);
 // Tells the user that the tool cannot be used because its library is not installed.
@@ -57,7 +63,8 @@ public:
 
     const HostedTool& tool() const { return tool_; }
     // Whether the tool's library is installed; when it is not, tells the user and answers False.
-    // Does not load the form.
+    // Does not load the form. Every command that starts a tool asks it first, so it is also where
+    // the application's cubes are brought up to date (finishPendingRebuilds).
     bool toolAvailable() const;
     // The hosted control; touching it loads the form. nullptr when the library is not installed.
     ui::Control* hostedControl();

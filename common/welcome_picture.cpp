@@ -22,6 +22,11 @@ QImage wizardWelcomePicture(const QString& title, const QString& text, const QSt
     p.setPen(Qt::white);
     p.setFont(titleFont);
     p.drawText(QRect(10, 160, 150, 60), Qt::AlignCenter, QStringLiteral("Vantrel"));
+    p.end();
+    // The texts drawn, kept with the picture as an image file keeps its text chunks.
+    img.setText(QStringLiteral("Title"), title);
+    img.setText(QStringLiteral("Description"), text);
+    if (!productLine.isEmpty()) img.setText(QStringLiteral("Product"), productLine);
     return img;
 }
 

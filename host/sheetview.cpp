@@ -4,11 +4,14 @@
 #include "runtime/dates.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
+#include "sheet/commandbars.h"
 #include "sheet/geometry.h"
+#include "sheet/pivot.h"
 #include "sheet/palette.h"
 #include "sheet/testing.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
+#include "ui/user.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -325,13 +328,53 @@ void SheetView::moveAfterEntry(bool up) {
 
 void SheetView::contextMenuEvent(QContextMenuEvent* event) {
     if (!model_.sheet() || !person_) return;
-    QMenu menu(this);
-    const QString address = selectionAddress();
-    menu.addAction(QStringLiteral("Clear Contents"), this, [this, address] {
-        person_->clear(address);
+    const QModelIndex at = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    const QPoint where = event->reason() == QContextMenuEvent::Mouse ? event->pos() : visualRect(at).center();
+    QList<ui::MenuEntry> entries;
+    std::map<QString, std::function<void()>> actions;
+    if (!at.isValid() || !pivotMenu(at.row() + 1, at.column() + 1, entries, actions)) {
+        const QString address = selectionAddress();
+        entries.append(ui::MenuEntry{QStringLiteral("mnuClearContents"), QStringLiteral("Clear Contents")});
+        actions[entries.back().name] = [this, address] { person_->clear(address); };
+    }
+    const QString chosen = ui::User::instance().popupMenu(entries, viewport(), where);
+    if (const auto action = actions.find(chosen); action != actions.end() && person_) {
+        action->second();
         done();
+    }
+}
+
+bool SheetView::pivotMenu(int row, int column, QList<ui::MenuEntry>& entries, std::map<QString, std::function<void()>>& actions) {
+    Worksheet& ws = *model_.sheet();
+    bool inTable = false;
+    for (const PivotTableRef& t : ws.pivotTableList())
+        if (t->drawing().cellsDrawn && t->drawing().area.contains(row, column)) inTable = true;
+    if (!inTable) return false;
+    // The commands act on the cell the person points at, as the Data menu's do on the active cell.
+    if (ws.activeCell() != std::pair{row, column}) {
+        person_->select(cellText(row, column, false, false));
+        done();
+    }
+    std::optional<PivotItemCell> item;
+    person_->perform([&] {
+        if (const auto found = pivotItemAt(ws, row, column)) item = found->second;
     });
-    menu.exec(event->globalPos());
+    // The Data menu's own commands.
+    auto command = [&](const QString& name, const QString& caption, int id, bool enabled) {
+        const ControlRef control = app_.CommandBars()->findBuiltIn(id);
+        if (!control) return;
+        entries.append(ui::MenuEntry{name, caption, enabled});
+        actions[name] = [this, control] { person_->click(control); };
+    };
+    if (item) {
+        command(QStringLiteral("mnuShowDetail"), QStringLiteral("Show &Detail"), builtin::DataShowDetail,
+                item->hasDetail && !item->showsDetail);
+        command(QStringLiteral("mnuHideDetail"), QStringLiteral("&Hide Detail"), builtin::DataHideDetail,
+                item->showsDetail || item->indent > 0);
+        entries.append(ui::MenuEntry{QStringLiteral("mnuPivotSeparator"), QStringLiteral("-")});
+    }
+    command(QStringLiteral("mnuRefreshData"), QStringLiteral("&Refresh Data"), builtin::DataRefresh, true);
+    return true;
 }
 
 void SheetView::headerMenu(Qt::Orientation orientation, const QPoint& at) {

@@ -8,11 +8,15 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <map>
 #include <functional>
 #include <memory>
 
 namespace vt::sheet {
 class Person;
+}
+namespace vt::ui {
+struct MenuEntry;
 }
 
 namespace vt::host {
@@ -75,6 +79,9 @@ private:
     void syncSizes();
     void syncSelection();
     void headerMenu(Qt::Orientation orientation, const QPoint& at);
+    // The context menu of a cell of a pivot table (its member's detail, Refresh Data); false for a
+    // cell outside every table.
+    bool pivotMenu(int row, int column, QList<ui::MenuEntry>& entries, std::map<QString, std::function<void()>>& actions);
     void done();
     void moveAfterEntry(bool up);
     sheet::Application& app_;

@@ -180,7 +180,8 @@ TEST_F(OrganizerTest, LoadsTheControlOnTheStoreAndDispatchesTheToolbar) {
         EXPECT_FALSE(f.Toolbar1->button(QStringLiteral("EXPORT"))->visible());
         d->clearLog();
         for (const char* key : {"BACKUP", "RESTORE", "DELETE", "DUPLICATE"}) sim.clickToolButton(QStringLiteral("Toolbar1"), QString::fromLatin1(key));
-        // Audit Trail and Document only act on an item of their kind.
+        // Document only acts on a cube; Audit Trail always asks the control, which tells the person
+        // what to highlight when it is not an audit trail.
         sim.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("AUDIT"));
         sim.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("DOCUMENT"));
         d->answers[QStringLiteral("auditSelected")] = true;
@@ -189,7 +190,8 @@ TEST_F(OrganizerTest, LoadsTheControlOnTheStoreAndDispatchesTheToolbar) {
         sim.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("DOCUMENT"));
         EXPECT_EQ(d->log(), QStringList({QStringLiteral("call backup()"), QStringLiteral("call restore()"),
                                          QStringLiteral("call deleteSelected()"), QStringLiteral("call duplicateSelected()"),
-                                         QStringLiteral("call showSelectedAuditTrail()"), QStringLiteral("call documentSelectedCube()")}));
+                                         QStringLiteral("call showSelectedAuditTrail()"), QStringLiteral("call showSelectedAuditTrail()"),
+                                         QStringLiteral("call documentSelectedCube()")}));
         d->clearLog();
         sim.click(QStringLiteral("butClose"));
     });

@@ -13,7 +13,9 @@
 #include "common/global.h"
 #include "common/wait_cursor.h"
 #include "runtime/files.h"
+#include "dao/database_file.h"
 #include "runtime/paths.h"
+#include "runtime/replacing_file.h"
 #include "runtime/textfile.h"
 #include "tools/VtCompress/zip_reader.h"
 #include "tools/VtCompress/zk_unzip_files.h"
@@ -24,7 +26,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace vt::organizer {
 
@@ -113,6 +118,13 @@ void VmAppOrganizerCtrl::backup() {
                    QStringLiteral("Overwrite")) != vbYes)
             return;
         const QString tempDir = appDir + QStringLiteral("Temp/");
+        // The items are extracted into the temporary folder: never through a link to another one.
+        if (isLink(tempDir)) {
+            MsgBox(tempDir.chopped(1) + QStringLiteral(" is a link to another folder, and nothing is written through it.  ") +
+                       QStringLiteral("Nothing has been backed up."),
+                   kExclaim, QStringLiteral("Backup"));
+            return;
+        }
         ignoreErrors([&] { makeFolder(tempDir); });
         common::mouseWait(deliverable());
         struct Pointer {
@@ -196,6 +208,13 @@ void VmAppOrganizerCtrl::restore() {
         if (MsgBox(QStringLiteral("Really restore the items in ") + archive + QStringLiteral("?"), kConfirm,
                    QStringLiteral("Warning")) != vbYes)
             return;
+        // The archive is unpacked into the temporary folder: never through a link to another one.
+        if (isLink(tempDir)) {
+            MsgBox(tempDir.chopped(1) + QStringLiteral(" is a link to another folder, and nothing is written through it.  ") +
+                       QStringLiteral("Nothing has been restored."),
+                   kExclaim, QStringLiteral("Restore"));
+            return;
+        }
         common::mouseWait(deliverable());
 
         // The temporary folder holds this archive's files only: whatever an earlier run left there
@@ -228,14 +247,24 @@ void VmAppOrganizerCtrl::restore() {
                    QStringLiteral("Restore"));
             return;
         }
-        QStringList refused, missing;
+        // An item named twice is restored (or asked for) once.
+        QStringList refused, missing, failed;
+        QSet<QString> seen;
         for (const ManifestEntry& e : *entries) {
             if (!isPlainFileName(e.itemName) || e.fileName != typePrefix(e.type) + e.itemName) {
                 refused << e.fileName;
                 continue;
             }
-            if (!fileExists(tempDir + e.fileName)) missing << e.fileName;
-            restoreItem(e.type, e.fileName, appDir, tempDir, ask);
+            const QString key = typePrefix(e.type) + e.itemName.toCaseFolded();
+            if (seen.contains(key)) continue;
+            seen.insert(key);
+            // An entry without its file changes nothing, not even the files beside the item.
+            if (!fileExists(tempDir + e.fileName)) {
+                missing << e.fileName;
+                continue;
+            }
+            const QString why = restoreItem(e.type, e.fileName, appDir, tempDir, ask);
+            if (!why.isEmpty()) failed << why;
         }
         QStringList notRestored;
         if (!refused.isEmpty())
@@ -244,6 +273,7 @@ void VmAppOrganizerCtrl::restore() {
         if (!missing.isEmpty())
             notRestored << QStringLiteral("These entries of the backup have no file in it and were not restored: ") +
                                missing.join(QStringLiteral(", "));
+        notRestored << failed;
         if (!notRestored.isEmpty()) {
             common::mouseNormal(deliverable());
             MsgBox(notRestored.join(QStringLiteral("\r\n")), kExclaim, QStringLiteral("Restore"));
@@ -251,7 +281,18 @@ void VmAppOrganizerCtrl::restore() {
     });
 }
 
-void VmAppOrganizerCtrl::restoreItem(int t, const QString& f, const QString& appDir, const QString& tempDir, bool& ask) {
+namespace {
+
+// A file the restore of one item puts in place of another: a cube's file or a workbook.
+struct Replacement {
+    QString source;  // the extracted file
+    QString target;
+    bool database = false;
+};
+
+}  // namespace
+
+QString VmAppOrganizerCtrl::restoreItem(int t, const QString& f, const QString& appDir, const QString& tempDir, bool& ask) {
     const QString n = f.mid(2);
     const QString extracted = tempDir + f;
     // A cube's files in the application directory count as its item: they are not replaced
@@ -277,43 +318,86 @@ void VmAppOrganizerCtrl::restoreItem(int t, const QString& f, const QString& app
             action = dialog.theAnswer;
         }
     }
-    if (action != 1) return;
+    if (action != 1) return QString();
 
-    // The pointer's own target is read before the extracted pointer goes.
-    QString pointedFile;
-    if (isPointerType(t) && fileExists(extracted)) pointedFile = lastComponent(firstLine(extracted));
-    if (fileExists(extracted)) {
-        appStore_->addItem(storePath_, n, extracted, t);
-        deleteFile(extracted);
-    }
+    const QString notRestored = n + QStringLiteral(" was not restored: ");
+    // What the item puts in place besides its store item, and the content the store gets.
+    std::vector<Replacement> replacements;
+    QString itemFile = extracted;
+    TemporaryFiles temporary;
     if (t == kCubes) {
         for (const char* ending : {".CUB", ".VTF"}) {
             const QString file = tempDir + n + QString::fromLatin1(ending);
-            if (!fileExists(file)) continue;
-            copyFile(resolvePath(file), appDir + n + QString::fromLatin1(ending));
-            ignoreErrors([&] { deleteFile(file); });
+            if (fileExists(file)) replacements.push_back({resolvePath(file), appDir + n + QString::fromLatin1(ending), true});
         }
     } else if (t >= 3 && t <= 5) {
         // The workbook travels as <name>.XLS or under the file name its pointer names; the pointer
-        // is rewritten only when the workbook was put in place.
+        // is rewritten only when the workbook is put in place.
+        const QString pointedFile = lastComponent(firstLine(extracted));
         QString workbook = tempDir + n + QStringLiteral(".XLS");
         QString targetName = n + QStringLiteral(".XLS");
         if (!fileExists(workbook) && isPlainFileName(pointedFile) && fileExists(tempDir + pointedFile)) {
             workbook = tempDir + pointedFile;
             targetName = pointedFile;
         }
-        if (!fileExists(workbook)) return;
-        const QString folder = appDir + QStringLiteral("Workbooks/");
-        ignoreErrors([&] { if (!folderExists(folder)) makeFolder(folder); });
-        const QString target = folder + targetName;
-        copyFile(resolvePath(workbook), target);
-        ignoreErrors([&] { deleteFile(workbook); });
-        if (!fileExists(target)) return;
-        const QString pointer = common::getATempFileName(deliverable());
-        writeOneLine(pointer, target);
-        appStore_->addItem(storePath_, n, pointer, t);
-        deleteFile(pointer);
+        if (fileExists(workbook)) {
+            const QString folder = appDir + QStringLiteral("Workbooks/");
+            if (isLink(folder))
+                return notRestored + folder.chopped(1) + QStringLiteral(" is a link to another folder, and nothing is written through it.");
+            ignoreErrors([&] { if (!folderExists(folder)) makeFolder(folder); });
+            replacements.push_back({resolvePath(workbook), folder + targetName, false});
+            itemFile = common::getATempFileName(deliverable());
+            temporary << itemFile;
+            writeOneLine(itemFile, folder + targetName);
+        }
     }
+
+    // Every file the item replaces is checked before anything changes: one that this program or
+    // another process keeps open (a database another process has locked or merely open) keeps the
+    // whole item as it is.
+    for (const Replacement& r : replacements) {
+        if (!fileExists(r.target)) continue;
+        const QStringList files = r.database ? QStringList{r.target} + dao::databaseCompanions(r.target) : QStringList{r.target};
+        for (const QString& file : files) {
+            if (!QFileInfo::exists(file)) continue;
+            const FileUse use = fileUse(file);
+            if (use.by == FileUse::By::Nobody) continue;
+            QString why = notRestored + holderName(use) + QStringLiteral(" has ") + resolvePath(r.target) + QStringLiteral(" open.");
+            if (heldByNamedOwner(use))
+                why += QStringLiteral("  Closing ") + (use.owners.size() == 1 ? QStringLiteral("that workbook") : QStringLiteral("those workbooks")) +
+                       QStringLiteral(" frees it.");
+            else if (use.by == FileUse::By::AnotherProcess)
+                why += QStringLiteral("  Close the other process and restore again.");
+            return why;
+        }
+    }
+    // The new files are written beside their targets first: a full disk or a file that cannot be
+    // written stops the item before anything of it is replaced.
+    std::vector<std::unique_ptr<ReplacingFile>> staged;
+    for (const Replacement& r : replacements) {
+        const std::optional<VtError> failure = ignoreErrors([&] {
+            auto file = std::make_unique<ReplacingFile>(r.target);
+            vt::copyFile(r.source, file->tempPath());
+            staged.push_back(std::move(file));
+        });
+        if (failure)
+            return notRestored + r.target + QStringLiteral(" cannot be written (") + failure->description() + QStringLiteral(").");
+    }
+    // A database that a killed writer left with its journal is brought back to its last committed
+    // state first, so that the journal can go with it.
+    for (const Replacement& r : replacements)
+        if (r.database && fileExists(r.target)) dao::settleDatabaseFile(resolvePath(r.target));
+    if (const std::optional<VtError> failure = ignoreErrors([&] { appStore_->addItem(storePath_, n, itemFile, t); }))
+        return notRestored + QStringLiteral("the application store cannot be written (") + failure->description() + QStringLiteral(").");
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        staged[i]->commit();
+        // The replaced database keeps nothing of the old file beside it.
+        if (replacements[i].database)
+            for (const QString& companion : dao::databaseCompanions(staged[i]->target())) QFile::remove(companion);
+    }
+    ignoreErrors([&] { deleteFile(extracted); });
+    for (const Replacement& r : replacements) ignoreErrors([&] { deleteFile(r.source); });
+    return QString();
 }
 
 }  // namespace vt::organizer

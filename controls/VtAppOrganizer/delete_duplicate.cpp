@@ -10,10 +10,13 @@
 #include "cubebuild/cub_file.h"
 #include "model/cube.h"
 
-#include <algorithm>
+#include "dao/database_file.h"
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
 #include "runtime/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace vt::organizer {
 
@@ -66,19 +69,38 @@ void VmAppOrganizerCtrl::deleteSelected() {
         const QString caption = selectedCaption();
         for (const auto& [t, n] : checkedNames()) {
             if (t == kCubes) {
-                // Both files go, or neither: a file another process holds keeps the cube whole.
+                // Both files go, or neither: a file this program or another process holds (a
+                // database another process has locked or open) keeps the cube whole.
                 QStringList files;
                 for (const char* ending : {".CUB", ".VTF"}) {
                     const QString file = appDir + n + QString::fromLatin1(ending);
                     if (fileExists(file)) files << resolvePath(file);
                 }
-                bool held = std::any_of(files.begin(), files.end(), [](const QString& f) { return isHeld(f); });
-                for (const QString& f : files)
-                    if (!held && ignoreErrors([&] { deleteFile(f); })) held = true;
+                FileUse use;
+                for (const QString& f : files) {
+                    if (use.by == FileUse::By::Nobody) use = fileUse(f);
+                    for (const QString& companion : dao::databaseCompanions(f))
+                        if (use.by == FileUse::By::Nobody && QFileInfo::exists(companion)) use = fileUse(companion);
+                }
+                bool held = use.by != FileUse::By::Nobody;
+                for (const QString& f : files) {
+                    if (held || ignoreErrors([&] { deleteFile(f); })) {
+                        held = true;
+                        continue;
+                    }
+                    // What a killed writer left beside it would spoil a database made later under the name.
+                    for (const QString& companion : dao::databaseCompanions(f)) QFile::remove(companion);
+                }
                 if (held) {
                     common::mouseNormal(deliverable());
-                    MsgBox(n + QStringLiteral(" cannot be deleted because it is open by another process"), kExclaim,
-                           QStringLiteral("Error"));
+                    // The program's own workbook is named, so that the person knows what to close.
+                    MsgBox(heldByNamedOwner(use)
+                               ? n + QStringLiteral(" cannot be deleted because ") + holderName(use) +
+                                     QStringLiteral(" holds it open.  Closing ") +
+                                     (use.owners.size() == 1 ? QStringLiteral("that workbook") : QStringLiteral("those workbooks")) +
+                                     QStringLiteral(" frees it.")
+                               : n + QStringLiteral(" cannot be deleted because it is open by ") + holderName(use),
+                           kExclaim, QStringLiteral("Error"));
                     continue;
                 }
             }
@@ -97,14 +119,7 @@ void VmAppOrganizerCtrl::duplicateSelected() {
         common::mouseWait(deliverable());
         const QString caption = selectedCaption();
         for (const auto& [t, oldName] : checkedNames()) {
-            QStringList temporary;
-            struct Cleanup {
-                QStringList& files;
-                ~Cleanup() {
-                    for (const QString& f : files)
-                        if (fileExists(f)) ignoreErrors([&] { deleteFile(f); });
-                }
-            } cleanup{temporary};
+            TemporaryFiles temporary;
             QString current = common::getATempFileName(deliverable());
             temporary << current;
             appStore_->extractItem(storePath_, oldName, current, t);

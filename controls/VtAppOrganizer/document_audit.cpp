@@ -54,7 +54,13 @@ void VmAppOrganizerCtrl::documentSelectedCube() {
 
 void VmAppOrganizerCtrl::showSelectedAuditTrail() {
     trap(site(this), "Public Sub showSelectedAuditTrail()", [&] {
-        if (!auditSelected() || !lstItems->selectedItem()) return;
+        // Without a highlighted audit trail the person is told where to find one.
+        if (!auditSelected() || !lstItems->selectedItem()) {
+            MsgBox(QStringLiteral("Highlight an audit trail under Audit Trails to see it.  Each data load and each commit of "
+                                  "data entry changes leaves one there."),
+                   kInform, QStringLiteral("Audit Trail"));
+            return;
+        }
         TempFile temp{common::getATempFileName(deliverable())};
         if (temp.path.isEmpty()) return;
         appStore_->extractItem(storePath_, lstItems->selectedItem()->text(), temp.path, kAuditTrails);

@@ -6,9 +6,11 @@
 
 #include "common/error_report.h"
 #include "common/registry.h"
+#include "runtime/files.h"
 #include "runtime/textfile.h"
 #include "ui/factory.h"
 
+#include <QFileInfo>
 
 namespace vt::organizer {
 
@@ -58,6 +60,22 @@ void writeOneLine(const QString& path, const QString& line) {
     TextWriter out(path);
     out.writeLine(line);
     out.close();
+}
+
+TemporaryFiles::~TemporaryFiles() {
+    for (const QString& file : files_)
+        if (fileExists(file)) ignoreErrors([&] { deleteFile(file); });
+}
+
+bool isLink(const QString& path) {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+    return QFileInfo(p).isSymLink();
+}
+
+QString holderName(const FileUse& use) {
+    if (heldByNamedOwner(use)) return use.owners.join(QStringLiteral(" and ")) + QStringLiteral(" of this program");
+    return use.by == FileUse::By::ThisProgram ? QStringLiteral("this program") : QStringLiteral("another process");
 }
 
 }  // namespace vt::organizer

@@ -4,10 +4,12 @@
 
 #include "controls/VtAppOrganizer/organizer.h"
 
+#include "runtime/heldfiles.h"
 #include "runtime/trap.h"
 #include "ui/msgbox.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace vt::organizer {
@@ -40,5 +42,29 @@ QString folderOf(const QString& path);
 QString firstLine(const QString& path);
 // A text file of one line (CR LF), replacing what the file held.
 void writeOneLine(const QString& path, const QString& line);
+// Files of one command that go on every way out (what cannot be deleted stays).
+class TemporaryFiles {
+public:
+    TemporaryFiles() = default;
+    ~TemporaryFiles();
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator<<(const QString& path) {
+        files_ << path;
+        return *this;
+    }
+
+private:
+    QStringList files_;
+};
+// Whether the path (a trailing separator aside) is a symbolic link: nothing is written through one.
+bool isLink(const QString& path);
+
+// Who holds a file in use, for messages: the holders in this program as they name themselves, with
+// " of this program" ("the workbook Q1.xlsx of this program"), else "this program" or "another
+// process".
+QString holderName(const FileUse& use);
+// Whether the holders are this program's and named, so that closing them frees the file.
+inline bool heldByNamedOwner(const FileUse& use) { return use.by == FileUse::By::ThisProgram && !use.owners.isEmpty(); }
 
 }  // namespace vt::organizer

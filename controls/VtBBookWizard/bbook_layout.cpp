@@ -5,6 +5,7 @@
 #include "controls/VtBBookWizard/vm_brief_book_wizard_ctrl.h"
 
 #include "common/welcome_picture.h"
+#include "controls/VtBBookWizard/bbook_wizard.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/factory.h"
@@ -82,9 +83,12 @@ void VmBriefBookWizardCtrl::build() {
 
 void VmBriefBookWizardCtrl::buildWelcome() {
     PictureBox* panel = fraStep(1);
-    panel->setPicture(common::wizardWelcomePicture(QStringLiteral("Welcome to the Briefing Book Wizard"),
-                                                   QStringLiteral("This wizard creates a ProClarity briefing book on a cube of your application."),
-                                                   QStringLiteral("ProClarity Analytics 3.0")));
+    // The briefing books are this system's own, shown in its own viewer.
+    const DeliverableInfo& product = deliverable().info();
+    panel->setPicture(common::wizardWelcomePicture(
+        QStringLiteral("Welcome to the Briefing Book Wizard"),
+        QStringLiteral("This wizard creates a %1 briefing book on a cube of your application.").arg(product.productName),
+        QStringLiteral("%1 %2.%3").arg(product.productName).arg(product.major).arg(product.minor)));
     CheckBox* skip = add(chkSkip, {5400, 5415, 2415, 255}, panel);
     skip->setCaption(QStringLiteral("&Skip this screen in the future"));
     Label* web = add(lblProclarityWeb, {3600, 4320, 4215, 445}, panel);

@@ -1,6 +1,7 @@
 // The selector's surface: the tabbed dialog and the controls of each tab, at their design places
 // (twips, inside the tab page or, where indented, inside a frame).
 
+#include "common/product_names.h"
 #include "controls/VtCubeSelector/selector_private.h"
 #include "controls/VtCubeSelector/vm_cube_selector_ctrl.h"
 #include "controls/VtStoreLoad/store_load.h"
@@ -46,7 +47,7 @@ void VmCubeSelectorCtrl::build() {
     tabCube->setTabCaption(0, QStringLiteral("Personal Vt Cubes"));
     tabCube->setTabCaption(1, QStringLiteral("Local Cubes (CUB)"));
     tabCube->setTabCaption(2, QStringLiteral("Published Vt Cubes"));
-    tabCube->setTabCaption(3, QStringLiteral("Server Cubes (Analysis Services)"));
+    tabCube->setTabCaption(3, common::kServerCubesCaption);
     buildPersonalTab();
     buildLocalTab();
     buildPublishedTab();

@@ -4,6 +4,7 @@
 #include "controls/VtCubeSelector/vm_cube_selector_ctrl.h"
 
 #include "common/global.h"
+#include "common/product_names.h"
 #include "controls/VtCubeSelector/selection_type.h"
 #include "controls/VtCubeSelector/selector_private.h"
 #include "controls/VtStoreLoad/file_type.h"
@@ -107,7 +108,7 @@ void VmCubeSelectorCtrl::localTab_NATitle(bool aFlag) {
     setNATitle(1, "Public Sub localTab_NATitle(aFlag As Boolean)", QStringLiteral("Local Cubes (CUB)"), aFlag);
 }
 void VmCubeSelectorCtrl::serverTab_NATitle(bool aFlag) {
-    setNATitle(3, "Public Sub serverTab_NATitle(aFlag As Boolean)", QStringLiteral("Server Cubes (Analysis Services)"), aFlag);
+    setNATitle(3, "Public Sub serverTab_NATitle(aFlag As Boolean)", common::kServerCubesCaption, aFlag);
 }
 
 // ----- the store path and the selection type -----

@@ -2,6 +2,7 @@
 // their design places (twips) with their design texts. Handlers are wired last, so the design
 // values raise nothing.
 
+#include "common/product_names.h"
 #include "common/welcome_picture.h"
 #include "controls/VtDataEntry/data_entry_private.h"
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
@@ -128,7 +129,7 @@ void VmDataEntryCtrl::buildCubePage() {
     tabCube->setTabCaption(0, QStringLiteral("Personal Vt Cubes"));
     tabCube->setTabCaption(1, QStringLiteral("Not Applicable"));
     tabCube->setTabCaption(2, QStringLiteral("Published Vt Cubes"));
-    tabCube->setTabCaption(3, QStringLiteral("Server Cubes (Analysis Services)"));
+    tabCube->setTabCaption(3, common::kServerCubesCaption);
 
     TabPage* store = tabCube->page(0);
     VmStoreLoadCtrl1 = createControl(*this, kStoreListProgId, QStringLiteral("VmStoreLoadCtrl1"), {120, 360, 4335, 3855}, store);

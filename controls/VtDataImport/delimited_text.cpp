@@ -47,25 +47,60 @@ bool DelimitedReader::open() {
     return true;
 }
 
-bool DelimitedReader::readLine(QString& line, QString& ending) {
-    if (!file_ || file_->atEnd()) return false;
-    QByteArray bytes = file_->readLine();
-    if (bytes.isEmpty() && file_->error() != QFile::NoError) {
-        error_ = file_->errorString();
+bool DelimitedReader::fill() {
+    // What was handed out is dropped once it is the larger part of the buffer.
+    if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+    }
+    const QByteArray more = file_->read(kChunk);
+    if (more.isEmpty()) {
+        if (file_->error() != QFile::NoError) error_ = file_->errorString();
         return false;
+    }
+    buffer_ += more;
+    return true;
+}
+
+bool DelimitedReader::readLine(QString& line, QString& ending) {
+    if (!file_) return false;
+    // A line ends at LF, CR LF or a lone CR (as files from older systems end their lines).
+    qsizetype end = -1;
+    qsizetype scanned = 0;  // bytes after pos_ already looked at
+    for (;;) {
+        for (qsizetype i = pos_ + scanned; i < buffer_.size(); ++i)
+            if (buffer_[i] == '\n' || buffer_[i] == '\r') {
+                end = i;
+                break;
+            }
+        // A CR at the end of what was read may be the first half of CR LF: read on to see.
+        if (end >= 0 && !(buffer_[end] == '\r' && end == buffer_.size() - 1)) break;
+        scanned = (end >= 0 ? end : buffer_.size()) - pos_;
+        end = -1;
+        if (!fill()) {
+            if (pos_ + scanned < buffer_.size()) end = pos_ + scanned;  // the CR that ends the file
+            break;
+        }
+    }
+    if (!error_.isEmpty()) return false;
+    if (end < 0 && pos_ >= buffer_.size()) return false;
+    QByteArray bytes = buffer_.mid(pos_, (end < 0 ? buffer_.size() : end) - pos_);
+    ending.clear();
+    if (end < 0) {
+        pos_ = buffer_.size();
+    } else if (buffer_[end] == '\n') {
+        ending = QStringLiteral("\n");
+        pos_ = end + 1;
+    } else if (end + 1 < buffer_.size() && buffer_[end + 1] == '\n') {
+        ending = QStringLiteral("\r\n");
+        pos_ = end + 2;
+    } else {
+        ending = QStringLiteral("\r");
+        pos_ = end + 1;
     }
     if (first_) {
         first_ = false;
         if (hasBom(bytes)) bytes.remove(0, 3);
-    }
-    ending.clear();
-    if (bytes.endsWith('\n')) {
-        bytes.chop(1);
-        ending = QStringLiteral("\n");
-        if (bytes.endsWith('\r')) {
-            bytes.chop(1);
-            ending = QStringLiteral("\r\n");
-        }
     }
     line = decodeLine(bytes);
     ++lines_;

@@ -3,9 +3,9 @@
 //
 // A file is read as records. A record is one line, or several when a text qualifier opened on one
 // line is closed on a later one (a line break inside a qualified field belongs to the field). Lines
-// end with CR LF or LF; each line is decoded on its own as UTF-8 (a byte order mark at the start of
-// the file is dropped) or, when it is not valid UTF-8, as Windows-1252. Record numbers count
-// records from 1; "lines" everywhere in the wizard are these records.
+// end with CR LF, LF or a lone CR; each line is decoded on its own as UTF-8 (a byte order mark at
+// the start of the file is dropped) or, when it is not valid UTF-8, as Windows-1252. Record
+// numbers count records from 1; "lines" everywhere in the wizard are these records.
 //
 //   DelimitedReader r(path, "\"");
 //   if (!r.open()) ... r.error() ...
@@ -59,9 +59,14 @@ public:
 
 private:
     bool readLine(QString& line, QString& ending);
+    // Reads the next piece of the file into the buffer; false at its end or on a read error.
+    bool fill();
+    static constexpr qint64 kChunk = 65536;
     QString path_;
     QString qualifier_;
     std::unique_ptr<QFile> file_;
+    QByteArray buffer_;  // read from the file, handed out from pos_ on
+    qsizetype pos_ = 0;
     QString error_;
     int64_t records_ = 0;
     int64_t lines_ = 0;

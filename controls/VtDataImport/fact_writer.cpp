@@ -104,6 +104,7 @@ FactWriter::~FactWriter() { close(); }
 bool FactWriter::open(const QString& path) {
     close();
     error_.clear();
+    openFailure_.reset();
     if (!QFileInfo(path).isFile()) {
         error_ = QStringLiteral("The file does not exist.");
         return false;
@@ -130,6 +131,7 @@ bool FactWriter::open(const QString& path) {
         cols.reset();
     } catch (const VtError& e) {
         error_ = e.description();
+        openFailure_ = e;
     }
     if (columns_.isEmpty()) {
         if (error_.isEmpty()) error_ = QStringLiteral("The database has no table \"Fact\".");
@@ -317,19 +319,31 @@ const FactWriter::Plan& FactWriter::plan(const FactRecord& r, LoadMode mode) {
         if (overwrite || r.conditions.empty())
             p.find = &statement((overwrite ? QStringLiteral("SELECT rowid FROM ") : QStringLiteral("SELECT min(rowid) FROM ")) +
                             kFact + whereText);
+        // A sum or difference that leaves the doubles (infinity, or nothing for infinity less
+        // infinity) changes no column of the row: the update finds no row and the record is refused.
+        QStringList finite;
+        int value = 0;
         for (const auto& m : r.measures) {
             if (!m.value) continue;
             const QString c = quoteName(m.column);
+            const QString mark = QStringLiteral("?") + QString::number(++value);
             zeros << c + QStringLiteral("=0");
             switch (mode) {
-            case LoadMode::Append: sets << c + QStringLiteral("=coalesce(") + c + QStringLiteral(",0)+?"); break;
-            case LoadMode::Reverse: sets << c + QStringLiteral("=coalesce(") + c + QStringLiteral(",0)-?"); break;
-            default: sets << c + QStringLiteral("=?"); break;
+            case LoadMode::Append:
+            case LoadMode::Reverse: {
+                const QString result = QStringLiteral("coalesce(") + c + QStringLiteral(",0)") +
+                                       (mode == LoadMode::Append ? QStringLiteral("+") : QStringLiteral("-")) + mark;
+                sets << c + QLatin1Char('=') + result;
+                finite << QStringLiteral("abs(") + result + QStringLiteral(")<9e999");
+                break;
+            }
+            default: sets << c + QLatin1Char('=') + mark; break;
             }
         }
         if (!sets.isEmpty()) {
+            finite.prepend(QStringLiteral("rowid=?") + QString::number(value + 1));
             p.update = &statement(QStringLiteral("UPDATE ") + kFact + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                                  QStringLiteral(" WHERE rowid=?"));
+                                  QStringLiteral(" WHERE ") + finite.join(QStringLiteral(" AND ")));
             // In overwrite mode every other matching row gives up the values the record brings.
             if (overwrite)
                 p.zero = &statement(QStringLiteral("UPDATE ") + kFact + QStringLiteral(" SET ") + zeros.join(QLatin1Char(',')) +
@@ -354,7 +368,11 @@ void FactWriter::insert(const FactRecord& r, LoadMode mode, Statement& ins) {
     if (!keyRows_.empty()) noteRow(r, sqlite3_last_insert_rowid(db_));
 }
 
-void FactWriter::write(const FactRecord& r, LoadMode mode) {
+QString tooLargeText() {
+    return QStringLiteral("The value added to the one already loaded gives a number too large to be stored.");
+}
+
+bool FactWriter::write(const FactRecord& r, LoadMode mode) {
     const Plan& p = plan(r, mode);
     utf8_.resize(r.conditions.size() + r.scanned.size());
     {
@@ -364,7 +382,7 @@ void FactWriter::write(const FactRecord& r, LoadMode mode) {
     }
     if (p.insertOnly) {
         insert(r, mode, *p.insert);
-        return;
+        return true;
     }
     const bool overwrite = mode == LoadMode::Overwrite;
     const int64_t key = r.conditions.empty() ? 0 : keyOf(utf8_, r.conditions.size());
@@ -387,9 +405,9 @@ void FactWriter::write(const FactRecord& r, LoadMode mode) {
     }
     if (rowids_.empty()) {
         insert(r, mode, *p.insert);
-        return;
+        return true;
     }
-    if (!p.update) return;
+    if (!p.update) return true;
     const int64_t first = *std::min_element(rowids_.begin(), rowids_.end());
     if (p.zero && rowids_.size() > 1) {
         const int next = bindWhere(*p.zero);
@@ -401,6 +419,7 @@ void FactWriter::write(const FactRecord& r, LoadMode mode) {
         if (m.value) p.update->bindDouble(i++, *m.value);
     p.update->bindInt64(i, first);
     p.update->exec();
+    return sqlite3_changes(db_) > 0;
 }
 
 void FactWriter::addMemberRow(const QString& table, const QString& name, const QString& caption, const QString& parentName) {

@@ -26,6 +26,8 @@
 
 #include "row_key_table.h"
 
+#include "runtime/error.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -69,13 +71,17 @@ public:
     // Opens an existing fact database; false (with error()) when it is missing or not a database.
     bool open(const QString& path);
     const QString& error() const { return error_; }
+    // The failure that made open false, when it raised one (another process's lock, for one).
+    const std::optional<VtError>& openFailure() const { return openFailure_; }
     bool isOpen() const { return db_ != nullptr; }
 
     void begin();
     // Deletes every row of "Fact"; answers how many there were.
     int64_t clear();
-    // Writes one record by the mode's rules. Failures raise the database layer's error.
-    void write(const FactRecord& record, LoadMode mode);
+    // Writes one record by the mode's rules; false, with nothing written, when adding a value to
+    // (or taking it from) what a row holds gives a number a double cannot hold. Failures raise the
+    // database layer's error.
+    bool write(const FactRecord& record, LoadMode mode);
     // Appends a member's row to a hierarchy table, by field position: name, caption, then the order
     // number (a table of three fields) or the parent's name ("" for a top member) and the order
     // number, the order number being the table's row count before the row plus one.
@@ -130,6 +136,7 @@ private:
     sqlite3* db_ = nullptr;
     QString error_;
     bool inTransaction_ = false;
+    std::optional<VtError> openFailure_;
     QStringList columns_;
     QHash<QString, std::shared_ptr<dao::detail::Statement>> statements_;
     QHash<QString, QString> indexes_;  // condition columns -> index name
@@ -140,6 +147,9 @@ private:
     std::vector<std::unique_ptr<KeyRows>> keyRows_;
     std::vector<QByteArray> utf8_;  // the record's members in UTF-8: conditions, then scanned fields
 };
+
+// Why a record that FactWriter::write refused was not loaded.
+QString tooLargeText();
 
 // The SQLite form of an identifier: in double quotes, an inner double quote doubled.
 QString quoteName(const QString& name);

@@ -328,7 +328,9 @@ void frmNewMembers::CheckForNewMembers(const QString& aDim, const sheet::RangeRe
 void frmNewMembers::AddNewMember(const DimensionRef& aDimObj, const sheet::RangeRef& aCell) {
     int dimInd = 0;
     const NewDimensionMembersRef record = dimensionRecord(*working_, aDimObj->name(), dimInd);
-    const QString caption = cellText(aCell);
+    // A member's caption is the cell's text without the blanks around it, as every look-up of a
+    // member to create takes it: a label typed " Italy " names the member Italy.
+    const QString caption = cellText(aCell).trimmed();
     for (int k = 1; k <= record->NewMembersCount && k <= record->newMembers()->Count(); ++k)
         if (record->newMembers()->Item(k)->MemCaption == caption) return;
     changed_ = true;

@@ -78,7 +78,7 @@ void frmViewError::build() {
     setCaption(QStringLiteral("View Error Log"));
     resizeClient(9000, 6000);
     add(edtError, {10, 10, 8980, 5500})->setLocked(true);
-    add(lblPath, {10, 5660, 7000, 255});
+    add(lblPath, {10, 5660, 7000, 255})->setPathEllipsis(true);
     add(butClose, {7800, 5560, 1095, 375})->setCaption(QStringLiteral("Close"));
     butClose->Click = [this] {
         trap({deliverable(), "frmViewError", this}, "Private Sub butClose_Click()", [&] { unload(); });

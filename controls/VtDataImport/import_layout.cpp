@@ -5,6 +5,7 @@
 
 #include "import_private.h"
 
+#include "common/product_names.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/commondialog.h"
 #include "ui/controls/containers.h"
@@ -83,7 +84,8 @@ void VmDataImportCtrl::buildWelcome() {
     Label* title = addText(p, 1020, QStringLiteral("Data Loading Wizard"), 495);
     title->setFontSize(18);
     title->setFontBold(true);
-    addText(p, 1920, QStringLiteral("This wizard enables you to load data into a cube from a flat file, or an Excel Spreadsheet."), 615);
+    addText(p, 1920, QStringLiteral("This wizard enables you to load data into a cube from a flat file, or a %1 Spreadsheet.")
+                    .arg(common::kHostProgramName), 615);
     add(chkSkip, {240, 5040, 4500, 255}, p)->setCaption(QStringLiteral("&Skip this screen in the future"));
 }
 
@@ -188,6 +190,10 @@ void VmDataImportCtrl::buildMatchPage() {
     list(lstRules, {240, 3300, 7935, 1335},
          {QStringLiteral("Input Field"), QStringLiteral("Rule"), QStringLiteral("Cube Field"), QStringLiteral("Member")});
     add(butGuess, {3240, 1800, 1935, 375}, p)->setCaption(QStringLiteral("Reset Rules"));
+    Label* time = add(lblTimeMembers, {2985, 2235, 2445, 960}, p);
+    time->setWordWrap(true);
+    time->setAlignment(2);  // centred under Reset Rules
+    time->setVisible(false);
     add(lblDragInfo1, {240, 4680, 7935, 255}, p);
     add(lblDragInfo2, {240, 4950, 7935, 255}, p);
     add(lblDragInfo3, {240, 5220, 7935, 255}, p);

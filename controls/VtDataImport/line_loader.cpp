@@ -67,18 +67,23 @@ LineLoader::Outcome LineLoader::run(const LineParser& parser, FactWriter& fact) 
                         key += f + QLatin1Char('-') + data.InputValues.at(i);
                     }
                 }
-                for (int i = 0; i < data.MeasureFields.size(); ++i) {
-                    const auto& value = data.MeasureNumbers[static_cast<size_t>(i)];
-                    record.measures.push_back({data.MeasureFields.at(i), value});
-                    if (!value) continue;
-                    if (s_.auditing && audit)
-                        audit(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") + s_.measuresName +
-                                  QLatin1Char('-') + data.MeasureFields.at(i) + QStringLiteral(" = ") + data.MeasureValues.at(i),
-                              true);
-                    ++valueNumber;
+                for (int i = 0; i < data.MeasureFields.size(); ++i)
+                    record.measures.push_back({data.MeasureFields.at(i), data.MeasureNumbers[static_cast<size_t>(i)]});
+                if (fact.write(record, s_.mode)) {
+                    o.factChanged = true;
+                    for (int i = 0; i < data.MeasureFields.size(); ++i) {
+                        if (!data.MeasureNumbers[static_cast<size_t>(i)]) continue;
+                        if (s_.auditing && audit)
+                            audit(QString::number(valueNumber) + QStringLiteral(": ") + key + QStringLiteral(" : ") +
+                                      s_.measuresName + QLatin1Char('-') + data.MeasureFields.at(i) + QStringLiteral(" = ") +
+                                      data.MeasureValues.at(i),
+                                  true);
+                        ++valueNumber;
+                    }
+                } else {
+                    good = false;
+                    why = tooLargeText();
                 }
-                fact.write(record, s_.mode);
-                o.factChanged = true;
             }
             ++o.processed;
         }

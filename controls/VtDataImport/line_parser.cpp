@@ -162,6 +162,28 @@ QString LineParser::getDBFieldFor(const QString& inputField, const relation& aRe
     return info.column;
 }
 
+QString LineParser::defaultRuleWithoutMember() const {
+    for (const RuleInfo& info : defaultRules_) {
+        const bool found = info.dimension ? info.members->contains(info.rel.Member) : !info.column.isEmpty();
+        if (!found) return info.rel.output + QStringLiteral(" (default ") + info.rel.Member + QLatin1Char(')');
+    }
+    return QString();
+}
+
+QStringList LineParser::dimensionsWithoutRule() const {
+    QSet<QString> fed;
+    for (const std::optional<RuleInfo>& info : fieldRules_)
+        if (info && info->dimension) fed.insert(fold(info->column));
+    for (const RuleInfo& info : defaultRules_)
+        if (info.dimension) fed.insert(fold(info.column));
+    QStringList out;
+    if (!session_) return out;
+    const olap::KDimensions dims = session_->dimensions();
+    for (const olap::KDimensionRef& d : dims.items())
+        if (!d->isMeasures() && !fed.contains(fold(d->name()))) out << d->name();
+    return out;
+}
+
 std::optional<double> LineParser::measureNumber(const QString& value) {
     if (isBlank(value)) return std::nullopt;
     return parseNumber(value);
@@ -169,8 +191,11 @@ std::optional<double> LineParser::measureNumber(const QString& value) {
 
 bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anError) const {
     QStringList& values = values_;
-    const int n = splitLineMulti(aLine, separators_, values, qualifier_, consecutive_);
+    int n = splitLineMulti(aLine, separators_, values, qualifier_, consecutive_);
     const int expected = static_cast<int>(fieldRules_.size());
+    // A line ended by a separator (as some exports end every line) has one empty field more than
+    // the layout: nothing is lost without it.
+    if (n == expected + 1 && values.last().isEmpty()) --n;
     if (n < expected) {
         anError = QStringLiteral("The line has %1 of the %2 fields expected.").arg(n).arg(expected);
         return false;

@@ -51,6 +51,13 @@ public:
     QString getMemberName(const QString& aDim, const QString& aCap) const;
     QString getDBFieldFor(const QString& inputField, const relation& aRel) const;
 
+    // Checks of the rules as a whole, made before a load writes anything. The first default rule
+    // whose member (or measure) the cube does not have, as the match step shows it ("Region
+    // (default West)"); empty when there is none.
+    QString defaultRuleWithoutMember() const;
+    // The dimensions of the cube file that no rule gives a member, in the cube's order.
+    QStringList dimensionsWithoutRule() const;
+
     // The number a measure value stands for, read in the locale; nothing for a blank value.
     static std::optional<double> measureNumber(const QString& value);
 

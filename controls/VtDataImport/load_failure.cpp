@@ -14,4 +14,10 @@ QString storageFailureText(const VtError& e, const QString& factPath) {
            factPath + QStringLiteral("\r\rNothing has been loaded. Please make room on the disk and run the data load again.");
 }
 
+QString logFailureText(const QString& logPath) {
+    return QStringLiteral("The error log file cannot be written :  \r\r") + logPath +
+           QStringLiteral("\r\rNothing has been loaded. Please make room on the disk or select another error log file, and run "
+                          "the data load again.");
+}
+
 }  // namespace vt::dataimport

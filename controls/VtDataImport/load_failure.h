@@ -12,5 +12,7 @@ namespace vt::dataimport {
 bool isStorageFailure(const VtError& e);
 // The message for such a failure of the fact database at factPath.
 QString storageFailureText(const VtError& e, const QString& factPath);
+// The message for an error log that could not be written while loading.
+QString logFailureText(const QString& logPath);
 
 }  // namespace vt::dataimport

@@ -9,6 +9,7 @@
 
 #include "vm_data_import_ctrl.h"
 
+#include "after_commit.h"
 #include "delimited_text.h"
 #include "fact_writer.h"
 #include "frm_view_audit.h"
@@ -52,6 +53,19 @@ QString stamp() { return formatDate(now(), QStringLiteral("General Date")); }
 
 QString percent(double progress) { return formatNumber(progress, QStringLiteral("###0.00")); }
 
+// Why the rules cannot load the file, or nothing: a default member the cube does not have, or a
+// dimension no rule gives a member (a row without it would be one the cube cannot show).
+QString rulesRefusal(const LineParser& parser) {
+    const QString advice = QStringLiteral("\r\rNothing has been loaded. Please go back to the page that matches the fields "
+                                          "and give the dimension a field of the input file or a default member.");
+    if (const QString rule = parser.defaultRuleWithoutMember(); !rule.isEmpty())
+        return QStringLiteral("The rule '") + rule + QStringLiteral("' names a member that the cube does not have.") + advice;
+    const QStringList missing = parser.dimensionsWithoutRule();
+    if (!missing.isEmpty())
+        return QStringLiteral("No rule gives a member of the dimension '") + missing.first() + QStringLiteral("'.") + advice;
+    return QString();
+}
+
 }  // namespace
 
 void VmDataImportCtrl::addToAudit(const QString& msg, bool noDate) {
@@ -76,7 +90,11 @@ bool VmDataImportCtrl::openFactDatabase(FactWriter& fact, const QString& appFold
     factPath = appFolder + cubeModel->name() + QStringLiteral(".VTF");
     if (fileExists(factPath)) factPath = resolvePath(factPath);
     if (fact.open(factPath)) return true;
-    refuse(QStringLiteral("Could not open the database file : ") + factPath);
+    // Another process's lock is named as such, as it is when it meets the load later.
+    if (fact.openFailure() && isStorageFailure(*fact.openFailure()))
+        refuse(storageFailureText(*fact.openFailure(), factPath));
+    else
+        refuse(QStringLiteral("Could not open the database file : ") + factPath);
     UnShowHourglass(true);
     return false;
 }
@@ -126,9 +144,17 @@ void VmDataImportCtrl::butRun_Click() {
             refuse(QStringLiteral("Invalid entry specified for records to process."));
             return;
         }
+        // Rules that cannot give every dimension its member stop the load before anything is written.
+        // The parser holds the cube file open: it goes before the cube is rebuilt.
+        std::optional<LineParser> parser;
+        parser.emplace(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0, cubeModel, olapSession);
+        if (const QString refusal = rulesRefusal(*parser); !refusal.isEmpty()) {
+            refuse(refusal);
+            return;
+        }
         // A log file that came with a profile is written only where the user agrees.
         if (!edtErrorLog->text().isEmpty() && (chkErrorLog->value() == 1 || cmbError->listIndex() == 0) &&
-            !logPathTrusted(edtErrorLog->text()) && !confirmLogFile(false))
+            !logFileAccepted(false))
             return;
         Nodes& nodes = trvProgress->nodes();
         nodes.clear();
@@ -189,16 +215,16 @@ void VmDataImportCtrl::butRun_Click() {
         // The disk full or the fact database locked by another process: the load is undone and
         // the user told why; any other failure takes the error path.
         std::optional<VtError> storageFailure;
+        // The error log that cannot be written (a full disk): the load is undone as well.
+        bool logFailed = false;
         auto keepStorageFailure = [&](const VtError& e) {
-            if (!isStorageFailure(e)) throw e;
+            if (!isStorageFailure(e) && !logFailed) throw e;
             storageFailure = e;
         };
 
         if (settings.wanted == 0) {
             progressNode->setText(QStringLiteral("Importing... No data to import!"));
         } else {
-            const LineParser parser(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0,
-                                    cubeModel, olapSession);
             LineLoader loader(settings);
             std::unique_ptr<LoadErrorLog> errors;
             loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
@@ -208,7 +234,11 @@ void VmDataImportCtrl::butRun_Click() {
                     errors = std::make_unique<LoadErrorLog>(errorPath, QStringLiteral("Importing data from file error(s) :"),
                                                             loader.header());
                 // The rejected line as read, then the reason on a line of its own.
-                errors->add(why.isEmpty() ? QStringList{line} : QStringList{line, why});
+                onError([&] { errors->add(why.isEmpty() ? QStringList{line} : QStringList{line, why}); },
+                        [&](const VtError& e) {
+                            logFailed = true;
+                            throw e;
+                        });
             };
             // Cancel is live while the lines are written: the loop stops at its next pause and the
             // whole load is undone.
@@ -224,11 +254,12 @@ void VmDataImportCtrl::butRun_Click() {
                 ~Running() { c->loadRunning_ = false; }
             } running{this};
             butCancel->setEnabled(true);
-            onError([&] { outcome = loader.run(parser, fact); }, keepStorageFailure);
+            onError([&] { outcome = loader.run(*parser, fact); }, keepStorageFailure);
             if (!outcome.cancelled && !outcome.stoppedOnError) progressNode->setText(QStringLiteral("Importing... 100%"));
             if (outcome.stoppedOnError) status = QStringLiteral("Data Import Failed");
         }
         loadRunning_ = false;
+        parser.reset();
         butCancel->setEnabled(false);
         if (!storageFailure && outcome.cancelled) {
             fact.rollback();
@@ -253,23 +284,30 @@ void VmDataImportCtrl::butRun_Click() {
             root->setExpanded(true);
             UnShowHourglass(true);
             for (size_t i = 0; i < runButtons.size(); ++i) runButtons[i]->setEnabled(enabledBefore[i]);
-            refuse(storageFailureText(*storageFailure, factPath));
+            refuse(logFailed ? logFailureText(errorPath) : storageFailureText(*storageFailure, factPath));
             return;
         }
         if (outcome.factChanged && loadHookForTests()) loadHookForTests()(QStringLiteral("committed"));
         const int64_t processed = outcome.processed, loaded = outcome.loaded, notLoaded = outcome.notLoaded;
         const bool factChanged = outcome.factChanged;
 
+        // The rows are committed: whatever fails from here on, the data is loaded.
+        AfterCommit after;
         QString buildError;
         const bool rebuilt = factChanged;
+        bool rebuildPending = false;
         if (rebuilt) {
-            rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError);
-            if (buildError.isEmpty()) clearRebuildMark(factPath);
+            const QString what = QStringLiteral("rebuilding the cube");
+            rebuildPending = true;
+            if (after.run(what, [&] { rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError); }) &&
+                buildError.isEmpty())
+                rebuildPending = !after.run(what, [&] { clearRebuildMark(factPath); });
         }
         if (rebuilt && !buildError.isEmpty()) {
             nodes.add(root, tvwChild, QString(), buildError);
             if (auditing) addToAudit(buildError + QStringLiteral(" :"));
-        } else if (settings.wanted != 0) {  // with nothing to import the run goes straight to its end
+        }
+        if (settings.wanted != 0) {  // with nothing to import the run goes straight to its end
             nodes.add(root, tvwChild, QString(), status + QStringLiteral(" - ") + stamp());
             const QString texts[] = {QStringLiteral("Records Processed : ") + QString::number(processed),
                                      QStringLiteral("Records Loaded : ") + QString::number(loaded),
@@ -287,14 +325,23 @@ void VmDataImportCtrl::butRun_Click() {
         forms(deliverable()).get<frmViewError>().errorFile = errorPath;
         butViewAudit->setEnabled(chkAuditLog->value() == 1);
         butViewError->setEnabled(chkErrorLog->value() == 1 && fileExists(errorPath));
-        root->setExpanded(true);
         fileLoadDone = true;
         butFinish->setEnabled(true);
         butBack->setEnabled(true);
-        if (auditing) storeAuditTrail();
+        if (auditing && !after.run(QStringLiteral("storing the audit trail"), [&] { storeAuditTrail(); })) {
+            butViewAudit->setEnabled(false);
+            ignoreErrors([&] {
+                if (QFile::exists(auditLogPath)) deleteFile(auditLogPath);
+            });
+        }
+        for (const QString& line : after.lines()) nodes.add(root, tvwChild, QString(), line);
+        // The builder's own error has its node above.
+        if (!buildError.isEmpty()) after.note(QStringLiteral("rebuilding the cube"), buildError);
+        root->setExpanded(true);
         UnShowHourglass(true);
         butRun->setEnabled(true);
         butSave->setEnabled(true);
+        if (after.failed()) refuse(after.message(rebuildPending));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "delimited_text.h"
 #include "import_private.h"
+#include "log_target.h"
 #include "profile_text.h"
 
 #include "appstore/application_store.h"
@@ -265,8 +266,10 @@ bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
         consecutiveAsOne = profInfo.CONSECUTIVE != 0 ? 1 : 0;
         doAuditLog = profInfo.DO_AUDIT_LOG.toInt() != 0 ? 1 : 0;
         doErrorLog = profInfo.DO_ERROR_LOG != 0 ? 1 : 0;
-        // A log name that would write into the store, a cube or a fact file falls back to the default.
-        errorLogPath = acceptableLogPath(profInfo.ERROR_LOG_NAME) && !profInfo.ERROR_LOG_NAME.isEmpty()
+        // A log name that would write into the store, a cube, a fact file or any other file the
+        // application keeps (reached through whatever spelling or link) falls back to the default.
+        errorLogPath = acceptableLogPath(profInfo.ERROR_LOG_NAME) && !profInfo.ERROR_LOG_NAME.isEmpty() &&
+                               !logTarget(profInfo.ERROR_LOG_NAME, storeFolder).applicationFile
                            ? profInfo.ERROR_LOG_NAME
                            : storeFolder + QStringLiteral("Error.log");
         headerRow = profInfo.HEADER_ROW;

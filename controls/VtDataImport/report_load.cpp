@@ -12,6 +12,7 @@
 
 #include "vm_data_import_ctrl.h"
 
+#include "after_commit.h"
 #include "fact_writer.h"
 #include "frm_view_audit.h"
 #include "frm_view_error.h"
@@ -102,7 +103,7 @@ void VmDataImportCtrl::butRunReports_Click() {
         }
         // A log file the user has not chosen is written only where the user agrees.
         if (!edterrorLogReports->text().isEmpty() && (chkErrorReports->value() == 1 || cmbErrorReports->listIndex() == 0) &&
-            !logPathTrusted(edterrorLogReports->text()) && !confirmLogFile(true))
+            !logFileAccepted(true))
             return;
         const std::vector<CommandButton*> runButtons = {&*butRunReports, &*butViewAuditReports, &*butViewErrorsReports,
                                                         &*butFinish,     &*butCancel,           &*butBack};
@@ -167,8 +168,10 @@ void VmDataImportCtrl::butRunReports_Click() {
         // The disk full or the fact database locked by another process: the run is undone and the
         // user told why; any other failure takes the error path.
         std::optional<VtError> storageFailure;
+        // The error log that cannot be written (a full disk): the run is undone as well.
+        bool logFailed = false;
         auto keepStorageFailure = [&](const VtError& e) {
-            if (!isStorageFailure(e)) throw e;
+            if (!isStorageFailure(e) && !logFailed) throw e;
             storageFailure = e;
         };
 
@@ -250,20 +253,29 @@ void VmDataImportCtrl::butRunReports_Click() {
                         const sheet::RangeRef cell = cells->Cells(i);
                         ++processed;
                         ReportCellInfo info;
-                        if (!readReportCell(cell, info)) {
+                        // A cell that is not loaded: counted, logged, and with "Stop on errors" the end.
+                        auto notLoadable = [&](const QString& why) {
                             ++notLoaded;
                             if (logErrors) {
                                 if (!errors)
                                     errors = std::make_unique<LoadErrorLog>(
                                         errorPath, QStringLiteral("Importing data from excel report error(s) :"));
-                                errors->add({QStringLiteral("Error in cell ") + cell->Address() +
-                                             QStringLiteral(" : Cell value = ") + cell->Text().toString()});
+                                QStringList lines{QStringLiteral("Error in cell ") + cell->Address() +
+                                                  QStringLiteral(" : Cell value = ") + cell->Text().toString()};
+                                if (!why.isEmpty()) lines << why;
+                                onError([&] { errors->add(lines); },
+                                        [&](const VtError& e) {
+                                            logFailed = true;
+                                            throw e;
+                                        });
                             }
-                            if (errorChoice == 1) {
-                                status = QStringLiteral("Data import halted");
-                                stopped = true;
-                                break;
-                            }
+                            if (errorChoice != 1) return false;
+                            status = QStringLiteral("Data import halted");
+                            stopped = true;
+                            return true;
+                        };
+                        if (!readReportCell(cell, info)) {
+                            if (notLoadable(QString())) break;
                             continue;
                         }
                         FactRecord record;
@@ -277,11 +289,14 @@ void VmDataImportCtrl::butRunReports_Click() {
                                 .push_back({dimName, info.Members.value(j)});
                         }
                         record.measures.push_back({info.MemberCaptions.value(info.MeasureInd), info.Data});
+                        if (!fact.write(record, mode)) {
+                            if (notLoadable(tooLargeText())) break;
+                            continue;
+                        }
                         if (auditing)
                             addToAudit(QString::number(loaded + 1) + QStringLiteral(": ") + key + QStringLiteral(" = ") +
                                            cell->Text().toString(),
                                        true);
-                        fact.write(record, mode);
                         factChanged = true;
                         progress += step;
                         const QString text =
@@ -322,32 +337,43 @@ void VmDataImportCtrl::butRunReports_Click() {
             root->setExpanded(true);
             UnShowHourglass(true);
             for (size_t i = 0; i < runButtons.size(); ++i) runButtons[i]->setEnabled(enabledBefore[i]);
-            refuse(storageFailureText(*storageFailure, factPath));
+            refuse(logFailed ? logFailureText(errorPath) : storageFailureText(*storageFailure, factPath));
             return;
         }
         if ((structureChanged || factChanged) && loadHookForTests()) loadHookForTests()(QStringLiteral("committed"));
 
-        // The structure saved, the cube rebuilt.
+        // The rows are committed: whatever fails from here on, the data is loaded.
+        AfterCommit after;
         if (newMembersFlag) pendingNewMembers() = std::make_shared<NewMembersCollection>();
+        bool rebuildPending = structureChanged || factChanged;
+        bool structureStored = true;
         if (structureChanged) {
             child(QStringLiteral("Saving new structure... - ") + stamp());
             doEvents();
             if (auditing) addToAudit(QStringLiteral("Saving new structure"));
-            applicationStore().addItem(storePath, loadedCubeName, definitionFile, ftype_models);
-            child(QStringLiteral("New structure saved... - ") + stamp());
-            doEvents();
-            if (auditing) addToAudit(QStringLiteral("New structure saved"));
+            structureStored = after.run(QStringLiteral("storing the cube's new structure"), [&] {
+                applicationStore().addItem(storePath, loadedCubeName, definitionFile, ftype_models);
+            });
+            if (structureStored) {
+                child(QStringLiteral("New structure saved... - ") + stamp());
+                doEvents();
+                if (auditing) addToAudit(QStringLiteral("New structure saved"));
+            }
         }
         QString buildError;
         const bool rebuilt = newMembersFlag || loaded > 0 || factChanged;
         if (rebuilt) {
-            rebuildAndReconnect(trvProgressReports, appFolder, factPath, auditing, buildError);
-            if (buildError.isEmpty()) clearRebuildMark(factPath);
+            const QString what = QStringLiteral("rebuilding the cube");
+            // The mark keeps the new structure until the store has it.
+            if (after.run(what, [&] { rebuildAndReconnect(trvProgressReports, appFolder, factPath, auditing, buildError); }) &&
+                buildError.isEmpty() && structureStored)
+                rebuildPending = !after.run(what, [&] { clearRebuildMark(factPath); });
         }
         if (rebuilt && !buildError.isEmpty()) {
             child(buildError);
             if (auditing) addToAudit(buildError + QStringLiteral(" :"), true);
-        } else if (rebuilt || cells) {
+        }
+        if (rebuilt || cells) {
             child(status + QStringLiteral(" - ") + stamp());
             for (const QString& t : {QStringLiteral("Records Processed : ") + QString::number(processed),
                                      QStringLiteral("Records Loaded : ") + QString::number(loaded),
@@ -362,14 +388,23 @@ void VmDataImportCtrl::butRunReports_Click() {
         forms(deliverable()).get<frmViewError>().errorFile = errorPath;
         butViewAuditReports->setEnabled(chkAuditReports->value() == 1);
         butViewErrorsReports->setEnabled(chkErrorReports->value() == 1 && fileExists(errorPath));
-        root->setExpanded(true);
         reportLoadDone = true;
         butFinish->setEnabled(true);
         butBack->setEnabled(true);
         butCancel->setEnabled(false);
-        if (auditing) storeAuditTrail();
+        if (auditing && !after.run(QStringLiteral("storing the audit trail"), [&] { storeAuditTrail(); })) {
+            butViewAuditReports->setEnabled(false);
+            ignoreErrors([&] {
+                if (QFile::exists(auditLogPath)) deleteFile(auditLogPath);
+            });
+        }
+        for (const QString& line : after.lines()) child(line);
+        // The builder's own error has its node above.
+        if (!buildError.isEmpty()) after.note(QStringLiteral("rebuilding the cube"), buildError);
+        root->setExpanded(true);
         UnShowHourglass(true);
         butRunReports->setEnabled(true);
+        if (after.failed()) refuse(after.message(rebuildPending));
     });
 }
 

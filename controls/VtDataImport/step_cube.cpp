@@ -9,7 +9,6 @@
 
 #include "appstore/application_store.h"
 #include "common/global.h"
-#include "cubebuild/cub_file.h"
 #include "model/cube.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
@@ -18,7 +17,7 @@
 #include "runtime/clock.h"
 #include "ui/latebound.h"
 
-#include <QFile>
+#include <optional>
 
 namespace vt::dataimport {
 
@@ -136,48 +135,26 @@ void VmDataImportCtrl::postProcessStep2() {
 }
 
 void VmDataImportCtrl::finishInterruptedLoad(const QString& vtfPath) {
-    const RebuildMark mark = readRebuildMark(vtfPath);
-    if (!mark.pending) return;
     // A load was stopped after it committed its rows and before the cube file was rebuilt from
-    // them: first the definition it meant to store, then the cube file.
-    if (!mark.definition.isEmpty()) {
-        const QString tmp = common::getATempFileName(deliverable());
-        struct Remove {
-            QString path;
-            ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
-        } remove{tmp};
-        auto definition = std::make_shared<Cube>();
-        bool read = false;
-        onError(
-            [&] {
-                QFile f(tmp);
-                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mark.definition) != mark.definition.size())
-                    return;
-                f.close();
-                definition->load(tmp, false);
-                read = true;
-            },
-            [](const VtError&) {});
-        if (!read) {
-            refuse(QStringLiteral("The cube file could not be brought up to date with the data last loaded into the cube :  \r\r") +
-                   localCubePath);
-            return;
-        }
-        applicationStore().addItem(storePath, loadedCubeName, tmp, ftype_models);
-        cubeModel = definition;
-    }
-    cubFile builder;
-    builder.setTheCub(localCubePath);
-    builder.setTheMDB(vtfPath);
-    builder.setTheProvider(QStringLiteral("MSOLAP.2"));
-    builder.setTheCube(cubeModel);
-    builder.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
-    if (!builder.lastError().isEmpty()) {
+    // them: the cube builder stores the definition it meant to store and rebuilds the cube file.
+    if (!readRebuildMark(vtfPath).pending) return;
+    const std::optional<PendingRebuild> finished = finishPendingRebuild(storePath, loadedCubeName);
+    if (!finished) return;
+    if (!finished->error.isEmpty()) {
         refuse(QStringLiteral("The cube file could not be brought up to date with the data last loaded into the cube :  \r\r") +
-               builder.lastError());
+               finished->error);
         return;
     }
-    clearRebuildMark(vtfPath);
+    // The wizard works on the definition the store holds now.
+    const QString tmp = common::getATempFileName(deliverable());
+    struct Remove {
+        QString path;
+        ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+    } remove{tmp};
+    auto definition = std::make_shared<Cube>();
+    if (applicationStore().extractItem(storePath, loadedCubeName, tmp, ftype_models) &&
+        !ignoreErrors([&] { definition->load(tmp, true); }))
+        cubeModel = definition;
 }
 
 bool VmDataImportCtrl::CubFileIsOpen(const QString& aCubFilePath) {

@@ -1,7 +1,8 @@
 // Step 6 of the file route: matching the input fields to the cube's dimensions and measures. Rules
 // are made by dragging a field from one list onto the other, by matching equal names, or by a
 // default member chosen from the popup of a dimension. Next is allowed while every dimension and
-// at least one measure take part in a rule.
+// at least one measure take part in a rule. The page says how the members of the cube's time
+// dimensions are named, since a file's date columns must hold those names.
 
 #include "vm_data_import_ctrl.h"
 
@@ -11,6 +12,8 @@
 
 #include "model/cube.h"
 #include "model/dimension.h"
+#include "model/hierarchy.h"
+#include "model/level.h"
 #include "model/member.h"
 #include "olap/k_metadata.h"
 #include "olap/k_session.h"
@@ -47,6 +50,7 @@ void VmDataImportCtrl::setupStep6File() {
         } end{this};
         SetUpReportFields();
         SetupOptionFields();
+        showTimeMemberNames();
         SetNextButton();
     });
 }
@@ -148,6 +152,29 @@ void VmDataImportCtrl::addRuleRow(const relation& r) {
 void VmDataImportCtrl::SetFieldIcon(const QString& fieldType, const QString& value, int icon) {
     ListView* list = fieldType == QLatin1String("IN") ? lstInputFields.get() : lstCubeFields.get();
     if (ListItem* item = firstWithText(list, value)) item->setSmallIcon(icon);
+}
+
+void VmDataImportCtrl::showTimeMemberNames() {
+    // Each level from the lowest up, named by its first member: the file's values must be such
+    // names (the calendar makes them, so the person has not typed them).
+    QStringList sentences;
+    for (int i = 1; cubeModel && i <= cubeModel->dimensionCount(); ++i) {
+        const DimensionRef d = cubeModel->dimensionAt(i);
+        if (!d || d->dimensionType() != DIMENSION_TYPE_TIME || d->hierarchyCount() == 0) continue;
+        const HierarchyRef h = d->hierarchyAt(1);
+        QStringList examples;
+        for (int l = h->levelCount(); l >= 1; --l) {
+            const LevelRef lv = h->levelAt(l);
+            if (lv && lv->memberCount() > 0) examples << lv->memberAt(1)->name() + QStringLiteral(" (") + lv->name() + QLatin1Char(')');
+        }
+        if (!examples.isEmpty())
+            sentences << d->name() + QStringLiteral(" members are named like ") + examples.join(QStringLiteral(", ")) +
+                             QLatin1Char('.');
+    }
+    const QString text = sentences.join(QLatin1Char(' '));
+    lblTimeMembers->setCaption(text);
+    lblTimeMembers->setToolTipText(text);
+    lblTimeMembers->setVisible(!text.isEmpty());
 }
 
 bool VmDataImportCtrl::DimsOK() {

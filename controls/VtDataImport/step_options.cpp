@@ -2,22 +2,20 @@
 // the audit file, how the data is written into the cube, and (file route) how many records to
 // load. The two routes have twin controls that behave alike. An error log outside the application
 // folder (one a profile named) is written only once the user has chosen it in this run of the
-// wizard; the load asks for it first (confirmLogFile).
+// wizard, and a file the application keeps never is; the load asks for another file first
+// (logFileAccepted).
 
 #include "vm_data_import_ctrl.h"
 
 #include "frm_view_audit.h"
 #include "frm_view_error.h"
 #include "import_private.h"
+#include "log_target.h"
 
-#include "runtime/paths.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/commondialog.h"
 #include "ui/controls/lists.h"
 #include "ui/msgbox.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -130,66 +128,53 @@ QString VmDataImportCtrl::GetLogFile() {
             refuse(QStringLiteral("Not a valid file extension. Please select a different one."));
             continue;
         }
+        // Nor any other file the application keeps, whatever its name or the links to it.
+        if (logTarget(*name, storeFolder).applicationFile) {
+            refuse(QStringLiteral("This file is one of the application's own files and cannot be an error log. Please "
+                                  "select a different one."));
+            continue;
+        }
         chosenLogPath_ = *name;
         return *name;
     }
 }
 
-namespace {
-
-// A path as the file system reaches it: "." and ".." worked out, and the links of the file and of
-// the folders that exist followed.
-QString reachedPath(const QString& path) {
-    const QString clean = QDir::cleanPath(QFileInfo(toSlashes(path)).absoluteFilePath());
-    const QString file = QFileInfo(clean).canonicalFilePath();
-    if (!file.isEmpty()) return file;
-    QString rest = lastComponent(clean);
-    QString folder = parentFolder(clean);
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString up = parentFolder(folder);
-        if (up == folder) break;
-        rest = lastComponent(folder) + QLatin1Char('/') + rest;
-        folder = up;
-    }
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    return joinPath(real.isEmpty() ? folder : real, rest);
-}
-
-}  // namespace
-
-bool VmDataImportCtrl::logPathTrusted(const QString& path) const {
-    const QString reached = reachedPath(path);
-    if (!chosenLogPath_.isEmpty() && reached == reachedPath(chosenLogPath_)) return true;
-    if (storeFolder.isEmpty()) return false;
-    QString folder = QFileInfo(toSlashes(storeFolder)).canonicalFilePath();
-    if (folder.isEmpty()) return false;
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return reached.startsWith(folder);
-}
-
-bool VmDataImportCtrl::confirmLogFile(bool reportRoute) {
-    bool confirmed = false;
-    trap(site(this), "Private Function confirmLogFile() As Boolean", [&] {
-        MsgBox(QStringLiteral("The error log file lies outside the application folder :  \r\r") + errorLogPath +
-                   QStringLiteral("\r\rPlease select the error log file to use for this data load."),
-               kRefusalStyle, QStringLiteral("Error"));
+bool VmDataImportCtrl::logFileAccepted(bool reportRoute) {
+    bool accepted = false;
+    trap(site(this), "Private Function logFileAccepted() As Boolean", [&] {
+        const OptionControls o = optionControls(reportRoute);
+        QString path = o.errorPath->text();
         for (;;) {
-            const std::optional<QString> name = askLogFile();
-            if (!name || name->isEmpty()) return;
-            if (!acceptableLogPath(*name)) {
+            const LogTarget target = logTarget(path, storeFolder);
+            const bool chosen = !chosenLogPath_.isEmpty() && writtenPath(chosenLogPath_) == target.path;
+            QString why;
+            if (!target.canBeMade)
+                why = QStringLiteral("The error log file cannot be created :  \r\r");
+            else if (target.applicationFile)
+                why = QStringLiteral("The error log file is one of the application's own files :  \r\r");
+            else if (!target.inside && !chosen)
+                why = QStringLiteral("The error log file lies outside the application folder :  \r\r");
+            if (why.isEmpty()) {
+                accepted = true;
+                return;
+            }
+            MsgBox(why + path + QStringLiteral("\r\rPlease select the error log file to use for this data load."),
+                   kRefusalStyle, QStringLiteral("Error"));
+            std::optional<QString> name;
+            for (;;) {
+                name = askLogFile();
+                if (!name || name->isEmpty()) return;
+                if (acceptableLogPath(*name)) break;
                 refuse(QStringLiteral("Not a valid file extension. Please select a different one."));
-                continue;
             }
             chosenLogPath_ = *name;
             errorLogPath = *name;
-            const OptionControls o = optionControls(reportRoute);
             o.errorPath->setText(*name);
             o.errorPath->setToolTipText(*name);
-            confirmed = true;
-            return;
+            path = *name;
         }
     });
-    return confirmed;
+    return accepted;
 }
 
 void VmDataImportCtrl::dataChoiceClick(int which, bool reportRoute) {

@@ -294,6 +294,8 @@ private:
     void mnuSetDefault_Click();
     // The dimension of the cube model with exactly that name, or nothing.
     DimensionRef GetDimObject(const QString& dimName);
+    // Shows how the members of the cube's time dimensions are named (none: the label is hidden).
+    void showTimeMemberNames();
     // Tells the user about rules of a profile that name fields no longer there, and drops them.
     void dropStaleRules(const QString& profile);
 
@@ -311,12 +313,10 @@ private:
     std::optional<QString> askLogFile();
     // Whether a path may serve as the error log (not a store, cube or fact file).
     static bool acceptableLogPath(const QString& path);
-    // Whether the load may write the error log without asking: a file of the application folder,
-    // or the one the user chose in this run of the wizard.
-    bool logPathTrusted(const QString& path) const;
-    // Shows an error log file that lies outside the application folder and that the user has not
-    // chosen, and asks for the file to use; false when the user cancels.
-    bool confirmLogFile(bool reportRoute);
+    // Whether the load may append to the error log: a file that can be made, that the application
+    // does not keep, inside the application folder or chosen by the user in this run of the wizard.
+    // Otherwise says why and asks for the file to use; false when the user cancels.
+    bool logFileAccepted(bool reportRoute);
     void butViewAudit_Click();
     void butViewError_Click();
 
@@ -485,6 +485,8 @@ private:
     ui::Ctl<ui::Label> lblDragInfo1{this, "lblDragInfo1"};
     ui::Ctl<ui::Label> lblDragInfo2{this, "lblDragInfo2"};
     ui::Ctl<ui::Label> lblDragInfo3{this, "lblDragInfo3"};
+    // How the members of the cube's time dimensions are named, for the file's date columns.
+    ui::Ctl<ui::Label> lblTimeMembers{this, "lblTimeMembers"};
     ui::Ctl<ui::Menu> mnuCubePopup{this, "mnuCubePopup"};
     ui::Ctl<ui::Menu> mnuSetDefault{this, "mnuSetDefault"};
     // options page, file route

@@ -13,7 +13,7 @@ void frmLoadErrors::build() {
     resizeClient(5550, 4095);
     add(lblInfo, {120, 120, 5295, 255})
         ->setCaption(QStringLiteral("The following errors where produced while importing the file :"));
-    add(lblFile, {120, 480, 5295, 255});
+    add(lblFile, {120, 480, 5295, 255})->setPathEllipsis(true);
     add(lstErrors, {120, 840, 5295, 2595});
     add(butOK, {4200, 3600, 1215, 375})->setCaption(QStringLiteral("Close"));
     butOK->Click = [this] { trap({deliverable(), "frmLoadErrors", this}, "Private Sub butOK_Click()", [&] { unload(); }); };

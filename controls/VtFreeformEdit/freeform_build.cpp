@@ -7,6 +7,7 @@
 #include "appstore/application_store.h"
 #include "common/global.h"
 #include "cubebuild/cub_file.h"
+#include "cubebuild/renamed_cube.h"
 #include "model/cube.h"
 #include "runtime/error.h"
 #include "runtime/files.h"
@@ -94,21 +95,10 @@ void VmFreeformEditCtrl::butBuild_Click() {
         cube_->setName(typed);
         cube_->setDescription(txtCubeDesc->text());
         if (warned) return;
-        if (cube_->name() != openedCubeName_ && cubeOpened_ && plainFileName(openedCubeName_)) {
-            const QString dir = applicationDirectory();
-            const QString oldCub = dir + openedCubeName_ + QStringLiteral(".cub");
-            const QString oldFact = dir + openedCubeName_ + QStringLiteral(".vtf");
-            const QString newFact = dir + cube_->name() + QStringLiteral(".VTF");
-            if (fileExists(oldCub)) deleteFile(oldCub);
-            // The data moves with the cube; a fact database already under the new name is never
-            // overwritten (the old one then stays where it is).
-            if (fileExists(oldFact) && !fileExists(newFact)) {
-                copyFile(oldFact, newFact);
-                deleteFile(oldFact);
-            }
-            applicationStore store;
-            store.deleteItem(selectedApp_, openedCubeName_, ftype_models);
-        }
+        // The data moves with the cube; a fact database already under the new name is never
+        // overwritten (the old one then stays where it is).
+        if (cube_->name() != openedCubeName_ && cubeOpened_ && plainFileName(openedCubeName_))
+            carryOverRenamedCube(selectedApp_, openedCubeName_, cube_->name());
         runBuild();
     });
 }

@@ -76,13 +76,6 @@ protected:
     }
     static Simulator cubeSim() { return Simulator(cubeForm()); }
 
-    // The key of the node of a tree that shows this text.
-    static QString keyOf(ui::TreeView* tree, const QString& text) {
-        for (int i = 1; i <= tree->nodes().count(); ++i)
-            if (tree->nodes().item(i)->text() == text) return tree->nodes().item(i)->key();
-        ADD_FAILURE() << "no node " << text.toStdString();
-        return QString();
-    }
     static ui::TreeView* cubeTree() { return cubeSim().as<ui::TreeView>(QStringLiteral("VmCubeEditCtrl1.trvCube")); }
     static ui::TreeView* memberTree() { return cubeSim().as<ui::TreeView>(QStringLiteral("trvMembers")); }
 
@@ -295,19 +288,6 @@ protected:
                 out << m->name();
         }
         return out;
-    }
-
-    // The point of a cell of the active sheet in the window's grid.
-    QPoint cellPoint(int row, int column) {
-        host->refresh();
-        return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
-    }
-    // A cell of the active sheet clicked and typed into, then Enter.
-    void typeCell(int row, int column, const QString& text) {
-        ui::input::click(host->grid()->viewport(), cellPoint(row, column));
-        ui::input::typeText(host.get(), text);
-        ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
-        pumpEvents();
     }
 
     static vtmain::frmDataLoadingProfile& loadForm() { return addinForms().get<vtmain::frmDataLoadingProfile>(); }
@@ -606,8 +586,6 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
 
     // New > PivotTable on the cube Sales, the layout the wizard proposes.
-    QString drilledQuarter;
-    QStringList drilledMonths;
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
     auto& pivotForm = addinForms().get<vtmain::frmPivotReport>();
     ASSERT_TRUE(pivotForm.visible());
@@ -624,34 +602,45 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
         for (int step = 4; step <= 6; ++step) {
             wizard.click(QStringLiteral("butCommand"), 1);
             EXPECT_EQ(pivotForm.caption(), QStringLiteral("PivotTable Wizard (Step %1 of 7)").arg(step));
-            if (step < 6) picture(QStringLiteral("pivot-step-%1").arg(step));
+            picture(step < 6 ? QStringLiteral("pivot-step-%1").arg(step) : QStringLiteral("pivot-columns"));
         }
         EXPECT_EQ(newMessages(), QStringList());
-        // The column members: 2024 opened down to the months of its first quarter, which the
-        // person ticks.
-        const QString times = QStringLiteral("VmDimEditCols(0).trvMembers");
-        auto* tree = wizard.as<ui::TreeView>(times);
-        wizard.expandNode(times, keyOf(tree, QStringLiteral("2024")));
-        ui::Node* quarter = tree->nodes().find(keyOf(tree, QStringLiteral("2024")))->child();
-        ASSERT_NE(quarter, nullptr);
-        drilledQuarter = quarter->text();
-        wizard.expandNode(times, quarter->key());
-        for (ui::Node* month = quarter->child(); month; month = month->next()) {
-            wizard.tickNode(times, month->key());
-            drilledMonths << month->text();
-        }
-        picture(QStringLiteral("pivot-columns"));
         wizard.click(QStringLiteral("butCommand"), 2);
     }
     EXPECT_EQ(newMessages(), QStringList());
     EXPECT_FALSE(pivotForm.isLoaded());
     picture(QStringLiteral("pivot-table"));
-
-    // The table: regions down, years across with the drilled quarter and its months, both
-    // measures under each. Every value is the sum of the exported rows it stands for.
     const auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
     ASSERT_NE(ws, nullptr);
     ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    EXPECT_EQ(periodsShown(ws), QStringList({QStringLiteral("2024"), QStringLiteral("2025"), QStringLiteral("Grand Total")}));
+
+    // Drilled in the sheet: a double click on 2024 shows its quarters, Show Detail on the context
+    // menu of the first quarter its months.
+    const auto labelPoint = [&](const QString& text) {
+        const sheet::RangeRef table = ws->PivotTables()->Item(1)->TableRange2();
+        for (int r = table->Row(); r < table->Row() + table->Rows()->Count(); ++r)
+            for (int c = table->Column(); c < table->Column() + table->Columns()->Count(); ++c)
+                if (ws->Cells(r, c)->Value().toString().trimmed() == text) return cellPoint(r, c);
+        ADD_FAILURE() << "the table shows no " << text.toStdString();
+        return QPoint();
+    };
+    ui::input::doubleClick(host->grid()->viewport(), labelPoint(QStringLiteral("2024")));
+    pumpEvents();
+    EXPECT_FALSE(host->grid()->editing());
+    const QStringList quarters = periodsShown(ws).mid(1, 4);
+    ASSERT_EQ(quarters.size(), 4);
+    EXPECT_EQ(periodsShown(ws), QStringList(QStringLiteral("2024")) + quarters +
+                                    QStringList({QStringLiteral("2025"), QStringLiteral("Grand Total")}));
+    const QStringList drilledMonths = months2024.mid(0, 3);
+    user().choose(QStringLiteral("mnuShowDetail"));
+    ui::input::click(host->grid()->viewport(), labelPoint(quarters[0]), Qt::RightButton);
+    pumpEvents();
+    EXPECT_EQ(newMessages(), QStringList());
+    picture(QStringLiteral("pivot-drilled"));
+
+    // The table: regions down, years across with the quarters of 2024 and the months of the first
+    // one, both measures under each. Every value is the sum of the exported rows it stands for.
     std::vector<SaleRow> loaded = first;
     loaded.insert(loaded.end(), second.begin(), second.end());
     loaded.push_back({QStringLiteral("France"), reportMonth, 10, 1});
@@ -669,10 +658,12 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
         if (measure == QLatin1String("Sales") && period == calcMonth->name()) sum += 1000;
         return sum;
     };
-    EXPECT_EQ(periodsShown(ws), QStringList({QStringLiteral("2024"), drilledQuarter}) + drilledMonths +
+    EXPECT_EQ(periodsShown(ws), QStringList({QStringLiteral("2024"), quarters[0]}) + drilledMonths + quarters.mid(1) +
                                     QStringList({QStringLiteral("2025"), QStringLiteral("Grand Total")}));
-    EXPECT_EQ(drilledMonths.size(), 3);
-    EXPECT_EQ(checkTableSums(ws, expected), (4 + 3) * 2 * 3);
+    // Two years, four quarters, three months and the grand total, two measures each, for the two
+    // regions and the grand total.
+    const int tableCells = (2 + 4 + 3 + 1) * 2 * 3;
+    EXPECT_EQ(checkTableSums(ws, expected), tableCells);
 
     // The pivot table's workbook saved into the application folder, which lists it.
     const QString pivotBook = applicationFile(QStringLiteral("Sales pivot.xls"));
@@ -786,7 +777,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     EXPECT_EQ(newMessages(), QStringList());
-    EXPECT_EQ(checkTableSums(ws, expected), (4 + 3) * 2 * 3);
+    EXPECT_EQ(checkTableSums(ws, expected), tableCells);
     picture(QStringLiteral("pivot-refreshed"));
     ASSERT_TRUE(clickMenu({"&File", "&Save"}));
     EXPECT_EQ(newMessages(), QStringList());
@@ -899,7 +890,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     const auto reopened = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
     ASSERT_NE(reopened, nullptr);
     ASSERT_EQ(reopened->PivotTables()->Count(), 1);
-    EXPECT_EQ(checkTableSums(reopened, expected), (4 + 3) * 2 * 3);
+    EXPECT_EQ(checkTableSums(reopened, expected), tableCells);
     picture(QStringLiteral("pivot-reopened"));
     EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "Data &Entry Worksheet"}, true), QStringList{QStringLiteral("Sales entry")});
     const auto entryAgain = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());

@@ -2,10 +2,13 @@
 
 #include "addin/shell_context.h"
 #include "host/program.h"
+#include "host/sheetview.h"
 #include "registry/registry.h"
+#include "ui/controls/treeview.h"
 #include "testkit/test_env.h"
 #include "ui/event.h"
 #include "ui/msgbox.h"
+#include "ui/realinput.h"
 #include "ui/testing/menus.h"
 
 #include <QCoreApplication>
@@ -75,6 +78,25 @@ bool RunningProgram::clickMenu(const QStringList& captions) {
     }
     pumpEvents();
     return true;
+}
+
+QPoint RunningProgram::cellPoint(int row, int column) {
+    host->refresh();
+    return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
+}
+
+QString RunningProgram::keyOf(ui::TreeView* tree, const QString& text) {
+    for (int i = 1; i <= tree->nodes().count(); ++i)
+        if (tree->nodes().item(i)->text() == text) return tree->nodes().item(i)->key();
+    ADD_FAILURE() << "no node " << text.toStdString();
+    return QString();
+}
+
+void RunningProgram::typeCell(int row, int column, const QString& text) {
+    ui::input::click(host->grid()->viewport(), cellPoint(row, column));
+    ui::input::typeText(host.get(), text);
+    ui::input::key(host.get(), Qt::Key_Return, {}, QStringLiteral("\r"));
+    pumpEvents();
 }
 
 QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }

@@ -9,11 +9,16 @@
 #include "ui/testing/ui_test.h"
 #include "ui/user.h"
 
-#include <QString>
 #include <QList>
+#include <QPoint>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+
+namespace vt::ui {
+class TreeView;
+}
 
 namespace vt::host::test {
 
@@ -42,6 +47,13 @@ protected:
     // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
     // the way and on the item. A failure to reach it fails the test; whether it was reached.
     bool clickMenu(const QStringList& captions);
+
+    // The point of a cell of the active sheet in the window's grid.
+    QPoint cellPoint(int row, int column);
+    // The key of the node of a tree that shows this text (a failure when none does).
+    static QString keyOf(ui::TreeView* tree, const QString& text);
+    // A cell of the active sheet clicked and typed into, then Enter.
+    void typeCell(int row, int column, const QString& text);
 
     QString storeFile() const;
     // A file of the application folder (beside the store).

@@ -1,10 +1,14 @@
 #include "outside/excel_cube_ctrl.h"
 
 #include "appstore/application_store.h"
+#include "cubebuild/cub_file.h"
+#include "cubebuild/renamed_cube.h"
 #include "model/cube.h"
 #include "outside/outside.h"
 #include "registry/registry.h"
 #include "runtime/error.h"
+#include "runtime/files.h"
+#include "runtime/heldfiles.h"
 #include "runtime/tempfiles.h"
 #include "sheet/latebound.h"
 #include "ui/factory.h"
@@ -175,11 +179,47 @@ bool VmExcelCubeCtrl::saveDesign() {
                    ui::vbExclamation, QStringLiteral("Error"));
         return false;
     }
+    // An opened cube saved under a new name takes its data along, as the editor's Build Cube does:
+    // first every file that moves must be free.
+    const bool renamed = openExisting_ && !handedOverName_.isEmpty() &&
+                         cube->name().compare(handedOverName_, Qt::CaseInsensitive) != 0;
+    if (renamed) {
+        for (const QString& file : renamedCubeFiles(storePath_, handedOverName_)) {
+            const FileUse use = fileUse(file);
+            if (use.by == FileUse::By::Nobody) continue;
+            const bool named = use.by == FileUse::By::ThisProgram && !use.owners.isEmpty();
+            ui::MsgBox(QStringLiteral("The cube ") + handedOverName_ + QStringLiteral(" cannot be saved as ") + cube->name() +
+                           QStringLiteral(" while ") +
+                           (named ? use.owners.join(QStringLiteral(" and ")) + QStringLiteral(" of this program holds")
+                                  : use.by == FileUse::By::ThisProgram ? QStringLiteral("this program holds")
+                                                                       : QStringLiteral("another process holds")) +
+                           QStringLiteral(" its files open.  Close ") + (named ? QStringLiteral("that workbook") : QStringLiteral("it")) +
+                           QStringLiteral(" and choose Finish again."),
+                       ui::vbExclamation, QStringLiteral("Error"));
+            return false;
+        }
+    }
     {
         TempFile temp;
         cube->Save(temp.path, false);
         store.addItem(storePath_, cube->name(), temp.path, kCubeItemType);
     }
+    if (renamed && carryOverRenamedCube(storePath_, handedOverName_, cube->name())) {
+        // The data now under the new name is built into the cube file of that name.
+        const QString folder = QFileInfo(storePath_).absolutePath() + QLatin1Char('/');
+        const QString facts = folder + cube->name() + QStringLiteral(".VTF");
+        if (fileExists(facts)) {
+            cubFile builder;
+            builder.setTheCub(folder + cube->name() + QStringLiteral(".CUB"));
+            builder.setTheCube(cube);
+            builder.setTheMDB(resolvePath(facts));
+            builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+            builder.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
+            if (!builder.lastError().isEmpty())
+                ui::MsgBox(QStringLiteral("Error updating cube ") + builder.lastError(), ui::vbExclamation, QStringLiteral("Error"));
+        }
+    }
+    if (renamed) handedOverName_ = cube->name();
     savedDesign_ = designSnapshot();
     return true;
 }

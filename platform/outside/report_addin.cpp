@@ -83,9 +83,18 @@ QString installReportAddInFile(const QString& systemFolder) {
     return resolvePath(path);
 }
 
+QString reportConnectionSheetName(const QString& cubeName) {
+    // A sheet name holds at most 31 characters and none of : \ / ? * [ ]; only its ending marks
+    // the workbook, so the cube's part is cut to what is left.
+    QString part;
+    for (const QChar c : cubeName)
+        if (!QStringLiteral(":\\/?*[]").contains(c)) part += c;
+    return part.left(31 - kReportConnectionSuffix.size()) + kReportConnectionSuffix;
+}
+
 void markReportWorkbook(sheet::Workbook& workbook, const QString& cubeName) {
     auto sheets = workbook.Worksheets();
-    sheets->Add(nullptr, sheets->Item(sheets->Count()))->setName(cubeName + kReportConnectionSuffix);
+    sheets->Add(nullptr, sheets->Item(sheets->Count()))->setName(reportConnectionSheetName(cubeName));
     auto hidden = sheets->Add(nullptr, sheets->Item(sheets->Count()));
     hidden->setName(kReportHiddenSheet);
     hidden->setVisible(sheet::xlSheetHidden);

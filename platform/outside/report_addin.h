@@ -82,7 +82,10 @@ std::shared_ptr<ReportAddIn> registerReportAddIn(sheet::Application& app);
 // its path.
 QString installReportAddInFile(const QString& systemFolder);
 
-// Adds the report add-in's marker sheets to a workbook: "<cubeName>Connection" and
+// The name of a report's connection sheet: "<cubeName>Connection", the cube's part without the
+// characters a sheet name refuses and cut so that the name has at most 31 characters.
+QString reportConnectionSheetName(const QString& cubeName);
+// Adds the report add-in's marker sheets to a workbook: the connection sheet and
 // "VtQuillfoldHidden" (hidden), as the add-in's report wizard leaves them.
 void markReportWorkbook(sheet::Workbook& workbook, const QString& cubeName);
 

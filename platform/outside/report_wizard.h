@@ -1,9 +1,10 @@
 #pragma once
 // The report add-in's report wizard (stand-in): its macro "Vtconnect" shows it, modeless, over the
 // spreadsheet. The person picks one of the application's cubes (the store "setSelectedApp" named)
-// and a title; Finish lays the report out on the first sheet of the active workbook (the title,
-// the cube, and each dimension with its number of members) and adds the add-in's marker sheets,
-// so that saving the workbook files it in the application as a formatted report.
+// and a title; Finish lays the report out on the first sheet of the active workbook when nothing of
+// the person's is in it, else of a new workbook (the title, the cube, and each dimension with its
+// number of members), and adds the add-in's marker sheets, so that saving the workbook files it in
+// the application as a formatted report. A report that cannot be made is told and leaves nothing.
 //
 //     auto& wizard = reportAddIn.wizard();   // after "Vtconnect"
 //     wizard.visible();                       // true until Finish or Cancel

@@ -55,6 +55,15 @@ void refreshPivotTableAtActiveCell(Application& a) {
     refuse(QStringLiteral("Select a cell in the PivotTable report to refresh first."));
 }
 
+// Data > Group and Outline > Show Detail and Hide Detail: the member of a PivotTable report at the
+// active cell shows or hides its detail.
+void showDetailAtActiveCell(Application& a, bool show) {
+    const auto ws = std::dynamic_pointer_cast<Worksheet>(a.ActiveSheet());
+    if (!ws) refuse(QStringLiteral("Cannot show or hide detail for this selection."));
+    const auto [row, column] = ws->activeCell();
+    showPivotDetailAt(*ws, row, column, show);
+}
+
 }  // namespace
 
 void CommandBars::buildBuiltIns() {
@@ -184,6 +193,16 @@ void CommandBars::buildBuiltIns() {
         onSelection([](const RangeRef& r) { sortRows(r, false); }));
     add(data->Controls(), msoControlButton, builtin::DataSortDescending, "Sort &Descending",
         onSelection([](const RangeRef& r) { sortRows(r, true); }));
+    auto outline = add(data->Controls(), msoControlPopup, 30051, "&Group and Outline");
+    outline->setBeginGroup(true);
+    add(outline->Controls(), msoControlButton, builtin::DataHideDetail, "&Hide Detail", [a]() {
+        Application::PersonScope person(*a);
+        showDetailAtActiveCell(*a, false);
+    });
+    add(outline->Controls(), msoControlButton, builtin::DataShowDetail, "&Show Detail", [a]() {
+        Application::PersonScope person(*a);
+        showDetailAtActiveCell(*a, true);
+    });
     add(data->Controls(), msoControlButton, builtin::DataRefresh, "&Refresh Data", [a]() {
            Application::PersonScope person(*a);
            refreshPivotTableAtActiveCell(*a);

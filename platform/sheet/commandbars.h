@@ -43,6 +43,8 @@ constexpr int FormatSheetRename = 889;
 constexpr int DataSortAscending = 210;
 constexpr int DataSortDescending = 211;
 constexpr int DataRefresh = 459;
+constexpr int DataHideDetail = 462;
+constexpr int DataShowDetail = 463;
 constexpr int ToolsAddIns = 943;
 constexpr int ToolsComAddIns = 3754;
 }  // namespace builtin

@@ -41,6 +41,7 @@
 #include "sheet/constants.h"
 #include "sheet/fwd.h"
 #include "sheet/geometry.h"
+#include "sheet/pivot_layout.h"
 
 #include <QString>
 #include <QStringList>
@@ -186,6 +187,13 @@ public:
     CubeFieldRef cubeField(int index);
     PivotFieldRef levelField(int field, int level);
     PivotFieldRef dataField(int field);
+    // The member labels of the drawing (worked out again from the cube for a table read from a
+    // file, whose drawing does not keep them).
+    const std::vector<PivotItemCell>& itemCells();
+    // Shows the children of a member of a row or column field (field: its index in the layout)
+    // below or beside it, the ones the member selection hid too; or hides them, with whatever
+    // detail they show. The table is drawn again. 1004 for a member the field does not have.
+    void showDetail(int field, const QString& uniqueName, bool show);
 
 private:
     std::weak_ptr<Worksheet> sheet_;
@@ -307,6 +315,20 @@ struct PivotHooks {
 };
 PivotHooks& pivotHooks();
 void resetPivotHooks();
+
+// Drilling by the person. A member label of a table's row or column field shows or hides its
+// detail: its children below it (rows) or beside it (columns), drawn again from the cube.
+//
+// The member label at a cell of a drawn table, and its table; nothing for any other cell.
+std::optional<std::pair<PivotTableRef, PivotItemCell>> pivotItemAt(Worksheet& sheet, int row, int column);
+// Show Detail (show) or Hide Detail on the cell: a member that shows no detail of its own hides the
+// detail its parent shows (the level it stands on goes). 1004 when the cell shows no member, or
+// none whose detail can be shown (hidden).
+void showPivotDetailAt(Worksheet& sheet, int row, int column, bool show);
+// The built-in action of a double click on a cell (after the double-click events, unless they
+// cancelled): on a member label with detail, the detail is shown or hidden. A cell of a table
+// never enters edit mode: whether the cell lies in a table.
+bool pivotDoubleClick(Worksheet& sheet, int row, int column);
 
 // ---- layer internals
 // Refuses (1004) a write of cell contents that touches a pivot table.

@@ -19,6 +19,8 @@ struct Item {
     int indent = 0;
     bool expanded = false;
     int level = 0;
+    bool hasChildren = false;
+    bool childrenShown = false;  // drilled, and not every child hidden
 };
 using Position = std::vector<const Item*>;
 
@@ -42,7 +44,11 @@ std::vector<Item> itemsOf(const KSessionRef& session, const PivotFieldState& fie
         const QString key = m->uniqueName().toCaseFolded();
         if (hidden.contains(key)) return;
         const KMemberSetRef children = m->children();
-        Item item{m, std::max(0, m->levelDepth() - first), drilled.contains(key) && children->count() > 0, m->levelDepth()};
+        Item item{m, std::max(0, m->levelDepth() - first), drilled.contains(key) && children->count() > 0, m->levelDepth(),
+                  children->count() > 0};
+        if (item.expanded)
+            for (const KMemberRef& c : children->members())
+                if (!hidden.contains(c->uniqueName().toCaseFolded())) item.childrenShown = true;
         out.push_back(item);
         if (item.expanded)
             for (const KMemberRef& c : children->members()) walk(c);
@@ -98,6 +104,11 @@ bool valuesShown(const Position& position, const std::vector<int>& fields, const
 }
 
 QString label(const Item& item) { return QString(item.indent * 2, QLatin1Char(' ')) + item.member->caption(); }
+
+PivotItemCell itemCell(int row, int column, int field, const Item& item) {
+    return PivotItemCell{row, column, field, PivotMemberName{item.member->uniqueName(), item.member->levelDepth()}, item.indent,
+                         item.hasChildren, item.childrenShown};
+}
 
 }  // namespace
 
@@ -228,7 +239,10 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
             const int x = valueLeft + k * perPosition + d;
             if (d == 0)
                 for (int j = 0; j < nC; ++j)
-                    if (startsRun(columnPositions, k, j)) put(headerTop + j, x, label(*columnPositions[k][j]), PivotCellOut::Label);
+                    if (startsRun(columnPositions, k, j)) {
+                        put(headerTop + j, x, label(*columnPositions[k][j]), PivotCellOut::Label);
+                        grid.drawing.items.push_back(itemCell(headerTop + j, x, layout.columns[j], *columnPositions[k][j]));
+                    }
             if (D > 1) put(headerTop + nC, x, data[d].field->caption, PivotCellOut::Label);
         }
     }
@@ -243,7 +257,10 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
         const int y = bodyTop + p;
         const Position& rp = rowPositions[p];
         for (int i = 0; i < nR; ++i)
-            if (startsRun(rowPositions, p, i)) put(y, column + i, label(*rp[i]), PivotCellOut::Label);
+            if (startsRun(rowPositions, p, i)) {
+                put(y, column + i, label(*rp[i]), PivotCellOut::Label);
+                grid.drawing.items.push_back(itemCell(y, column + i, layout.rows[i], *rp[i]));
+            }
         const bool rowShown = valuesShown(rp, layout.rows, layout);
         for (int d = 0; d < D; ++d) {
             for (int k = 0; k < nCP; ++k) {

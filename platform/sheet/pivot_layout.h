@@ -57,14 +57,27 @@ struct PivotLayout {
     static int firstShownLevel(const PivotFieldState& f) { return !f.levels.empty() && f.levels.front().allLevel ? 1 : 0; }
 };
 
+// A member a drawing shows as a row or column label: its cell, its field (the index in the layout's
+// fields), how deep below the field's first shown level it stands, and whether it has children to
+// show (detail) and shows them now.
+struct PivotItemCell {
+    int row = 0, column = 0;
+    int field = -1;
+    PivotMemberName member;
+    int indent = 0;
+    bool hasDetail = false, showsDetail = false;
+};
+
 // Where a drawing put things: the whole area, the value cells and the column of the innermost row
-// labels (a chart shows those labels against the first column of values).
+// labels (a chart shows those labels against the first column of values), and the member labels.
 struct PivotDrawing {
     Rect area;               // the destination cell while nothing is drawn
     bool cellsDrawn = false;  // the area holds cells the table wrote
     Rect values;
     int labelColumn = 0;
     bool hasValues = false;
+    // Not kept in files: a table read from one works them out again when a person drills it.
+    std::vector<PivotItemCell> items;
 };
 
 }  // namespace vt::sheet

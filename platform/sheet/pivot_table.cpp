@@ -326,6 +326,7 @@ void followStructuralEdit(Worksheet& sheet, const StructuralEdit& edit) {
         d.area = *area;
         d.values = Rect{d.values.r1 + dr, d.values.c1 + dc, d.values.r2 + dr, d.values.c2 + dc};
         d.labelColumn += dc;
+        for (PivotItemCell& item : d.items) item.row += dr, item.column += dc;
         t->restoreDrawing(d);
         t->moveTo(t->row() + dr, t->column() + dc);
     }

@@ -4,6 +4,7 @@
 #include "sheet/clipboard.h"
 #include "sheet/commandbars.h"
 #include "sheet/display.h"
+#include "sheet/pivot.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
@@ -159,7 +160,7 @@ bool Person::doubleClick(const QString& ref) {
         auto r = ws->Range(ref);
         r->Select();
         const bool cancel = app_->raiseBeforeDoubleClick(ws, r);
-        editMode_ = !cancel;
+        editMode_ = !cancel && !pivotDoubleClick(*ws, r->Row(), r->Column());
     }) && editMode_;
 }
 

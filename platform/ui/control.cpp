@@ -6,6 +6,7 @@
 #include "ui/windows.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPalette>
 #include <QAbstractScrollArea>
@@ -129,10 +130,24 @@ public:
             if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             afterDouble_ = false;
+            struct Pressing {
+                QPointer<ControlEventFilter> filter;
+                ~Pressing() {
+                    if (filter) filter->pressing_ = false;
+                }
+            } pressing{this};
+            pressing_ = true;
             return c_->realMousePress(buttonOf(m->button()), shiftOf(m->modifiers()), toTwips(p.x()), toTwips(p.y()));
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
+            if (pressing_) {
+                // A quick click's release is already waiting when a handler of its press lets
+                // pending events run: it waits in turn until the widget has had the press, or the
+                // widget would never see the click whole (a check box would not tick).
+                QCoreApplication::postEvent(watched, m->clone());
+                return true;
+            }
             if (raisedInside(watched, m)) break;
             const QPoint p = mapped(watched, m->position().toPoint());
             const bool twice = afterDouble_;
@@ -192,6 +207,7 @@ private:
     Control* c_;
     bool afterDouble_ = false;
     bool contextKeyTaken_ = false;
+    bool pressing_ = false;  // a press is being handled
 };
 
 ControlBase::ControlBase(Form* form, const QString& name, int index) : form_(form), index_(index) {

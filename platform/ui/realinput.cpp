@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QStyleHints>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 #include <QWindow>
@@ -177,6 +178,17 @@ void click(QWidget* w, QPoint local, Qt::MouseButton button, Qt::KeyboardModifie
         return;
     }
     mouseRelease(w, local, button, mods);
+}
+
+void quickClick(QWidget* w, QPoint local, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    QPointer<QWidget> guard(w);
+    mouseMove(w, local, {}, mods);
+    if (!guard) return;
+    // The release is already waiting when the program first looks at its events after the press.
+    QTimer::singleShot(0, w, [w, local, button, mods] { mouseRelease(w, local, button, mods); });
+    g_held |= button;
+    deliverMouse(w, local, button, QEvent::MouseButtonPress, mods, nextTimestamp(clickGap()));
+    if (!guard) g_held &= ~Qt::MouseButtons(button);
 }
 
 void doubleClick(QWidget* w, QPoint local, Qt::KeyboardModifiers mods) {

@@ -34,6 +34,9 @@ void mouseRelease(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftBut
 void mouseMove(QWidget* w, QPoint local, Qt::MouseButtons held = {}, Qt::KeyboardModifiers mods = {});
 void click(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {});
 void doubleClick(QWidget* w, QPoint local, Qt::KeyboardModifiers mods = {});
+// A quick click: the release already waits in the window system when the program first looks at
+// its events after the press (inside a handler of the press that lets pending events run, too).
+void quickClick(QWidget* w, QPoint local, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {});
 
 // A key pressed and released in the top-level window of `w` (it goes to that window's focus
 // widget). The window is made the active one first, as a person's typing needs.

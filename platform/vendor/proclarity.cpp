@@ -230,17 +230,28 @@ void KProClarity::drawGrid() {
     const KResultRef result = command->result();
     const KList<KPosition>& columns = result->axes().item(1)->positions();
     const KList<KPosition>& rows = result->axes().item(2)->positions();
-    const int headerRows = std::max(1, command->axes().item(1)->dimensions().count());
+    // The background members the figures stand for, a row each above the grid: the dimension and
+    // the member ("(All)" for an all member), as a pivot table's page fields show them.
+    const KList<KPosition>& slicer = result->axes().item(0)->positions();
+    const KMemberSetRef background = slicer.count() ? slicer.item(0)->members() : std::make_shared<KMemberSet>();
+    const int pageRows = background->count();
+    const int headerRows = pageRows + std::max(1, command->axes().item(1)->dimensions().count());
     const int headerColumns = std::max(1, command->axes().item(2)->dimensions().count());
     grdPage->setRedraw(false);
     grdPage->clear();
     grdPage->setRows(headerRows + rows.count());
-    grdPage->setCols(headerColumns + columns.count());
+    grdPage->setCols(std::max(headerColumns + columns.count(), pageRows ? 2 : 0));
     grdPage->setFixedRows(headerRows);
     grdPage->setFixedCols(headerColumns);
+    for (int i = 0; i < pageRows; ++i) {
+        const KMemberRef m = background->item(i);
+        const KLevelRef level = m->level();
+        grdPage->setTextMatrix(i, 0, m->dimension()->caption());
+        grdPage->setTextMatrix(i, 1, level && level->levelType() == 1 ? QStringLiteral("(All)") : m->caption());
+    }
     for (int c = 0; c < columns.count(); ++c) {
         const KMemberSetRef members = columns.item(c)->members();
-        for (int k = 0; k < members->count(); ++k) grdPage->setTextMatrix(k, headerColumns + c, members->item(k)->caption());
+        for (int k = 0; k < members->count(); ++k) grdPage->setTextMatrix(pageRows + k, headerColumns + c, members->item(k)->caption());
     }
     for (int r = 0; r < rows.count(); ++r) {
         const KMemberSetRef members = rows.item(r)->members();

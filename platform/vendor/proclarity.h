@@ -2,7 +2,8 @@
 // KProClarity: the OLAP vendor's briefing book viewer ("KProClarityCtrl.KProClarity"), a small
 // viewer of books of pages over one cube of a local cube file. Each page is a grid of a command on
 // the cube: a dimension chosen in the list goes to the rows, columns or background with the option
-// buttons, its members are chosen in the dimension tree, and the grid shows the cube's values.
+// buttons, its members are chosen in the dimension tree, and the grid shows the cube's values,
+// with a row above them for each background dimension naming the member they stand for.
 // Hosts create it by ProgID and call it by dispatch number:
 //
 //   52 openOnCube(cubePath, catalog, cube)  starts a new book of one page on that cube

@@ -10,6 +10,7 @@
 #include "ui/msgbox.h"
 
 #include <QFile>
+#include <QProcess>
 
 namespace vt::organizer::testing {
 namespace {
@@ -47,12 +48,16 @@ TEST_F(DeleteDuplicateTest, DeletingACubeTakesItsFilesAndAHeldFileKeepsItAllWhol
     tickType(kCubesType);
     clickType(kPivots);
     tickType(kPivots);
-    // Budget's fact database is open elsewhere.
-    FileHold hold(appFile(QStringLiteral("Budget.VTF")));
-    ASSERT_TRUE(hold.isActive());
+    // Budget's fact database is held by another process.
+    QProcess other;
+    other.start(QStringLiteral("flock"), {QStringLiteral("-s"), QStringLiteral("-o"), appFile(QStringLiteral("Budget.VTF")),
+                                           QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo ready; read line")});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
     user().answerMsgBox(ui::vbYes);
     user().answerMsgBox(ui::vbOK);
     call("deleteSelected");
+    other.closeWriteChannel();
+    other.waitForFinished(10000);
     EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).last().text,
               QStringLiteral("Budget cannot be deleted because it is open by another process"));
     EXPECT_EQ(items(kCubesType), QStringList({"Budget"}));

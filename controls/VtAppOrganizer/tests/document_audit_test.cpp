@@ -62,8 +62,14 @@ TEST_F(OrganizerTest, TheHighlightedAuditTrailIsShownWholeInItsWindow) {
     addItem(QStringLiteral("Sales"), kCubesType, "c");
     open(QStringLiteral("Cubes"));
     highlight(QStringLiteral("Sales"));
-    call("showSelectedAuditTrail");  // not audit trails: nothing
+    // Not an audit trail: no window, and the person is told what to highlight.
+    user().answerMsgBox(ui::vbOK);
+    call("showSelectedAuditTrail");
     EXPECT_FALSE(ui::forms(deliverable()).get<frmAudit>().isLoaded());
+    ASSERT_FALSE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).last().text,
+              QStringLiteral("Highlight an audit trail under Audit Trails to see it.  Each data load and each commit of data "
+                             "entry changes leaves one there."));
     clickType(kAuditType);
     highlight(QStringLiteral("Load"));
     QString shown;

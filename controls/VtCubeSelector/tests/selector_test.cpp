@@ -13,7 +13,7 @@ TEST_F(SelectorTest, ANewSelectorShowsThePersonalTabWithNothingChosen) {
     for (const char* p : {"SelectedApp", "cubeName", "serverName", "providerName", "catalogName"}) EXPECT_EQ(text(p), "") << p;
     EXPECT_EQ(tabs()->tab(), 0);
     EXPECT_EQ(tabs()->tabs(), 4);
-    const QStringList captions = {"Personal Vt Cubes", "Local Cubes (CUB)", "Published Vt Cubes", "Server Cubes (Analysis Services)"};
+    const QStringList captions = {"Personal Vt Cubes", "Local Cubes (CUB)", "Published Vt Cubes", "Server Cubes (Vantrel OLAP Server)"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(tabs()->tabCaption(i), captions[i]);
         EXPECT_EQ(tabs()->tabEnabled(i), i != 2) << i;
@@ -40,7 +40,7 @@ TEST_F(SelectorTest, TabSwitchesChangeOnlyTheirOwnTab) {
     EXPECT_EQ(tabs()->tabCaption(3), "Not Applicable");
     EXPECT_FALSE(tabs()->tabEnabled(3));
     call("serverTab_NATitle", false);
-    EXPECT_EQ(tabs()->tabCaption(3), "Server Cubes (Analysis Services)");
+    EXPECT_EQ(tabs()->tabCaption(3), QStringLiteral("Server Cubes (Vantrel OLAP Server)"));
     call("serverTab_enabled", true);
 
     call("publishedVtTab_enabled", true);

@@ -64,7 +64,7 @@ TEST_F(CubeStepTest, TheTabsNameWhatTheyOfferAndTheStoreTabSaysWhatToDo) {
     makeApplication();
     onCubeStep();
     auto* tabs = Simulator(host()).as<ui::TabbedDialog>(QStringLiteral("tabCube"));
-    const QStringList captions = {"Personal Vt Cubes", "Not Applicable", "Published Vt Cubes", "Server Cubes (Analysis Services)"};
+    const QStringList captions = {"Personal Vt Cubes", "Not Applicable", "Published Vt Cubes", "Server Cubes (Vantrel OLAP Server)"};
     ASSERT_EQ(tabs->tabs(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(tabs->tabCaption(i), captions[i]) << i;

@@ -18,7 +18,9 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -175,6 +177,61 @@ TEST_F(FlowTest, ADriveThatCannotBeReadIsRefused) {
     EXPECT_EQ(takeMessages(), QStringList({"The device cannot be accessed."}));
     EXPECT_EQ(drives->drive(), before);
     EXPECT_EQ(ctl<ui::DirListBox>(QStringLiteral("DirInput"))->path(), appDir);
+}
+
+// The folder list shows the path from the drive's root down to the open folder: any folder above
+// can be opened, and from there any other, so a file outside the application folder is chosen as a
+// person chooses it. The drive list takes the folder list to another drive and back to where the
+// person was on the first one.
+TEST_F(FlowTest, TheFilePageReachesAnyFolderFromTheDrivesRoot) {
+    const QString exports = testkit::freshFolder(QStringLiteral("exports"));
+    QFile csv(exports + QStringLiteral("/sales.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("product,Region,Sales\r\nApples,North,3\r\n");
+    csv.close();
+    const QString media = testkit::freshFolder(QStringLiteral("media"));
+    addDrive(media);
+    toInputPage();
+    auto* folders = ctl<ui::DirListBox>(QStringLiteral("DirInput"));
+    ASSERT_EQ(folders->path(), appDir);
+    // From the root down to the application folder, each folder one entry.
+    QStringList above;
+    for (int i = -folders->pathDepth(); i <= -1; ++i) above << folders->list(i);
+    EXPECT_EQ(above.first(), "/");
+    EXPECT_EQ(above.last(), appDir);
+    EXPECT_EQ(above.size(), appDir.count(QLatin1Char('/')) + 1);
+
+    // Up to the folder both share, then down into the exports.
+    const QString shared = QFileInfo(exports).dir().dirName();
+    sim().openFolder(QStringLiteral("DirInput"), shared);
+    EXPECT_EQ(folders->path(), QFileInfo(exports).absolutePath());
+    sim().openFolder(QStringLiteral("DirInput"), QFileInfo(exports).fileName());
+    EXPECT_EQ(folders->path(), exports);
+    EXPECT_EQ(ctl<ui::FileListBox>(QStringLiteral("FileInput"))->path(), exports);
+    // The root itself can be opened.
+    const QString current = folders->path();
+    sim().openFolder(QStringLiteral("DirInput"), QStringLiteral("/"));
+    EXPECT_EQ(folders->path(), "/");
+    sim().openFolder(QStringLiteral("DirInput"), QFileInfo(exports).dir().path().section(u'/', 1, 1));
+    EXPECT_EQ(folders->path(), "/" + QFileInfo(exports).dir().path().section(u'/', 1, 1));
+    EXPECT_NE(folders->path(), current);
+
+    // The drive list: another drive, then the first one again where the person left it.
+    sim().pick(QStringLiteral("DriveInput"), media);
+    EXPECT_EQ(folders->path(), media);
+    EXPECT_EQ(folders->pathDepth(), 1);
+    EXPECT_EQ(folders->list(-1), media);
+    sim().pick(QStringLiteral("DriveInput"), QStringLiteral("/"));
+    EXPECT_EQ(folders->path(), "/" + QFileInfo(exports).dir().path().section(u'/', 1, 1));
+
+    // The exports' file is the input.
+    for (const QString& part : QFileInfo(exports).absoluteFilePath().section(u'/', 2).split(u'/'))
+        sim().openFolder(QStringLiteral("DirInput"), part);
+    ASSERT_EQ(folders->path(), exports);
+    sim().pick(QStringLiteral("FileInput"), QStringLiteral("sales.csv"));
+    next();
+    EXPECT_EQ(wizard()->step(), 4);
+    EXPECT_EQ(wizard()->inputFile(), exports + QStringLiteral("/sales.csv"));
 }
 
 TEST_F(FlowTest, NoFileChosenKeepsThePage) {

@@ -32,6 +32,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
 #include "runtime/clock.h"
+#include "runtime/heldfiles.h"
 #include "runtime/tempfiles.h"
 #include "runtime/timers.h"
 #include "ui/msgbox.h"
@@ -187,6 +188,14 @@ protected:
         if (waitpid(child, &status, 0) != child) return false;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // A new wizard (as after a start of the program) opens the cube and goes on to the file page.
+    void openTheCubeAgain() {
+        host().unload();
+        start();
+        next();
+        next();
+        ASSERT_EQ(wizard()->step(), 3);
+    }
     // The member of a local cube file by its unique name, or nothing.
     static bool cubeHasMember(const QString& cubPath, const QString& unique) {
         olap::KConnection cn;
@@ -303,12 +312,14 @@ TEST_F(LoadTest, BadLinesAreLoggedWithTheirReasonsAndNothingElseIsTouched) {
                "x'); DROP TABLE Fact; --,North,1\r\n"  // 9 no such member
                "Pears,South,\r\n"            // 10 good, blank measure keeps the value
                "Pears,South,1,234\r\n"       // 11 too many fields: a number written with its grouping
-               "Pears,North,5,\r\n");        // 12 too many fields: an empty one after the last
+               "Pears,North,5,\r\n"          // 12 good: an export that ends its lines with a separator
+               "Pears,North,6,,\r\n");       // 13 too many fields: two after the last
     run();
-    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Pears"), s("South"), d(1), N}, {s("Apples"), s("North"), d(2), N}}));
+    EXPECT_EQ(rows(), text(std::vector<Row>{
+                          {s("Pears"), s("South"), d(1), N}, {s("Apples"), s("North"), d(2), N}, {s("Pears"), s("North"), d(5), N}}));
     const QStringList p = progressTail();
-    EXPECT_TRUE(p.contains("Records Processed : 11")) << p.join('|').toStdString();
-    EXPECT_TRUE(p.contains("Records Loaded : 3"));
+    EXPECT_TRUE(p.contains("Records Processed : 12")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Loaded : 4"));
     EXPECT_TRUE(p.contains("Records Not Loaded : 8"));
     const QString log = errorLog();
     const QString expected = QStringLiteral(
@@ -320,7 +331,7 @@ TEST_F(LoadTest, BadLinesAreLoggedWithTheirReasonsAndNothingElseIsTouched) {
         "\"Pe,ars\",South,1\r\nNo member or incorrect member specified for the product field.\r\n"
         "x'); DROP TABLE Fact; --,North,1\r\nNo member or incorrect member specified for the product field.\r\n"
         "Pears,South,1,234\r\nThe line has 4 fields, more than the 3 expected.\r\n"
-        "Pears,North,5,\r\nThe line has 4 fields, more than the 3 expected.\r\n");
+        "Pears,North,6,,\r\nThe line has 5 fields, more than the 3 expected.\r\n");
     EXPECT_TRUE(log.endsWith(expected)) << log.toStdString();
     EXPECT_TRUE(enabled("butViewError"));
 }
@@ -669,11 +680,7 @@ TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
     EXPECT_TRUE(readRebuildMark(fact()).pending);
 
     // The program starts again and the wizard opens the cube.
-    host().unload();
-    start();
-    next();
-    next();
-    ASSERT_EQ(wizard()->step(), 3);
+    ASSERT_NO_FATAL_FAILURE(openTheCubeAgain());
     EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
     EXPECT_FALSE(readRebuildMark(fact()).pending);
 
@@ -703,14 +710,28 @@ TEST_F(LoadTest, AFactDatabaseLockedByAnotherProcessIsToldAndTheWizardStaysOpen)
     seed({{s("Apples"), s("North"), d(1), N}});
     const QByteArray cubBefore = fileHash(cub());
     toLoadStep("product,Region,Sales\r\nPears,South,4\r\n");
+    const QString told = QStringLiteral("Another process has the fact database of this cube locked :  \r\r");
+    const QString advice = QStringLiteral("\r\rNothing has been loaded. Please run the data load again when the other process has finished.");
+    // A lock that keeps the file from being read at all is named the same way.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fact()).constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    user().answerMsgBox(ui::vbOK);
+    run();
+    sqlite3_exec(reader, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    QStringList shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(told)) << shown[0].toStdString();
+    EXPECT_TRUE(enabled("butRun"));
+    EXPECT_TRUE(enabled("butBack"));
+
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(fact()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const QString told = QStringLiteral("Another process has the fact database of this cube locked :  \r\r");
-    const QString advice = QStringLiteral("\r\rNothing has been loaded. Please run the data load again when the other process has finished.");
     user().answerMsgBox(ui::vbOK);
     run();
-    QStringList shown = takeMessages();
+    shown = takeMessages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(told)) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Sales.VTF") + advice, Qt::CaseInsensitive));
@@ -760,6 +781,12 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
         std::fprintf(stderr, "%s %s\n", what, detail.toLocal8Bit().constData());
         return false;
     };
+    // The copy of this process shares the test's hold of the cube file (its lock came with the
+    // copy), so its rebuild is refused: the copy is told that the data was loaded all the same.
+    auto loadedButNotRebuilt = [](const QStringList& shown) {
+        return shown.size() == 1 && shown[0].startsWith("The data has been loaded into the fact database of this cube, but "
+                                                        "rebuilding the cube failed after the load");
+    };
     const bool fileRoute = withFullDisk(1024, [&] {
         user().answerMsgBox(ui::vbOK);
         run();
@@ -769,8 +796,10 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
             return complain("the wizard did not stay open");
         if (rows() != text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}})) return complain("rows:", rows().join(" "));
         unlimited();
+        user().answerMsgBox(ui::vbOK);
         run();
-        if (!takeMessages().isEmpty()) return complain("a message with room on the disk");
+        if (const QStringList shown = takeMessages(); !loadedButNotRebuilt(shown))
+            return complain("with room on the disk:", shown.join(" | "));
         return rows().size() == 2 || complain("rows:", rows().join(" "));
     });
     EXPECT_TRUE(fileRoute);
@@ -785,12 +814,108 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
         if (!AnyNewMembers(pendingNewMembers())) return complain("the member to create was forgotten");
         if (!results.isEmpty()) return complain("the wizard closed");
         unlimited();
+        user().answerMsgBox(ui::vbOK);
         LoadProbe::runReports(wizard());
-        if (!takeMessages().isEmpty()) return complain("a message with room on the disk");
+        if (const QStringList shown = takeMessages(); !loadedButNotRebuilt(shown))
+            return complain("with room on the disk:", shown.join(" | "));
         return wizard()->model()->memberByName("[Region].[East _ West]") != nullptr || complain("no new member");
     });
     EXPECT_TRUE(reportRoute);
     EXPECT_NE(storedCube()->memberByName("[Region].[East _ West]"), nullptr);
+}
+
+// Appending to or taking from a value can leave the numbers a double holds (1.7e308 twice is
+// beyond them, as 1e309 written in the file is): such a line is not loaded, with its reason, and
+// the row keeps its value.
+TEST_F(LoadTest, AValueAddedBeyondTheLargestNumberIsRefusedWithItsLine) {
+    struct Case {
+        const char* radio;
+        const char* input;
+        double kept;
+    };
+    const Case cases[] = {
+        {"radAppend", "product,Region,Sales\r\nApples,North,1.7e308\r\nApples,North,1.7e308\r\nPears,North,2\r\n", 1.7e308},
+        {"radReverse", "product,Region,Sales\r\nApples,North,1.7e308\r\nApples,North,1.7e308\r\nPears,North,2\r\n", -1.7e308},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radio);
+        TearDown();
+        SetUp();
+        seed({});
+        toLoadStep(c.input);
+        chooseMode(c.radio);
+        run();
+        const std::vector<Row> r = rawRows();
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0][2].toDouble(), c.kept);
+        const QStringList p = progressTail();
+        EXPECT_TRUE(p.contains("Records Loaded : 2")) << p.join('|').toStdString();
+        EXPECT_TRUE(p.contains("Records Not Loaded : 1"));
+        EXPECT_TRUE(errorLog().endsWith(QString::fromLatin1(c.input).split("\r\n").at(2) +
+                                        "\r\nThe value added to the one already loaded gives a number too large to be stored.\r\n"))
+            << errorLog().toStdString();
+    }
+}
+
+// A file from a system that ends its lines with a carriage return alone reads line by line: its
+// header gives the fields to match and every line loads.
+TEST_F(LoadTest, LinesEndedByACarriageReturnAloneAreLines) {
+    seed({});
+    toLoadStep("product,Region,Sales\rApples,North,3\rPears,South,4\r");
+    run();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), N}, {s("Pears"), s("South"), d(4), N}}));
+    EXPECT_TRUE(progressTail().contains("Records Loaded : 2"));
+}
+
+// Once the rows are committed the data is loaded, whatever fails after it: the cube file held by
+// another holder (its rebuild waits for the next time the cube is opened), or the store locked by
+// another process when the audit trail is stored. The person is told that the data was loaded and
+// what failed; the summary shows the records loaded and Finish is allowed.
+TEST_F(LoadTest, AFailureAfterTheCommitSaysTheDataWasLoadedAndWhatFailed) {
+    seed({});
+    toLoadStep("product,Region,Sales\r\nApples,North,3\r\n");
+    const QString loaded = "The data has been loaded into the fact database of this cube, but ";
+    {
+        FileHold held(cub());
+        user().answerMsgBox(ui::vbOK);
+        run();
+    }
+    QStringList shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(loaded + "rebuilding the cube failed after the load :  \r\r")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith("\r\rThe cube will be rebuilt from the loaded data the next time it is opened."));
+    EXPECT_TRUE(progressTail().contains("Records Loaded : 1")) << progressTail().join('|').toStdString();
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), N}}));
+    EXPECT_TRUE(readRebuildMark(fact()).pending);
+    EXPECT_TRUE(enabled("butFinish"));
+    EXPECT_EQ(wizard()->hourglassCount(), 0);
+    // Opened again, the cube is rebuilt from the loaded data.
+    ASSERT_NO_FATAL_FAILURE(openTheCubeAgain());
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Apples", "North"), 3.0);
+    EXPECT_FALSE(readRebuildMark(fact()).pending);
+
+    // The store locked while the audit trail is stored.
+    host().unload();
+    toLoadStep("product,Region,Sales\r\nPears,South,4\r\n");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    user().answerMsgBox(ui::vbOK);
+    run();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    shown = takeMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(loaded + "storing the audit trail failed after the load :  \r\r")) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains("rebuilt"));
+    const QStringList p = progressTail();
+    EXPECT_TRUE(p.contains("Data Import Completed")) << p.join('|').toStdString();
+    EXPECT_TRUE(p.contains("Records Loaded : 1"));
+    EXPECT_TRUE(p.last().startsWith("Storing the audit trail failed : "));
+    EXPECT_EQ(cubeValue(cub(), "Sales", "Pears", "South"), 4.0);
+    EXPECT_TRUE(enabled("butFinish"));
+    EXPECT_FALSE(enabled("butViewAudit"));
+    EXPECT_EQ(applicationStore().itemCount(storePath, FTYPE_AUDIT_TRAILS), 1);
 }
 
 }  // namespace

@@ -10,16 +10,23 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "model/tests/model_builders.h"
+#include "appstore/application_store.h"
+#include "cubebuild/cub_file.h"
+#include "ui/controls/treeview.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/listview.h"
 #include "ui/factory.h"
 #include "ui/msgbox.h"
 #include "ui/usercontrol.h"
 
+#include <QFile>
+
 namespace vt::dataimport::test {
 
-
 namespace {
+
+using namespace vt::modeltest;
 
 class MatchTest : public ImportTest {
 protected:
@@ -56,6 +63,74 @@ protected:
 };
 
 const QByteArray kHeaderFile = "product,Region,Sales\r\nApples,North,3\r\nPears,South,4\r\n";
+
+// Where the person matches a file's month column, the page shows how the members of the cube's
+// time dimension are named (the calendar names them, the person never typed them); a cube without
+// a time dimension shows nothing. A file holding such names loads.
+TEST_F(MatchTest, TheMatchPageShowsHowTimeMembersAreNamed) {
+    {
+        // "Diary": Sales by Time, a year over a quarter over two months, named as the calendar does.
+        auto cube = std::make_shared<Cube>();
+        cube->setName(QStringLiteral("Diary"));
+        addLevel(addHierarchy(addDimension(cube, QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES), QStringLiteral("Measures")),
+                 QStringLiteral("MeasuresLevel"))
+            ->addMember(newMember(QStringLiteral("Sales")));
+        const HierarchyRef time = addHierarchy(addDimension(cube, QStringLiteral("Time"), DIMENSION_TYPE_TIME), QStringLiteral("Time"));
+        const MemberRef year = addTop(addLevel(time, QStringLiteral("Year")), QStringLiteral("2023"));
+        const MemberRef quarter = newMember(QStringLiteral("Q1_2023"));
+        addLevel(time, QStringLiteral("Quarter"))->addMember(quarter);
+        quarter->setParent(year);
+        const LevelRef months = addLevel(time, QStringLiteral("Month"));
+        for (const QString& name : {QStringLiteral("1_2023"), QStringLiteral("2_2023")}) {
+            const MemberRef m = newMember(name);
+            months->addMember(m);
+            m->setParent(quarter);
+        }
+        const QString design = appDir + QStringLiteral("/Diary.design");
+        cube->Save(design, false);
+        cubFile builder;
+        builder.setTheCube(cube);
+        builder.setTheMDB(appDir + QStringLiteral("/Diary.vtf"));
+        builder.setTheCub(appDir + QStringLiteral("/Diary.cub"));
+        builder.setTheProvider(QStringLiteral("MSOLAP.2"));
+        ASSERT_EQ(builder.execute(CREATE_MDB | INITIALIZE_FACT | MAKE_CUB), cuberrorsuccess) << builder.lastError().toStdString();
+        applicationStore().addItem(storePath, QStringLiteral("Diary"), design, 1);
+        QFile::remove(design);
+    }
+    writeInput("sales.csv", kHeaderFile);
+    toMatchPage("sales.csv");
+    EXPECT_FALSE(ctl<ui::Label>("lblTimeMembers")->visible());
+    host().unload();
+
+    writeInput("diary.csv", "Month,Sales\r\n1_2023,5\r\n2_2023,7\r\n");
+    start();
+    next();
+    sim().clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#2"));
+    sim().choose(QStringLiteral("optnFromFile"));
+    next();
+    ASSERT_EQ(wizard()->cubeName(), "Diary");
+    pickFile("diary.csv");
+    next();
+    next();
+    // Two fields a line: the person says that they are separated by commas.
+    sim().tick(QStringLiteral("chkComma"));
+    next();
+    ASSERT_EQ(wizard()->step(), 6);
+    auto* names = ctl<ui::Label>("lblTimeMembers");
+    EXPECT_TRUE(names->visible());
+    EXPECT_EQ(names->caption(), "Time members are named like 1_2023 (Month), Q1_2023 (Quarter), 2023 (Year).");
+    EXPECT_FALSE(enabled("butNext"));
+    sim().drag("lstInputFields", "#1", "lstCubeFields", "#1");
+    EXPECT_EQ(rules(), QStringList({"Sales|Load into|Sales|", "Month|Load into|Time|"}));
+    next();
+    ASSERT_EQ(wizard()->step(), 7);
+    sim().click("butRun");
+    EXPECT_TRUE(takeMessages().isEmpty());
+    QStringList progress;
+    auto& nodes = ctl<ui::TreeView>("trvProgress")->nodes();
+    for (int i = 1; i <= nodes.count(); ++i) progress << nodes.item(i)->text();
+    EXPECT_TRUE(progress.contains("Records Loaded : 2")) << progress.join('|').toStdString();
+}
 
 TEST_F(MatchTest, EqualNamesAreMatchedAndNextFollowsTheRules) {
     writeInput("sales.csv", kHeaderFile);

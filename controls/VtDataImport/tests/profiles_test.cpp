@@ -4,14 +4,18 @@
 #include "import_fixture.h"
 
 #include "profile_text.h"
+#include "cube_probe.h"
 
 #include "appstore/application_store.h"
+#include "sheet/application.h"
+#include "sheet/workbook.h"
 #include "testkit/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -353,6 +357,149 @@ TEST_F(ProfilesTest, AnErrorLogOutsideTheApplicationIsWrittenOnlyWhereTheUserCho
     EXPECT_TRUE(takeMessages().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(outside + "/browsed.log"));
     QFile::remove(outside + "/browsed.log");
+}
+
+// Whatever spelling or link a profile's error log path takes, the decision is made on the file the
+// load would really write: a link to a folder outside reached by another letter case, a dangling
+// link that would make a file outside, and a folder that is not there are shown and asked about;
+// the store, a fact database, a workbook or a database under another name, reached by a trailing
+// "/" or "/.", a link or its own name, are never appended to (the profile's log falls back to the
+// default one, and a log that becomes such a file later is asked about at the run).
+TEST_F(ProfilesTest, ALogIsNeverAppendedToAFileTheApplicationKeepsNorOutsideUnasked) {
+    const QString file = writeInput("sales.csv", "product,Region,Sales\r\nApples,North,3\r\nKiwis,North,1\r\n");
+    const QString outside = testkit::freshFolder("outside");
+    ASSERT_TRUE(QFile::link(outside, appDir + "/Logs"));
+    ASSERT_TRUE(QFile::link(outside + "/made.log", appDir + "/dangling.log"));
+    ASSERT_TRUE(QFile::link(storePath, appDir + "/store.log"));
+    auto book = app->Workbooks()->Add();
+    book->SaveAs(appDir + "/Budget.xls");
+    book->Close(false);
+    QFile::copy(appDir + "/Sales.vtf", appDir + "/facts.log");
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QStringList kept = {storePath, appDir + "/Sales.vtf", appDir + "/Budget.xls", appDir + "/facts.log"};
+    const QString toDefault;
+    struct Case {
+        const char* name;
+        QString log;
+        QString asked;  // the start of the question, or empty when the run writes without one
+    };
+    const QString outsideAsked = "The error log file lies outside the application folder :  \r\r";
+    const Case cases[] = {
+        {"a link out, named in another case", appDir + "/logs/case.log", outsideAsked},
+        {"a dangling link out", appDir + "/dangling.log", outsideAsked},
+        {"a folder that is not there", appDir + "/missing/run.log", "The error log file cannot be created :  \r\r"},
+        {"the store with a trailing slash", storePath + "/", toDefault},
+        {"the fact database with a trailing dot", appDir + "/Sales.vtf/.", toDefault},
+        {"a link to the store", appDir + "/store.log", toDefault},
+        {"a workbook", appDir + "/Budget.xls", toDefault},
+        {"a database of another name", appDir + "/facts.log", toDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileInfo p = salesProfile(file);
+        p.ERROR_LOG_NAME = c.log;
+        putProfile("Daily", writeProfile(p));
+        QFile::remove(appDir + "/Error.log");
+        start();
+        loadProfile("Daily");
+        ASSERT_EQ(wizard()->step(), 7);
+        if (c.asked.isEmpty()) {
+            EXPECT_EQ(ctl<ui::TextBox>("edtErrorLog")->text(), appDir + "/Error.log");
+            sim().click("butRun");
+            EXPECT_TRUE(takeMessages().isEmpty());
+            EXPECT_TRUE(bytes(appDir + "/Error.log").endsWith("Kiwis,North,1\r\nNo member or incorrect member specified for the product field.\r\n"));
+        } else {
+            user().answerMsgBox(ui::vbOK);
+            user().cancelDialog();
+            sim().click("butRun");
+            EXPECT_EQ(takeMessages(), QStringList({c.asked + c.log + "\r\rPlease select the error log file to use for this data load."}));
+            EXPECT_FALSE(enabled("butFinish"));
+            EXPECT_TRUE(enabled("butBack"));
+            EXPECT_TRUE(enabled("butRun"));
+        }
+        EXPECT_TRUE(QDir(outside).isEmpty());
+        host().unload();
+    }
+
+    // A log that became a file the application keeps since the profile was opened: asked about.
+    putProfile("Daily", writeProfile(salesProfile(file)));
+    QFile::remove(appDir + "/Error.log");
+    start();
+    loadProfile("Daily");
+    ASSERT_TRUE(QFile::link(storePath, appDir + "/Error.log"));
+    user().answerMsgBox(ui::vbOK);
+    user().cancelDialog();
+    sim().click("butRun");
+    EXPECT_EQ(takeMessages(), QStringList({"The error log file is one of the application's own files :  \r\r" + appDir +
+                                           "/Error.log\r\rPlease select the error log file to use for this data load."}));
+    // Nor can one be chosen by browsing.
+    user().answerFile(appDir + "/facts.log");
+    user().answerMsgBox(ui::vbOK);
+    user().cancelDialog();
+    sim().click("butBrowse");
+    EXPECT_EQ(takeMessages(), QStringList({"This file is one of the application's own files and cannot be an error log. "
+                                           "Please select a different one."}));
+    // No file the application keeps holds a line of a log.
+    for (const QString& k : kept) EXPECT_FALSE(bytes(k).contains("Importing data from file error(s)")) << k.toStdString();
+}
+
+// A profile whose default member the cube does not have, or whose rules no longer give every
+// dimension a member, stops at Execute Data Load before anything is written, naming the rule or the
+// dimension; the same profile with a member the cube has loads.
+TEST_F(ProfilesTest, RulesThatCannotGiveEveryDimensionItsMemberLoadNothing) {
+    const QString file = writeInput("sales.csv", "product,Sales\r\nApples,3\r\n");
+    auto facts = [this] {
+        QFile f(appDir + "/Sales.vtf");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString advice = "\r\rNothing has been loaded. Please go back to the page that matches the fields and give the "
+                           "dimension a field of the input file or a default member.";
+    struct Case {
+        const char* name;
+        RelationList rules;
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"a default member the cube does not have",
+         {{"product", "Product", "Load into", ""}, {"Sales", "Sales", "Load into", ""}, {"", "Region", "Default to", "Westt"}},
+         {"The rule 'Region (default Westt)' names a member that the cube does not have." + advice}},
+        {"no rule for a dimension",
+         {{"product", "Product", "Load into", ""}, {"Sales", "Sales", "Load into", ""}, {"Area", "Region", "Load into", ""}},
+         {"The profile 'Daily' has rules for fields or dimensions that no longer exist. These rules were left out:\r\rArea -> Region",
+          "No rule gives a member of the dimension 'Region'." + advice}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileInfo p = salesProfile(file);
+        p.inputFields = {"product", "Sales"};
+        p.rules = c.rules;
+        putProfile("Daily", writeProfile(p));
+        const QByteArray before = facts();
+        start();
+        for (int i = 0; i < c.told.size(); ++i) user().answerMsgBox(ui::vbOK);
+        loadProfile("Daily");
+        ASSERT_EQ(wizard()->step(), 7);
+        sim().click("butRun");
+        EXPECT_EQ(takeMessages(), c.told);
+        EXPECT_EQ(facts(), before);
+        EXPECT_FALSE(enabled("butFinish"));
+        EXPECT_TRUE(enabled("butRun"));
+        host().unload();
+    }
+
+    ProfileInfo p = salesProfile(file);
+    p.inputFields = {"product", "Sales"};
+    p.rules = {{"product", "Product", "Load into", ""}, {"Sales", "Sales", "Load into", ""}, {"", "Region", "Default to", "South"}};
+    putProfile("Daily", writeProfile(p));
+    start();
+    loadProfile("Daily");
+    sim().click("butRun");
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_TRUE(enabled("butFinish"));
+    EXPECT_EQ(cubeValue(appDir + "/Sales.cub", "Sales", "Apples", "South"), 3.0);
 }
 
 }  // namespace

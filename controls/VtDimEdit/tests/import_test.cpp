@@ -5,9 +5,11 @@
 
 #include "controls/VtDimEdit/frm_load_errors.h"
 #include "testkit/test_env.h"
+#include "ui/controls/basic.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 
 namespace vt::dimedit::test {
 namespace {
@@ -119,6 +121,51 @@ TEST_F(ImportTest, UnderAMemberOfTheLastLevelTheImportStops) {
     EXPECT_EQ(childNames(member("Paris")), "Louvre Opera Tower");
     EXPECT_EQ(geography->memberByName(QStringLiteral("[Geography].[New]")), nullptr);
     EXPECT_EQ(geography->memberByName(QStringLiteral("[Geography].[Later]")), nullptr);
+}
+
+TEST_F(ImportTest, APathTooLongForTheErrorWindowShowsItsStartAndItsFileNameAndWholeInTheToolTip) {
+    buildCube();
+    show(region);
+    QString deep = folder;
+    for (int i = 1; i <= 6; ++i) deep += QStringLiteral("/a folder with a rather long name %1").arg(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QChar ellipsis(0x2026);
+    const auto lastComponentOf = [](const QString& p) { return p.mid(p.lastIndexOf(u'/')); };
+    const QString longPath = QDir(deep).filePath(QStringLiteral("regions of the world.txt"));
+    for (const QString& path : {file(QStringLiteral("r.txt"), "Berlin,Germany\r\n"), longPath}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Berlin,Germany\r\n");
+        f.close();
+        QString shown, tip;
+        int room = 0, needed = 0, whole = 0;
+        user().onModal(QStringLiteral("frmLoadErrors"), [&](ui::Form& form) {
+            // What the person sees in the label.
+            auto* label = qobject_cast<QLabel*>(ui::testing::Simulator(form).as<ui::Label>(QStringLiteral("lblFile"))->widget());
+            ASSERT_NE(label, nullptr);
+            shown = label->text();
+            tip = label->toolTip();
+            room = label->contentsRect().width();
+            needed = label->fontMetrics().horizontalAdvance(shown);
+            whole = label->fontMetrics().horizontalAdvance(path);
+            ui::testing::Simulator(form).click(QStringLiteral("butOK"));
+        });
+        user().choose(QStringLiteral("mnuImport"));
+        user().answerFile(path);
+        press(QString(), ui::vbRightButton);
+        EXPECT_LE(needed, room);
+        if (whole <= room) {
+            EXPECT_EQ(shown, path);
+            EXPECT_EQ(tip, QString());
+        } else {
+            EXPECT_TRUE(shown.endsWith(ellipsis + lastComponentOf(path))) << shown.toStdString();
+            EXPECT_TRUE(path.startsWith(shown.section(ellipsis, 0, 0)));
+            EXPECT_GT(shown.indexOf(ellipsis), 10);
+            EXPECT_EQ(tip, path);
+        }
+        if (path == longPath) EXPECT_GT(whole, room);
+    }
 }
 
 }  // namespace

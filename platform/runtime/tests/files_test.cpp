@@ -197,6 +197,41 @@ TEST_F(Files, HoldsAreSeenAcrossProcesses) {
     EXPECT_TRUE(othersCanLock());
 }
 
+TEST_F(Files, WhoUsesAFileIsToldApartAndThisProgramsHoldersByTheirNames) {
+    const QString cube = root + "/Apps/Sales.CUB";
+    EXPECT_EQ(fileUse(cube).by, FileUse::By::Nobody);
+    {
+        // Holds taken while an owner names itself are named by it, as it is named when asked.
+        QString book = "Book1";
+        HoldOwner owner([&book] { return "the workbook " + book; });
+        FileHold named(root + "/apps/sales.cub");
+        FileHold again(cube);
+        book = "Q1.xlsx";
+        const FileUse use = fileUse(cube);
+        EXPECT_EQ(use.by, FileUse::By::ThisProgram);
+        EXPECT_EQ(use.owners, QStringList{"the workbook Q1.xlsx"});
+    }
+    {
+        FileHold unnamed(cube);
+        EXPECT_EQ(fileUse(cube).by, FileUse::By::ThisProgram);
+        EXPECT_EQ(fileUse(cube).owners, QStringList());
+    }
+    EXPECT_EQ(fileUse(cube).by, FileUse::By::Nobody);
+
+    // Another process that holds the file, or merely has it open.
+    for (const QStringList& command : {QStringList{"flock", "-s", "-o", cube, "sh", "-c", "echo ready; read line"},
+                                       QStringList{"sh", "-c", "exec 3<\"$0\"; echo ready; read line", cube}}) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        QProcess other;
+        other.start(command.first(), command.mid(1));
+        ASSERT_TRUE(other.waitForReadyRead(10000));
+        EXPECT_EQ(fileUse(cube).by, FileUse::By::AnotherProcess);
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(10000));
+        EXPECT_EQ(fileUse(cube).by, FileUse::By::Nobody);
+    }
+}
+
 TEST_F(Files, ReadOnlyFilesRefuseWritingAndDeleting) {
     const QString notes = root + "/Apps/Notes.txt";
     EXPECT_FALSE(isReadOnly(notes));

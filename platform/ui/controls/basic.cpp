@@ -2,7 +2,10 @@
 
 #include "ui/form.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,9 +28,47 @@ Label::Label(Form* form, const QString& name, int index) : Control(form, name, i
 
 void Label::setCaption(const QString& c) {
     caption_ = c;
-    QString shown = c;
+    showCaption();
+}
+
+namespace {
+
+// A path shortened to `room` pixels: its start and its last component with an ellipsis between,
+// else (a file name too long by itself) the file name cut at its end.
+QString fittedPath(const QFontMetrics& metrics, const QString& path, int room) {
+    if (room <= 0 || metrics.horizontalAdvance(path) <= room) return path;
+    const QChar ellipsis(0x2026);
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = cut < 0 ? path : path.mid(cut);
+    for (qsizetype keep = cut; keep > 0; --keep) {
+        const QString candidate = path.left(keep) + ellipsis + name;
+        if (metrics.horizontalAdvance(candidate) <= room) return candidate;
+    }
+    return metrics.elidedText(QString(ellipsis) + name, Qt::ElideRight, room);
+}
+
+}  // namespace
+
+void Label::showCaption() {
+    QString shown = caption_;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (pathEllipsis_) {
+        const QString fitted = fittedPath(label_->fontMetrics(), shown, label_->contentsRect().width());
+        label_->setToolTip(fitted == shown ? toolTipText() : shown);
+        shown = fitted;
+    }
     label_->setText(shown);
+}
+
+void Label::setPathEllipsis(bool on) {
+    pathEllipsis_ = on;
+    label_->setWordWrap(!on);
+    if (!on) label_->setToolTip(toolTipText());
+    showCaption();
+}
+
+void Label::sizeChanged() {
+    if (pathEllipsis_) showCaption();
 }
 
 void Label::setBackColor(OleColor c) {
@@ -53,12 +94,14 @@ void Label::setFontSize(int points) {
     QFont f = label_->font();
     f.setPointSize(points);
     label_->setFont(f);
+    showCaption();
 }
 
 void Label::setFontBold(bool b) {
     QFont f = label_->font();
     f.setBold(b);
     label_->setFont(f);
+    showCaption();
 }
 
 void Label::setFontUnderline(bool b) {

@@ -32,12 +32,22 @@ public:
     void setFontBold(bool b);
     void setFontUnderline(bool b);
     void setWordWrap(bool w);
+    // For a label that shows a file path: one line, and a path that does not fit shows its start
+    // and its file name with an ellipsis between ("/home/ann/Dat…/members.csv"), whole in the
+    // tool tip.
+    void setPathEllipsis(bool on);
     bool takesFocus() const override { return false; }
     bool clickOnRelease() const override { return true; }
 
+protected:
+    void sizeChanged() override;
+
 private:
+    void showCaption();
+
     QLabel* label_;
     QString caption_;
+    bool pathEllipsis_ = false;
     OleColor backColor_ = 0x8000000F;
     OleColor foreColor_ = 0x80000012;
 };

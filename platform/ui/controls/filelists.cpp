@@ -90,25 +90,27 @@ DirListBox::DirListBox(Form* form, const QString& name, int index) : Control(for
     path_ = currentFolder();
     refreshList();
     QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
-        const int i = list_->row(it) - 1;
+        const int i = list_->row(it) - pathDepth();
         try {
-            if (i >= 0) userOpen(i);
+            if (i != -1) userOpen(i);
         } catch (const VtError&) {
         }
     });
 }
 
 void DirListBox::setPath(const QString& p) {
-    QString next;
     if (driveRoots().contains(p))
-        next = currentFolderOf(p);
-    else {
-        checkPathCharacters(p);
-        const QString abs = QDir(currentFolder()).absoluteFilePath(p);
-        checkDriveReady(abs);
-        next = resolvePath(abs);
-        if (!folderExists(next)) raiseError(err::PathNotFound);
-    }
+        goTo(currentFolderOf(p));
+    else
+        goTo(p);
+}
+
+void DirListBox::goTo(const QString& p) {
+    checkPathCharacters(p);
+    const QString abs = QDir(currentFolder()).absoluteFilePath(p);
+    checkDriveReady(abs);
+    QString next = resolvePath(abs);
+    if (!folderExists(next)) raiseError(err::PathNotFound);
     next = QDir::cleanPath(next);
     if (next == path_) return;
     path_ = next;
@@ -118,17 +120,26 @@ void DirListBox::setPath(const QString& p) {
 }
 
 QString DirListBox::list(int i) const {
-    if (i == -1) return path_;
-    if (i < -1 || i >= folders_.size()) return QString();
+    if (i < 0) return i >= -pathDepth() ? ancestors_[pathDepth() + i] : QString();
+    if (i >= folders_.size()) return QString();
     return folders_[i];
 }
 
 void DirListBox::setListIndex(int i) {
-    if (i < -1 || i >= folders_.size()) raiseError(err::InvalidPropertyValue);
+    if (i < -pathDepth() || i >= folders_.size()) raiseError(err::InvalidPropertyValue);
     listIndex_ = i;
 }
 
 void DirListBox::refreshList() {
+    // The path from its drive's root down: the root as the drive names it, then each folder.
+    ancestors_.clear();
+    const QString root = driveOf(path_);
+    ancestors_ << root;
+    QString at = root;
+    for (const QString& part : path_.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        at = joined(at, part);
+        ancestors_ << at;
+    }
     folders_.clear();
     for (const QString& n : dirList(joined(path_, QStringLiteral("*")), dirFolders)) {
         if (n == QLatin1String(".") || n == QLatin1String("..")) continue;
@@ -137,13 +148,19 @@ void DirListBox::refreshList() {
     }
     QSignalBlocker b(list_);
     list_->clear();
-    list_->addItem(path_);
-    for (const QString& f : folders_) list_->addItem(QStringLiteral("  ") + QDir(f).dirName());
+    const QString step = QStringLiteral("  ");
+    for (int depth = 0; depth < ancestors_.size(); ++depth)
+        list_->addItem(depth == 0 ? root : step.repeated(depth) + QDir(ancestors_[depth]).dirName());
+    for (const QString& f : folders_) list_->addItem(step.repeated(pathDepth()) + QDir(f).dirName());
+    // The open folder is the list's current entry, as a folder list shows it.
+    list_->setCurrentRow(pathDepth() - 1);
 }
 
 void DirListBox::userOpen(int i) {
-    if (i < 0 || i >= folders_.size()) return;
-    setPath(folders_[i]);
+    const QString target = list(i);
+    if (target.isEmpty() || i == -1) return;
+    // The drive's root entry is the root itself, not the drive's current folder.
+    goTo(target);
 }
 
 // ----- FileListBox -----

@@ -4,8 +4,10 @@
 // Drive list: Drive (a change raises Change; a drive that cannot be read fails with 68; the user
 // can choose one, and then Change comes and reading the drive fails).
 // Folder list: Path (a change raises Change; a missing folder fails with 76; a drive root alone
-// gives that drive's current folder); List(i) from 0 are the subfolders of Path, ListIndex -1 is
-// Path itself. File list: Path and Pattern ("*.txt;*.csv", matched without regard to case) raise
+// gives that drive's current folder). The list shows the path from the drive's root down to Path,
+// each folder indented under the one above, then the subfolders of Path: List(i) from 0 are the
+// subfolders, List(-1) is Path itself, List(-2) its parent and so on up to the drive's root
+// (ListCount counts the subfolders only). Opening any entry (a double click) makes it the Path. File list: Path and Pattern ("*.txt;*.csv", matched without regard to case) raise
 // PathChange and PatternChange; ListIndex raises Click; FileName is the selected name.
 
 #include "ui/controls/lists.h"
@@ -44,20 +46,25 @@ public:
     DirListBox(Form* form, const QString& name, int index = -1);
     QString path() const { return path_; }
     void setPath(const QString& p);
-    QString list(int i) const;  // i >= 0: subfolders of Path; -1: Path itself
+    QString list(int i) const;  // i >= 0: subfolders of Path; -1: Path itself; below: its ancestors
     int listCount() const { return static_cast<int>(folders_.size()); }
+    // The number of entries above the subfolders: Path and its ancestors up to the drive's root.
+    int pathDepth() const { return static_cast<int>(ancestors_.size()); }
     int listIndex() const { return listIndex_; }
     void setListIndex(int i);
     void refreshList();
 
     Event<> Change{this};
 
-    // The user opens a subfolder (a double click).
+    // The user opens an entry (a double click): a subfolder (i >= 0) or Path's ancestor (i < -1).
     void userOpen(int i);
 
 private:
+    // Makes a folder the Path (a drive's root is that root).
+    void goTo(const QString& p);
     QListWidget* list_;
     QString path_;
+    QStringList ancestors_;  // the drive's root first, Path last
     QStringList folders_;
     int listIndex_ = -1;
 };

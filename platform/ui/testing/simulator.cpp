@@ -380,12 +380,16 @@ void Simulator::openFolder(const QString& name, const QString& folder, int index
     if (!dl) fail(name, "is not a folder list");
     auto* list = qobject_cast<QListWidget*>(dl->widget());
     if (!list) fail(name, "shows no list");
-    int n = -1;
-    for (int i = 0; i < dl->listCount() && n < 0; ++i)
-        if (const QString path = dl->list(i); path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1) == folder) n = i;
-    if (n < 0) fail(name, QStringLiteral("shows no folder \"%1\"").arg(folder));
-    // The first row is the open folder itself; its subfolders follow.
-    clickListRow(name, list, n + 1, 0, true);
+    // The rows: the path from the drive's root down to the open folder, then its subfolders. A
+    // folder is named by its last component, the root by its path.
+    int row = -1;
+    for (int i = -dl->pathDepth(); i < dl->listCount() && row < 0; ++i) {
+        const QString path = dl->list(i);
+        const QString last = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+        if (i != -1 && (last == folder || (i == -dl->pathDepth() && path == folder))) row = i + dl->pathDepth();
+    }
+    if (row < 0) fail(name, QStringLiteral("shows no folder \"%1\" to open").arg(folder));
+    clickListRow(name, list, row, 0, true);
 }
 
 void Simulator::close() {
@@ -488,7 +492,7 @@ void Simulator::tickNode(const QString& tree, const QString& key, bool on) {
     if (n->checked() == on) return;
     auto* view = qobject_cast<QTreeWidget*>(t->widget());
     const QPoint p = view->viewport()->mapFrom(view, nodePoint(tree, t, n, ItemPart::CheckBox));
-    in::click(view->viewport(), p);
+    in::quickClick(view->viewport(), p);
 }
 
 QPoint Simulator::listItemPoint(const QString& name, ListView* l, ListItem* i, ItemPart part) {

@@ -68,7 +68,8 @@ public:
     // Picks an entry of a combo box, list box, drive list or file list, by position or by text.
     void pick(const QString& name, int listIndex, int index = -1);
     void pick(const QString& name, const QString& text, int index = -1);
-    // Opens a subfolder shown in a folder list (a double click on its entry), by its name.
+    // Opens a folder shown in a folder list (a double click on its entry): a subfolder or a folder
+    // above the open one by its name, the drive's root by its path.
     void openFolder(const QString& name, const QString& folder, int index = -1);
     // Tree views: by node key.
     void clickNode(const QString& tree, const QString& key, int16_t button = vbLeftButton);

@@ -1,0 +1,345 @@
+// The analysis tools in the real program, as a person uses them on a cube of the application: a
+// pivot table made with the wizard and drilled in the sheet, the wizard's member trees, the
+// briefing book viewer, and what the wizards say the system runs on.
+
+#include "addin/frm_briefing_book.h"
+#include "addin/frm_data_entry_sheet.h"
+#include "addin/frm_data_loading_profile.h"
+#include "addin/frm_pivot_report.h"
+#include "addin/shell_context.h"
+#include "appstore/application_store.h"
+#include "host/sheetview.h"
+#include "model/cube.h"
+#include "olap/ado_connection.h"
+#include "olap/tests/fact_fixture.h"
+#include "running_program.h"
+#include "runtime/files.h"
+#include "sheet/pivot.h"
+#include "sheet/range.h"
+#include "sheet/workbook.h"
+#include "sheet/worksheet.h"
+#include "testkit/qt_printers.h"
+#include "ui/controls/basic.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/flexgrid.h"
+#include "ui/controls/tabbed.h"
+#include "ui/controls/treeview.h"
+#include "ui/msgbox.h"
+#include "ui/realinput.h"
+#include "ui/testing/simulator.h"
+
+#include <QFileInfo>
+
+namespace vt::host {
+namespace {
+
+using ui::testing::Simulator;
+
+class AnalysisTest : public test::RunningProgram {
+protected:
+    void SetUp() override {
+        RunningProgram::SetUp();
+        startProgram();
+        // The cube "Sales" of the application: its definition in the store, its cube file and
+        // fact database beside it.
+        facts = olap::testing::FactFixture::create(QStringLiteral("sales"));
+        olap::Connection cn;
+        cn.Open(facts.connectionString());
+        cn.Close();
+        copyFile(facts.cubePath, applicationFile(QStringLiteral("Sales.CUB")));
+        copyFile(facts.database, applicationFile(QStringLiteral("Sales.VTF")));
+        auto cube = std::make_shared<Cube>();
+        cube->loadFromCube(false, facts.cubePath, QStringLiteral("MSOLAP.2"), QString(), QString());
+        const QString archive = applicationFile(QStringLiteral("Sales.vtc"));
+        cube->Save(archive, false);
+        applicationStore().addItem(storeFile(), QStringLiteral("Sales"), archive, 1);
+        QFile::remove(archive);
+    }
+
+    template <class F>
+    static F& addinForm() {
+        return ui::forms(vtmain::deliverable()).get<F>();
+    }
+
+    // New > PivotTable: the cube Sales chosen on the wizard's second page; then `pages` runs on
+    // the wizard before Finish.
+    void newPivotTable(const std::function<void(Simulator&)>& pages = {}) {
+        ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+        auto& form = addinForm<vtmain::frmPivotReport>();
+        ASSERT_TRUE(form.visible());
+        Simulator wizard(form);
+        wizard.click(QStringLiteral("butCommand"), 1);
+        wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+        if (pages) pages(wizard);
+        wizard.click(QStringLiteral("butCommand"), 2);
+        pumpEvents();
+        ASSERT_FALSE(form.isLoaded());
+    }
+
+    sheet::WorksheetRef activeWorksheet() const { return std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet()); }
+    // The cell of the active sheet's table that shows this text (row in y, column in x), or
+    // nothing.
+    std::optional<QPoint> cellOf(const QString& text) {
+        const sheet::WorksheetRef ws = activeWorksheet();
+        const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
+            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c)
+                if (ws->textAt(r, c).trimmed() == text) return QPoint(c, r);
+        return std::nullopt;
+    }
+    QPoint cellShowing(const QString& text) {
+        const auto at = cellOf(text);
+        if (!at) ADD_FAILURE() << "the table shows no " << text.toStdString();
+        return at.value_or(QPoint(1, 1));
+    }
+    void doubleClickCell(const QString& text) {
+        const QPoint at = cellShowing(text);
+        ui::input::doubleClick(host->grid()->viewport(), cellPoint(at.y(), at.x()));
+        pumpEvents();
+    }
+    void clickCell(const QString& text) {
+        const QPoint at = cellShowing(text);
+        ui::input::click(host->grid()->viewport(), cellPoint(at.y(), at.x()));
+        pumpEvents();
+    }
+    // A right click on the cell, the entry of its context menu chosen.
+    void contextCommand(const QString& text, const QString& entry) {
+        const QPoint at = cellShowing(text);
+        user().choose(entry);
+        ui::input::click(host->grid()->viewport(), cellPoint(at.y(), at.x()), Qt::RightButton);
+        pumpEvents();
+    }
+
+    // The Amount of the facts of the fixture's fruit (the product the table's page field stands
+    // at) in these cities and accounts.
+    double fruitAmount(const QStringList& cities, const QStringList& accounts) const {
+        const QStringList fruit = olap::testing::productLeaves({QStringLiteral("Fruit")});
+        double sum = 0;
+        for (const olap::testing::FactRow& f : facts.facts)
+            if (fruit.contains(f.product, Qt::CaseInsensitive) && cities.contains(f.region) && accounts.contains(f.account))
+                sum += f.amount.value_or(0);
+        return sum;
+    }
+    // The Amount the table shows for a row member under a column member (the first data field
+    // of that column member).
+    double shownAmount(const QString& rowMember, const QString& columnMember) {
+        const QPoint row = cellShowing(rowMember), column = cellShowing(columnMember);
+        return activeWorksheet()->Cells(row.y(), column.x())->Value().toDouble();
+    }
+
+    // The texts of a table's cells, row by row.
+    static QString tableTextOf(const sheet::WorksheetRef& ws) {
+        const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+        QStringList rows;
+        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r) {
+            QStringList cells;
+            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) cells << ws->textAt(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+
+    // Messages the person was shown since the last look, "title: text" each.
+    QStringList newMessages() {
+        QStringList out;
+        const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
+        for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
+        seenMessages_ = boxes.size();
+        return out;
+    }
+
+    olap::testing::FactFixture facts;
+
+private:
+    qsizetype seenMessages_ = 0;
+};
+
+TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
+    newPivotTable();
+    const sheet::WorksheetRef ws = activeWorksheet();
+    ASSERT_NE(ws, nullptr);
+    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    // The layout the wizard proposes: countries down, account groups across, the fruit behind.
+    const QStringList italy = olap::testing::regionLeaves({QStringLiteral("Italy")});
+    const QStringList assets = olap::testing::accountMembers(QStringLiteral("Assets"));
+    ASSERT_TRUE(cellOf(QStringLiteral("Italia")));
+    ASSERT_TRUE(cellOf(QStringLiteral("Assets")));
+    EXPECT_FALSE(cellOf(QStringLiteral("Roma")));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), fruitAmount(italy, assets));
+
+    // A double click on a country shows its cities below it, each with its own figures; a cell
+    // of the table never opens an editor.
+    doubleClickCell(QStringLiteral("Italia"));
+    EXPECT_FALSE(host->grid()->editing());
+    ASSERT_TRUE(cellOf(QStringLiteral("Roma")));
+    EXPECT_EQ(cellShowing(QStringLiteral("Roma")).y(), cellShowing(QStringLiteral("Italia")).y() + 1);
+    EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Rome")}, assets));
+    EXPECT_EQ(shownAmount(QStringLiteral("Milano"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Milan")}, assets));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), fruitAmount(italy, assets));
+    // A city has nothing below it: a double click on it changes nothing.
+    const QString drilled = tableTextOf(ws);
+    doubleClickCell(QStringLiteral("Roma"));
+    EXPECT_FALSE(host->grid()->editing());
+    EXPECT_EQ(tableTextOf(ws), drilled);
+    // Another double click on the country hides its cities again.
+    doubleClickCell(QStringLiteral("Italia"));
+    EXPECT_FALSE(cellOf(QStringLiteral("Roma")));
+    EXPECT_EQ(newMessages(), QStringList());
+
+    // The context menu of an account group shows its accounts beside it.
+    contextCommand(QStringLiteral("Assets"), QStringLiteral("mnuShowDetail"));
+    ASSERT_TRUE(cellOf(QStringLiteral("Cash")));
+    EXPECT_GT(cellShowing(QStringLiteral("Cash")).x(), cellShowing(QStringLiteral("Assets")).x());
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Cash")), fruitAmount(italy, {QStringLiteral("Cash")}));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Bank")), fruitAmount(italy, {QStringLiteral("Bank")}));
+    const QList<ui::Prompt> menus = user().prompts(ui::PromptKind::PopupMenu);
+    ASSERT_FALSE(menus.isEmpty());
+    QStringList offered;
+    for (const ui::MenuEntry& e : menus.last().menu) offered << e.caption + (e.enabled ? QString() : QStringLiteral(" (off)"));
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Show &Detail"), QStringLiteral("&Hide Detail (off)"), QStringLiteral("-"),
+                                    QStringLiteral("&Refresh Data")}));
+
+    // Data > Group and Outline > Hide Detail on one of the accounts hides them all again.
+    clickCell(QStringLiteral("Cash"));
+    ASSERT_TRUE(clickMenu({"&Data", "&Group and Outline", "&Hide Detail"}));
+    EXPECT_FALSE(cellOf(QStringLiteral("Cash")));
+    // Show Detail on a member with nothing below it says so.
+    doubleClickCell(QStringLiteral("Italia"));
+    clickCell(QStringLiteral("Roma"));
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"&Data", "&Group and Outline", "&Show Detail"}));
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Vantrel Sheets: 'Roma' has no detail to show.")});
+
+    // Saved and opened again, the table drills as before.
+    const QString book = applicationFile(QStringLiteral("Drilled.xls"));
+    user().answerFile(book);
+    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
+    ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+    user().answerFile(book);
+    ASSERT_TRUE(clickMenu({"&File", "&Open..."}));
+    ASSERT_NE(activeWorksheet(), nullptr);
+    ASSERT_TRUE(cellOf(QStringLiteral("Roma")));
+    doubleClickCell(QStringLiteral("Italia"));
+    EXPECT_FALSE(cellOf(QStringLiteral("Roma")));
+    doubleClickCell(QStringLiteral("France"));
+    EXPECT_TRUE(cellOf(QStringLiteral("Paris")));
+    EXPECT_EQ(newMessages(), QStringList());
+}
+
+TEST_F(AnalysisTest, AClickOnAMemberTreesCheckBoxInThePivotWizardTicksIt) {
+    // The measures page and the columns page: a click on a check box clears it (the page says to use
+    // the check boxes), and the table leaves those members out.
+    newPivotTable([this](Simulator& wizard) {
+        auto& form = addinForm<vtmain::frmPivotReport>();
+        // A click on the box of a member that the page shows ticked, not on the selected row.
+        const auto untick = [&](const QString& treeName, const QString& member) {
+            auto* tree = wizard.as<ui::TreeView>(treeName);
+            ui::Node* node = tree->nodes().find(keyOf(tree, member));
+            ASSERT_NE(node, nullptr);
+            ASSERT_TRUE(node->checked());
+            ASSERT_NE(tree->selectedItem(), node);
+            wizard.tickNode(treeName, node->key(), false);
+            EXPECT_FALSE(node->checked()) << member.toStdString();
+            EXPECT_EQ(tree->selectedItem(), node);
+        };
+        for (int step = 3; step <= 4; ++step) wizard.click(QStringLiteral("butCommand"), 1);
+        EXPECT_EQ(form.caption(), QStringLiteral("PivotTable Wizard (Step 4 of 7)"));
+        untick(QStringLiteral("VmDimEditMembers.trvMembers"), QStringLiteral("Low"));
+        for (int step = 5; step <= 6; ++step) wizard.click(QStringLiteral("butCommand"), 1);
+        EXPECT_EQ(form.caption(), QStringLiteral("PivotTable Wizard (Step 6 of 7)"));
+        untick(QStringLiteral("VmDimEditCols(0).trvMembers"), QStringLiteral("Liabilities"));
+    });
+    EXPECT_EQ(newMessages(), QStringList());
+    ASSERT_NE(activeWorksheet(), nullptr);
+    EXPECT_TRUE(cellOf(QStringLiteral("Assets")));
+    EXPECT_FALSE(cellOf(QStringLiteral("Liabilities")));
+    EXPECT_TRUE(cellOf(QStringLiteral("High")));
+    EXPECT_FALSE(cellOf(QStringLiteral("Low")));
+}
+
+TEST_F(AnalysisTest, TheWizardsNameThisSystemsHostAndServer) {
+    // The data loading wizard's welcome page: the spreadsheet it loads from is this host's.
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Loading Profile"}));
+    {
+        auto& form = addinForm<vtmain::frmDataLoadingProfile>();
+        ASSERT_TRUE(form.visible());
+        Simulator wizard(form);
+        EXPECT_EQ(wizard.as<ui::Label>(QStringLiteral("lblText"), 2)->caption(),
+                  QStringLiteral("This wizard enables you to load data into a cube from a flat file, or a Vantrel Sheets Spreadsheet."));
+        wizard.click(QStringLiteral("butCancel"));
+    }
+    // The briefing book wizard's welcome page: the books are this system's.
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&Briefing Book"}));
+    {
+        auto& form = addinForm<vtmain::frmBriefingBook>();
+        ASSERT_TRUE(form.visible());
+        Simulator wizard(form);
+        const QImage welcome = wizard.as<ui::PictureBox>(QStringLiteral("fraStep"), 1)->picture();
+        EXPECT_EQ(welcome.text(QStringLiteral("Description")),
+                  QStringLiteral("This wizard creates a Vantrel Tessivo briefing book on a cube of your application."));
+        EXPECT_EQ(welcome.text(QStringLiteral("Product")), QStringLiteral("Vantrel Tessivo 1.0"));
+        wizard.click(QStringLiteral("butCancel"));
+    }
+    // The server tab of the cube pages: the cubes of this system's OLAP server.
+    const QString serverTab = QStringLiteral("Server Cubes (Vantrel OLAP Server)");
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+    {
+        auto& form = addinForm<vtmain::frmPivotReport>();
+        Simulator wizard(form);
+        wizard.click(QStringLiteral("butCommand"), 1);
+        EXPECT_EQ(wizard.as<ui::TabbedDialog>(QStringLiteral("VmCubeSelectorCtrl1.tabCube"))->tabCaption(3), serverTab);
+        wizard.click(QStringLiteral("butCommand"), 3);
+    }
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Entry Worksheet"}));
+    {
+        auto& form = addinForm<vtmain::frmDataEntrySheet>();
+        Simulator wizard(form);
+        wizard.click(QStringLiteral("butNext"));
+        EXPECT_EQ(wizard.as<ui::TabbedDialog>(QStringLiteral("tabCube"))->tabCaption(3), serverTab);
+        wizard.click(QStringLiteral("butCancel"));
+    }
+    EXPECT_EQ(newMessages(), QStringList());
+}
+
+TEST_F(AnalysisTest, TheBriefingBookViewerNamesTheBackgroundMembersOfItsFigures) {
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&Briefing Book"}));
+    auto& form = addinForm<vtmain::frmBriefingBook>();
+    ASSERT_TRUE(form.visible());
+    Simulator viewer(form);
+    viewer.click(QStringLiteral("butNext"));
+    viewer.click(QStringLiteral("butNext"));
+    // The page the viewer starts with: the measures down, the products across, and above them
+    // the region and the accounts each figure stands for.
+    auto* grid = viewer.as<ui::FlexGrid>(QStringLiteral("grdPage"));
+    const auto pageFields = [grid] {
+        QStringList out;
+        for (int r = 0; r < grid->fixedRows() && !grid->textMatrix(r, 0).isEmpty(); ++r)
+            out << grid->textMatrix(r, 0) + QStringLiteral(": ") + grid->textMatrix(r, 1);
+        return out;
+    };
+    const auto amountOfFruit = [grid] {
+        for (int r = grid->fixedRows(); r < grid->rows(); ++r)
+            if (grid->textMatrix(r, 0) == QLatin1String("Amount"))
+                for (int c = grid->fixedCols(); c < grid->cols(); ++c)
+                    if (grid->textMatrix(grid->fixedRows() - 1, c) == QLatin1String("Fruit")) return grid->textMatrix(r, c);
+        return QStringLiteral("(none)");
+    };
+    const QStringList italy = olap::testing::regionLeaves({QStringLiteral("Italy")});
+    EXPECT_EQ(pageFields(), QStringList({QStringLiteral("Region: Italia"), QStringLiteral("Accounts: Assets")}));
+    EXPECT_EQ(amountOfFruit(), QString::number(fruitAmount(italy, olap::testing::accountMembers(QStringLiteral("Assets")))));
+
+    // The accounts behind the figures changed in the dimension's tree: the page says which.
+    viewer.pick(QStringLiteral("cboDimension"), QStringLiteral("Accounts"));
+    auto* tree = viewer.as<ui::TreeView>(QStringLiteral("tvwMembers"));
+    viewer.tickNode(QStringLiteral("tvwMembers"), keyOf(tree, QStringLiteral("Liabilities")));
+    viewer.tickNode(QStringLiteral("tvwMembers"), keyOf(tree, QStringLiteral("Assets")), false);
+    EXPECT_EQ(pageFields(), QStringList({QStringLiteral("Region: Italia"), QStringLiteral("Accounts: Liabilities")}));
+    EXPECT_EQ(amountOfFruit(), QString::number(fruitAmount(italy, olap::testing::accountMembers(QStringLiteral("Liabilities")))));
+    viewer.click(QStringLiteral("butFinish"));
+    pumpEvents();
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(newMessages(), QStringList());
+}
+
+}  // namespace
+}  // namespace vt::host
