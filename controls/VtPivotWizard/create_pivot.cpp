@@ -51,6 +51,15 @@ QString VmPivotWizardCtrl::connectionString(const QString& localCubePath) const 
            QStringLiteral(";Initial Catalog=") + connectionValue(catalog) + kCacheTail;
 }
 
+olap::KSessionRef VmPivotWizardCtrl::pivotCube() {
+    if (!pivotCube_ && !pivotCubePath_.isEmpty())
+        ignoreErrors([&] {
+            const olap::KCubeRef cube = openCubeFile(pivotCubePath_)->catalogs().item(0)->cubes().find(cubeSource_.localCubeName);
+            if (cube) pivotCube_ = cube->session();
+        });
+    return pivotCube_;
+}
+
 void VmPivotWizardCtrl::progressStep() {
     if (wait_) wait_->PrgWait->setValue(wait_->PrgWait->value() + 1);
 }
@@ -67,6 +76,8 @@ bool VmPivotWizardCtrl::CreatePivot() {
                 wait_->unload();
                 wait_ = nullptr;
             }
+            pivotCubePath_.clear();
+            pivotCube_.reset();
             table.reset();
             cache.reset();
             startCell.reset();
@@ -84,6 +95,7 @@ bool VmPivotWizardCtrl::CreatePivot() {
         if (cubeSource_.sourceType != SELECTION_TYPE_SERVER) {
             localCube = CheckForCubFile();
             if (localCube.isEmpty()) return exitSteps();
+            if (cubeSource_.sourceType == SELECTION_TYPE_VT_CUBE) pivotCubePath_ = localCube;
         }
         SetUpExcel(wb, ws);
         if (!ws) return exitSteps();  // SetUpExcel has reported its failure

@@ -36,6 +36,13 @@ bool plainFileName(const QString& name) {
 
 }  // namespace
 
+olap::KConnectionRef openCubeFile(const QString& path) {
+    auto cn = std::make_shared<olap::KConnection>();
+    const auto& providers = cn->providers();
+    cn->openLocalCube(providers.item(providers.count() - 1)->name(), path);
+    return cn;
+}
+
 void VmPivotWizardCtrl::SetUpConnectionDialog() {
     trap(site(this), "Private Sub SetUpConnectionDialog()",
          [&] { lateLet(VmCubeSelectorCtrl1, QStringLiteral("SelectedApp"), Variant(applicationPath_)); });
@@ -155,9 +162,7 @@ CubeRef VmPivotWizardCtrl::GetCube() {
             showMessage(50011, definition, QStringLiteral("Cube load"), kCriticalStyle);
             return;
         }
-        auto cn = std::make_shared<olap::KConnection>();
-        const auto& providers = cn->providers();
-        cn->openLocalCube(providers.item(providers.count() - 1)->name(), localCube);
+        olap::KConnectionRef cn = openCubeFile(localCube);
         olap::KCatalogRef catalog = cn->catalogs().item(0);
         cubeSource_.localCatalogName = catalog->name();
         cubeSource_.localCubeName = catalog->cubes().item(0)->name();
@@ -235,13 +240,12 @@ bool VmPivotWizardCtrl::LoadKCubeDetails() {
         }
         olap::KSessionRef session;
         bool opened = silentTrap([&] {
-            auto cn = std::make_shared<olap::KConnection>();
-            const auto& providers = cn->providers();
             if (type == SELECTION_TYPE_LOCAL_CUB) {
-                cn->openLocalCube(providers.item(providers.count() - 1)->name(), cubeSource_.cubeName);
-                session = cn->catalogs().item(0)->cubes().item(0)->session();
+                session = openCubeFile(cubeSource_.cubeName)->catalogs().item(0)->cubes().item(0)->session();
                 return;
             }
+            auto cn = std::make_shared<olap::KConnection>();
+            const auto& providers = cn->providers();
             QString providerName;
             for (int i = 0; i < providers.count(); ++i) {
                 if (providers.item(i)->description() == cubeSource_.providerText) {

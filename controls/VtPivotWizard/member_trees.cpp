@@ -58,6 +58,29 @@ QString captionPath(const olap::KMemberRef& m, const QString& dimensionCaption) 
     return olap::bracketName(dimensionCaption) + QLatin1Char('.') + names.join(QLatin1Char('.'));
 }
 
+// The member of the cube that a model member's captions lead to: from the top of its hierarchy
+// down, at each step the member whose name is the caption (letter case aside, as the cube compares
+// names). Nothing when the cube has no member there.
+olap::KMemberRef cubeMemberByCaptions(const olap::KSessionRef& cube, const DimensionRef& d, const MemberRef& m) {
+    const olap::KDimensionRef kd = cube->dimensions().find(d->name());
+    if (!kd) return nullptr;
+    const LevelRef level = m->level();
+    const olap::KHierarchyRef h = kd->hierarchies().count() > 1 && level && level->Hierarchy()
+                                      ? kd->hierarchy(level->Hierarchy()->name())
+                                      : kd->defaultHierarchy();
+    if (!h || h->levels().count() == 0) return nullptr;
+    QStringList captions;
+    for (MemberRef p = m; p; p = p->parent()) captions.prepend(p->caption());
+    olap::KMemberSetRef candidates = h->levels().item(0)->members();
+    olap::KMemberRef found;
+    for (const QString& caption : captions) {
+        found = candidates->item(caption);
+        if (!found) return nullptr;
+        candidates = found->children();
+    }
+    return found;
+}
+
 }  // namespace
 
 ui::Control* VmPivotWizardCtrl::memberTree(int rowsOrCols, int index) const {
@@ -311,8 +334,13 @@ MemberArrays VmPivotWizardCtrl::GetTreeDrilledAndHiddenArrays(Control* aDimEditC
             DimensionRef d = treeDimension(aDimEditControl);
             if (!d) d = aDimension;
             const QString prefix = olap::bracketName(aDimension->name()) + QLatin1Char('.');
+            // Built from captions, a member is named as the cube file of the table knows the member
+            // its captions give: that cube's member keys need not be the model's names.
+            const olap::KSessionRef cube = useCaptions ? pivotCube() : nullptr;
             auto entry = [&](const MemberRef& m) {
                 const QString path = m->fullPath();
+                if (const olap::KMemberRef k = cube ? cubeMemberByCaptions(cube, aDimension, m) : nullptr)
+                    return ArrayMember{numElements(path) - 1, k->uniqueName()};
                 return ArrayMember{numElements(path) - 1, prefix + (useCaptions ? m->fullCaption() : path)};
             };
             std::vector<ArrayMember> checked, hidden;

@@ -3,6 +3,7 @@
 
 #include "controls/VtPivotWizard/pivot_wizard.h"
 
+#include "olap/k_types.h"
 #include "runtime/trap.h"
 
 #include <QList>
@@ -19,5 +20,7 @@ inline constexpr const char* kShowWelcomeValue = "ShowPivotWizardStep1";
 QList<ObjectRef> objectList(const Variant& collection);
 // A CollectionObject of the objects, as a collection travels late-bound.
 Variant objectArray(const QList<ObjectRef>& objects);
+// A new connection with the local cube file open, through the last provider of the library's list.
+olap::KConnectionRef openCubeFile(const QString& path);
 
 }  // namespace vt::pivotwizard

@@ -222,6 +222,9 @@ private:
                     const DimensionRef& aDim, const olap::KDimensionRef& kDim, int treeKind);
     void placeDataFields(const sheet::PivotTableRef& table);
     void progressStep();
+    // The application cube's cube file that the table being built shows, opened on first use;
+    // nothing outside a run or when it cannot be opened.
+    olap::KSessionRef pivotCube();
 
     // ----- controls
     ui::CtlArray<ui::PictureBox> fralayout{this, "fralayout"};
@@ -283,6 +286,9 @@ private:
     int dragSourceList_ = 0, focusedList_ = 0;
     // The progress window of a run of CreatePivot.
     FmWait* wait_ = nullptr;
+    // A run's application cube file and its session (pivotCube).
+    QString pivotCubePath_;
+    olap::KSessionRef pivotCube_;
 };
 
 }  // namespace vt::pivotwizard

@@ -257,6 +257,59 @@ TEST_F(AnalysisTest, AClickOnAMemberTreesCheckBoxInThePivotWizardTicksIt) {
     EXPECT_FALSE(cellOf(QStringLiteral("Low")));
 }
 
+TEST_F(AnalysisTest, WhatThePivotWizardsRowsTreeLeavesUntickedIsNotInTheTable) {
+    // The countries and cities of the cube are keyed in English and named in their own language
+    // (Italy is Italia, Rome is Roma): the table leaves out what the person unticked all the same.
+    struct Case {
+        const char* what;
+        QStringList tick, untick;
+        QStringList shown, left;  // row members the table shows, row members it leaves out
+    };
+    const Case cases[] = {
+        {"a country unticked", {}, {"Italia"}, {"France"}, {"Italia", "Roma", "Milano"}},
+        {"a city ticked and its neighbour not", {"Roma"}, {"France"}, {"Italia", "Roma"}, {"Milano", "France", "Paris"}},
+    };
+    const QStringList assets = olap::testing::accountMembers(QStringLiteral("Assets"));
+    const QStringList liabilities = olap::testing::accountMembers(QStringLiteral("Liabilities"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newPivotTable([&](Simulator& wizard) {
+            for (int step = 3; step <= 5; ++step) wizard.click(QStringLiteral("butCommand"), 1);
+            EXPECT_EQ(addinForm<vtmain::frmPivotReport>().caption(), QStringLiteral("PivotTable Wizard (Step 5 of 7)"));
+            const QString name = QStringLiteral("VmDimEditRows(0).trvMembers");
+            auto* tree = wizard.as<ui::TreeView>(name);
+            wizard.expandNode(name, keyOf(tree, QStringLiteral("Italia")));
+            for (const QString& m : c.tick) wizard.tickNode(name, keyOf(tree, m), true);
+            for (const QString& m : c.untick) wizard.tickNode(name, keyOf(tree, m), false);
+            QStringList ticked;
+            for (int i = 1; i <= tree->nodes().count(); ++i)
+                if (tree->nodes().item(i)->checked()) ticked << tree->nodes().item(i)->text();
+            EXPECT_EQ(ticked, c.shown);  // a ticked city ticks its country
+        });
+        EXPECT_EQ(newMessages(), QStringList());
+        const sheet::WorksheetRef ws = activeWorksheet();
+        ASSERT_NE(ws, nullptr);
+        for (const QString& m : c.shown) EXPECT_TRUE(cellOf(m)) << m.toStdString();
+        for (const QString& m : c.left) EXPECT_FALSE(cellOf(m)) << m.toStdString();
+        // The figures are the cube's, and the grand total row counts the countries shown only.
+        const QString country = c.shown.first();
+        const QStringList cities = olap::testing::regionLeaves({country == QLatin1String("Italia") ? QStringLiteral("Italy") : country});
+        for (const QStringList& accounts : {assets, liabilities}) {
+            const QString group = accounts == assets ? QStringLiteral("Assets") : QStringLiteral("Liabilities");
+            EXPECT_EQ(shownAmount(country, group), fruitAmount(cities, accounts)) << group.toStdString();
+            const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+            const int totalRow = area->Row() + area->Rows()->Count() - 1;
+            ASSERT_EQ(ws->textAt(totalRow, area->Column()), QStringLiteral("Grand Total"));
+            EXPECT_EQ(ws->Cells(totalRow, cellShowing(group).x())->Value().toDouble(), fruitAmount(cities, accounts)) << group.toStdString();
+        }
+        if (c.shown.contains(QStringLiteral("Roma"))) {
+            EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Rome")}, assets));
+        }
+        // The next table goes on a new worksheet.
+        ASSERT_TRUE(clickMenu({"&Insert", "&Worksheet"}));
+    }
+}
+
 TEST_F(AnalysisTest, TheWizardsNameThisSystemsHostAndServer) {
     // The data loading wizard's welcome page: the spreadsheet it loads from is this host's.
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Loading Profile"}));

@@ -317,7 +317,8 @@ TEST_F(NewMembersWindowTest, PickedCellsNamingNoMemberBecomeNewMembersWithTheirC
         ui::testing::Simulator(f).click("cmdOk");
     });
     w.ShowForm();
-    EXPECT_EQ(shown, QStringList({"Region|Atlantis|Atlantis", "Region|  Mu  |  Mu  "}));
+    // A caption is the cell's text without the blanks around it, as every look-up of a member takes it.
+    EXPECT_EQ(shown, QStringList({"Region|Atlantis|Atlantis", "Region|Mu|Mu"}));
     EXPECT_TRUE(w.Result);
     EXPECT_EQ(widened, QStringList({"Region"}));
     ASSERT_EQ(pendingNewMembers()->size(), 1);

@@ -79,30 +79,45 @@ TEST_F(PivotCreationTest, ALocalCubeFilesTableShowsTheCubesValues) {
 }
 
 TEST_F(PivotCreationTest, TheTableShowsOnlyTheTickedMembers) {
-    for (const char* version : {"10.0", "9.0"}) {
-        SCOPED_TRACE(version);
-        app->setVersion(QString::fromLatin1(version));  // 9.0 hides through the cube field, later ones per level
-        forms.unloadAll();
-        pumpEvents();
-        walkTo(1);
-        chooseLocalCube(fx.cubePath);
-        walkTo(5);
-        MemberTreeDouble* region = tree(2, 0);
-        ASSERT_NE(region, nullptr);
-        region->tickUnique(QStringLiteral("[Region].[France]"), false);
-        region->tickUnique(QStringLiteral("[Region].[Italy].[Rome]"), true);
-        measuresTree()->clearAll();
-        measuresTree()->tickUnique(QStringLiteral("[Measures].[Units]"), true);
-        click(2);
-        ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
-        auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
-        EXPECT_TRUE(shows(ws, QStringLiteral("Italia")));
-        EXPECT_TRUE(shows(ws, QStringLiteral("Roma")));  // Italy drilled
-        EXPECT_FALSE(shows(ws, QStringLiteral("Milano")));
-        EXPECT_FALSE(shows(ws, QStringLiteral("France")));
-        EXPECT_GT(compareWithCube(ws, QStringLiteral("Product"), QStringLiteral("Region"), QStringLiteral("Units")), 0);
-        EXPECT_EQ(wizard()->xlVersion(), QString::fromLatin1(version) == QStringLiteral("9.0") ? 9 : 10);
-    }
+    // Italy and its cities are keyed Italy, Rome and Milan in the cube file and named Italia, Roma
+    // and Milano: the application cube's model knows them by those names.
+    for (const bool applicationCube : {false, true})
+        for (const char* version : {"10.0", "9.0"}) {
+            SCOPED_TRACE(std::string(applicationCube ? "application cube " : "cube file ") + version);
+            app->setVersion(QString::fromLatin1(version));  // 9.0 hides through the cube field, later ones per level
+            forms.unloadAll();
+            pumpEvents();
+            walkTo(1);
+            if (applicationCube)
+                chooseApplicationCube(QStringLiteral("Sales"));
+            else
+                chooseLocalCube(fx.cubePath);
+            walkTo(5);
+            const QString rowDim = entries(QStringLiteral("lstCubeDetails"), 2).value(0);
+            const QString colDim = entries(QStringLiteral("lstCubeDetails"), 3).value(0);
+            MemberTreeDouble* region = tree(rowDim == QLatin1String("Region") ? 1 : 2, 0);
+            ASSERT_NE(region, nullptr);
+            if (applicationCube) {
+                region->tick({QStringLiteral("France")}, false);
+                region->tick({QStringLiteral("Italia"), QStringLiteral("Roma")}, true);
+                measuresTree()->clearAll();
+                measuresTree()->tick({QStringLiteral("Units")}, true);
+            } else {
+                region->tickUnique(QStringLiteral("[Region].[France]"), false);
+                region->tickUnique(QStringLiteral("[Region].[Italy].[Rome]"), true);
+                measuresTree()->clearAll();
+                measuresTree()->tickUnique(QStringLiteral("[Measures].[Units]"), true);
+            }
+            click(2);
+            ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
+            auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+            EXPECT_TRUE(shows(ws, QStringLiteral("Italia")));
+            EXPECT_TRUE(shows(ws, QStringLiteral("Roma")));  // Italy drilled
+            EXPECT_FALSE(shows(ws, QStringLiteral("Milano")));
+            EXPECT_FALSE(shows(ws, QStringLiteral("France")));
+            EXPECT_GT(compareWithCube(ws, rowDim, colDim, QStringLiteral("Units")), 0);
+            EXPECT_EQ(wizard()->xlVersion(), QString::fromLatin1(version) == QStringLiteral("9.0") ? 9 : 10);
+        }
 }
 
 TEST_F(PivotCreationTest, TheLastPagesChoicesShapeTheTable) {
