@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 #include <stdexcept>
 
 namespace vt::host::test {
@@ -68,8 +69,22 @@ void RunningProgram::startProgram() {
     user().clearRecord();
 }
 
+void RunningProgram::waitForWindow() {
+    auto* timer = host ? host->findChild<QTimer*>(QStringLiteral("refreshTimer"), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!timer || !timer->isActive()) {
+        ADD_FAILURE() << "the window does not bring itself up to date";
+        return;
+    }
+    // The window's own refresh is connected first: once the timer's next tick is seen, it has run.
+    int ticks = 0;
+    const QMetaObject::Connection seen = QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    const bool refreshed = pumpUntil([&ticks] { return ticks > 0; }, 10000);
+    QObject::disconnect(seen);
+    if (!refreshed) ADD_FAILURE() << "the window did not bring itself up to date within 10 seconds";
+}
+
 bool RunningProgram::clickMenu(const QStringList& captions) {
-    host->refresh();
+    waitForWindow();
     try {
         ui::testing::clickMenuBar(host->menuBar(), captions);
     } catch (const std::logic_error& e) {
@@ -81,7 +96,7 @@ bool RunningProgram::clickMenu(const QStringList& captions) {
 }
 
 QPoint RunningProgram::cellPoint(int row, int column) {
-    host->refresh();
+    waitForWindow();
     return host->grid()->visualRect(host->grid()->model()->index(row - 1, column - 1)).center();
 }
 

@@ -47,6 +47,9 @@ protected:
     // Clicks an item of the menu bar as the person does: real clicks on the bar, on each menu on
     // the way and on the item. A failure to reach it fails the test; whether it was reached.
     bool clickMenu(const QStringList& captions);
+    // Waits until the window has brought itself up to date with what the program did (its own
+    // timer), as a person sees it a moment after acting. A window that does not fails the test.
+    void waitForWindow();
 
     // The point of a cell of the active sheet in the window's grid.
     QPoint cellPoint(int row, int column);
