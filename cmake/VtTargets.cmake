@@ -18,19 +18,37 @@ set(VT_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(VT_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::Network)
 set(VT_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# Fuzzing: libFuzzer programs made by vt_fuzz, built only when VT_FUZZ is on (with clang; not part
-# of the default build). The preset "fuzz" configures build-fuzz so, and the target "fuzz" builds
-# every fuzz program (scripts/check-fuzz):
+# Sanitizers: with VT_SANITIZE every target of the tree is built with the address and
+# undefined-behaviour sanitizers (the default build, which CI builds and tests). A finding ends
+# the program: undefined behaviour does not recover, and a leak found at exit makes the exit
+# status non-zero. cmake/sanitizer_options.cpp, linked into every program, holds the options.
+#
+# Fuzzing: libFuzzer programs made by vt_fuzz, built when VT_FUZZ is on (with clang and the
+# sanitizers); the target "fuzz" builds every one. The libraries a fuzz program drives are
+# compiled with the fuzzer's coverage (what -fsanitize=fuzzer-no-link turns on), so that the
+# fuzzer sees into them; no other target carries it. The default build has it on, so that its
+# fuzz programs link from the same libraries as the tests; the preset "fuzz" builds them
+# optimised, for fuzzing runs:
 #   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz
-# With VT_FUZZ every target of the tree is built with coverage for the fuzzer and with the address
-# and undefined-behaviour sanitizers, so that the fuzzer sees into the libraries it drives. The
-# options are set before the precompiled headers below, which must be compiled with them too.
+# The options are set before the precompiled headers below, which must be compiled with them too.
+if(VT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_library(vt_sanitizer_options OBJECT "${CMAKE_SOURCE_DIR}/cmake/sanitizer_options.cpp")
+  set_target_properties(vt_sanitizer_options PROPERTIES AUTOMOC OFF)
+  # Every program of the tree gets the options; libraries do not need them.
+  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:vt_sanitizer_options>")
+endif()
 if(VT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VT_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT VT_SANITIZE)
+    message(FATAL_ERROR "VT_FUZZ needs VT_SANITIZE: the fuzz programs find faults through the sanitizers")
+  endif()
+  # -fsanitize=fuzzer-no-link would change the precompiled header's language options; these are
+  # the code generation options it stands for, which do not.
+  set(VT_FUZZ_COVERAGE -fsanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table,stack-depth)
   add_custom_target(fuzz)
 endif()
 
@@ -213,7 +231,8 @@ function(vt_deliverable_context target)
 endfunction()
 
 # vt_fuzz(name SOURCES ... LIBS ...)
-# A libFuzzer program (see VT_FUZZ above).
+# A libFuzzer program (see VT_FUZZ above); the libraries of LIBS, targets of the tree, get the
+# fuzzer's coverage.
 function(vt_fuzz name)
   if(NOT VT_FUZZ)
     return()
@@ -221,7 +240,11 @@ function(vt_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
+  target_compile_options(${name} PRIVATE ${VT_FUZZ_COVERAGE})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  foreach(lib IN LISTS A_LIBS)
+    target_compile_options(${lib} PRIVATE ${VT_FUZZ_COVERAGE})
+  endforeach()
   add_dependencies(fuzz ${name})
 endfunction()

@@ -77,7 +77,9 @@ ChartOverlay::ChartOverlay(Application& app, QTableView* view) : QWidget(view->v
 }
 
 bool ChartOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize) setGeometry(view_->viewport()->rect());
+    // The viewport is the parent: the view may be part way through its destruction when its
+    // viewport is hidden, and must not be called.
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -117,6 +117,7 @@ HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
     });
 
     timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("refreshTimer"));
     timer_->setInterval(250);
     connect(timer_, &QTimer::timeout, this, &HostWindow::refresh);
     resize(1000, 680);

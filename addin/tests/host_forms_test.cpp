@@ -76,7 +76,7 @@ TEST_F(HostFormsTest, ClosingTheDataLoadFormCancelsTheWizardOnce) {
     menus->changesMade = false;
     Simulator(f).close();
     EXPECT_FALSE(f.isLoaded());
-    EXPECT_EQ(d->log().count(QStringLiteral("call DoCancel()")), 1);
+    EXPECT_EQ(ProtocolDouble::lastLog(kDataImportProtocol.progId).count(QStringLiteral("call DoCancel()")), 1);  // d went with the form
     EXPECT_TRUE(menus->changesMade);
 
     // Unloaded by code (the result, the add-in's shutdown): no cancel.

@@ -153,7 +153,7 @@ TEST_F(PreferencesTest, ResettingTheSplashScreensWritesAtOnceEvenWhenCancelled) 
     });
     for (const char* n : names)
         EXPECT_EQ(readValue(kDefaultsKey, QString::fromLatin1(n), QStringLiteral("S")).toString(), QStringLiteral("True")) << n;
-    const ui::Prompt& p = user().prompts(ui::PromptKind::MessageBox).at(0);
+    const ui::Prompt p = user().prompts(ui::PromptKind::MessageBox).at(0);
     EXPECT_EQ(p.text, QStringLiteral("All Wizard Splash Screens have been restored"));
     EXPECT_EQ(p.title, QStringLiteral("Information"));
     EXPECT_EQ(p.style, 69696);

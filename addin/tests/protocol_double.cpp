@@ -35,8 +35,8 @@ namespace {
 struct Registry {
     std::map<QString, Protocol> protocols;
     std::map<QString, QList<QPointer<ProtocolDouble>>> made;
+    std::map<QString, std::shared_ptr<QStringList>> lastLogs;
     std::map<QString, QMap<QString, Variant>> answers;
-    std::map<QString, QStringList> endedLogs;
 };
 Registry& registry() {
     static Registry r;
@@ -54,14 +54,7 @@ QString describe(const Variant& v) {
 
 ProtocolDouble::ProtocolDouble(ui::Form* form, const QString& name, int index) : UserControl(form, name, index) {}
 
-ProtocolDouble::~ProtocolDouble() {
-    if (protocol_.progId) registry().endedLogs[QString::fromLatin1(protocol_.progId)] = log_;
-}
-
-QStringList ProtocolDouble::lastLog(const char* progId) {
-    if (ProtocolDouble* d = last(progId)) return d->log();
-    return registry().endedLogs[QString::fromLatin1(progId)];
-}
+ProtocolDouble::~ProtocolDouble() = default;
 
 void ProtocolDouble::install(const Protocol& protocol) {
     const QString id = QString::fromLatin1(protocol.progId);
@@ -71,6 +64,7 @@ void ProtocolDouble::install(const Protocol& protocol) {
         d->protocol_ = registry().protocols.at(id);
         d->answers = registry().answers[id];
         registry().made[id].append(d);
+        registry().lastLogs[id] = d->log_;
         return d;
     });
 }
@@ -86,12 +80,17 @@ int ProtocolDouble::created(const char* progId) {
     return static_cast<int>(registry().made[QString::fromLatin1(progId)].size());
 }
 
+QStringList ProtocolDouble::lastLog(const char* progId) {
+    const auto log = registry().lastLogs.find(QString::fromLatin1(progId));
+    return log == registry().lastLogs.end() ? QStringList() : *log->second;
+}
+
 void ProtocolDouble::resetAll() {
     for (auto& [id, p] : registry().protocols) ui::unregisterProgId(id);
     registry().protocols.clear();
     registry().made.clear();
+    registry().lastLogs.clear();
     registry().answers.clear();
-    registry().endedLogs.clear();
 }
 
 QMap<QString, Variant>& ProtocolDouble::defaultAnswers(const char* progId) {
@@ -112,7 +111,7 @@ bool ProtocolDouble::dynGet(const QString& name, Variant& out) {
 bool ProtocolDouble::dynLet(const QString& name, const Variant& value) {
     if (!protocol_.properties.contains(name)) return false;
     values_[name] = value;
-    log_ << QStringLiteral("let %1=%2").arg(name, describe(value));
+    *log_ << QStringLiteral("let %1=%2").arg(name, describe(value));
     return true;
 }
 
@@ -120,7 +119,7 @@ bool ProtocolDouble::dynCall(const QString& name, QList<Variant>& args, Variant&
     if (!protocol_.methods.contains(name)) return false;
     QStringList shown;
     for (const Variant& a : args) shown << describe(a);
-    log_ << QStringLiteral("call %1(%2)").arg(name, shown.join(QStringLiteral(", ")));
+    *log_ << QStringLiteral("call %1(%2)").arg(name, shown.join(QStringLiteral(", ")));
     if (onCall.contains(name))
         out = onCall.value(name)(args);
     else if (answers.contains(name))

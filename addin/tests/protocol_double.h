@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace vt::vtmain::testing {
 
@@ -44,17 +45,18 @@ public:
     static void install(const Protocol& protocol);
     static void uninstall(const Protocol& protocol);
     static ProtocolDouble* last(const char* progId);
-    // The log of the last instance, kept when the instance is gone.
-    static QStringList lastLog(const char* progId);
     // Every instance made since the last reset, per ProgID.
     static int created(const char* progId);
+    // The log of the last instance made for the ProgID, also once that instance is gone with its
+    // form.
+    static QStringList lastLog(const char* progId);
     static void resetAll();
     // What the instances made from now on answer (answers, below).
     static QMap<QString, Variant>& defaultAnswers(const char* progId);
 
     // "let name=value" (objects as "<object>", nothing as "<nothing>") and "call name(args)".
-    const QStringList& log() const { return log_; }
-    void clearLog() { log_.clear(); }
+    const QStringList& log() const { return *log_; }
+    void clearLog() { log_->clear(); }
     Variant value(const QString& property) const { return values_.value(property); }
     // What a call or a property read answers, or does besides being recorded.
     QMap<QString, std::function<Variant(QList<Variant>&)>> onCall;
@@ -69,7 +71,7 @@ public:
 
 private:
     Protocol protocol_;
-    QStringList log_;
+    std::shared_ptr<QStringList> log_ = std::make_shared<QStringList>();  // kept by the registry too
     QMap<QString, Variant> values_;
     QMap<QString, QList<ui::LateHandler>> handlers_;
 };

@@ -165,9 +165,7 @@ protected:
 
 TEST_F(OrganizerTest, LoadsTheControlOnTheStoreAndDispatchesTheToolbar) {
     ProtocolDouble::install(kOrganizerProtocol);
-    ProtocolDouble* control = nullptr;
     organize([&](frmOrganize& f, Simulator& sim, ProtocolDouble* d) {
-        control = d;
         EXPECT_EQ(d->log(), QStringList({QStringLiteral("let theXLApp=<object>"),
                                          QStringLiteral("call setApp(") + shell().storeFile + QStringLiteral(", )"),
                                          QStringLiteral("call getAutoSaveDescription()")}));
@@ -190,8 +188,8 @@ TEST_F(OrganizerTest, LoadsTheControlOnTheStoreAndDispatchesTheToolbar) {
         d->clearLog();
         sim.click(QStringLiteral("butClose"));
     });
-    ASSERT_NE(control, nullptr);
-    // Told to let go of the spreadsheet as the window closed (the control may be gone by now).
+    // The control went with the form; what it was told last:
+    ASSERT_EQ(ProtocolDouble::created(kOrganizerProtocol.progId), 1);
     EXPECT_EQ(ProtocolDouble::lastLog(kOrganizerProtocol.progId), QStringList({QStringLiteral("let theXLApp=<nothing>")}));
 }
 
@@ -221,7 +219,7 @@ TEST_F(OrganizerTest, TheAutosaveButtonTellsWhatItCanRestore) {
         EXPECT_TRUE(d->log().contains(QStringLiteral("call restoreAutoSave()")));
         sim.click(QStringLiteral("butClose"));
     }, QStringLiteral("Sales 12/03/2003 10:15:00"));
-    const ui::Prompt& p = user().prompts(ui::PromptKind::MessageBox).at(0);
+    const ui::Prompt p = user().prompts(ui::PromptKind::MessageBox).at(0);
     EXPECT_EQ(p.text, QStringLiteral("The last autosaved cube has been restored.  It can be accessed by opening the cube called 'Last Autosave'"));
     EXPECT_EQ(p.title, QStringLiteral("Autosave Restored"));
     EXPECT_EQ(p.style, 69696);

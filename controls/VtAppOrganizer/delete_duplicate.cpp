@@ -134,7 +134,7 @@ void VmAppOrganizerCtrl::duplicateSelected() {
                 const int dot = static_cast<int>(file.lastIndexOf(u'.'));
                 pointedExtension = dot < 0 ? file : file.mid(dot + 1);
             }
-            auto targetsFor = [&](const QString& name) {
+            auto targetsFor = [&, t = t](const QString& name) {  // a copy: clang 14 captures no structured binding
                 if (t == kCubes) return QStringList({folder + name + QStringLiteral(".vtf"), folder + name + QStringLiteral(".cub")});
                 if (t >= 3 && t <= 6 && fileExists(pointed)) return QStringList({pointedFolder + name + u'.' + pointedExtension});
                 return QStringList();

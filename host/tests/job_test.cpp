@@ -44,11 +44,18 @@
 #include "ui/testing/pictures.h"
 #include "ui/testing/simulator.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTabBar>
 #include <QTableWidget>
+#include <cmath>
 #include <functional>
 #include <tuple>
 #include <utility>
@@ -64,7 +71,7 @@ protected:
     // A picture of the screen after a step, numbered in the order of the steps.
     void picture(const QString& step) {
         pumpEvents();
-        host->refresh();  // what the window's own timer shows a moment later
+        waitForWindow();
         const QString path = QStringLiteral(VT_JOB_PICTURES "/%1-%2.png").arg(++pictures_, 2, 10, QChar(u'0')).arg(step);
         if (pictures_ == 1) QDir(QStringLiteral(VT_JOB_PICTURES)).removeRecursively();
         EXPECT_TRUE(ui::testing::saveScreenPicture(path)) << path.toStdString();
@@ -193,8 +200,9 @@ protected:
 
     // A calculated cell through the calculations wizard: the Measures dimension's popup opens the
     // calculation rules, a measure's popup a custom formula, typed; on the subcube page the time
-    // dimension is narrowed to the last month of a year. The month's member.
-    MemberRef addCalculatedCell(const QString& measure, const QString& formula, const QString& year) {
+    // dimension is narrowed to the last month of a year. The month clicked, which the cell the
+    // program stored names.
+    QString addCalculatedCell(const QString& measure, const QString& formula, const QString& year) {
         user().choose(QStringLiteral("mnuDCalculationRules"));
         cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), QStringLiteral("Measures")),
                             ui::vbRightButton);
@@ -204,7 +212,7 @@ protected:
         cubeSim().clickNode(QStringLiteral("trvCube"), keyOf(rules, measure), ui::vbRightButton);
         auto& form = ui::forms(freeform::deliverable()).get<freeform::frmCalcEditor>();
         EXPECT_TRUE(form.visible());
-        if (!form.visible()) return nullptr;
+        if (!form.visible()) return QString();
         Simulator wizard(form);
         wizard.type(QStringLiteral("txtSCCustom2"), formula);
         picture(QStringLiteral("calc-formula"));
@@ -225,7 +233,8 @@ protected:
             node = last;
         }
         EXPECT_NE(node, nullptr);
-        if (!node) return nullptr;
+        if (!node) return QString();
+        const QString month = node->text();
         wizard.clickNode(view, node->key());
         picture(QStringLiteral("calc-subcube"));
         wizard.click(QStringLiteral("butFinish"));
@@ -233,8 +242,11 @@ protected:
         picture(QStringLiteral("calc-rules"));
         cubeSim().click(QStringLiteral("btCubeDefinitionC"));
         const CubeRef cube = cubeWizard()->designedCube().objectAs<Cube>();
-        if (cube->calculatedCellCount() != 1) return nullptr;
-        return cube->calculatedCellAt(1)->subCubeDefinition()->item(QStringLiteral("Time"))->subCubeMember();
+        EXPECT_EQ(cube->calculatedCellCount(), 1);
+        if (cube->calculatedCellCount() != 1) return QString();
+        const MemberRef stored = cube->calculatedCellAt(1)->subCubeDefinition()->item(QStringLiteral("Time"))->subCubeMember();
+        EXPECT_EQ(stored ? stored->name() : QString(), month);
+        return month;
     }
 
     // An Open command of the add-in menu: the items its dialog lists; the first is opened when
@@ -333,10 +345,17 @@ protected:
         }
         return out;
     }
-    // Checks every value cell of the sheet's pivot table (rows of members down, a row of years
-    // above a row of measures across) against the sum the test works out; how many it checked.
-    static int checkTableSums(const sheet::WorksheetRef& ws,
-                              const std::function<double(const QString&, const QString&, const QString&)>& expected) {
+    // The value cells of the drilled pivot table: two years, four quarters, three months and the
+    // grand total, two measures each, for the two regions and the grand total.
+    static constexpr int kTableCells = (2 + 4 + 3 + 1) * 2 * 3;
+    // A value cell of a pivot table: the row's member, the column's period and measure, the value.
+    struct TableFigure {
+        QString member, period, measure;
+        double value = 0;
+    };
+    // Every value cell of the sheet's pivot table (rows of members down, a row of years above a
+    // row of measures across).
+    static std::vector<TableFigure> tableFigures(const sheet::WorksheetRef& ws) {
         const sheet::RangeRef table = ws->PivotTables()->Item(1)->TableRange2();
         const int top = table->Row(), left = table->Column();
         const int rows = table->Rows()->Count(), columns = table->Columns()->Count();
@@ -346,30 +365,107 @@ protected:
             if (text(r, left + 1) == QLatin1String("Sales")) measuresRow = r;
         if (measuresRow < 0) {
             ADD_FAILURE() << "the table shows no row of measures";
-            return 0;
+            return {};
         }
-        int checked = 0;
+        std::vector<TableFigure> figures;
         for (int c = left + 1; c < left + columns; ++c) {
             const QString measure = text(measuresRow, c);
             QString year;
             for (int k = c; k > left && year.isEmpty(); --k) year = text(measuresRow - 1, k);
-            for (int r = measuresRow + 1; r < top + rows; ++r) {
-                const QString member = text(r, left);
-                if (member.isEmpty()) continue;
-                EXPECT_EQ(ws->Cells(r, c)->Value().toDouble(), expected(member, year, measure))
-                    << member.toStdString() << " " << year.toStdString() << " " << measure.toStdString();
-                ++checked;
-            }
+            for (int r = measuresRow + 1; r < top + rows; ++r)
+                if (const QString member = text(r, left); !member.isEmpty())
+                    figures.push_back({member, year, measure, ws->Cells(r, c)->Value().toDouble()});
+        }
+        return figures;
+    }
+    // Checks every value cell of the sheet's pivot table against the sum the test works out; how
+    // many it checked.
+    static int checkTableSums(const sheet::WorksheetRef& ws,
+                              const std::function<double(const QString&, const QString&, const QString&)>& expected) {
+        int checked = 0;
+        for (const TableFigure& f : tableFigures(ws)) {
+            EXPECT_EQ(f.value, expected(f.member, f.period, f.measure))
+                << f.member.toStdString() << " " << f.period.toStdString() << " " << f.measure.toStdString();
+            ++checked;
         }
         return checked;
     }
 
+    // What the test knows when the program ends, for its checks once the program has started
+    // again as a new process: the sums it worked out (by region, period and measure), where a
+    // committed value stands, the home and how many pictures were taken.
+    struct Known {
+        QString home;
+        int pictures = 0;
+        QPoint salesCell;
+        QHash<QString, double> sums;
+
+        static QString key(const QString& region, const QString& period, const QString& measure) {
+            return region + u'|' + period + u'|' + measure;
+        }
+        bool write(const QString& path) const {
+            QJsonObject sumsObject;
+            for (auto i = sums.constBegin(); i != sums.constEnd(); ++i) sumsObject.insert(i.key(), i.value());
+            const QJsonObject o{{"home", home},
+                                {"pictures", pictures},
+                                {"salesCell", QJsonArray{salesCell.x(), salesCell.y()}},
+                                {"sums", sumsObject}};
+            QFile f(path);
+            const QByteArray text = QJsonDocument(o).toJson();
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        }
+        bool read(const QString& path) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            home = o.value("home").toString();
+            pictures = o.value("pictures").toInt();
+            const QJsonArray cell = o.value("salesCell").toArray();
+            salesCell = QPoint(cell.at(0).toInt(), cell.at(1).toInt());
+            const QJsonObject sumsObject = o.value("sums").toObject();
+            for (auto i = sumsObject.constBegin(); i != sumsObject.constEnd(); ++i) sums.insert(i.key(), i.value().toDouble());
+            return !home.isEmpty() && !sums.isEmpty();
+        }
+    };
+    // The environment variable that names the file of what the test knows, in the new process.
+    static constexpr const char* kStartedAgain = "VT_JOB_STARTED_AGAIN";
+
+    // Runs this test again in a new process with what the test knows (startedAgain there); fails
+    // the test when that process fails or ends without passing.
+    void startAgain(const QString& knownFile) {
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kStartedAgain), knownFile);
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
+        ASSERT_TRUE(again.waitForStarted(30000)) << again.errorString().toStdString();
+        const bool ended = again.waitForFinished(300000);
+        if (!ended) {
+            again.kill();
+            again.waitForFinished(10000);
+        }
+        const std::string output = again.readAll().toStdString();
+        ASSERT_TRUE(ended) << "the program started again did not end within 5 minutes:\n" << output;
+        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(again.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    }
+    // The part after the program's new start, in the new process.
+    void startedAgain(const QString& knownFile);
+
+    int pictures_ = 0;  // taken so far, in both processes
+
 private:
-    int pictures_ = 0;
     qsizetype seenMessages_ = 0;
 };
 
 TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
+    // Run again as the program's new process (startAgain): the part after its new start.
+    if (const QString known = qEnvironmentVariable(kStartedAgain); !known.isEmpty()) return startedAgain(known);
+
     startProgram();
     picture(QStringLiteral("started"));
 
@@ -423,9 +519,8 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     picture(QStringLiteral("calendar"));
 
     // A calculated cell: the sales of the last month of 2025 are the month's own plus a thousand.
-    const MemberRef calcMonth = addCalculatedCell(QStringLiteral("Sales"), QStringLiteral("[Measures].[Sales] + 1000"), QStringLiteral("2025"));
-    ASSERT_NE(calcMonth, nullptr);
-    EXPECT_EQ(calcMonth->level()->name(), QStringLiteral("Month"));
+    const QString calcMonth = addCalculatedCell(QStringLiteral("Sales"), QStringLiteral("[Measures].[Sales] + 1000"), QStringLiteral("2025"));
+    ASSERT_FALSE(calcMonth.isEmpty());
     EXPECT_EQ(newMessages(), QStringList());
 
     // Next checks the design and shows the build page; Build Cube makes the cube file.
@@ -465,6 +560,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     const QStringList months2025 = monthsOf(opened, QStringLiteral("2025"));
     ASSERT_EQ(months2024.size(), 12);
     ASSERT_EQ(months2025.size(), 12);
+    EXPECT_EQ(calcMonth, months2025.last());  // the node clicked was the last month of 2025
     const QStringList countries{QStringLiteral("France"), QStringLiteral("Germany"), QStringLiteral("Japan")};
     std::vector<SaleRow> first, second;
     for (int i = 0; i < 20; ++i) first.push_back({countries[i % 3], months2024[((i / 3) * 5) % 12], 100 + 7 * i, 1 + i});
@@ -656,15 +752,12 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
                 sum += measure == QLatin1String("Sales") ? r.sales : r.units;
         }
         // The calculated cell changes its month's sales alone, not the periods above it.
-        if (measure == QLatin1String("Sales") && period == calcMonth->name()) sum += 1000;
+        if (measure == QLatin1String("Sales") && period == calcMonth) sum += 1000;
         return sum;
     };
     EXPECT_EQ(periodsShown(ws), QStringList({QStringLiteral("2024"), quarters[0]}) + drilledMonths + quarters.mid(1) +
                                     QStringList({QStringLiteral("2025"), QStringLiteral("Grand Total")}));
-    // Two years, four quarters, three months and the grand total, two measures each, for the two
-    // regions and the grand total.
-    const int tableCells = (2 + 4 + 3 + 1) * 2 * 3;
-    EXPECT_EQ(checkTableSums(ws, expected), tableCells);
+    EXPECT_EQ(checkTableSums(ws, expected), kTableCells);
 
     // The pivot table's workbook saved into the application folder, which lists it.
     const QString pivotBook = applicationFile(QStringLiteral("Sales pivot.xls"));
@@ -758,7 +851,9 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(periods, 2 + 8 + 24);
 
     // The data entry workbook saved too. The pivot table's workbook brought to the front by its
-    // tab: Data > Refresh Data on a cell of the table shows the committed values; saved again.
+    // tab: Data > Refresh Data on a cell of the table shows the committed values. It is not saved
+    // again: its file keeps the figures from before the commit, which only the cube can bring up
+    // to date after the program's new start.
     const QString entryBook = applicationFile(QStringLiteral("Sales entry.xls"));
     user().answerFile(entryBook);
     ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
@@ -778,10 +873,8 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     EXPECT_EQ(newMessages(), QStringList());
-    EXPECT_EQ(checkTableSums(ws, expected), tableCells);
+    EXPECT_EQ(checkTableSums(ws, expected), kTableCells);
     picture(QStringLiteral("pivot-refreshed"));
-    ASSERT_TRUE(clickMenu({"&File", "&Save"}));
-    EXPECT_EQ(newMessages(), QStringList());
 
     // A briefing book of the cube: a page added and the book saved in the viewer, Finish; Open >
     // Briefing Book lists it and opens it again.
@@ -803,6 +896,30 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "&Briefing Book"}, true), QStringList{QStringLiteral("Review")});
     ASSERT_TRUE(bookForm.visible());
     picture(QStringLiteral("book-opened"));
+    {
+        // The page's figures: Region, chosen in the viewer's list of dimensions, stands in the
+        // background with one member ticked; each figure of the grid is the test's sum for that
+        // member, the column's period and the row's measure.
+        Simulator book(bookForm);
+        book.pick(QStringLiteral("cboDimension"), QStringLiteral("Region"));
+        EXPECT_TRUE(book.as<ui::OptionButton>(QStringLiteral("optnAxis"), 0)->value());
+        auto* members = book.as<ui::TreeView>(QStringLiteral("tvwMembers"));
+        QStringList ticked;
+        for (int i = 1; i <= members->nodes().count(); ++i)
+            if (members->nodes().item(i)->checked()) ticked << members->nodes().item(i)->text();
+        ASSERT_EQ(ticked.size(), 1) << ticked.join(u',').toStdString();
+        picture(QStringLiteral("book-background"));
+        auto* page = book.as<ui::FlexGrid>(QStringLiteral("grdPage"));
+        int figures = 0;
+        for (int r = page->fixedRows(); r < page->rows(); ++r)
+            for (int c = page->fixedCols(); c < page->cols(); ++c, ++figures) {
+                const QString measure = page->textMatrix(r, page->fixedCols() - 1);
+                const QString period = page->textMatrix(page->fixedRows() - 1, c);
+                EXPECT_EQ(page->textMatrix(r, c).toDouble(), expected(ticked[0], period, measure))
+                    << ticked[0].toStdString() << " " << period.toStdString() << " " << measure.toStdString();
+            }
+        EXPECT_GT(figures, 0);
+    }
     Simulator(bookForm).click(QStringLiteral("butFinish"));
     pumpEvents();
     EXPECT_FALSE(bookForm.isLoaded());
@@ -866,11 +983,46 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(afterRestore, QStringList{QStringLiteral("Sales")});
     EXPECT_TRUE(QFileInfo::exists(applicationFile(QStringLiteral("Sales.CUB"))));
 
-    // The program ended with File > Exit and started again: the cube and the profile are there.
+    // The program ended with File > Exit. What is left of it in this process goes as it would go
+    // with the process, and the program starts again as a new process: this test program, run
+    // again on the same home with what the test knows, which starts the program as its own start
+    // does and carries on from there (startedAgain).
     ASSERT_TRUE(clickMenu({"&File", "E&xit"}));
     EXPECT_TRUE(host->hasClosed());
     host.reset();
     vtmain::shell() = vtmain::ShellState();
+    Known known;
+    known.home = folder + QStringLiteral("/home");
+    known.pictures = pictures_;
+    known.salesCell = salesCell;
+    const QStringList regions{QStringLiteral("Grand Total"), QStringLiteral("Europe"), QStringLiteral("Asia"), QStringLiteral("France"),
+                              QStringLiteral("Germany"), QStringLiteral("Japan"), QStringLiteral("Italy")};
+    QStringList allPeriods{QStringLiteral("Grand Total")};
+    const HierarchyRef periodsOpened = opened->dimensionByName(QStringLiteral("Time"))->hierarchyAt(1);
+    for (int i = 1; i <= periodsOpened->memberCount(); ++i) allPeriods << periodsOpened->memberAt(i)->name();
+    for (const QString& r : regions)
+        for (const QString& p : allPeriods)
+            for (const char* m : {"Sales", "Units"}) known.sums.insert(Known::key(r, p, QLatin1String(m)), expected(r, p, QLatin1String(m)));
+    const QString knownFile = folder + QStringLiteral("/known.json");
+    ASSERT_TRUE(known.write(knownFile));
+    startAgain(knownFile);
+}
+
+void JobTest::startedAgain(const QString& knownFile) {
+    Known known;
+    ASSERT_TRUE(known.read(knownFile)) << knownFile.toStdString();
+    home.reset();
+    home = std::make_unique<test::FreshHome>(known.home);
+    pictures_ = known.pictures;
+    const auto expected = [&known](const QString& region, const QString& period, const QString& measure) {
+        const auto sum = known.sums.constFind(Known::key(region, period, measure));
+        if (sum != known.sums.constEnd()) return *sum;
+        ADD_FAILURE() << "the test worked out no sum for " << region.toStdString() << " " << period.toStdString() << " "
+                      << measure.toStdString();
+        return std::nan("");
+    };
+
+    // The cube, the profile and the workbooks are there.
     startProgram();
     EXPECT_EQ(startPrompts.size(), 0);  // no first start again
     picture(QStringLiteral("started-again"));
@@ -885,19 +1037,34 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     }
     EXPECT_EQ(newMessages(), QStringList());
 
-    // The pivot table's workbook opened from the list shows the refreshed table; the data entry
-    // workbook opens on its sheet with the committed values.
+    // The pivot table's workbook opened from the list shows the figures it was saved with, from
+    // before the data entry's commit; refreshed (Data > Refresh Data on a cell of the table), it
+    // shows the restored cube's: every figure the test worked out, the commit's among them. The
+    // data entry workbook opens on its sheet with the committed values.
     EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "&PivotTable"}, true), QStringList{QStringLiteral("Sales pivot")});
     const auto reopened = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
     ASSERT_NE(reopened, nullptr);
     ASSERT_EQ(reopened->PivotTables()->Count(), 1);
-    EXPECT_EQ(checkTableSums(reopened, expected), tableCells);
     picture(QStringLiteral("pivot-reopened"));
+    {
+        int before = 0;
+        for (const TableFigure& f : tableFigures(reopened))
+            if (f.value != expected(f.member, f.period, f.measure)) ++before;
+        EXPECT_GT(before, 0) << "the saved table already shows the committed values";
+    }
+    {
+        const sheet::RangeRef table = reopened->PivotTables()->Item(1)->TableRange2();
+        ui::input::click(host->grid()->viewport(), cellPoint(table->Row() + table->Rows()->Count() - 1, table->Column() + 1));
+    }
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_EQ(checkTableSums(reopened, expected), kTableCells);
+    picture(QStringLiteral("pivot-restored-refreshed"));
     EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "Data &Entry Worksheet"}, true), QStringList{QStringLiteral("Sales entry")});
     const auto entryAgain = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
     ASSERT_NE(entryAgain, nullptr);
     EXPECT_EQ(entryAgain->Name(), QStringLiteral("Data Entry"));
-    EXPECT_EQ(entryAgain->Cells(salesCell.y(), salesCell.x())->Value().toDouble(), 55);
+    EXPECT_EQ(entryAgain->Cells(known.salesCell.y(), known.salesCell.x())->Value().toDouble(), 55);
     picture(QStringLiteral("entry-reopened"));
     EXPECT_EQ(newMessages(), QStringList());
 }

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 namespace vt::host::test {
 
@@ -66,13 +67,31 @@ void RunningProgram::startProgram() {
     user().clearRecord();
 }
 
+void RunningProgram::waitForWindow() {
+    auto* timer = host ? host->findChild<QTimer*>(QStringLiteral("refreshTimer"), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!timer || !timer->isActive()) {
+        ADD_FAILURE() << "the window does not bring itself up to date";
+        return;
+    }
+    // The window's own refresh is connected first: once the timer's next tick is seen, it has run.
+    int ticks = 0;
+    const QMetaObject::Connection seen = QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    const bool refreshed = pumpUntil([&ticks] { return ticks > 0; }, 10000);
+    QObject::disconnect(seen);
+    if (!refreshed) ADD_FAILURE() << "the window did not bring itself up to date within 10 seconds";
+}
+
 bool RunningProgram::clickMenu(const QStringList& captions) {
+    waitForWindow();
     const bool reached = atWindow().clickMenu(captions);
     pumpEvents();
     return reached;
 }
 
-QPoint RunningProgram::cellPoint(int row, int column) { return atWindow().cellPoint(sheet::cellText(row, column, false, false)); }
+QPoint RunningProgram::cellPoint(int row, int column) {
+    waitForWindow();
+    return atWindow().cellPoint(sheet::cellText(row, column, false, false));
+}
 
 QString RunningProgram::keyOf(ui::TreeView* tree, const QString& text) {
     for (int i = 1; i <= tree->nodes().count(); ++i)

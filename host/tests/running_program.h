@@ -50,6 +50,9 @@ protected:
     bool clickMenu(const QStringList& captions);
     // The person's hands on the window: cells, keys, tabs, toolbars (host/testing/window_user.h).
     testing::WindowUser atWindow() { return testing::WindowUser(*host); }
+    // Waits until the window has brought itself up to date with what the program did (its own
+    // timer), as a person sees it a moment after acting. A window that does not fails the test.
+    void waitForWindow();
 
     // The point of a cell of the active sheet in the window's grid.
     QPoint cellPoint(int row, int column);

@@ -1,0 +1,21 @@
+// Linked into every program of a build with the sanitizers (VT_SANITIZE, cmake/VtTargets.cmake):
+// the options the sanitizers' runtime asks for at start, so that a program run by hand finds
+// what it finds under CTest. An option set in ASAN_OPTIONS, UBSAN_OPTIONS or LSAN_OPTIONS still
+// wins.
+
+extern "C" {
+
+// A leak is a finding: the check runs at exit and a leak makes the exit status non-zero.
+const char* __asan_default_options() { return "detect_leaks=1"; }
+
+// Undefined behaviour ends the program (-fno-sanitize-recover); the report says where it came from.
+const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
+// Leaks that are not ours to mend: memory that outside libraries allocate once and keep until the
+// process ends, by their own design. Each line names the library (or its function) and why. Never
+// a frame of this tree: a leak of our own code is mended, not suppressed.
+const char* __lsan_default_suppressions() {
+    return "";
+}
+
+}  // extern "C"
