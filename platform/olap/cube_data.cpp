@@ -209,6 +209,12 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
             std::copy(initial.begin(), initial.end(), agg->values.begin() + c * measures);
     }
 
+    if (factServer) {
+        fillFromServer(sig, *agg, {});
+        remember(sig, agg);
+        return agg;
+    }
+
     std::string wideKey;
     for (int row = 0; row < factCount; ++row) {
         uint64_t key = 0;
@@ -252,6 +258,53 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
 
     remember(sig, agg);
     return agg;
+}
+
+void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const {
+    std::vector<FactServer::Part> parts(sig.hierarchy.size());
+    for (size_t p = 0; p < parts.size(); ++p) {
+        parts[p].hierarchy = sig.hierarchy[p];
+        parts[p].depth = sig.depth[p];
+        parts[p].dataOnly = sig.dataOnly[p];
+        if (p < filters.size()) parts[p].ranks = filters[p];
+    }
+    const int measures = static_cast<int>(def.measures.size());
+    const std::vector<double> initial = initialValues(def);
+    std::string wideKey;
+    for (const FactServer::Row& row : factServer->aggregate(parts)) {
+        uint64_t key = 0;
+        wideKey.clear();
+        bool fits = true;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const auto& counts = depthCounts_[sig.hierarchy[p]];
+            const uint64_t radix = sig.depth[p] < static_cast<int>(counts.size()) ? std::max(counts[sig.depth[p]], 1) : 1;
+            if (row.ranks[p] < 0 || static_cast<uint64_t>(row.ranks[p]) >= radix) fits = false;
+            if (agg.wide)
+                Aggregates::appendRank(wideKey, row.ranks[p]);
+            else
+                key = key * radix + static_cast<uint64_t>(row.ranks[p]);
+        }
+        if (!fits) continue;
+        int slot = agg.slot(key, wideKey);
+        if (slot < 0) {
+            if (agg.partial || agg.dense) continue;  // a cell not asked for
+            slot = static_cast<int>(agg.rows.size());
+            if (agg.wide)
+                agg.wideSlotOf.emplace(wideKey, static_cast<uint32_t>(slot));
+            else
+                agg.slotOf.emplace(key, static_cast<uint32_t>(slot));
+            agg.rows.push_back(0);
+            agg.values.insert(agg.values.end(), initial.begin(), initial.end());
+            agg.counts.resize(agg.counts.size() + measures, 0);
+        }
+        const size_t at = static_cast<size_t>(slot) * measures;
+        agg.rows[slot] += row.rows;
+        for (int m = 0; m < measures; ++m) {
+            if (row.counts[m] == 0) continue;
+            agg.values[at + m] = row.values[m];
+            agg.counts[at + m] = row.counts[m];
+        }
+    }
 }
 
 bool CubeData::signatureOf(std::vector<CellMember>& parts, Signature& sig) const {
@@ -415,6 +468,19 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
             agg.values.insert(agg.values.end(), initial.begin(), initial.end());
             agg.counts.resize(agg.counts.size() + measures, 0);
         }
+    }
+
+    if (factServer) {
+        // The server aggregates each batch over the ranks asked.
+        for (size_t b = 0; b < batches.size(); ++b) {
+            std::vector<std::vector<int>> filters(batches[b].compactOfRank.size());
+            for (size_t p = 0; p < filters.size(); ++p)
+                for (size_t r = 0; r < batches[b].compactOfRank[p].size(); ++r)
+                    if (batches[b].compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
+            fillFromServer(batches[b].sig, *work[b].agg, filters);
+            remember(batches[b].sig, std::move(work[b].agg));
+        }
+        return;
     }
 
     // One pass over the facts for every batch.

@@ -1,0 +1,415 @@
+#include "olap/server_cube.h"
+
+#include "olap/cube_file.h"
+#include "olap/olap_error.h"
+#include "runtime/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+
+namespace vt::olap {
+
+namespace {
+
+const QString kSchema = QStringLiteral("vantrel");
+
+QByteArray n(qint64 v) { return QByteArray::number(v); }
+
+QByteArray intArray(const std::vector<int>& values) {
+    QByteArray out = "{";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        out += QByteArray::number(values[i]);
+    }
+    return out + '}';
+}
+
+QDateTime timeOf(const PgResult& r, int row, int column) {
+    if (r.isNull(row, column)) return QDateTime();
+    QDateTime t = QDateTime::fromString(r.text(row, column), Qt::ISODateWithMs);
+    return t.isValid() ? t.toUTC() : t;
+}
+
+bool hasCubeTable(PgConnection& pg) {
+    const PgResult r = pg.exec("SELECT to_regclass('vantrel.cubes') IS NOT NULL",
+                               QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    return r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+}
+
+const char* const kEntryColumns =
+    "id, catalog, cube, description, updated_by, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+    "to_char(updated AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts";
+
+ServerCubeEntry entryOf(const PgResult& r, int row) {
+    ServerCubeEntry e;
+    e.id = r.integer(row, 0);
+    e.catalog = r.text(row, 1);
+    e.cube = r.text(row, 2);
+    e.description = r.text(row, 3);
+    e.updatedBy = r.text(row, 4);
+    e.created = timeOf(r, row, 5);
+    e.updated = timeOf(r, row, 6);
+    e.published = timeOf(r, row, 7);
+    e.writeEnabled = r.text(row, 8) == QLatin1String("t");
+    e.facts = r.integer(row, 9);
+    return e;
+}
+
+QByteArray sqlAggregate(AggregateFunction f) {
+    switch (f) {
+    case AggregateFunction::Min: return "min";
+    case AggregateFunction::Max: return "max";
+    case AggregateFunction::Count: return "count";
+    default: return "sum";
+    }
+}
+
+QByteArray tableName(const PgConnection& pg, int64_t id, const QString& suffix) {
+    return pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
+}
+
+// A number in COPY text form: the shortest text that reads back as the same double.
+void appendNumber(QByteArray& out, double v) { out += QByteArray::number(v, 'g', 17); }
+
+}  // namespace
+
+std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
+    std::vector<ServerCubeEntry> out;
+    if (!hasCubeTable(pg)) return out;
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes ORDER BY lower(catalog), lower(cube)",
+                               QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    for (int i = 0; i < r.rows(); ++i) out.push_back(entryOf(r, i));
+    return out;
+}
+
+bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
+    if (!hasCubeTable(pg)) return false;
+    const PgResult r = pg.exec("SELECT 1 FROM vantrel.cubes WHERE lower(catalog) = lower($1) LIMIT 1", {catalog},
+                               QStringLiteral("The catalogs of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    return r.rows() > 0;
+}
+
+// ----- ServerCube -----
+
+ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, int hierarchies, std::vector<QByteArray> functions)
+    : pg_(std::move(pg)), entry_(std::move(entry)), hierarchies_(hierarchies), functions_(std::move(functions)) {}
+
+QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg_, entry_.id, suffix); }
+
+std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
+    const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    QByteArray select = "SELECT ";
+    QByteArray from = " FROM " + table(QStringLiteral("facts")) + " f";
+    QByteArray where;
+    QStringList params;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Part& part = parts[p];
+        if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
+        const QByteArray alias = "j" + n(static_cast<qint64>(p));
+        const QByteArray rank = alias + ".r" + n(part.depth);
+        select += rank + ", ";
+        from += " JOIN " + table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias +
+                ".member = f.h" + n(part.hierarchy);
+        where += (where.isEmpty() ? " WHERE " : " AND ") + rank + " IS NOT NULL";
+        if (part.dataOnly) where += " AND " + alias + ".depth = " + n(part.depth);
+        if (!part.ranks.empty()) {
+            params << QString::fromLatin1(intArray(part.ranks));
+            where += " AND " + rank + " = ANY($" + n(params.size()) + "::int4[])";
+        }
+    }
+    select += "count(*)";
+    for (size_t m = 0; m < functions_.size(); ++m)
+        select += ", " + functions_[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
+    QByteArray sql = select + from + where;
+    if (!parts.empty()) {
+        sql += " GROUP BY ";
+        for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
+    }
+    const PgResult r = pg_->exec(sql, params, context);
+    std::vector<Row> rows;
+    rows.reserve(r.rows());
+    const int np = static_cast<int>(parts.size());
+    for (int i = 0; i < r.rows(); ++i) {
+        Row row;
+        for (int p = 0; p < np; ++p) row.ranks.push_back(static_cast<int>(r.integer(i, p)));
+        row.rows = r.integer(i, np);
+        if (row.rows == 0) continue;
+        for (size_t m = 0; m < functions_.size(); ++m) {
+            const int c = np + 1 + 2 * static_cast<int>(m);
+            row.counts.push_back(r.integer(i, c + 1));
+            row.values.push_back(r.isNull(i, c) ? 0.0 : r.number(i, c));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
+    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) raiseOlap(missing);
+    const PgResult r = pg_->exec("SELECT id, tuple, method, value, user_name, written FROM " + table(QStringLiteral("writeback")) +
+                                     " WHERE id > $1 ORDER BY id",
+                                 {QString::number(afterId)}, context);
+    std::vector<WritebackRow> out;
+    for (int i = 0; i < r.rows(); ++i) {
+        WritebackRow w;
+        w.id = r.integer(i, 0);
+        w.tuple = r.text(i, 1);
+        w.method = r.text(i, 2);
+        if (!r.isNull(i, 3)) w.value = r.number(i, 3);
+        w.user = r.text(i, 4);
+        w.written = r.text(i, 5);
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+void ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const QString& missing) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const QByteArray wb = table(QStringLiteral("writeback"));
+    const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(wb)}, context);
+    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) raiseOlap(missing);
+    pg_->command("BEGIN", context);
+    try {
+        // Writers take turns, so entries are numbered in the order their transactions commit and a
+        // reader that has seen an entry has seen every entry before it.
+        pg_->command("LOCK TABLE " + wb + " IN EXCLUSIVE MODE", context);
+        QByteArray data;
+        for (const WritebackRow& w : rows) {
+            auto field = [&](const QString& s) {
+                QByteArray b = s.toUtf8();
+                b.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+                data += b;
+            };
+            field(w.tuple);
+            data += '\t';
+            field(w.method);
+            data += '\t';
+            if (w.value)
+                appendNumber(data, *w.value);
+            else
+                data += "\\N";
+            data += '\t';
+            field(w.user);
+            data += '\t';
+            field(w.written);
+            data += '\n';
+        }
+        pg_->copyIn("COPY " + wb + " (tuple, method, value, user_name, written) FROM STDIN", data, context);
+        pg_->command("COMMIT", context);
+    } catch (...) {
+        if (PQstatus(pg_->handle()) == CONNECTION_OK) PQclear(PQexec(pg_->handle(), "ROLLBACK"));
+        throw;
+    }
+}
+
+const ServerCube* serverCubeOf(const CubeData& data) { return dynamic_cast<const ServerCube*>(data.factServer.get()); }
+
+// ----- opening -----
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
+    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
+    const PgResult r = pg->exec("SELECT definition FROM vantrel.cubes WHERE id = $1", {QString::number(entry.id)}, context);
+    if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    // The definition is a cube file without facts; it is read through the cube file's own reader.
+    const QByteArray definition = QByteArray::fromHex(r.bytes(0, 0).mid(2));
+    QTemporaryDir dir;
+    if (!dir.isValid()) raiseOlap(context);
+    const QString path = dir.filePath(QStringLiteral("definition.cub"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
+    }
+    auto data = std::const_pointer_cast<CubeData>(CubeData::load(path));
+    data->info.writeEnabled = entry.writeEnabled;
+    std::vector<QByteArray> functions;
+    for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
+    data->factServer = std::make_shared<ServerCube>(pg, entry, static_cast<int>(data->hierarchies.size()), std::move(functions));
+    return data;
+}
+
+std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube) {
+    auto pg = PgConnection::open(server);
+    const QString missing = QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog);
+    if (!hasCubeTable(*pg)) raiseOlap(missing);
+    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns +
+                                    " FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2)",
+                                {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, server));
+    if (r.rows() != 1) raiseOlap(missing);
+    return openServerCube(pg, entryOf(r, 0));
+}
+
+// ----- publishing -----
+
+namespace {
+
+void dropCubeTables(PgConnection& pg, int64_t id, const QString& context) {
+    const PgResult r = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                               "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE $1",
+                               {QStringLiteral("cube\\_%1\\_%").arg(id)}, context);
+    for (int i = 0; i < r.rows(); ++i) pg.command("DROP TABLE " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)), context);
+}
+
+}  // namespace
+
+ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled) {
+    if (catalog.trimmed().isEmpty()) raiseOlap(QStringLiteral("No catalog was named"));
+    const auto cube = CubeData::load(cubeFile);
+    auto pg = PgConnection::open(server);
+    const QString context = QStringLiteral("The cube %1 cannot be published to the OLAP server '%2'").arg(cube->def.name, pg->server());
+
+    // The definition: the cube file without its facts.
+    QByteArray definition;
+    {
+        QTemporaryDir dir;
+        if (!dir.isValid()) raiseOlap(context);
+        CubeData skeleton = *cube;
+        skeleton.factServer.reset();
+        skeleton.factMembers.assign(cube->hierarchies.size(), {});
+        skeleton.factValues.assign(cube->def.measures.size(), {});
+        skeleton.factPresent.assign(cube->def.measures.size(), {});
+        skeleton.factCount = 0;
+        const QString path = dir.filePath(QStringLiteral("definition.cub"));
+        writeCubeFile(path, skeleton);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) raiseOlap(context);
+        definition = f.readAll();
+    }
+
+    pg->command("BEGIN", context);
+    try {
+        // Publishers take turns (the first ones of a server make its schema).
+        pg->command("SELECT pg_advisory_xact_lock(hashtext('vantrel publish'))", context);
+        pg->command("CREATE SCHEMA IF NOT EXISTS vantrel", context);
+        pg->command("CREATE TABLE IF NOT EXISTS vantrel.cubes(id bigserial PRIMARY KEY, catalog text NOT NULL, cube text NOT NULL, "
+                    "description text, updated_by text, created timestamptz, updated timestamptz, "
+                    "published timestamptz NOT NULL DEFAULT now(), write_enabled boolean NOT NULL, facts bigint NOT NULL, "
+                    "definition bytea NOT NULL)",
+                    context);
+        pg->command("CREATE UNIQUE INDEX IF NOT EXISTS cubes_name ON vantrel.cubes(lower(catalog), lower(cube))", context);
+        // Readers go on reading the cube being replaced until the commit.
+        pg->command("LOCK TABLE vantrel.cubes IN SHARE ROW EXCLUSIVE MODE", context);
+        const PgResult old = pg->exec("DELETE FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2) RETURNING id",
+                                      {catalog, cube->def.name}, context);
+        for (int i = 0; i < old.rows(); ++i) dropCubeTables(*pg, old.integer(i, 0), context);
+        auto iso = [](const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); };
+        const PgResult added = pg->execBinary(
+            "INSERT INTO vantrel.cubes(catalog, cube, description, updated_by, created, updated, write_enabled, facts, definition) "
+            "VALUES($1, $2, $3, $4, $5::timestamptz, $6::timestamptz, $7::boolean, $8::bigint, $9) RETURNING id",
+            {catalog, cube->def.name, cube->info.description, cube->info.updatedBy, iso(cube->info.created), iso(cube->info.updated),
+             writeEnabled ? QStringLiteral("true") : QStringLiteral("false"), QString::number(cube->factCount)},
+            definition, context);
+        const int64_t id = added.integer(0, 0);
+        const int hierarchies = static_cast<int>(cube->hierarchies.size());
+        const int measures = static_cast<int>(cube->def.measures.size());
+
+        // Members: a member's rank among the members of each depth at or above its own, so that the
+        // facts under a member at depth d are those whose leaf has its rank in column r<d>.
+        for (int h = 0; h < hierarchies; ++h) {
+            const auto& members = cube->hierarchies[h].members;
+            int depths = 1;
+            for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
+            const QByteArray t = tableName(*pg, id, QStringLiteral("h%1").arg(h));
+            QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
+            for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
+            pg->command(ddl + ')', context);
+            std::vector<int> counter(depths, 0), rank(members.size(), 0);
+            QByteArray data;
+            for (size_t m = 0; m < members.size(); ++m) {
+                rank[m] = counter[members[m].depth]++;
+                std::vector<int> ranks(depths, -1);
+                for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
+                data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth);
+                for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
+                data += '\n';
+            }
+            pg->copyIn("COPY " + t + " FROM STDIN", data, context);
+        }
+
+        // Facts: the leaf member of each hierarchy and the value of each measure.
+        const QByteArray facts = tableName(*pg, id, QStringLiteral("facts"));
+        QByteArray ddl = "CREATE TABLE " + facts + '(';
+        for (int h = 0; h < hierarchies; ++h) ddl += (h ? ", h" : "h") + n(h) + " int4 NOT NULL";
+        for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
+        pg->command(ddl + ')', context);
+        const QByteArray copy = "COPY " + facts + " FROM STDIN";
+        pg_result* started = PQexec(pg->handle(), copy.constData());
+        if (!started || PQresultStatus(started) != PGRES_COPY_IN) {
+            PQclear(started);
+            pg->copyIn(copy, QByteArray(), context);  // raises the server's reason
+        }
+        PQclear(started);
+        QByteArray data;
+        data.reserve(1 << 21);
+        auto flush = [&] {
+            if (!data.isEmpty() && PQputCopyData(pg->handle(), data.constData(), static_cast<int>(data.size())) != 1)
+                pg->raiseUnreachable();
+            data.clear();
+        };
+        for (int row = 0; row < cube->factCount; ++row) {
+            for (int h = 0; h < hierarchies; ++h) {
+                if (h) data += '\t';
+                data += n(cube->factMembers[h][row]);
+            }
+            for (int m = 0; m < measures; ++m) {
+                if (hierarchies || m) data += '\t';
+                if (cube->factPresent[m][row])
+                    appendNumber(data, cube->factValues[m][row]);
+                else
+                    data += "\\N";
+            }
+            data += '\n';
+            if (data.size() >= (1 << 21)) flush();
+        }
+        flush();
+        if (PQputCopyEnd(pg->handle(), nullptr) != 1) pg->raiseUnreachable();
+        bool copied = true;
+        QString why;
+        while (pg_result* r = PQgetResult(pg->handle())) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                copied = false;
+                why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            }
+            PQclear(r);
+        }
+        if (!copied) raiseOlap(context + QStringLiteral(": ") + why);
+
+        if (writeEnabled)
+            pg->command("CREATE TABLE " + tableName(*pg, id, QStringLiteral("writeback")) +
+                            "(id bigserial PRIMARY KEY, tuple text NOT NULL, method text NOT NULL, value float8, "
+                            "user_name text, written text)",
+                        context);
+        pg->command("COMMIT", context);
+        for (int h = 0; h < hierarchies; ++h) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("h%1").arg(h)), context);
+        pg->command("ANALYZE " + facts, context);
+        const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
+        return entryOf(r, 0);
+    } catch (...) {
+        if (PQstatus(pg->handle()) == CONNECTION_OK) PQclear(PQexec(pg->handle(), "ROLLBACK"));
+        throw;
+    }
+}
+
+bool removeFromServer(const QString& server, const QString& catalog, const QString& cube) {
+    auto pg = PgConnection::open(server);
+    const QString context = QStringLiteral("The cube %1 cannot be removed from the OLAP server '%2'").arg(cube, pg->server());
+    if (!hasCubeTable(*pg)) return false;
+    pg->command("BEGIN", context);
+    try {
+        pg->command("LOCK TABLE vantrel.cubes IN SHARE ROW EXCLUSIVE MODE", context);
+        const PgResult old = pg->exec("DELETE FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2) RETURNING id",
+                                      {catalog, cube}, context);
+        for (int i = 0; i < old.rows(); ++i) dropCubeTables(*pg, old.integer(i, 0), context);
+        pg->command("COMMIT", context);
+        return old.rows() > 0;
+    } catch (...) {
+        if (PQstatus(pg->handle()) == CONNECTION_OK) PQclear(PQexec(pg->handle(), "ROLLBACK"));
+        throw;
+    }
+}
+
+}  // namespace vt::olap
