@@ -13,6 +13,8 @@ namespace {
 constexpr size_t kCacheBytes = size_t(512) << 20;
 // Above this many cells a table is kept as a hash of the occupied cells only.
 constexpr uint64_t kDenseCells = uint64_t(1) << 20;
+// A server cube fetches the whole table of a combination of depths up to this many cells.
+constexpr uint64_t kServerTableCells = uint64_t(1) << 16;
 
 }  // namespace
 
@@ -260,6 +262,36 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
     return agg;
 }
 
+std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key,
+                                            int measure) const {
+    std::shared_ptr<Aggregates> agg;
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it->first == sig && it->second->partial) {
+            // Tables of this cube's own making, shared as read-only.
+            agg = std::const_pointer_cast<Aggregates>(it->second);
+            cacheBytes_ -= agg->bytes();
+            cache_.erase(it);
+            break;
+        }
+    if (!agg) {
+        agg = std::make_shared<Aggregates>();
+        agg->partial = true;
+        agg->dense = false;
+    }
+    const int measures = static_cast<int>(def.measures.size());
+    const std::vector<double> initial = initialValues(def);
+    const auto slot = static_cast<uint32_t>(agg->rows.size());
+    agg->slotOf.emplace(key, slot);
+    agg->rows.push_back(0);
+    agg->values.insert(agg->values.end(), initial.begin(), initial.end());
+    agg->counts.resize(agg->counts.size() + measures, 0);
+    std::vector<std::vector<int>> filters;
+    for (const CellMember& c : parts) filters.push_back({depthRank_[c.hierarchy][c.member]});
+    fillFromServer(sig, *agg, filters);
+    remember(sig, agg);
+    return answer(*agg, static_cast<int>(slot), measure);
+}
+
 void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const {
     std::vector<FactServer::Part> parts(sig.hierarchy.size());
     for (size_t p = 0; p < parts.size(); ++p) {
@@ -360,6 +392,20 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         if (slot < 0) break;
         cache_.splice(cache_.begin(), cache_, it);
         return answer(*cache_.front().second, slot, measure);
+    }
+    if (factServer) {
+        // On a server a table of every cell of a fine combination (leaves by leaves) is not worth
+        // its transfer: a cell read alone is asked alone, and kept with the others read so.
+        uint64_t cells = 1;
+        for (size_t p = 0; p < parts.size() && cells <= kServerTableCells; ++p) {
+            const auto& counts = depthCounts_[parts[p].hierarchy];
+            const int depth = sig.depth[p];
+            cells *= depth < static_cast<int>(counts.size()) ? std::max(counts[depth], 1) : 1;
+        }
+        uint64_t key = 0;
+        bool full = false;
+        for (const auto& [cached, table] : cache_) full = full || (cached == sig && !table->partial);
+        if (!full && cells > kServerTableCells && cellKey(parts, key)) return serverCell(parts, sig, key, measure);
     }
     const auto agg = aggregatesFor(sig);
     uint64_t key = 0;

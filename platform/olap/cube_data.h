@@ -141,6 +141,7 @@ private:
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
     // Fills a table from the server's rows; `asked` (partial tables) keys the cells asked first.
+    std::optional<double> serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key, int measure) const;
     void fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth

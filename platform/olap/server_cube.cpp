@@ -41,7 +41,7 @@ bool hasCubeTable(PgConnection& pg) {
 const char* const kEntryColumns =
     "id, catalog, cube, description, updated_by, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
     "to_char(updated AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts";
+    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts, aggregate_depths";
 
 ServerCubeEntry entryOf(const PgResult& r, int row) {
     ServerCubeEntry e;
@@ -55,6 +55,8 @@ ServerCubeEntry entryOf(const PgResult& r, int row) {
     e.published = timeOf(r, row, 7);
     e.writeEnabled = r.text(row, 8) == QLatin1String("t");
     e.facts = r.integer(row, 9);
+    if (!r.isNull(row, 10))
+        for (const QString& d : r.text(row, 10).split(QLatin1Char(','), Qt::SkipEmptyParts)) e.aggregateDepths.push_back(d.toInt());
     return e;
 }
 
@@ -101,8 +103,17 @@ QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg
 
 std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    bool upper = !entry_.aggregateDepths.empty();
+    for (const Part& part : parts) {
+        if (part.hierarchy < 0 || part.hierarchy >= static_cast<int>(entry_.aggregateDepths.size())) {
+            upper = false;
+            break;
+        }
+        const int kept = entry_.aggregateDepths[part.hierarchy];
+        if (part.depth > kept || (part.dataOnly && part.depth >= kept)) upper = false;
+    }
     QByteArray select = "SELECT ";
-    QByteArray from = " FROM " + table(QStringLiteral("facts")) + " f";
+    QByteArray from = " FROM " + table(upper ? QStringLiteral("aggregate") : QStringLiteral("facts")) + " f";
     QByteArray where;
     QStringList params;
     for (size_t p = 0; p < parts.size(); ++p) {
@@ -120,9 +131,20 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             where += " AND " + rank + " = ANY($" + n(params.size()) + "::int4[])";
         }
     }
-    select += "count(*)";
-    for (size_t m = 0; m < functions_.size(); ++m)
-        select += ", " + functions_[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
+    if (upper) {
+        // The aggregate table's rows carry their count of facts and of values.
+        select += "sum(f.n)";
+        for (size_t m = 0; m < functions_.size(); ++m) {
+            const QByteArray c = "f.c" + n(static_cast<qint64>(m));
+            const QByteArray v = "f.m" + n(static_cast<qint64>(m));
+            const QByteArray f = functions_[m] == "count" ? QByteArray("sum") : functions_[m];
+            select += ", " + f + '(' + (functions_[m] == "count" ? c : v) + "), sum(" + c + ')';
+        }
+    } else {
+        select += "count(*)";
+        for (size_t m = 0; m < functions_.size(); ++m)
+            select += ", " + functions_[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
+    }
     QByteArray sql = select + from + where;
     if (!parts.empty()) {
         sql += " GROUP BY ";
@@ -213,10 +235,13 @@ const ServerCube* serverCubeOf(const CubeData& data) { return dynamic_cast<const
 
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
-    const PgResult r = pg->exec("SELECT definition FROM vantrel.cubes WHERE id = $1", {QString::number(entry.id)}, context);
+    // Read again: the cube may have been published anew since it was listed.
+    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + ", definition FROM vantrel.cubes WHERE id = $1",
+                                {QString::number(entry.id)}, context);
     if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    const ServerCubeEntry current = entryOf(r, 0);
     // The definition is a cube file without facts; it is read through the cube file's own reader.
-    const QByteArray definition = QByteArray::fromHex(r.bytes(0, 0).mid(2));
+    const QByteArray definition = QByteArray::fromHex(r.bytes(0, 11).mid(2));
     QTemporaryDir dir;
     if (!dir.isValid()) raiseOlap(context);
     const QString path = dir.filePath(QStringLiteral("definition.cub"));
@@ -225,10 +250,10 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
         if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
     }
     auto data = std::const_pointer_cast<CubeData>(CubeData::load(path));
-    data->info.writeEnabled = entry.writeEnabled;
+    data->info.writeEnabled = current.writeEnabled;
     std::vector<QByteArray> functions;
     for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
-    data->factServer = std::make_shared<ServerCube>(pg, entry, static_cast<int>(data->hierarchies.size()), std::move(functions));
+    data->factServer = std::make_shared<ServerCube>(pg, current, static_cast<int>(data->hierarchies.size()), std::move(functions));
     return data;
 }
 
@@ -288,7 +313,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         pg->command("CREATE TABLE IF NOT EXISTS vantrel.cubes(id bigserial PRIMARY KEY, catalog text NOT NULL, cube text NOT NULL, "
                     "description text, updated_by text, created timestamptz, updated timestamptz, "
                     "published timestamptz NOT NULL DEFAULT now(), write_enabled boolean NOT NULL, facts bigint NOT NULL, "
-                    "definition bytea NOT NULL)",
+                    "aggregate_depths text, definition bytea NOT NULL)",
                     context);
         pg->command("CREATE UNIQUE INDEX IF NOT EXISTS cubes_name ON vantrel.cubes(lower(catalog), lower(cube))", context);
         // Readers go on reading the cube being replaced until the commit.
@@ -307,6 +332,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         const int hierarchies = static_cast<int>(cube->hierarchies.size());
         const int measures = static_cast<int>(cube->def.measures.size());
 
+        std::vector<int> aggregateDepths;  // per hierarchy: the depth the aggregate table keeps
         // Members: a member's rank among the members of each depth at or above its own, so that the
         // facts under a member at depth d are those whose leaf has its rank in column r<d>.
         for (int h = 0; h < hierarchies; ++h) {
@@ -314,7 +340,8 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
             int depths = 1;
             for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
             const QByteArray t = tableName(*pg, id, QStringLiteral("h%1").arg(h));
-            QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
+            aggregateDepths.push_back(std::max(0, depths - 2));
+            QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL, a int4 NOT NULL";
             for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
             pg->command(ddl + ')', context);
             std::vector<int> counter(depths, 0), rank(members.size(), 0);
@@ -323,7 +350,9 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
                 rank[m] = counter[members[m].depth]++;
                 std::vector<int> ranks(depths, -1);
                 for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
-                data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth);
+                int a = static_cast<int>(m);
+                while (members[a].depth > aggregateDepths.back()) a = members[a].parent;
+                data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth) + '\t' + n(a);
                 for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
                 data += '\n';
             }
@@ -378,6 +407,28 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         }
         if (!copied) raiseOlap(context + QStringLiteral(": ") + why);
 
+        // The facts aggregated one level above the leaves of every hierarchy (members above that
+        // depth stay themselves): what the cells of the upper levels are read from.
+        if (hierarchies > 0) {
+            QByteArray select = "CREATE TABLE " + tableName(*pg, id, QStringLiteral("aggregate")) + " AS SELECT ";
+            QByteArray from = " FROM " + facts + " f";
+            QByteArray group;
+            for (int h = 0; h < hierarchies; ++h) {
+                const QByteArray alias = "j" + n(h);
+                select += alias + ".a AS h" + n(h) + ", ";
+                from += " JOIN " + tableName(*pg, id, QStringLiteral("h%1").arg(h)) + ' ' + alias + " ON " + alias + ".member = f.h" + n(h);
+                group += (h ? ", " : "") + n(h + 1);
+            }
+            select += "count(*) AS n";
+            for (int m = 0; m < measures; ++m)
+                select += ", " + sqlAggregate(cube->def.measures[m].function) + "(f.m" + n(m) + ") AS m" + n(m) + ", count(f.m" + n(m) +
+                          ") AS c" + n(m);
+            pg->command(select + from + " GROUP BY " + group, context);
+            QStringList depths;
+            for (int d : aggregateDepths) depths << QString::number(d);
+            pg->exec("UPDATE vantrel.cubes SET aggregate_depths = $1 WHERE id = $2", {depths.join(QLatin1Char(',')), QString::number(id)}, context);
+        }
+
         if (writeEnabled)
             pg->command("CREATE TABLE " + tableName(*pg, id, QStringLiteral("writeback")) +
                             "(id bigserial PRIMARY KEY, tuple text NOT NULL, method text NOT NULL, value float8, "
@@ -386,6 +437,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         pg->command("COMMIT", context);
         for (int h = 0; h < hierarchies; ++h) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("h%1").arg(h)), context);
         pg->command("ANALYZE " + facts, context);
+        if (hierarchies > 0) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("aggregate")), context);
         const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
         return entryOf(r, 0);
     } catch (...) {

@@ -30,6 +30,8 @@ struct ServerCubeEntry {
     QDateTime created, updated, published;
     bool writeEnabled = false;
     int64_t facts = 0;
+    // Per hierarchy, the depth the cube's aggregate table keeps (empty: no such table).
+    std::vector<int> aggregateDepths;
 };
 
 // Every cube of the server, by catalog then cube name (none on a server nothing was published to).
