@@ -113,7 +113,7 @@ QString PgConnection::reason() const {
 }
 
 void PgConnection::raiseUnreachable() const {
-    raiseOlap(QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, reason()));
+    raiseError(kErrUnreachable, QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, reason()), olapErrorSource());
 }
 
 void PgConnection::ensureConnected() {
