@@ -1,7 +1,7 @@
 // Data entry on a write-enabled cube of a PostgreSQL server, as people on several machines do it:
 // this program and another program's process write back at once and each sees what the other
 // committed; the server going away during a commit keeps the changes for the next commit; a cube
-// that is not write-enabled refuses the value.
+// that is not write-enabled is not entered.
 
 #include "addin/tests/data_entry_fixture.h"
 #include "olap/pg_connection.h"
@@ -103,14 +103,13 @@ TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheN
     EXPECT_EQ(other({"read", "[Region].[North]", "[Product].[Fruit].[Apples]", "[Measures].[Amount]"}), QStringLiteral("14.000000"));
 }
 
-TEST_F(DataEntryPgTest, ACubeThatIsNotWriteEnabledRefusesTheValue) {
+TEST_F(DataEntryPgTest, ACubeThatIsNotWriteEnabledIsNotEntered) {
     olap::publishToServer(cubPath, olap::testing::testServer(), catalog, false);
     auto wb = makeWorkbook(serverLayout());
-    enter(wb);
     User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(atWindow().typeCell("B5", "12"));
-    EXPECT_EQ(messages(), QStringList({"Unable to update cell\r\n\r\nThe cube Sales is not write-enabled"}));
-    EXPECT_EQ(grid(wb, "B5"), 10);
+    enter(wb);
+    EXPECT_EQ(messages(), QStringList({"This cube is not write enabled.  Data entry cannot be performed on this cube"}));
+    EXPECT_FALSE(dataEntryMenu());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
 #include <libpq-fe.h>
 #include <vector>
 
