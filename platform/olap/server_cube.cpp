@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
 #include <libpq-fe.h>
+#include <limits>
+#include <unordered_map>
 
 namespace vt::olap {
 
@@ -42,7 +45,7 @@ bool hasCubeTable(PgConnection& pg) {
 const char* const kEntryColumns =
     "id, catalog, cube, description, updated_by, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
     "to_char(updated AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts, aggregate_depths";
+    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts, aggregate_depths, aggregate_sets";
 
 ServerCubeEntry entryOf(const PgResult& r, int row) {
     ServerCubeEntry e;
@@ -58,6 +61,8 @@ ServerCubeEntry entryOf(const PgResult& r, int row) {
     e.facts = r.integer(row, 9);
     if (!r.isNull(row, 10))
         for (const QString& d : r.text(row, 10).split(QLatin1Char(','), Qt::SkipEmptyParts)) e.aggregateDepths.push_back(d.toInt());
+    if (!r.isNull(row, 11))
+        for (const QString& m : r.text(row, 11).split(QLatin1Char(','), Qt::SkipEmptyParts)) e.aggregateSets.push_back(m.toLongLong());
     return e;
 }
 
@@ -75,7 +80,17 @@ QByteArray tableName(const PgConnection& pg, int64_t id, const QString& suffix) 
 }
 
 // A number in COPY text form: the shortest text that reads back as the same double.
-void appendNumber(QByteArray& out, double v) { out += QByteArray::number(v, 'g', 17); }
+void appendNumber(QByteArray& out, double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr - buffer);
+}
+
+void appendInteger(QByteArray& out, int64_t v) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr - buffer);
+}
 
 }  // namespace
 
@@ -104,17 +119,29 @@ QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg
 
 std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
-    bool upper = !entry_.aggregateDepths.empty();
+    // The smallest aggregate table that keeps every hierarchy asked, at a depth at or below the
+    // one asked; else the facts.
+    int64_t needed = 0;
+    bool fits = !entry_.aggregateDepths.empty();
     for (const Part& part : parts) {
-        if (part.hierarchy < 0 || part.hierarchy >= static_cast<int>(entry_.aggregateDepths.size())) {
-            upper = false;
+        if (part.hierarchy < 0 || part.hierarchy >= static_cast<int>(entry_.aggregateDepths.size()) || part.hierarchy >= 62) {
+            fits = false;
             break;
         }
+        needed |= int64_t(1) << part.hierarchy;
         const int kept = entry_.aggregateDepths[part.hierarchy];
-        if (part.depth > kept || (part.dataOnly && part.depth >= kept)) upper = false;
+        if (part.depth > kept || (part.dataOnly && part.depth >= kept)) fits = false;
     }
+    int64_t set = -1;
+    if (fits)
+        for (int64_t candidate : entry_.aggregateSets)
+            if ((candidate & needed) == needed) {
+                set = candidate;
+                break;
+            }
+    const bool upper = set >= 0;
     QByteArray select = "SELECT ";
-    QByteArray from = " FROM " + table(upper ? QStringLiteral("aggregate") : QStringLiteral("facts")) + " f";
+    QByteArray from = " FROM " + table(upper ? QStringLiteral("aggregate_%1").arg(set) : QStringLiteral("facts")) + " f";
     QByteArray where;
     QStringList params;
     for (size_t p = 0; p < parts.size(); ++p) {
@@ -242,7 +269,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
     const ServerCubeEntry current = entryOf(r, 0);
     // The definition is a cube file without facts; it is read through the cube file's own reader.
-    const QByteArray definition = QByteArray::fromHex(r.bytes(0, 11).mid(2));
+    const QByteArray definition = QByteArray::fromHex(r.bytes(0, 12).mid(2));
     QTemporaryDir dir;
     if (!dir.isValid()) raiseOlap(context);
     const QString path = dir.filePath(QStringLiteral("definition.cub"));
@@ -280,6 +307,125 @@ void dropCubeTables(PgConnection& pg, int64_t id, const QString& context) {
     for (int i = 0; i < r.rows(); ++i) pg.command("DROP TABLE " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)), context);
 }
 
+// Aggregates the facts on the way to the server: the table of every hierarchy (each fact's member
+// replaced by the member kept for it) and, for two or more hierarchies, the tables without one of
+// them. Answers the tables' hierarchy sets, the smallest table first; none when the cube's members
+// do not number within 64 bits.
+std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeData& cube, const std::vector<std::vector<int>>& aggregateOf,
+                                       const QString& context) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    if (hierarchies == 0 || hierarchies > 30) return {};
+    std::vector<uint64_t> radix(hierarchies);
+    uint64_t space = 1;
+    for (int h = 0; h < hierarchies; ++h) {
+        radix[h] = std::max<uint64_t>(1, cube.hierarchies[h].members.size());
+        if (space > std::numeric_limits<uint64_t>::max() / radix[h]) return {};
+        space *= radix[h];
+    }
+    struct Cell {
+        int64_t n = 0;
+        std::vector<double> v;
+        std::vector<int64_t> c;
+    };
+    std::vector<double> initial(measures, 0.0);
+    for (int m = 0; m < measures; ++m) {
+        if (cube.def.measures[m].function == AggregateFunction::Min) initial[m] = std::numeric_limits<double>::infinity();
+        if (cube.def.measures[m].function == AggregateFunction::Max) initial[m] = -std::numeric_limits<double>::infinity();
+    }
+    auto combine = [&](Cell& into, int m, double v, int64_t count) {
+        switch (cube.def.measures[m].function) {
+        case AggregateFunction::Min: into.v[m] = std::min(into.v[m], v); break;
+        case AggregateFunction::Max: into.v[m] = std::max(into.v[m], v); break;
+        default: into.v[m] += v; break;
+        }
+        into.c[m] += count;
+    };
+    // The key of a cell: the kept members of the set's hierarchies in mixed radix.
+    auto decode = [&](uint64_t key, std::vector<int>& out) {
+        for (int h = hierarchies - 1; h >= 0; --h) {
+            out[h] = static_cast<int>(key % radix[h]);
+            key /= radix[h];
+        }
+    };
+    std::unordered_map<uint64_t, Cell> full;
+    full.reserve(static_cast<size_t>(std::min<int64_t>(cube.factCount, 1 << 22)));
+    for (int row = 0; row < cube.factCount; ++row) {
+        uint64_t key = 0;
+        for (int h = 0; h < hierarchies; ++h) key = key * radix[h] + static_cast<uint64_t>(aggregateOf[h][cube.factMembers[h][row]]);
+        Cell& cell = full[key];
+        if (cell.v.empty()) {
+            cell.v = initial;
+            cell.c.assign(measures, 0);
+        }
+        ++cell.n;
+        for (int m = 0; m < measures; ++m)
+            if (cube.factPresent[m][row]) combine(cell, m, cube.factValues[m][row], 1);
+    }
+    const int64_t all = (int64_t(1) << hierarchies) - 1;
+    std::vector<std::pair<int64_t, size_t>> made;
+    auto write = [&](int64_t set, const std::unordered_map<uint64_t, Cell>& cells) {
+        const QByteArray t = tableName(pg, id, QStringLiteral("aggregate_%1").arg(set));
+        QByteArray ddl = "CREATE TABLE " + t + '(';
+        for (int h = 0; h < hierarchies; ++h)
+            if (set & (int64_t(1) << h)) ddl += "h" + n(h) + " int4 NOT NULL, ";
+        ddl += "n int8 NOT NULL";
+        for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
+        pg.command(ddl + ')', context);
+        QByteArray data;
+        std::vector<int> members(hierarchies);
+        for (const auto& [key, cell] : cells) {
+            decode(key, members);
+            for (int h = 0; h < hierarchies; ++h)
+                if (set & (int64_t(1) << h)) {
+                    appendInteger(data, members[h]);
+                    data += '\t';
+                }
+            appendInteger(data, cell.n);
+            for (int m = 0; m < measures; ++m) {
+                data += '\t';
+                if (cell.c[m] == 0)
+                    data += "\\N";
+                else if (cube.def.measures[m].function == AggregateFunction::Count)
+                    appendInteger(data, cell.c[m]);
+                else
+                    appendNumber(data, cell.v[m]);
+                data += '\t';
+                appendInteger(data, cell.c[m]);
+            }
+            data += '\n';
+        }
+        pg.copyIn("COPY " + t + " FROM STDIN WITH (FREEZE)", data, context);
+        pg.command("ANALYZE " + t, context);
+        made.emplace_back(set, cells.size());
+    };
+    write(all, full);
+    if (hierarchies >= 2)
+        for (int drop = 0; drop < hierarchies; ++drop) {
+            std::unordered_map<uint64_t, Cell> fewer;
+            std::vector<int> members(hierarchies);
+            for (const auto& [key, cell] : full) {
+                decode(key, members);
+                members[drop] = 0;
+                uint64_t k = 0;
+                for (int h = 0; h < hierarchies; ++h) k = k * radix[h] + static_cast<uint64_t>(members[h]);
+                Cell& into = fewer[k];
+                if (into.v.empty()) {
+                    into.v = initial;
+                    into.c.assign(measures, 0);
+                }
+                into.n += cell.n;
+                for (int m = 0; m < measures; ++m)
+                    if (cell.c[m]) combine(into, m, cube.def.measures[m].function == AggregateFunction::Count ? 0.0 : cell.v[m], cell.c[m]);
+            }
+            write(all & ~(int64_t(1) << drop), fewer);
+        }
+    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<int64_t> sets;
+    for (const auto& [set, rows] : made) sets.push_back(set);
+    return sets;
+}
+
 }  // namespace
 
 ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled) {
@@ -314,7 +460,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         pg->command("CREATE TABLE IF NOT EXISTS vantrel.cubes(id bigserial PRIMARY KEY, catalog text NOT NULL, cube text NOT NULL, "
                     "description text, updated_by text, created timestamptz, updated timestamptz, "
                     "published timestamptz NOT NULL DEFAULT now(), write_enabled boolean NOT NULL, facts bigint NOT NULL, "
-                    "aggregate_depths text, definition bytea NOT NULL)",
+                    "aggregate_depths text, aggregate_sets text, definition bytea NOT NULL)",
                     context);
         pg->command("CREATE UNIQUE INDEX IF NOT EXISTS cubes_name ON vantrel.cubes(lower(catalog), lower(cube))", context);
         // Readers go on reading the cube being replaced until the commit.
@@ -333,7 +479,8 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         const int hierarchies = static_cast<int>(cube->hierarchies.size());
         const int measures = static_cast<int>(cube->def.measures.size());
 
-        std::vector<int> aggregateDepths;  // per hierarchy: the depth the aggregate table keeps
+        std::vector<int> aggregateDepths;  // per hierarchy: the depth the aggregate tables keep
+        std::vector<std::vector<int>> aggregateOf;  // per hierarchy and member: the member kept for it
         // Members: a member's rank among the members of each depth at or above its own, so that the
         // facts under a member at depth d are those whose leaf has its rank in column r<d>.
         for (int h = 0; h < hierarchies; ++h) {
@@ -345,6 +492,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
             QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL, a int4 NOT NULL";
             for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
             pg->command(ddl + ')', context);
+            aggregateOf.emplace_back(members.size());
             std::vector<int> counter(depths, 0), rank(members.size(), 0);
             QByteArray data;
             for (size_t m = 0; m < members.size(); ++m) {
@@ -353,6 +501,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
                 for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
                 int a = static_cast<int>(m);
                 while (members[a].depth > aggregateDepths.back()) a = members[a].parent;
+                aggregateOf.back()[m] = a;
                 data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth) + '\t' + n(a);
                 for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
                 data += '\n';
@@ -366,7 +515,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         for (int h = 0; h < hierarchies; ++h) ddl += (h ? ", h" : "h") + n(h) + " int4 NOT NULL";
         for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
         pg->command(ddl + ')', context);
-        const QByteArray copy = "COPY " + facts + " FROM STDIN";
+        const QByteArray copy = "COPY " + facts + " FROM STDIN WITH (FREEZE)";
         pg_result* started = PQexec(pg->handle(), copy.constData());
         if (!started || PQresultStatus(started) != PGRES_COPY_IN) {
             PQclear(started);
@@ -383,7 +532,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         for (int row = 0; row < cube->factCount; ++row) {
             for (int h = 0; h < hierarchies; ++h) {
                 if (h) data += '\t';
-                data += n(cube->factMembers[h][row]);
+                appendInteger(data, cube->factMembers[h][row]);
             }
             for (int m = 0; m < measures; ++m) {
                 if (hierarchies || m) data += '\t';
@@ -409,25 +558,15 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         if (!copied) raiseOlap(context + QStringLiteral(": ") + why);
 
         // The facts aggregated one level above the leaves of every hierarchy (members above that
-        // depth stay themselves): what the cells of the upper levels are read from.
-        if (hierarchies > 0) {
-            QByteArray select = "CREATE TABLE " + tableName(*pg, id, QStringLiteral("aggregate")) + " AS SELECT ";
-            QByteArray from = " FROM " + facts + " f";
-            QByteArray group;
-            for (int h = 0; h < hierarchies; ++h) {
-                const QByteArray alias = "j" + n(h);
-                select += alias + ".a AS h" + n(h) + ", ";
-                from += " JOIN " + tableName(*pg, id, QStringLiteral("h%1").arg(h)) + ' ' + alias + " ON " + alias + ".member = f.h" + n(h);
-                group += (h ? ", " : "") + n(h + 1);
-            }
-            select += "count(*) AS n";
-            for (int m = 0; m < measures; ++m)
-                select += ", " + sqlAggregate(cube->def.measures[m].function) + "(f.m" + n(m) + ") AS m" + n(m) + ", count(f.m" + n(m) +
-                          ") AS c" + n(m);
-            pg->command(select + from + " GROUP BY " + group, context);
-            QStringList depths;
+        // depth stay themselves), and that again without each hierarchy in turn: what the cells of
+        // the upper levels are read from, as an OLAP server keeps aggregations.
+        const std::vector<int64_t> sets = publishAggregates(*pg, id, *cube, aggregateOf, context);
+        if (!sets.empty()) {
+            QStringList depths, masks;
             for (int d : aggregateDepths) depths << QString::number(d);
-            pg->exec("UPDATE vantrel.cubes SET aggregate_depths = $1 WHERE id = $2", {depths.join(QLatin1Char(',')), QString::number(id)}, context);
+            for (int64_t m : sets) masks << QString::number(m);
+            pg->exec("UPDATE vantrel.cubes SET aggregate_depths = $1, aggregate_sets = $2 WHERE id = $3",
+                     {depths.join(QLatin1Char(',')), masks.join(QLatin1Char(',')), QString::number(id)}, context);
         }
 
         if (writeEnabled)
@@ -438,7 +577,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         pg->command("COMMIT", context);
         for (int h = 0; h < hierarchies; ++h) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("h%1").arg(h)), context);
         pg->command("ANALYZE " + facts, context);
-        if (hierarchies > 0) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("aggregate")), context);
+
         const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
         return entryOf(r, 0);
     } catch (...) {

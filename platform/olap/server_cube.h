@@ -32,6 +32,8 @@ struct ServerCubeEntry {
     int64_t facts = 0;
     // Per hierarchy, the depth the cube's aggregate table keeps (empty: no such table).
     std::vector<int> aggregateDepths;
+    // The hierarchy sets (bit h: hierarchy h) of its aggregate tables, the smallest table first.
+    std::vector<int64_t> aggregateSets;
 };
 
 // Every cube of the server, by catalog then cube name (none on a server nothing was published to).
