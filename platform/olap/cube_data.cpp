@@ -293,21 +293,35 @@ std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts,
 }
 
 void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const {
-    std::vector<FactServer::Part> parts(sig.hierarchy.size());
-    for (size_t p = 0; p < parts.size(); ++p) {
-        parts[p].hierarchy = sig.hierarchy[p];
-        parts[p].depth = sig.depth[p];
-        parts[p].dataOnly = sig.dataOnly[p];
-        if (p < filters.size()) parts[p].ranks = filters[p];
+    // A hierarchy's only top member (its ALL member) holds every fact: the server is not asked to
+    // group by it, and its rank is 0 in every row.
+    std::vector<FactServer::Part> asked;
+    std::vector<int> askedAt(sig.hierarchy.size(), -1);
+    for (size_t p = 0; p < sig.hierarchy.size(); ++p) {
+        const int h = sig.hierarchy[p];
+        if (sig.depth[p] == 0 && !sig.dataOnly[p] && hierarchies[h].roots.size() == 1) continue;
+        FactServer::Part part;
+        part.hierarchy = h;
+        part.depth = sig.depth[p];
+        part.dataOnly = sig.dataOnly[p];
+        if (p < filters.size()) part.ranks = filters[p];
+        askedAt[p] = static_cast<int>(asked.size());
+        asked.push_back(std::move(part));
     }
+    const size_t partCount = sig.hierarchy.size();
     const int measures = static_cast<int>(def.measures.size());
     const std::vector<double> initial = initialValues(def);
     std::string wideKey;
-    for (const FactServer::Row& row : factServer->aggregate(parts)) {
+    for (FactServer::Row& answered : factServer->aggregate(asked)) {
+        FactServer::Row& row = answered;
+        std::vector<int> ranks(partCount, 0);
+        for (size_t p = 0; p < partCount; ++p)
+            if (askedAt[p] >= 0) ranks[p] = row.ranks[askedAt[p]];
+        row.ranks = std::move(ranks);
         uint64_t key = 0;
         wideKey.clear();
         bool fits = true;
-        for (size_t p = 0; p < parts.size(); ++p) {
+        for (size_t p = 0; p < partCount; ++p) {
             const auto& counts = depthCounts_[sig.hierarchy[p]];
             const uint64_t radix = sig.depth[p] < static_cast<int>(counts.size()) ? std::max(counts[sig.depth[p]], 1) : 1;
             if (row.ranks[p] < 0 || static_cast<uint64_t>(row.ranks[p]) >= radix) fits = false;

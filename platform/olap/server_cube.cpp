@@ -119,29 +119,33 @@ QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg
 
 std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
-    // The smallest aggregate table that keeps every hierarchy asked, at a depth at or below the
-    // one asked; else the facts.
-    int64_t needed = 0;
+    // The smallest aggregate table that serves: each hierarchy asked at a depth the table keeps
+    // (the full table: down to one level above the leaves; a table "top<k>": hierarchy k at its top
+    // level only); else the facts.
     bool fits = !entry_.aggregateDepths.empty();
     for (const Part& part : parts) {
-        if (part.hierarchy < 0 || part.hierarchy >= static_cast<int>(entry_.aggregateDepths.size()) || part.hierarchy >= 62) {
+        if (part.hierarchy < 0 || part.hierarchy >= static_cast<int>(entry_.aggregateDepths.size())) {
             fits = false;
             break;
         }
-        needed |= int64_t(1) << part.hierarchy;
         const int kept = entry_.aggregateDepths[part.hierarchy];
         if (part.depth > kept || (part.dataOnly && part.depth >= kept)) fits = false;
     }
-    int64_t set = -1;
+    int64_t set = -2;
     if (fits)
-        for (int64_t candidate : entry_.aggregateSets)
-            if ((candidate & needed) == needed) {
+        for (int64_t candidate : entry_.aggregateSets) {
+            bool serves = true;
+            for (const Part& part : parts)
+                if (part.hierarchy == candidate && (part.depth > 0 || part.dataOnly)) serves = false;
+            if (serves) {
                 set = candidate;
                 break;
             }
-    const bool upper = set >= 0;
+        }
+    const bool upper = set >= -1;
+    const QString source = !upper ? QStringLiteral("facts") : set < 0 ? QStringLiteral("aggregate") : QStringLiteral("aggregate_top%1").arg(set);
     QByteArray select = "SELECT ";
-    QByteArray from = " FROM " + table(upper ? QStringLiteral("aggregate_%1").arg(set) : QStringLiteral("facts")) + " f";
+    QByteArray from = " FROM " + table(source) + " f";
     QByteArray where;
     QStringList params;
     for (size_t p = 0; p < parts.size(); ++p) {
@@ -308,9 +312,9 @@ void dropCubeTables(PgConnection& pg, int64_t id, const QString& context) {
 }
 
 // Aggregates the facts on the way to the server: the table of every hierarchy (each fact's member
-// replaced by the member kept for it) and, for two or more hierarchies, the tables without one of
-// them. Answers the tables' hierarchy sets, the smallest table first; none when the cube's members
-// do not number within 64 bits.
+// replaced by the member kept for it, -1 in the answer) and, for two or more hierarchies, the
+// tables with one hierarchy k at its top level only (k in the answer). Answers the tables, the
+// smallest first; none when the cube's members do not number within 64 bits.
 std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeData& cube, const std::vector<std::vector<int>>& aggregateOf,
                                        const QString& context) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
@@ -362,13 +366,11 @@ std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeD
         for (int m = 0; m < measures; ++m)
             if (cube.factPresent[m][row]) combine(cell, m, cube.factValues[m][row], 1);
     }
-    const int64_t all = (int64_t(1) << hierarchies) - 1;
     std::vector<std::pair<int64_t, size_t>> made;
     auto write = [&](int64_t set, const std::unordered_map<uint64_t, Cell>& cells) {
-        const QByteArray t = tableName(pg, id, QStringLiteral("aggregate_%1").arg(set));
+        const QByteArray t = tableName(pg, id, set < 0 ? QStringLiteral("aggregate") : QStringLiteral("aggregate_top%1").arg(set));
         QByteArray ddl = "CREATE TABLE " + t + '(';
-        for (int h = 0; h < hierarchies; ++h)
-            if (set & (int64_t(1) << h)) ddl += "h" + n(h) + " int4 NOT NULL, ";
+        for (int h = 0; h < hierarchies; ++h) ddl += "h" + n(h) + " int4 NOT NULL, ";
         ddl += "n int8 NOT NULL";
         for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
         pg.command(ddl + ')', context);
@@ -376,11 +378,10 @@ std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeD
         std::vector<int> members(hierarchies);
         for (const auto& [key, cell] : cells) {
             decode(key, members);
-            for (int h = 0; h < hierarchies; ++h)
-                if (set & (int64_t(1) << h)) {
-                    appendInteger(data, members[h]);
-                    data += '\t';
-                }
+            for (int h = 0; h < hierarchies; ++h) {
+                appendInteger(data, members[h]);
+                data += '\t';
+            }
             appendInteger(data, cell.n);
             for (int m = 0; m < measures; ++m) {
                 data += '\t';
@@ -399,14 +400,15 @@ std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeD
         pg.command("ANALYZE " + t, context);
         made.emplace_back(set, cells.size());
     };
-    write(all, full);
+    write(-1, full);
     if (hierarchies >= 2)
         for (int drop = 0; drop < hierarchies; ++drop) {
+            const auto& members0 = cube.hierarchies[drop].members;
             std::unordered_map<uint64_t, Cell> fewer;
             std::vector<int> members(hierarchies);
             for (const auto& [key, cell] : full) {
                 decode(key, members);
-                members[drop] = 0;
+                while (members0[members[drop]].parent >= 0) members[drop] = members0[members[drop]].parent;
                 uint64_t k = 0;
                 for (int h = 0; h < hierarchies; ++h) k = k * radix[h] + static_cast<uint64_t>(members[h]);
                 Cell& into = fewer[k];
@@ -418,7 +420,7 @@ std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeD
                 for (int m = 0; m < measures; ++m)
                     if (cell.c[m]) combine(into, m, cube.def.measures[m].function == AggregateFunction::Count ? 0.0 : cell.v[m], cell.c[m]);
             }
-            write(all & ~(int64_t(1) << drop), fewer);
+            write(drop, fewer);
         }
     std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     std::vector<int64_t> sets;

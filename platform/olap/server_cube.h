@@ -32,7 +32,8 @@ struct ServerCubeEntry {
     int64_t facts = 0;
     // Per hierarchy, the depth the cube's aggregate table keeps (empty: no such table).
     std::vector<int> aggregateDepths;
-    // The hierarchy sets (bit h: hierarchy h) of its aggregate tables, the smallest table first.
+    // Its aggregate tables, the smallest first: -1 the table of every hierarchy one level above the
+    // leaves, k the table with hierarchy k at its top level only.
     std::vector<int64_t> aggregateSets;
 };
 
