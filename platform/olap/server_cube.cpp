@@ -529,7 +529,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         auto flush = [&] {
             if (!data.isEmpty() && PQputCopyData(pg->handle(), data.constData(), static_cast<int>(data.size())) != 1)
                 pg->raiseUnreachable();
-            data.clear();
+            data.resize(0);  // keeps the buffer
         };
         for (int row = 0; row < cube->factCount; ++row) {
             for (int h = 0; h < hierarchies; ++h) {
