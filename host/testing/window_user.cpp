@@ -163,6 +163,7 @@ bool WindowUser::typeCell(const QString& cell, const QString& text) {
 }
 
 bool WindowUser::pressKeys(int key, Qt::KeyboardModifiers mods) {
+    refresh();  // the window as it now is: another workbook may have come since the last action
     window_.grid()->setFocus();  // the person's click before left the keyboard with the grid
     ui::input::key(&window_, key, mods);
     refresh();
