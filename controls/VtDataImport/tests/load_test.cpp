@@ -150,12 +150,13 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), root);  // what the killed program leaves goes with the folder
         QProcess child;
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral(VT_KILLED_LOAD_CHILD), {});
         ASSERT_TRUE(child.waitForStarted(10000));
         if (!child.waitForFinished(300000)) child.kill();
         child.waitForFinished(10000);
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the load was not killed at " << point.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "the load was not killed at " << point.toStdString() << ":\n" << child.readAll().toStdString();
         QDir(root).removeRecursively();
     }
     // Runs `check` in a copy of this process whose files cannot grow beyond `bytes`, as on a disk
