@@ -88,17 +88,27 @@ TEST(ProgramProcessTest, AnErrorEscapingAHandlerShowsTheErrorReportAndTheProgram
                                      {QStringLiteral("ASAN_OPTIONS=detect_leaks=0")});
     expectCleanEnd(run);
     const std::string output = run.output.toStdString();
-    EXPECT_TRUE(run.saidLine(QStringLiteral("error report shown"))) << output;
-    EXPECT_TRUE(run.saidLine(QStringLiteral("error description The check could not be made"))) << output;
-    EXPECT_TRUE(run.saidLine(QStringLiteral("error number 51"))) << output;
-    // Where it happened: the window that took the click, the event and the object it went to.
-    const QStringList module = run.said.filter(QStringLiteral("error module "));
-    ASSERT_EQ(module.size(), 1) << output;
-    EXPECT_EQ(module[0], QStringLiteral("error module XLMAIN")) << output;
-    const QStringList procedure = run.said.filter(QStringLiteral("error procedure "));
-    ASSERT_EQ(procedure.size(), 1) << output;
-    EXPECT_TRUE(procedure[0].startsWith(QStringLiteral("error procedure MouseButtonRelease event of "))) << output;
-    EXPECT_TRUE(run.saidLine(QStringLiteral("error report closed"))) << output;
+    // Where each happened: the window that took the click (the program's window, the add-in's
+    // form), the event and the object it went to; the error's own text; 51 for an error that is
+    // not the system's own. The failing form closes, as after a trapped failure.
+    struct Expected {
+        const char* what;
+        const char* module;
+        const char* procedure;
+        const char* description;
+    };
+    for (const Expected& e : {Expected{"toolbar", "XLMAIN", "MouseButtonRelease event of QToolButton \"Check\"", "The check could not be made"},
+                              Expected{"form", "frmCheck.frm", "MouseButtonRelease event of butCheck", "The form could not check"}}) {
+        const QString what = QLatin1String(e.what);
+        SCOPED_TRACE(e.what);
+        EXPECT_TRUE(run.saidLine(what + QStringLiteral(" error report shown"))) << output;
+        EXPECT_TRUE(run.saidLine(what + QStringLiteral(" error module ") + QLatin1String(e.module))) << output;
+        EXPECT_TRUE(run.saidLine(what + QStringLiteral(" error procedure ") + QLatin1String(e.procedure))) << output;
+        EXPECT_TRUE(run.saidLine(what + QStringLiteral(" error description ") + QLatin1String(e.description))) << output;
+        EXPECT_TRUE(run.saidLine(what + QStringLiteral(" error number 51"))) << output;
+        EXPECT_TRUE(run.saidLine(what + QStringLiteral(" error report closed"))) << output;
+    }
+    EXPECT_TRUE(run.saidLine(QStringLiteral("check form closed"))) << output;
     EXPECT_TRUE(run.saidLine(QStringLiteral("B2 holds 42"))) << output;
     // Nothing went to standard error alone.
     EXPECT_FALSE(run.output.contains(QStringLiteral("let an error escape"))) << output;

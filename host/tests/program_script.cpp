@@ -11,9 +11,9 @@
 //
 //   dataentry-exit   builds a cube (three dimensions, one member each), makes a data entry
 //                    worksheet on it with the wizard's Next and Finish, then File > Exit, No
-//   escaped-error    a toolbar of a stand-in add-in whose button's handler throws; the button
-//                    clicked, the error report closed with its close box, a cell typed into,
-//                    then File > Exit, No
+//   escaped-error    a toolbar of a stand-in add-in whose button's handler throws, and a form of
+//                    it whose button's handler throws; each button clicked and the error report
+//                    closed with its close box, then a cell typed into, then File > Exit, No
 //   maximise-exit    the window maximised (as the window manager does), then File > Exit
 //   window-state     prints whether the window started maximised, then File > Exit
 
@@ -178,33 +178,70 @@ bool makeDataEntryWorksheet(testing::WindowUser& person) {
     return true;
 }
 
-// A stand-in add-in's toolbar with one button whose handler fails with an error that is not the
-// system's own; the person clicks it.
+// A form of the stand-in add-in whose button's handler fails.
+class frmCheck : public ui::Form {
+public:
+    explicit frmCheck(ui::FormSet* set) : Form(set, QStringLiteral("frmCheck")) {}
+    ui::Ctl<ui::CommandButton> butCheck{this, "butCheck"};
+
+protected:
+    void build() override {
+        setCaption(QStringLiteral("Check"));
+        resizeClient(3600, 1200);
+        add(butCheck, {120, 120, 1815, 375})->setCaption(QStringLiteral("Check"));
+        butCheck->Click = [] { throw std::runtime_error("The form could not check"); };
+    }
+};
+
+ui::FormSet& checkForms() {
+    static ui::FormSet forms(QStringLiteral("Checks"));
+    return forms;
+}
+
+// A stand-in add-in's toolbar: a button whose handler fails with an error that is not the system's
+// own, and one that shows the add-in's form; the person clicks the first.
 void clickFailingButton(testing::WindowUser& person) {
     sheet::Application& app = person.window().application();
     auto bar = app.CommandBars()->Add(QStringLiteral("Checks"), true);
     auto button = bar->Controls()->Add(sheet::msoControlButton);
     button->setCaption(QStringLiteral("Check"));
     button->setBuiltInAction([] { throw std::runtime_error("The check could not be made"); }, false);
+    auto formButton = bar->Controls()->Add(sheet::msoControlButton);
+    formButton->setCaption(QStringLiteral("Check Form"));
+    formButton->setBuiltInAction([] { checkForms().get<frmCheck>().show(); }, false);
     bar->setVisible(true);
     person.clickToolbarButton(QStringLiteral("Checks"), QStringLiteral("Check"));
     pumpFor(200);
 }
 
-void reportErrorForm() {
+// What the error report shows ("<what> error ..." lines), then its close box clicked.
+void reportErrorForm(const QString& what) {
     common::frmErrorHand& report = common::errorReportForm(deliverable());
     if (!report.isLoaded() || !report.visible()) {
-        say(QStringLiteral("no error report"));
+        say(what + QStringLiteral(" error not reported"));
         return;
     }
-    say(QStringLiteral("error report shown"));
-    say(QStringLiteral("error module ") + report.errModName);
-    say(QStringLiteral("error procedure ") + report.errProcName);
-    say(QStringLiteral("error description ") + report.VtErrDescription);
-    say(QStringLiteral("error number ") + QString::number(report.VtErrNumber));
+    say(what + QStringLiteral(" error report shown"));
+    say(what + QStringLiteral(" error module ") + report.errModName);
+    say(what + QStringLiteral(" error procedure ") + report.errProcName);
+    say(what + QStringLiteral(" error description ") + report.VtErrDescription);
+    say(what + QStringLiteral(" error number ") + QString::number(report.VtErrNumber));
     Simulator(report).close();
     pumpFor(100);
-    say(report.isLoaded() ? QStringLiteral("error report still open") : QStringLiteral("error report closed"));
+    say(what + (report.isLoaded() ? QStringLiteral(" error report still open") : QStringLiteral(" error report closed")));
+}
+
+// The stand-in add-in's form shown with its toolbar's second button, and its failing button clicked.
+void clickFailingFormButton(testing::WindowUser& person) {
+    person.clickToolbarButton(QStringLiteral("Checks"), QStringLiteral("Check Form"));
+    frmCheck& form = checkForms().get<frmCheck>();
+    if (!form.visible()) {
+        failed(QStringLiteral("the check form is not shown"));
+        return;
+    }
+    Simulator(form).click(QStringLiteral("butCheck"));
+    pumpFor(200);
+    say(form.isLoaded() ? QStringLiteral("check form still open") : QStringLiteral("check form closed"));
 }
 
 // File > Exit with No to every save question; the program then ends through its own main.
@@ -235,7 +272,9 @@ void play(const QString& script) {
         }
     } else if (script == QLatin1String("escaped-error")) {
         clickFailingButton(person);
-        reportErrorForm();
+        reportErrorForm(QStringLiteral("toolbar"));
+        clickFailingFormButton(person);
+        reportErrorForm(QStringLiteral("form"));
         // The program goes on: the person types into a cell.
         person.typeCell(QStringLiteral("B2"), QStringLiteral("42"));
         pumpFor(100);
