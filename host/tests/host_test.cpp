@@ -12,7 +12,7 @@
 #include "sheet/workbookfile.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/item_points.h"
 #include "ui/testing/menus.h"
 #include "ui/testing/ui_test.h"
@@ -303,7 +303,7 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     press(Qt::Key_Return);
     pumpEvents();  // the editor hands its text over after the key
     EXPECT_TRUE(ws->Range("B2")->Value().isEmpty());
-    ASSERT_EQ(user().record().size(), 1) << host->person().refusals().join("; ").toStdString();
+    ASSERT_EQ(user().record().size(), 1) << host->actions().lastRefusal().toStdString();
     EXPECT_EQ(user().record()[0].text, protectedCellMessage());
 }
 

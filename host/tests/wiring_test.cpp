@@ -40,6 +40,7 @@
 #include "ui/testing/menus.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,7 +300,7 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
         pumpEvents();
     }
     EXPECT_EQ(opened + missing, static_cast<int>(items.size()));
-    EXPECT_TRUE(host->person().refusals().isEmpty()) << host->person().refusals().join("; ").toStdString();
+    EXPECT_TRUE(host->actions().lastRefusal().isEmpty()) << host->actions().lastRefusal().toStdString();
 }
 
 TEST_F(WiringTest, TheFirstStartTellsWhereTheApplicationFolderIs) {

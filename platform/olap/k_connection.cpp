@@ -6,6 +6,7 @@
 #include "olap/k_session.h"
 #include "olap/olap_servers.h"
 #include "runtime/files.h"
+#include "runtime/passing_points.h"
 
 #include <QDir>
 #include <QHash>
@@ -22,24 +23,6 @@ struct KConnectionState {
 };
 
 namespace {
-
-struct InjectedFailure {
-    int32_t number;
-    QString description;
-};
-
-QHash<QString, InjectedFailure>& injected() {
-    static QHash<QString, InjectedFailure> failures;
-    return failures;
-}
-
-void raiseInjected(const QString& operation) {
-    auto it = injected().find(operation);
-    if (it == injected().end()) return;
-    const InjectedFailure f = *it;
-    injected().erase(it);
-    raiseError(f.number, f.description, olapErrorSource());
-}
 
 bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
@@ -122,7 +105,7 @@ void KConnection::reset() {
 
 void KConnection::connect(const QString& provider, const QString& server, const QString& user, const QString& password) {
     reset();
-    raiseInjected(QStringLiteral("connect"));
+    passPoint("olap", QStringLiteral("connect"));
     const KProviderRef p = checkProvider(provider);
     if (server.trimmed().isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
     if (fileExists(server)) {
@@ -159,7 +142,7 @@ void KConnection::connect(const QString& provider, const QString& server, const 
 
 void KConnection::openLocalCube(const QString& provider, const QString& path) {
     reset();
-    raiseInjected(QStringLiteral("openLocalCube"));
+    passPoint("olap", QStringLiteral("openLocalCube"));
     const KProviderRef p = checkProvider(provider);
     if (path.trimmed().isEmpty()) raiseOlap(QStringLiteral("No cube file was named"));
     std::shared_ptr<KCubeCore> core = KCubeCore::open(path);
@@ -183,7 +166,7 @@ void KConnection::openLocalCube(const QString& provider, const QString& path) {
 
 const KList<KCatalog>& KConnection::catalogs() const {
     static const KList<KCatalog> none;
-    raiseInjected(QStringLiteral("catalogs"));
+    passPoint("olap", QStringLiteral("catalogs"));
     return state_ ? state_->catalogs : none;
 }
 
@@ -198,12 +181,5 @@ QString KConnection::catalogName() const {
     return state_->catalogs.count() ? state_->catalogs.item(0)->name() : QString();
 }
 
-void KConnection::injectFailure(const QString& operation, int32_t number, const QString& description) {
-    injected().insert(operation, InjectedFailure{number, description});
-}
-
-void KConnection::clearInjectedFailures() { injected().clear(); }
-
-void KConnection::raiseIfInjected(const QString& operation) { raiseInjected(operation); }
 
 }  // namespace vt::olap

@@ -38,6 +38,8 @@
 #include "runtime/tempfiles.h"
 #include "runtime/timers.h"
 #include "ui/msgbox.h"
+#include "testkit/point_watch.h"
+#include "testkit/manual_clock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -157,9 +159,9 @@ protected:
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            loadHookForTests() = [point](const QString& at) {
-                if (at == point) ::kill(::getpid(), SIGKILL);
-            };
+            testkit::watchPoints([point](const QString& operation, const QString& at) {
+                if (operation == QLatin1String("load") && at == point) ::kill(::getpid(), SIGKILL);
+            });
             body();
             ::_exit(0);  // not reached: the load is killed on its way
         }

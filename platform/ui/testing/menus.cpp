@@ -1,6 +1,6 @@
 #include "ui/testing/menus.h"
 
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 
 #include <QAbstractButton>
 #include <QAction>
