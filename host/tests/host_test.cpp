@@ -728,5 +728,29 @@ TEST_F(HostTest, TheProgramDrawsItsWindowIntoAFileWithoutADisplay) {
     EXPECT_TRUE(QDir(home + "/Installation/Error Logs").exists());
 }
 
+TEST_F(HostTest, AScreenshotRunEndsAtAQuestionInsteadOfAnsweringIt) {
+    // A file that is no workbook: opening it tells the person so, and nobody is there to read it.
+    const QString book = folder + "/Broken.xls";
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a workbook");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("VANTREL_HOME"), folder + "/home");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    const QString png = folder + "/window.png";
+    program.start(QStringLiteral(VANTREL_PROGRAM), {"--screenshot", png, book});
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the run waited for an answer";
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 3) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("no screenshot: the program asked the message \"'Broken.xls'")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+}
+
 }  // namespace
 }  // namespace vt::host

@@ -415,6 +415,11 @@ TEST_F(WiringTest, TheProgramInstallsARestarterThatClosesTheRunningProgram) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess program;
     program.setProcessEnvironment(env);
+    // The first start tells the person where the application folder is and waits for the answer,
+    // which nobody gives on this screen: the first start is a screenshot run, which asks nothing.
+    program.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--screenshot"), folder + QStringLiteral("/first-start.png")});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     program.start(QStringLiteral(VANTREL_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(30000));
 
