@@ -170,7 +170,8 @@ void deViewChanges();
 // Finishes a commit that was stopped after its changes reached "Fact": rebuilds the local cube file
 // and puts the logged audit trails into the store.
 void finishUnfinishedCommit(const QString& cub, const QString& mdb);
-// Test hook: called at the points of a local commit ("applied", "committed").
-void setCommitHookForTests(std::function<void(const QString&)> hook);
+// A local commit passes the points (runtime/passing_points.h) "commit" "applied" (the rows are in
+// "Fact" but not committed) and "commit" "committed" (the transaction is committed, the cube file
+// not yet rebuilt).
 
 }  // namespace vt::vtmain

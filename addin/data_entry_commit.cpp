@@ -21,6 +21,7 @@
 #include "runtime/numtext.h"
 #include "runtime/trap.h"
 #include "sheet/application.h"
+#include "runtime/passing_points.h"
 
 #include <QFile>
 #include <QHash>
@@ -43,15 +44,8 @@ const QString kOriginal = QStringLiteral("Original Value");
 const QString kNew = QStringLiteral("New Value");
 const QString kComment = QStringLiteral("Comment");
 
-// Test hook: called at the named points of a local commit ("applied": the rows are in "Fact" but
-// not committed; "committed": the transaction is committed, the cube file not yet rebuilt).
-std::function<void(const QString&)>& commitHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-void reachPoint(const QString& point) {
-    if (commitHook()) commitHook()(point);
-}
+// The named points of a local commit (data_entry.h).
+void reachPoint(const QString& point) { passPoint("commit", point); }
 
 // A value rounded to two decimals, in invariant text.
 QString numberText(const Variant& v) {
@@ -347,7 +341,6 @@ void refreshForced() {
 
 }  // namespace
 
-void setCommitHookForTests(std::function<void(const QString&)> hook) { commitHook() = std::move(hook); }
 
 void finishUnfinishedCommit(const QString& cub, const QString& mdb) {
     dao::DatabasePtr db = dao::DBEngine::instance().Workspaces(0).OpenDatabase(mdb);

@@ -3,7 +3,7 @@
 #include "sheet/addins.h"
 #include "sheet/application.h"
 #include "sheet/comaddin.h"
-#include "sheet/testing.h"
+#include "sheet/user_actions.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -88,7 +88,7 @@ bool NewDialog::pick(const QString& text) {
 
 // ---------------------------------------------------------------- AddInsDialog
 
-AddInsDialog::AddInsDialog(Application& app, Person& person, QWidget* parent)
+AddInsDialog::AddInsDialog(Application& app, UserActions& person, QWidget* parent)
     : QDialog(parent), app_(app), person_(person) {
     setObjectName(QStringLiteral("dlgAddIns"));
     setWindowTitle(QStringLiteral("Add-Ins"));

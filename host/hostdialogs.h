@@ -11,7 +11,7 @@ class QTabWidget;
 
 namespace vt::sheet {
 class ComAddIns;
-class Person;
+class UserActions;
 }  // namespace vt::sheet
 
 namespace vt::host {
@@ -34,7 +34,7 @@ private:
 class AddInsDialog : public QDialog {
     Q_OBJECT
 public:
-    AddInsDialog(sheet::Application& app, sheet::Person& person, QWidget* parent = nullptr);
+    AddInsDialog(sheet::Application& app, sheet::UserActions& person, QWidget* parent = nullptr);
     QListWidget* list() const { return list_; }
     // Installs and uninstalls the add-ins whose marks changed.
     void apply();
@@ -44,7 +44,7 @@ public:
 private:
     void fill();
     sheet::Application& app_;
-    sheet::Person& person_;
+    sheet::UserActions& person_;
     QListWidget* list_;
 };
 

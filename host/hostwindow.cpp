@@ -6,7 +6,7 @@
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
-#include "sheet/testing.h"
+#include "sheet/user_actions.h"
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
@@ -38,7 +38,7 @@ QString DesktopClipboard::text() const { return QGuiApplication::clipboard()->te
 void DesktopClipboard::setText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
-    : QMainWindow(parent), app_(std::move(app)), person_(std::make_unique<Person>(app_)), addIns_(app_) {
+    : QMainWindow(parent), app_(std::move(app)), person_(std::make_unique<UserActions>(app_)), addIns_(app_) {
     setObjectName(QStringLiteral("XLMAIN"));
     app_->setPrompts(&userPrompts());
     app_->setClipboard(&clipboard_);

@@ -2,7 +2,7 @@
 // The host window: the program a person starts. It shows the open workbooks (a tab per workbook,
 // the active sheet's grid, a tab per visible sheet), the command bars as menu bar and toolbars,
 // a formula bar and the status bar, and turns the person's actions into the model's operations
-// through the simulated person of the spreadsheet layer, so every event follows as from code.
+// through the spreadsheet layer's user actions (sheet/user_actions.h), so every event follows.
 //
 // It registers itself as the spreadsheet host window (class "XLMAIN", titled Caption, handle the
 // process id) and serves close requests from other processes (the restarter) as if the person
@@ -29,7 +29,7 @@ class QTabBar;
 class QTimer;
 
 namespace vt::sheet {
-class Person;
+class UserActions;
 }
 
 namespace vt::host {
@@ -55,7 +55,7 @@ public:
 
     sheet::Application& application() { return *app_; }
     sheet::ComAddIns& comAddIns() { return addIns_; }
-    sheet::Person& person() { return *person_; }
+    sheet::UserActions& actions() { return *person_; }
     int32_t handle() const { return handle_; }
 
     // Starts the host: start-up add-ins, the window, the COM add-ins, then "Book1" or the files.
@@ -94,7 +94,7 @@ private:
     void afterAction();
 
     sheet::ApplicationRef app_;
-    std::unique_ptr<sheet::Person> person_;
+    std::unique_ptr<sheet::UserActions> person_;
     sheet::ComAddIns addIns_;
     int32_t handle_ = 0;
     bool started_ = false, closing_ = false, closed_ = false, refreshing_ = false, syncingTabs_ = false;

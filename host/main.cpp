@@ -4,11 +4,14 @@
 //   vantrel [--screenshot FILE [--size WIDTHxHEIGHT]] [workbook ...]
 //
 // --screenshot draws the window into a PNG file once it has started and exits; it needs no
-// screen (without one it runs on Qt's offscreen platform).
+// screen (without one it runs on Qt's offscreen platform). Nobody is there to answer a question:
+// one asked meanwhile ends the run with its text on the error output and status 3, and no picture.
 
 #include "host/program.h"
 #include "runtime/deliverable.h"
-#include "sheet/testing.h"
+#include "sheet/user_actions.h"
+#include "ui/form.h"
+#include "ui/prompter.h"
 #include "ui/guarded_app.h"
 #include "ui/look.h"
 
@@ -17,6 +20,7 @@
 #include <QImage>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,6 +29,27 @@ bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
+
+// The prompter of a screenshot run: a question is never answered, it ends the run.
+class NobodyToAsk : public vt::ui::Prompter {
+public:
+    int messageBox(const QString& text, int, const QString& title) override { end(QStringLiteral("the message \"%1\"").arg(text)); }
+    QString inputBox(const QString& prompt, const QString&, const QString&) override {
+        end(QStringLiteral("the input box \"%1\"").arg(prompt));
+    }
+    std::optional<QString> fileDialog(const vt::ui::FileRequest& request) override {
+        end(QStringLiteral("the file dialog \"%1\"").arg(request.title));
+    }
+    QString popupMenu(const QList<vt::ui::MenuEntry>&, QWidget*, QPoint) override { end(QStringLiteral("a menu")); }
+    void runModal(vt::ui::Form& form) override { end(QStringLiteral("the window \"%1\"").arg(form.caption())); }
+
+private:
+    [[noreturn]] static void end(const QString& what) {
+        std::fprintf(stderr, "vantrel: no screenshot: the program asked %s, and nobody is there to answer\n", qPrintable(what));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+};
 
 }  // namespace
 
@@ -62,6 +87,8 @@ int main(int argc, char** argv) {
     parser.addOption(size);
     parser.addPositionalArgument(QStringLiteral("workbook"), QStringLiteral("Workbook files to open."), QStringLiteral("[workbook...]"));
     parser.process(qapp);
+    NobodyToAsk nobody;
+    if (parser.isSet(shot)) vt::ui::setPrompter(&nobody);
 
     const vt::host::DefaultSetup setup = vt::host::setUpHostProgram();
     for (const QString& problem : setup.problems) std::fprintf(stderr, "vantrel: not installed: %s\n", qPrintable(problem));
@@ -70,7 +97,7 @@ int main(int argc, char** argv) {
     const QStringList dims = parser.value(size).split(QLatin1Char('x'));
     if (dims.size() == 2 && dims[0].toInt() > 0 && dims[1].toInt() > 0) window.resize(dims[0].toInt(), dims[1].toInt());
     vt::host::startHostProgram(window, setup, parser.positionalArguments(), !parser.isSet(shot));
-    for (const QString& refusal : window.person().refusals()) std::fprintf(stderr, "vantrel: %s\n", qPrintable(refusal));
+    if (!window.actions().lastRefusal().isEmpty()) std::fprintf(stderr, "vantrel: %s\n", qPrintable(window.actions().lastRefusal()));
 
     if (!parser.isSet(shot)) return QApplication::exec();
 

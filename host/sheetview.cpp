@@ -8,10 +8,10 @@
 #include "sheet/geometry.h"
 #include "sheet/pivot.h"
 #include "sheet/palette.h"
-#include "sheet/testing.h"
+#include "sheet/user_actions.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "ui/user.h"
+#include "ui/prompter.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -149,7 +149,7 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const {
 
 // ---------------------------------------------------------------- SheetView
 
-SheetView::SheetView(Application& app, Person& person, QWidget* parent)
+SheetView::SheetView(Application& app, UserActions& person, QWidget* parent)
     : QTableView(parent), app_(app), person_(&person) {
     setObjectName(QStringLiteral("grid"));
     model_.setPerson(person_);
@@ -337,7 +337,7 @@ void SheetView::contextMenuEvent(QContextMenuEvent* event) {
         entries.append(ui::MenuEntry{QStringLiteral("mnuClearContents"), QStringLiteral("Clear Contents")});
         actions[entries.back().name] = [this, address] { person_->clear(address); };
     }
-    const QString chosen = ui::User::instance().popupMenu(entries, viewport(), where);
+    const QString chosen = ui::prompter().popupMenu(entries, viewport(), where);
     if (const auto action = actions.find(chosen); action != actions.end() && person_) {
         action->second();
         done();

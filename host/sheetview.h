@@ -1,8 +1,8 @@
 #pragma once
 // The grid of the host window: the active sheet's cells as the model shows them (texts through
 // number formats and column widths, fills, font colours, bold, italic, alignment, comment marks
-// with their text on hover), and the person's actions on it, each run as the simulated person of
-// the spreadsheet layer runs it, so that every event follows as it would from that person.
+// with their text on hover), and the person's actions on it, each run through the spreadsheet
+// layer's user actions (sheet/user_actions.h), so that every event follows as from that person.
 
 #include "sheet/fwd.h"
 
@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace vt::sheet {
-class Person;
+class UserActions;
 }
 namespace vt::ui {
 struct MenuEntry;
@@ -29,7 +29,7 @@ public:
     void setSheet(sheet::WorksheetRef sheet);
     const sheet::WorksheetRef& sheet() const { return sheet_; }
     // The person who types into cells (setData).
-    void setPerson(sheet::Person* person) { person_ = person; }
+    void setPerson(sheet::UserActions* person) { person_ = person; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,13 +44,13 @@ signals:
 private:
     bool live() const;
     sheet::WorksheetRef sheet_;
-    sheet::Person* person_ = nullptr;
+    sheet::UserActions* person_ = nullptr;
 };
 
 class SheetView : public QTableView {
     Q_OBJECT
 public:
-    SheetView(sheet::Application& app, sheet::Person& person, QWidget* parent = nullptr);
+    SheetView(sheet::Application& app, sheet::UserActions& person, QWidget* parent = nullptr);
     SheetModel& sheetModel() { return model_; }
     // Shows this sheet (or nothing) and brings sizes and the selection up to date.
     void showSheet(const sheet::WorksheetRef& sheet);
@@ -85,7 +85,7 @@ private:
     void done();
     void moveAfterEntry(bool up);
     sheet::Application& app_;
-    sheet::Person* person_;
+    sheet::UserActions* person_;
     SheetModel model_;
     bool syncing_ = false;
     std::map<int, double> shownHeights_;

@@ -14,7 +14,7 @@
 #include "sheet/testing.h"
 #include "testkit/qt_printers.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -15,7 +15,8 @@
 #include "sheet/commandbars.h"
 #include "testkit/qt_printers.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
+#include "testkit/point_watch.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ void DataEntryTest::SetUp() {
 }
 
 void DataEntryTest::TearDown() {
-    setCommitHookForTests(nullptr);
+    testkit::watchPoints(nullptr);
     if (connected && dataEntryMenu()) {
         if (!rowsOf("deFact").isEmpty()) ui::User::instance().answerMsgBox(ui::vbNo);
         menus->removeDataEntryMenu();

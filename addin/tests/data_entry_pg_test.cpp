@@ -9,7 +9,7 @@
 #include "olap/tests/pg_test_server.h"
 #include "testkit/qt_printers.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -14,7 +14,9 @@
 #include "sheet/testing.h"
 #include "testkit/qt_printers.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
+#include "olap/injected_failures.h"
+#include "testkit/manual_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,7 @@ protected:
         olap::Connection::clearRecorder();
     }
     void TearDown() override {
-        olap::KConnection::clearInjectedFailures();
+        olap::clearInjectedFailures();
         DataEntryTest::TearDown();
     }
     Layout serverLayout() {
@@ -73,7 +75,7 @@ TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitComm
     EXPECT_EQ(trackedRows(), QStringList({"Amount|Apples|North|10|12|-"}));
 
     // A value the server refuses: said, not tracked, and the cell shows the cube's value again.
-    olap::KConnection::injectFailure("Execute", 0x80004005, "The cube has no write-back table");
+    olap::injectFailure("Execute", 0x80004005, "The cube has no write-back table");
     User::instance().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(person.typeCell("B6", "25"));
     EXPECT_EQ(messages(), QStringList({"Unable to update cell\r\n\r\nThe cube has no write-back table"}));
@@ -129,7 +131,7 @@ TEST_F(DataEntryServerTest, ARefusedCommitLeavesNoAuditTrailAndTheCubeAsItWas) {
     enter(wb);
     host::testing::WindowUser& person = atWindow();
     ASSERT_TRUE(person.typeCell("B5", "12"));
-    olap::KConnection::injectFailure("CommitTrans", 0x80004005, "Write-back is not allowed");
+    olap::injectFailure("CommitTrans", 0x80004005, "Write-back is not allowed");
     User::instance().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(person.clickMenu({"Data Entry", "Commit"}));
     EXPECT_EQ(messages(), QStringList({"This cube cannot be written to."}));

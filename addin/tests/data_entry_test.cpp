@@ -11,7 +11,9 @@
 #include "testkit/qt_printers.h"
 #include "runtime/clock.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
+#include "testkit/point_watch.h"
+#include "testkit/manual_clock.h"
 
 #include <QFile>
 #include <csignal>
@@ -262,8 +264,8 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            setCommitHookForTests([point](const QString& at) {
-                if (at == point) ::kill(::getpid(), SIGKILL);
+            testkit::watchPoints([point](const QString& operation, const QString& at) {
+                if (operation == QLatin1String("commit") && at == point) ::kill(::getpid(), SIGKILL);
             });
             deCommit();
             ::_exit(0);  // not reached: the commit is killed on its way

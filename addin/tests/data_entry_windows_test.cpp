@@ -15,7 +15,7 @@
 #include "ui/event.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 #include "vendor/dim_tree.h"
 #include "vendor/vendor.h"
 

@@ -20,7 +20,7 @@
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QFile>
 

@@ -13,6 +13,7 @@
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QDir>
 #include <QFile>

@@ -42,7 +42,8 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
+#include "testkit/manual_clock.h"
 
 #include <QFile>
 

@@ -20,6 +20,7 @@
 #include "ui/desktop.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,6 +10,7 @@
 #include "testkit/test_env.h"
 #include "ui/form.h"
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QDir>
 

@@ -13,6 +13,7 @@
 #include "ui/desktop.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,7 +15,7 @@
 #include "ui/form.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,7 +55,7 @@ struct Case {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::User::instance().setScripted(true);
+    ui::User::instance();  // the scripted user answers every prompt
     calendar::registerControls();
     ui::FormSet forms(QStringLiteral("CalendarBench"));
     auto& host = forms.get<frmBenchHost>();

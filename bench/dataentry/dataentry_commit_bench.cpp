@@ -13,10 +13,11 @@
 
 #include "addin/data_entry.h"
 #include "addin/shell_context.h"
+#include "runtime/passing_points.h"
 #include "bench/dataentry/dataentry_sheet.h"
 #include "sheet/workbook.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,17 @@ using namespace vt::vtmain;
 using namespace vt::bench::dataentry;
 
 namespace {
+
+// Told of the points the commit passes while it lives.
+class PointTimer : public PointWatcher {
+public:
+    explicit PointTimer(std::function<void(const QString&, const QString&)> f) : f_(std::move(f)) { addPointWatcher(this); }
+    ~PointTimer() override { removePointWatcher(this); }
+    void passed(const QString& operation, const QString& point) override { f_(operation, point); }
+
+private:
+    std::function<void(const QString&, const QString&)> f_;
+};
 
 constexpr int kRounds = 3;
 
@@ -131,8 +143,8 @@ int main(int argc, char** argv) {
         if (pendingChangeCount() != kSide * kSide) fail("the changes are not pending");
         Times committed{};
         Stopwatch watch;
-        setCommitHookForTests([&](const QString& point) {
-            if (point == QLatin1String("committed")) committed = watch.elapsed();
+        PointTimer timer([&](const QString& operation, const QString& point) {
+            if (operation == QLatin1String("commit") && point == QLatin1String("committed")) committed = watch.elapsed();
         });
         ui::User::instance().answerMsgBox(ui::vbOK);  // "Data Entry Commit Successful"
         std::printf("Committing %d changes (round %d)...\n", kSide * kSide, round + 1);
@@ -140,7 +152,6 @@ int main(int argc, char** argv) {
         watch = Stopwatch();
         deCommit();
         const Times all = watch.elapsed();
-        setCommitHookForTests(nullptr);
         if (committed.wall == 0) fail("the commit did not commit");
         if (ui::User::instance().pendingAnswers() != 0) fail("the commit did not report success");
         keepBest(commit, {committed.wall, committed.cpu});

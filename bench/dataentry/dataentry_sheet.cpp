@@ -25,8 +25,9 @@
 #include "ui/event.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,7 +152,7 @@ Host::Host(const QString& folderPath, int factCount) : folder(folderPath), facts
     reg::setMachineReadOnly(false);
     ui::setUserNameForTests(QStringLiteral("bench"));
     ui::User::instance().reset();
-    ui::User::instance().setScripted(true);
+    ui::User::instance();  // the scripted user answers every prompt
     ui::User::instance().setFailureHandler([](const QString& m) { fail("unexpected prompt: " + m); });
     appDir = folder + "/Applications/Main";
     const QString installDir = folder + "/Installation";

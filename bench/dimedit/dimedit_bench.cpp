@@ -15,7 +15,7 @@
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -143,7 +143,7 @@ void reference(const Model& md, double& draw, double& expand) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::User::instance().setScripted(true);
+    ui::User::instance();  // the scripted user answers every prompt
     dimedit::registerControls();
     ui::FormSet forms(QStringLiteral("DimEditBench"));
     auto& host = forms.get<frmBenchHost>();

@@ -17,6 +17,10 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
+#include "ui/testing/desktop_double.h"
+#include "testkit/fresh_start.h"
+#include "testkit/process_recorder.h"
+#include "testkit/manual_clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,7 +104,7 @@ class ErrorReportTest : public ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        d().resetForTests();
+        vt::freshStart(d());
         installErrorReport(d());
         appDir = testkit::freshFolder(QStringLiteral("app"));
         installDir = testkit::freshFolder(QStringLiteral("install"));
@@ -126,7 +130,7 @@ protected:
         ui::setMailService(nullptr);
         setProcessLauncher(nullptr);
         d().setReporterProvider({});
-        d().resetForTests();
+        vt::freshStart(d());
         UiTest::TearDown();
     }
 

@@ -7,6 +7,7 @@
 #include "ui/screen.h"
 #include "ui/testing/layout_check.h"
 #include "ui/testing/ui_test.h"
+#include "testkit/fresh_start.h"
 
 #include <QTreeWidget>
 
@@ -32,11 +33,11 @@ class WindowHelpersTest : public ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        d().resetForTests();
+        vt::freshStart(d());
     }
     void TearDown() override {
         ui::Screen::setMousePointer(ui::vbDefault);
-        d().resetForTests();
+        vt::freshStart(d());
         UiTest::TearDown();
     }
 };

@@ -32,8 +32,7 @@ constexpr int kQuestionStyle = 4 + 4096 + 65536;
 sheet::ApplicationRef& excelApp();
 // The new members found in the report; nothing between Finish or Cancel and the next start.
 std::shared_ptr<NewMembersCollection>& pendingNewMembers();
-// Called at named points of a load; "committed": the load's rows are committed and the cube file
-// is not yet rebuilt from them. Tests stop a load there.
-std::function<void(const QString&)>& loadHookForTests();
+// A load passes the point (runtime/passing_points.h) "load" "committed": its rows are committed
+// and the cube file is not yet rebuilt from them.
 
 }  // namespace vt::dataimport

@@ -38,6 +38,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
 #include "ui/msgbox.h"
+#include "runtime/passing_points.h"
 
 #include <QFile>
 #include <optional>
@@ -287,7 +288,7 @@ void VmDataImportCtrl::butRun_Click() {
             refuse(logFailed ? logFailureText(errorPath) : storageFailureText(*storageFailure, factPath));
             return;
         }
-        if (outcome.factChanged && loadHookForTests()) loadHookForTests()(QStringLiteral("committed"));
+        if (outcome.factChanged) passPoint("load", QStringLiteral("committed"));
         const int64_t processed = outcome.processed, loaded = outcome.loaded, notLoaded = outcome.notLoaded;
         const bool factChanged = outcome.factChanged;
 

@@ -39,6 +39,7 @@
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
+#include "runtime/passing_points.h"
 
 #include <QFile>
 #include <QSet>
@@ -340,7 +341,7 @@ void VmDataImportCtrl::butRunReports_Click() {
             refuse(logFailed ? logFailureText(errorPath) : storageFailureText(*storageFailure, factPath));
             return;
         }
-        if ((structureChanged || factChanged) && loadHookForTests()) loadHookForTests()(QStringLiteral("committed"));
+        if (structureChanged || factChanged) passPoint("load", QStringLiteral("committed"));
 
         // The rows are committed: whatever fails from here on, the data is loaded.
         AfterCommit after;

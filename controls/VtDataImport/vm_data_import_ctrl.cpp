@@ -42,11 +42,6 @@ std::shared_ptr<NewMembersCollection>& pendingNewMembers() {
     return members;
 }
 
-std::function<void(const QString&)>& loadHookForTests() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
 VmDataImportCtrl::~VmDataImportCtrl() = default;
 
 void VmDataImportCtrl::refuse(const QString& text) { MsgBox(text, kRefusalStyle, QStringLiteral("Error")); }

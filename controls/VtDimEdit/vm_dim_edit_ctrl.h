@@ -244,8 +244,9 @@ public:
     // The picture of a level depth (the last picture for depths beyond it).
     static int picture(int depth);
     const QString& shownHierarchyName() const { return selectedHier; }
-    MemberRef currentMemberForTests() const { return currentMember; }
-    int dragDepthForTests() const { return dragDepth; }
+    // The member the editor works on, and the depth of the branch under the node last pressed.
+    MemberRef currentMemberShown() const { return currentMember; }
+    int pressedBranchDepth() const { return dragDepth; }
     // The store node key of a store member.
     QString getNodeKey(const olap::KMemberRef& aMem) const;
 

@@ -3,7 +3,7 @@
 #include "host/hostwindow.h"
 #include "host/sheetview.h"
 #include "sheet/geometry.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/captions.h"
 #include "ui/testing/item_points.h"
 #include "ui/testing/menus.h"

@@ -2,8 +2,8 @@
 // A person at the host window, for tests: the menu bar and the toolbars clicked, cells of the grid
 // clicked, selected, typed into and double-clicked, the keys of the clipboard, Delete and Undo
 // pressed, the grid's and the headers' context menus chosen from, the sheet and workbook tabs
-// clicked. Everything enters as real input at the window (ui/realinput.h); what a person could not
-// reach fails the test and says why, and the action returns false.
+// clicked. Everything enters as real input at the window (ui/testing/realinput.h); what a person
+// could not reach fails the test and says why, and the action returns false.
 //
 //     WindowUser person(*host);
 //     person.clickMenu({"Va&ntrel", "&New", "&Cube..."});

@@ -25,7 +25,7 @@
 #include "ui/controls/tabbed.h"
 #include "ui/controls/treeview.h"
 #include "ui/msgbox.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
 
 #include <QFileInfo>

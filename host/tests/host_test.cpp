@@ -12,7 +12,7 @@
 #include "sheet/workbookfile.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/item_points.h"
 #include "ui/testing/menus.h"
 #include "ui/testing/ui_test.h"
@@ -303,7 +303,7 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     press(Qt::Key_Return);
     pumpEvents();  // the editor hands its text over after the key
     EXPECT_TRUE(ws->Range("B2")->Value().isEmpty());
-    ASSERT_EQ(user().record().size(), 1) << host->person().refusals().join("; ").toStdString();
+    ASSERT_EQ(user().record().size(), 1) << host->actions().lastRefusal().toStdString();
     EXPECT_EQ(user().record()[0].text, protectedCellMessage());
 }
 
@@ -742,6 +742,30 @@ TEST_F(HostTest, TheProgramDrawsItsWindowIntoAFileWithoutADisplay) {
     // The first start set up the default application folder and the machine defaults.
     EXPECT_TRUE(QDir(home + "/VtApplications").exists());
     EXPECT_TRUE(QDir(home + "/Installation/Error Logs").exists());
+}
+
+TEST_F(HostTest, AScreenshotRunEndsAtAQuestionInsteadOfAnsweringIt) {
+    // A file that is no workbook: opening it tells the person so, and nobody is there to read it.
+    const QString book = folder + "/Broken.xls";
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a workbook");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("VANTREL_HOME"), folder + "/home");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    const QString png = folder + "/window.png";
+    program.start(QStringLiteral(VANTREL_PROGRAM), {"--screenshot", png, book});
+    ASSERT_TRUE(program.waitForFinished(120000)) << "the run waited for an answer";
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 3) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("no screenshot: the program asked the message \"'Broken.xls'")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/units.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/pictures.h"
 #include "ui/testing/simulator.h"
 

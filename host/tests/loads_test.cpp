@@ -22,7 +22,7 @@
 #include "ui/controls/lists.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
 
 #include <QFile>

@@ -38,7 +38,7 @@
 #include "ui/shown.h"
 #include "ui/testing/layout_check.h"
 #include "ui/testing/simulator.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -324,7 +324,6 @@ void prepare() {
     if (script.isEmpty()) return;
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailureCounter);
     ui::User& user = ui::User::instance();
-    user.setScripted(true);
     user.setFailureHandler([](const QString& what) { failed(what); });
     ui::testing::LayoutCheck::instance().setReporter([](const QString& what) { failed(QStringLiteral("layout: ") + what); });
     ui::setWindowShownHook([](QWidget* w) { ui::testing::LayoutCheck::instance().check(w); });

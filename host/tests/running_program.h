@@ -8,7 +8,7 @@
 #include "host/testing/window_user.h"
 #include "sheet/application.h"
 #include "ui/testing/ui_test.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QList>
 #include <QPoint>

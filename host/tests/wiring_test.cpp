@@ -40,6 +40,7 @@
 #include "ui/testing/menus.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,7 +300,7 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
         pumpEvents();
     }
     EXPECT_EQ(opened + missing, static_cast<int>(items.size()));
-    EXPECT_TRUE(host->person().refusals().isEmpty()) << host->person().refusals().join("; ").toStdString();
+    EXPECT_TRUE(host->actions().lastRefusal().isEmpty()) << host->actions().lastRefusal().toStdString();
 }
 
 TEST_F(WiringTest, TheHostsHelpMenuOpensTheHelpOfTheAddInsHelpCommand) {
@@ -432,6 +433,11 @@ TEST_F(WiringTest, TheProgramInstallsARestarterThatClosesTheRunningProgram) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess program;
     program.setProcessEnvironment(env);
+    // The first start tells the person where the application folder is and waits for the answer,
+    // which nobody gives on this screen: the first start is a screenshot run, which asks nothing.
+    program.start(QStringLiteral(VANTREL_PROGRAM), {QStringLiteral("--screenshot"), folder + QStringLiteral("/first-start.png")});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     program.start(QStringLiteral(VANTREL_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(30000));
 

@@ -12,6 +12,7 @@
 #include "model/model_library.h"
 #include "runtime/deliverable.h"
 #include "runtime/error.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,16 @@ void writeInput(const uint8_t* data, size_t size) {
 }
 
 int traps() { return vt::model::deliverable().trapCount(); }
+
+// Reading an archive asks the person nothing: any question is a fault.
+class NoQuestions : public vt::ui::Prompter {
+public:
+    int messageBox(const QString&, int, const QString&) override { fault("reading an archive showed a message"); }
+    QString inputBox(const QString&, const QString&, const QString&) override { fault("reading an archive asked for input"); }
+    std::optional<QString> fileDialog(const vt::ui::FileRequest&) override { fault("reading an archive asked for a file"); }
+    QString popupMenu(const QList<vt::ui::MenuEntry>&, QWidget*, QPoint) override { fault("reading an archive showed a menu"); }
+    void runModal(vt::ui::Form&) override { fault("reading an archive showed a window"); }
+};
 
 void loadCube() {
     auto cube = std::make_shared<vt::Cube>();
@@ -88,6 +99,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet);
     static QApplication app(*argc, *argv);
+    static NoQuestions noQuestions;
+    vt::ui::setPrompter(&noQuestions);
     const QString folder = QDir::tempPath() + QStringLiteral("/vt-archive-fuzz-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(folder);
     g_input = folder + QStringLiteral("/input.vtc");

@@ -9,6 +9,7 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 #include "runtime/replacing_file.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "appstore/application_store.h"
 
 #include "appstore/store_file.h"
-#include "appstore/store_testing.h"
+#include "appstore/store_watch.h"
 #include "runtime/files.h"
 #include "runtime/numtext.h"
 #include "runtime/paths.h"
@@ -52,16 +52,17 @@ void checkItemName(const QString& name) {
                    QStringLiteral("The item name \"%1\" cannot be used: %2.").arg(name, why), kSource);
 }
 
+// Tells the watcher of the call; it may raise.
 void record(const QString& operation, const QString& store, const QString& name = QString(),
             const QString& file = QString(), int type = 0, int index = 0) {
-    auto* recorder = storehooks::currentRecorder();
-    if (!recorder) return;
+    auto* watcher = storehooks::storeWatcher();
+    if (!watcher) return;
     storehooks::StoreCall call{operation, store, name, file, type, index, {}};
     if (operation == QLatin1String("addItem")) {
         QFile source(file);
         if (source.open(QIODevice::ReadOnly)) call.content = source.readAll();
     }
-    recorder->record(std::move(call));
+    watcher->calling(call);
 }
 
 // Copies the source file into the item's content through SQLite's incremental blob writes.
@@ -89,9 +90,16 @@ void writeContent(const StoreFile& file, int64_t rowid, QFile& source, int64_t s
 
 }  // namespace
 
+namespace storehooks {
+namespace {
+StoreWatcher* g_watcher = nullptr;
+}
+StoreWatcher* storeWatcher() { return g_watcher; }
+void setStoreWatcher(StoreWatcher* watcher) { g_watcher = watcher; }
+}  // namespace storehooks
+
 void applicationStore::createStore(const QString& store) {
     record(QStringLiteral("createStore"), store);
-    storehooks::checkStoreFailure(QStringLiteral("createStore"));
     if (StoreFile::openExisting(store)) return;
     if (store.isEmpty()) raiseError(err::BadFileName, runtimeErrorText(err::BadFileName), kSource);
     StoreFile::create(store);
@@ -100,7 +108,6 @@ void applicationStore::createStore(const QString& store) {
 QString applicationStore::addItem(const QString& store, const QString& name, const QString& sourceFile,
                                   int32_t type) {
     record(QStringLiteral("addItem"), store, name, sourceFile, type);
-    storehooks::checkStoreFailure(QStringLiteral("addItem"));
     checkItemName(name);
     QFile source(existingFileForReading(sourceFile));
     if (!source.open(QIODevice::ReadOnly))
@@ -151,7 +158,6 @@ QString applicationStore::addItem(const QString& store, const QString& name, con
 bool applicationStore::extractItem(const QString& store, const QString& name, const QString& targetFile,
                                    int32_t type) {
     record(QStringLiteral("extractItem"), store, name, targetFile, type);
-    storehooks::checkStoreFailure(QStringLiteral("extractItem"));
     if (name.isEmpty() || targetFile.isEmpty()) return false;
     auto file = StoreFile::openExisting(store);
     if (!file) return false;
@@ -191,7 +197,6 @@ bool applicationStore::extractItem(const QString& store, const QString& name, co
 
 int32_t applicationStore::itemCount(const QString& store, int32_t type) {
     record(QStringLiteral("itemCount"), store, QString(), QString(), type);
-    storehooks::checkStoreFailure(QStringLiteral("itemCount"));
     auto file = StoreFile::openExisting(store);
     if (!file) return 0;
     Statement s(file->db(), QStringLiteral("SELECT count(*) FROM items WHERE type = ?1"), kSource);
@@ -203,7 +208,6 @@ int32_t applicationStore::itemCount(const QString& store, int32_t type) {
 
 bool applicationStore::deleteItem(const QString& store, const QString& name, int32_t type) {
     record(QStringLiteral("deleteItem"), store, name, QString(), type);
-    storehooks::checkStoreFailure(QStringLiteral("deleteItem"));
     auto file = StoreFile::openExisting(store);
     if (!file) return false;
     file->begin(true);
@@ -218,7 +222,6 @@ bool applicationStore::deleteItem(const QString& store, const QString& name, int
 
 QString applicationStore::findItem(const QString& store, const QString& name, int32_t type) {
     record(QStringLiteral("findItem"), store, name, QString(), type);
-    storehooks::checkStoreFailure(QStringLiteral("findItem"));
     auto file = StoreFile::openExisting(store);
     if (!file) return QString();
     const auto row = findRow(*file, name, type);
@@ -227,7 +230,6 @@ QString applicationStore::findItem(const QString& store, const QString& name, in
 
 QString applicationStore::itemName(const QString& store, int32_t index, int32_t type) {
     record(QStringLiteral("itemName"), store, QString(), QString(), type, index);
-    storehooks::checkStoreFailure(QStringLiteral("itemName"));
     if (index < 1) return QString();
     auto file = StoreFile::openExisting(store);
     if (!file) return QString();
@@ -242,7 +244,6 @@ QString applicationStore::itemName(const QString& store, int32_t index, int32_t 
 
 void applicationStore::optimizeStore(const QString& store) {
     record(QStringLiteral("optimizeStore"), store);
-    storehooks::checkStoreFailure(QStringLiteral("optimizeStore"));
     auto file = StoreFile::openExisting(store);
     if (!file) return;
     dao::detail::execute(file->db(), QStringLiteral("VACUUM"), kSource);

@@ -2,6 +2,7 @@
 
 #include "dao/dao_errors.h"
 #include "dao/engine.h"
+#include "runtime/passing_points.h"
 
 #include <QHash>
 
@@ -16,9 +17,23 @@ QHash<QString, Pending>& pending() {
     static QHash<QString, Pending> table;
     return table;
 }
+
+// Raises the injected error of an operation of the database layer as it passes its point.
+class InjectedFailures : public PointWatcher {
+public:
+    void passed(const QString& operation, const QString& point) override {
+        if (operation != QLatin1String("database")) return;
+        if (const auto number = takeInjectedFailure(point))
+            raiseDao(*number, QStringLiteral("DAO.") + point, QStringLiteral("injected failure"));
+    }
+};
 }  // namespace
 
-void injectFailure(const QString& operation, int number, int times) { pending()[operation] = {number, times}; }
+void injectFailure(const QString& operation, int number, int times) {
+    static InjectedFailures watcher;
+    addPointWatcher(&watcher);
+    pending()[operation] = {number, times};
+}
 
 void clearInjectedFailures() { pending().clear(); }
 
@@ -30,11 +45,6 @@ std::optional<int> takeInjectedFailure(const QString& operation) {
     const int number = it->number;
     if (--it->times == 0) table.erase(it);
     return number;
-}
-
-void checkInjectedFailure(const QString& operation) {
-    if (const auto number = takeInjectedFailure(operation))
-        raiseDao(*number, QStringLiteral("DAO.") + operation, QStringLiteral("injected failure"));
 }
 
 TableDump dumpTable(const QString& databasePath, const QString& table) {

@@ -1,6 +1,7 @@
 #pragma once
-// Test hooks of the database layer: failures injected by operation name, and a plain dump of a
-// table's schema and rows. The program never sets a failure; the check costs one lookup.
+// Test machinery of the database layer (the test-only library platform_dao_testing): failures
+// injected by operation name at the points the operations pass (runtime/passing_points.h), and a
+// plain dump of a table's schema and rows.
 
 #include "runtime/variant.h"
 
@@ -14,8 +15,6 @@ namespace vt::dao::testhooks {
 // "CreateDatabase", "OpenDatabase", "Update", "Delete" (a recordset's row), "TableDefs.Delete".
 void injectFailure(const QString& operation, int number, int times = 1);
 void clearInjectedFailures();
-// Raises the injected error when one is pending for the operation.
-void checkInjectedFailure(const QString& operation);
 // The number of the failure pending for the operation, taken off the list; for layers that raise
 // their own errors (the application store names its operations "applicationStore.<operation>").
 std::optional<int> takeInjectedFailure(const QString& operation);

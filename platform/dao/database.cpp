@@ -1,9 +1,9 @@
 #include "dao/database.h"
 
 #include "dao/dao_errors.h"
-#include "dao/dao_testing.h"
 #include "dao/sql_text.h"
 #include "runtime/numtext.h"
+#include "runtime/passing_points.h"
 
 namespace vt::dao {
 
@@ -91,7 +91,7 @@ void TableDefCollection::Append(const TableDefPtr& table) {
 void TableDefCollection::Delete(const QString& name) {
     const auto& conn = db_->connection();
     conn->ensureOpen(kTableDefsSource);
-    testhooks::checkInjectedFailure(QStringLiteral("TableDefs.Delete"));
+    passPoint("database", QStringLiteral("TableDefs.Delete"));
     const QString stored = conn->tableName(name);
     if (stored.isNull()) raiseDao(daoerr::ItemNotFound, kTableDefsSource, name);
     conn->ensureNotHeldByOthers(stored, kTableDefsSource);

@@ -1,9 +1,9 @@
 #include "dao/engine.h"
 
 #include "dao/dao_errors.h"
-#include "dao/dao_testing.h"
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
+#include "runtime/passing_points.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +60,7 @@ Workspace& DBEngine::Workspaces(int index) {
 }
 
 DatabasePtr Workspace::CreateDatabase(const QString& path, const QString& /*locale*/) {
-    testhooks::checkInjectedFailure(QStringLiteral("CreateDatabase"));
+    passPoint("database", QStringLiteral("CreateDatabase"));
     PathLookup where;
     try {
         where = lookupPath(path);
@@ -85,7 +85,7 @@ DatabasePtr Workspace::CreateDatabase(const QString& path, const QString& /*loca
 }
 
 DatabasePtr Workspace::OpenDatabase(const QString& path) {
-    testhooks::checkInjectedFailure(QStringLiteral("OpenDatabase"));
+    passPoint("database", QStringLiteral("OpenDatabase"));
     PathLookup where;
     try {
         where = lookupPath(path);

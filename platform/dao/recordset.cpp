@@ -1,9 +1,9 @@
 #include "dao/recordset.h"
 
 #include "dao/dao_errors.h"
-#include "dao/dao_testing.h"
 #include "dao/sql_text.h"
 #include "runtime/numtext.h"
+#include "runtime/passing_points.h"
 
 #include <sqlite3.h>
 
@@ -322,7 +322,7 @@ void Recordset::CancelUpdate() {
 void Recordset::Update() {
     ensureOpen();
     if (mode_ == Mode::None) raiseDao(daoerr::NoEditInProgress, kSource);
-    testhooks::checkInjectedFailure(QStringLiteral("Update"));
+    passPoint("database", QStringLiteral("Update"));
     for (size_t i = 0; i < columns_.size(); ++i) {
         const auto& column = columns_[i];
         if (column.type != dbText || !buffer_[i].isString()) continue;
@@ -392,7 +392,7 @@ void Recordset::Update() {
 void Recordset::Delete() {
     ensureOpen();
     ensureCurrentRow();
-    testhooks::checkInjectedFailure(QStringLiteral("Delete"));
+    passPoint("database", QStringLiteral("Delete"));
     abandonEdit();
     if (!deleteRow_.isPrepared())
         deleteRow_ = detail::Statement(conn_->db(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table_)),

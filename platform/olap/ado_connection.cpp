@@ -15,6 +15,7 @@
 #include "olap/writeback_store.h"
 #include "registry/registry.h"
 #include "runtime/files.h"
+#include "runtime/passing_points.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     Q_UNUSED(password);
     Q_UNUSED(options);
     if (open_) raiseOlap(QStringLiteral("The connection is already open"));
-    KConnection::raiseIfInjected(QStringLiteral("Open"));
+    passPoint("olap", QStringLiteral("Open"));
     recorder().lastConnectionString = connectionString;
     const ConnectionString cs = ConnectionString::parse(connectionString);
     const QString provider = cs.value(QStringLiteral("PROVIDER"));
@@ -221,7 +222,7 @@ bool Connection::holds(const std::shared_ptr<AdoCube>& cube) const {
 
 int Connection::BeginTrans() {
     requireOpen();
-    KConnection::raiseIfInjected(QStringLiteral("BeginTrans"));
+    passPoint("olap", QStringLiteral("BeginTrans"));
     if (inTransaction_) raiseOlap(QStringLiteral("A transaction is already open on this connection"));
     inTransaction_ = true;
     return 1;
@@ -230,7 +231,7 @@ int Connection::BeginTrans() {
 void Connection::CommitTrans() {
     requireOpen();
     if (!inTransaction_) raiseOlap(QStringLiteral("No transaction is open on this connection"));
-    KConnection::raiseIfInjected(QStringLiteral("CommitTrans"));
+    passPoint("olap", QStringLiteral("CommitTrans"));
     if (serverName_.isEmpty()) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
     for (const auto& c : cubes_) {
         if (c->writeback->pending.empty()) continue;
@@ -260,7 +261,7 @@ std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, Varia
     Q_UNUSED(options);
     requireOpen();
     recorder().executed << commandText;
-    KConnection::raiseIfInjected(QStringLiteral("Execute"));
+    passPoint("olap", QStringLiteral("Execute"));
     if (!isUpdateCube(commandText)) raiseOlap(QStringLiteral("The provider runs UPDATE CUBE statements only"));
     const UpdateCubeStatement u = parseUpdateCube(commandText);
     const std::shared_ptr<AdoCube> cube = cubeNamed(u.cube);

@@ -7,6 +7,7 @@
 #include "olap/k_session.h"
 #include "olap/query_text.h"
 #include "runtime/format.h"
+#include "runtime/passing_points.h"
 
 namespace vt::olap {
 
@@ -77,7 +78,7 @@ std::shared_ptr<CellsetQuery> readQuery(const QueryText& q, AdoCube& cube) {
 void Cellset::Open(const QString& source, const std::shared_ptr<Connection>& activeConnection) {
     if (State()) raiseOlap(QStringLiteral("The cell set is already open"));
     if (!activeConnection || !activeConnection->State()) raiseOlap(QStringLiteral("The cell set has no open connection"));
-    KConnection::raiseIfInjected(QStringLiteral("Cellset.Open"));
+    passPoint("olap", QStringLiteral("Cellset.Open"));
     auto [cube, query] = activeConnection->keptQuery(source);
     if (!query) {
         const QueryText q = parseQueryText(source);

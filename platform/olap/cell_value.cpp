@@ -3,12 +3,13 @@
 #include "olap/evaluator.h"
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
+#include "runtime/passing_points.h"
 
 namespace vt::olap {
 
 CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate,
                        std::span<const std::vector<MemberId>> memberSets) {
-    KConnection::raiseIfInjected(QStringLiteral("Value"));
+    passPoint("olap", QStringLiteral("Value"));
     return Evaluator(core).cell(coordinate, memberSets);
 }
 

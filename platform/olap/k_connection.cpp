@@ -7,6 +7,7 @@
 #include "olap/olap_servers.h"
 #include "olap/server_cube.h"
 #include "runtime/files.h"
+#include "runtime/passing_points.h"
 
 #include <QDir>
 #include <QHash>
@@ -24,24 +25,6 @@ struct KConnectionState {
 };
 
 namespace {
-
-struct InjectedFailure {
-    int32_t number;
-    QString description;
-};
-
-QHash<QString, InjectedFailure>& injected() {
-    static QHash<QString, InjectedFailure> failures;
-    return failures;
-}
-
-void raiseInjected(const QString& operation) {
-    auto it = injected().find(operation);
-    if (it == injected().end()) return;
-    const InjectedFailure f = *it;
-    injected().erase(it);
-    raiseError(f.number, f.description, olapErrorSource());
-}
 
 bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
 
@@ -167,7 +150,7 @@ void KConnection::reset() {
 
 void KConnection::connect(const QString& provider, const QString& server, const QString& user, const QString& password) {
     reset();
-    raiseInjected(QStringLiteral("connect"));
+    passPoint("olap", QStringLiteral("connect"));
     const KProviderRef p = checkProvider(provider);
     if (server.trimmed().isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
     if (fileExists(server)) {
@@ -207,7 +190,7 @@ void KConnection::connect(const QString& provider, const QString& server, const 
 
 void KConnection::openLocalCube(const QString& provider, const QString& path) {
     reset();
-    raiseInjected(QStringLiteral("openLocalCube"));
+    passPoint("olap", QStringLiteral("openLocalCube"));
     const KProviderRef p = checkProvider(provider);
     if (path.trimmed().isEmpty()) raiseOlap(QStringLiteral("No cube file was named"));
     std::shared_ptr<KCubeCore> core = KCubeCore::open(path);
@@ -231,7 +214,7 @@ void KConnection::openLocalCube(const QString& provider, const QString& path) {
 
 const KList<KCatalog>& KConnection::catalogs() const {
     static const KList<KCatalog> none;
-    raiseInjected(QStringLiteral("catalogs"));
+    passPoint("olap", QStringLiteral("catalogs"));
     return state_ ? state_->catalogs : none;
 }
 
@@ -246,12 +229,5 @@ QString KConnection::catalogName() const {
     return state_->catalogs.count() ? state_->catalogs.item(0)->name() : QString();
 }
 
-void KConnection::injectFailure(const QString& operation, int32_t number, const QString& description) {
-    injected().insert(operation, InjectedFailure{number, description});
-}
-
-void KConnection::clearInjectedFailures() { injected().clear(); }
-
-void KConnection::raiseIfInjected(const QString& operation) { raiseInjected(operation); }
 
 }  // namespace vt::olap

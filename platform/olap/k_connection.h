@@ -107,14 +107,9 @@ public:
     QString catalogName() const;
     KProviderRef provider() const { return provider_; }
 
-    // Test hook: a failure to raise instead of the next call of that name ("connect",
-    // "openLocalCube", "catalogs").
-    // The ADO connection and cell sets take theirs from the same table: "Open", "BeginTrans",
-    // "CommitTrans", "Execute", "Cellset.Open" and "Value" (any cell value read).
-    static void injectFailure(const QString& operation, int32_t number, const QString& description);
-    static void clearInjectedFailures();
-    // Raises the failure injected for `operation`, if any (once).
-    static void raiseIfInjected(const QString& operation);
+    // The connection passes the points (runtime/passing_points.h) "olap" "connect", "openLocalCube"
+    // and "catalogs"; the ADO connection and cell sets pass "Open", "BeginTrans", "CommitTrans",
+    // "Execute", "Cellset.Open" and "Value" (any cell value read).
 
 private:
     KProviderRef checkProvider(const QString& provider) const;

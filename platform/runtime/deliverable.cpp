@@ -12,7 +12,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTrap, "vt.trap")
 
-// Every live context, for resetAllForTests(). Never destroyed, so that contexts that are statics
+// Every live context. Never destroyed, so that contexts that are statics
 // of their libraries can leave it in any order.
 std::vector<DeliverableContext*>& contexts() {
     static auto* all = new std::vector<DeliverableContext*>();
@@ -110,26 +110,19 @@ void DeliverableContext::runTrap(const VtError& error, const char* moduleName, c
     errorShown_ = true;
 }
 
-void DeliverableContext::resetForTests() {
-    errorShown_ = false;
+void DeliverableContext::releaseSingletons() {
     // Moved out first: a singleton's destructor may still reach this context.
     std::map<std::type_index, std::any> old = std::move(singletons_);
     singletons_.clear();
     old.clear();
-    trapCount_ = 0;
-    lastTrap_.reset();
-}
-
-void DeliverableContext::resetAllForTests() {
-    for (DeliverableContext* c : contexts()) c->resetForTests();
 }
 
 void DeliverableContext::releaseAllSingletons() {
-    for (DeliverableContext* c : contexts()) {
-        std::map<std::type_index, std::any> old = std::move(c->singletons_);
-        c->singletons_.clear();
-        old.clear();
-    }
+    for (DeliverableContext* c : contexts()) c->releaseSingletons();
+}
+
+void DeliverableContext::forEach(const std::function<void(DeliverableContext&)>& f) {
+    for (DeliverableContext* c : contexts()) f(*c);
 }
 
 ProjectScope::ProjectScope(const DeliverableContext& context) : previous_(currentProjectName()) {

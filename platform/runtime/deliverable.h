@@ -122,15 +122,20 @@ public:
     int trapCount() const { return trapCount_; }
     const std::optional<TrapRecord>& lastTrap() const { return lastTrap_; }
 
-    // Back to the state of a fresh library: errorShown cleared, singletons dropped, trap records
-    // cleared. The reporter provider stays. resetAllForTests() does it for every context.
-    void resetForTests();
-    static void resetAllForTests();
     // Drops the singletons of every context; the program calls it before its application object
     // goes away, so that singletons holding windows are gone while the toolkit still runs.
     static void releaseAllSingletons();
+    // Every live context.
+    static void forEach(const std::function<void(DeliverableContext&)>& f);
 
 private:
+    // Drops this context's singletons.
+    void releaseSingletons();
+    // Brings a library back to its state when fresh: errorShown cleared, singletons dropped, trap
+    // records cleared; the reporter provider stays. Defined by the test kit, which does it between
+    // tests (testkit/fresh_start.h).
+    friend void freshStart(DeliverableContext& context);
+
     DeliverableInfo info_;
     bool errorShown_ = false;
     std::function<ErrorReporter*()> reporterProvider_;

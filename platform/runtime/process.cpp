@@ -58,26 +58,10 @@ bool endsWithExe(const QString& name) { return name.endsWith(QLatin1String(".exe
 
 }  // namespace
 
-qint64 ProcessRecorder::start(const ProcessStart& request, int& systemError) {
-    starts_.push_back(request);
-    if (failNext_) {
-        failNext_ = false;
-        systemError = ENOENT;
-        return 0;
-    }
-    return nextId_++;
-}
-
 void setProcessLauncher(std::shared_ptr<ProcessLauncher> launcher) {
     slot() = launcher ? std::move(launcher) : std::make_shared<RealLauncher>();
 }
 
-ProcessRecorder& recordProcessStarts() {
-    auto recorder = std::make_shared<ProcessRecorder>();
-    ProcessRecorder& ref = *recorder;
-    setProcessLauncher(std::move(recorder));
-    return ref;
-}
 
 QString resolveProgram(const QString& program) {
     if (program.isEmpty()) return program;

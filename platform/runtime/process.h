@@ -6,10 +6,8 @@
 //   vt::createProcess(joinPath(systemDir, "VtRestart.exe"), "", systemDir);   // false when it fails
 //   vt::shell("\"/usr/bin/xdg-open\" \"/opt/vt/Help/Tutorial.pdf\"", vt::vbMinimizedFocus);  // 53 when it fails
 //
-// Tests record the starts instead of running them:
-//
-//   vt::ProcessRecorder& starts = vt::recordProcessStarts();
-//   ... starts.starts().back().program ...
+// Another launcher can be put in place of the one that really starts processes
+// (setProcessLauncher); the test kit's records the starts instead (testkit/process_recorder.h).
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +33,7 @@ struct ProcessStart {
     int windowState = vbNormalFocus;
 };
 
-// Starts processes. The program uses the one that really starts them; tests install a recorder.
+// Starts processes. The program uses the one that really starts them.
 class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
@@ -43,21 +41,7 @@ public:
     virtual qint64 start(const ProcessStart& request, int& systemError) = 0;
 };
 
-class ProcessRecorder : public ProcessLauncher {
-public:
-    qint64 start(const ProcessStart& request, int& systemError) override;
-    const std::vector<ProcessStart>& starts() const { return starts_; }
-    // The next start fails (and is still recorded).
-    void failNextStart() { failNext_ = true; }
-
-private:
-    std::vector<ProcessStart> starts_;
-    bool failNext_ = false;
-    qint64 nextId_ = 1000;
-};
-
 void setProcessLauncher(std::shared_ptr<ProcessLauncher> launcher);  // null: the real one
-ProcessRecorder& recordProcessStarts();
 
 // The program a name stands for: the file found whatever the letter case of its name, else for a
 // name ending in ".exe" the file without the extension; the name as given when neither exists.

@@ -22,7 +22,7 @@ std::vector<Timer*>& armed() {
     return all;
 }
 
-ManualClock* manualClock() { return clock().isManual() ? static_cast<ManualClock*>(&clock()) : nullptr; }
+Clock* manualClock() { return clock().isManual() ? &clock() : nullptr; }
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void Timer::start() {
     if (interval_ <= 0) return;
     auto& all = armed();
     if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
-    if (ManualClock* manual = manualClock()) {
+    if (Clock* manual = manualClock()) {
         impl_->onManual = true;
         dueMs_ = manual->elapsedMs() + interval_;
         return;
@@ -83,7 +83,7 @@ void Timer::tick() {
 }
 
 void Timer::fireDueManualTimers() {
-    ManualClock* manual = manualClock();
+    Clock* manual = manualClock();
     if (!manual) return;
     const std::vector<Timer*> snapshot = armed();
     for (Timer* t : snapshot) {

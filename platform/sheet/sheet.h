@@ -83,7 +83,7 @@
 // (save changes, delete sheet, Save As name) go to the Prompts set with setPrompts(); without
 // one, an operation that has to ask is refused.
 //
-// The program installs the ui layer's scripted user as the prompts: target platform_sheet_ui,
+// The program installs the ui layer's prompter as the prompts: target platform_sheet_ui,
 // Application::setPrompts(&userPrompts()) (sheet/ui/user_prompts.h); the model itself needs no
 // widgets. Add-ins: an outside component registers an AddInImplementation for a file name
 // (registerAddInImplementation); installing one writes its start-up entry ("OPEN", "OPEN1", ...)
@@ -100,7 +100,8 @@
 // Host state: shutdown() drops temporary command bar controls and writes the persistent ones and
 // the add-in list to the settings file; the next Application::create brings them back.
 //
-// Test hooks are in sheet/testing.h: ScriptedPrompts, Person (the simulated person),
+// The person's actions at the host window: sheet/user_actions.h. Test machinery is in
+// sheet/testing.h (the library platform_sheet_testing): ScriptedPrompts, Person (the simulated person),
 // buildWorkbook / dumpSheet (fixtures and golden dumps), RecordingAddIn, DumpFileFormat; the
 // application keeps eventLog() (enable it with eventLog().setEnabled(true)) and
 // history("ScreenUpdating" ...). A file "held open" by another program: holdFile(path) or a

@@ -1,13 +1,15 @@
 #pragma once
-// Test hooks of the spreadsheet layer, for this layer's tests and for every subsystem that drives
-// it: scripted answers to the host's questions, a simulated person, workbooks built from compact
-// text, sheet dumps for golden comparison, an add-in double and a file format that writes dumps.
+// Test machinery of the spreadsheet layer (the test-only library platform_sheet_testing), for this
+// layer's tests and for every subsystem that drives it: scripted answers to the host's questions,
+// a simulated person, workbooks built from compact text, sheet dumps for golden comparison, an
+// add-in double and a file format that writes dumps.
 
 #include "runtime/variant.h"
 #include "sheet/addins.h"
 #include "sheet/files.h"
 #include "sheet/fwd.h"
 #include "sheet/prompts.h"
+#include "sheet/user_actions.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,46 +48,16 @@ private:
     QStringList unscripted_;
 };
 
-// A person at the host window. Every action runs as the person's (protection applies even where
-// code may write, Undo records it) and raises the same events as the host window does. An action
-// the host refuses shows its message (through the prompts when there are any) and is recorded in
-// refusals(); it does not throw.
-class Person {
+// A person at the host window: the window's actions, with every refused action's message kept.
+class Person : public UserActions {
 public:
-    explicit Person(ApplicationRef app) : app_(std::move(app)) {}
-    // References are on the active sheet of the active workbook.
-    void select(const QString& ref);
-    bool type(const QString& ref, const QString& text);
-    bool paste(const QString& topLeft, const std::vector<QStringList>& block);
-    // Cut, Copy and Paste through the application's clipboard (clipboard.h).
-    bool copy(const QString& ref);
-    bool cut(const QString& ref);
-    bool pasteClipboard(const QString& topLeft);
-    bool clear(const QString& ref);
-    bool deleteRows(const QString& ref);
-    bool insertRows(const QString& ref);
-    bool deleteColumns(const QString& ref);
-    bool insertColumns(const QString& ref);
-    // True when the cell entered edit mode (no handler cancelled).
-    bool doubleClick(const QString& ref);
-    bool enteredEditMode() const { return editMode_; }
-    bool switchSheet(const QString& name);
-    bool switchWorkbook(const QString& name);
-    bool closeWorkbook(const QString& name = QString());
-    // Clicks a control of bar 1 by its captions, e.g. {"&File", "&Save"}; ampersands and case ignored.
-    bool clickMenu(const QStringList& captions);
-    bool click(const ControlRef& control);
-    // File > New with a template file: opens it as Workbooks.Open does.
-    bool fileNewFromTemplate(const QString& path);
-    bool undo();
-    // Any other action of the person (a host's dialogs), run by the same rules.
-    bool perform(const std::function<void()>& action) { return act(action); }
+    using UserActions::UserActions;
     const QStringList& refusals() const { return refusals_; }
 
+protected:
+    void refused(const QString& message) override { refusals_ << message; }
+
 private:
-    bool act(const std::function<void()>& f);
-    ApplicationRef app_;
-    bool editMode_ = false;
     QStringList refusals_;
 };
 

@@ -1,11 +1,15 @@
 #include "runtime/clock.h"
 #include "runtime/deliverable.h"
+#include "testkit/fresh_start.h"
+#include "testkit/point_watch.h"
 #include "runtime/drives.h"
 #include "runtime/locale.h"
 #include "runtime/process.h"
 
 #include "ui/guarded_app.h"
 #include "ui/look.h"
+#include "ui/testing/desktop_double.h"
+#include "ui/testing/user.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,10 +26,11 @@ public:
     explicit RuntimeReset(QString folder) : folder_(std::move(folder)) {}
     void OnTestEnd(const ::testing::TestInfo&) override {
         vt::useRealClock();
-        vt::DeliverableContext::resetAllForTests();
+        vt::freshStartAll();
         QDir::setCurrent(folder_);
         vt::resetDrives();
         vt::setProcessLauncher(nullptr);
+        vt::testkit::watchPoints(nullptr);
     }
 
 private:
@@ -68,6 +73,10 @@ int main(int argc, char** argv) {
     vt::ui::prepareInterfaceLook();
     vt::ui::GuardedApplication app(argc, argv);
     vt::ui::useInterfaceLook();
+    // Every prompt of a test is answered from its script: nobody sits at a test's screen.
+    vt::ui::User::instance();
+    // Nor does a test open addresses on the desktop; it reads the calls the program made.
+    vt::ui::TestDesktop::instance();
     vt::setCurrentLocale(vt::RtLocale::fixedEnglish());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new RuntimeReset(QDir::currentPath()));

@@ -1,5 +1,6 @@
 #include "ui/desktop.h"
 
+#include "ui/desktop_access.h"
 #include "ui/helpwindow.h"
 #include "ui/screen.h"
 #include "runtime/error.h"
@@ -20,40 +21,25 @@
 namespace vt::ui {
 namespace {
 
-bool g_captureFails = false;
-QList<DesktopCall> g_calls;
-int g_opensNothing = -1;  // -1: decided by the platform
 std::shared_ptr<MailService> g_mail;
-
-bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
-bool opensNothing() { return g_opensNothing < 0 ? offscreen() : g_opensNothing == 1; }
 
 }  // namespace
 
 QImage captureScreen() {
-    if (g_captureFails) raiseError(481, QStringLiteral("Invalid picture"));
     const QSize size(Screen::width() / kTwipsPerPixel, Screen::height() / kTwipsPerPixel);
-    if (!offscreen()) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
-            const QPixmap shot = s->grabWindow(0, 0, 0, size.width(), size.height());
-            if (!shot.isNull()) return shot.toImage();
-        }
-    }
-    QImage blank(size, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    return blank;
+    const QImage shot = desktopAccess().captureScreen(size);
+    if (shot.isNull()) raiseError(481, QStringLiteral("Invalid picture"));
+    return shot;
 }
 
 void savePictureBmp(const QImage& picture, const QString& path) {
     if (picture.isNull() || !picture.save(path, "BMP")) raiseError(err::PathFileAccessError);
 }
 
-void setScreenCaptureFailsForTests(bool fails) { g_captureFails = fails; }
-
 int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t data) {
     QString file = path;
     if (const int cut = static_cast<int>(path.indexOf(QLatin1Char('>'))); cut >= 0) file = path.left(cut).trimmed();
-    g_calls.append({QStringLiteral("HtmlHelpA"), file, command, data});
+    desktopAccess().desktopCalled({QStringLiteral("HtmlHelpA"), file, command, data});
     // The help folder beside the ".chm" name.
     QFileInfo chm(file);
     const QString folder = chm.absolutePath() + QLatin1Char('/') + chm.completeBaseName();
@@ -79,15 +65,10 @@ int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t d
 
 int32_t ShellExecuteA(int32_t owner, const QString& operation, const QString& file, const QString& parameters,
                       const QString& folder, int32_t showCommand) {
-    g_calls.append({QStringLiteral("ShellExecuteA"), file, showCommand, 0});
-    if (opensNothing()) return 33;
-    const QUrl url = QUrl::fromUserInput(file, folder);
-    return QDesktopServices::openUrl(url) ? 33 : 2;
+    desktopAccess().desktopCalled({QStringLiteral("ShellExecuteA"), file, showCommand, 0});
+    return desktopAccess().openAddress(QUrl::fromUserInput(file, folder)) ? 33 : 2;
 }
 
-const QList<DesktopCall>& desktopCallLog() { return g_calls; }
-void clearDesktopCallLog() { g_calls.clear(); }
-void setDesktopOpensNothing(bool on) { g_opensNothing = on ? 1 : 0; }
 
 // ----- mail -----
 
@@ -142,20 +123,5 @@ MailService& mailService() {
 }
 
 void setMailService(std::shared_ptr<MailService> service) { g_mail = std::move(service); }
-
-bool FakeMailService::signOn(const QString& userName) {
-    ++signOns;
-    lastUserName = userName;
-    return !signOnFails;
-}
-
-bool FakeMailService::send(const MailMessage& message) {
-    if (sendFails) return false;
-    MailMessage m = message;
-    QFile f(m.attachmentPath);
-    if (!m.attachmentPath.isEmpty() && f.open(QIODevice::ReadOnly)) m.attachmentBytes = f.readAll();
-    sent.append(m);
-    return true;
-}
 
 }  // namespace vt::ui

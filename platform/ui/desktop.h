@@ -1,6 +1,9 @@
 #pragma once
-// Desktop services: screen capture, help launch, opening an address, and mail. Each is recorded
-// for tests, and capture and mail can be made to fail.
+// Desktop services: screen capture, help launch, opening an address, and mail. The desktop access
+// (desktop_access.h) grabs the screen, opens the address and is told of each help and address
+// call; the mail service can be put in place by another.
+
+#include "ui/desktop_access.h"
 
 #include <QImage>
 #include <QList>
@@ -15,11 +18,10 @@ namespace vt::ui {
 // ----- screen capture -----
 // The whole virtual screen; where none can be grabbed (offscreen), a blank picture of the screen
 // size (Screen::width() / 15 by Screen::height() / 15). Raises error 481 ("Invalid picture") when
-// a test made the grab fail.
+// the capture failed.
 QImage captureScreen();
 // Saves a picture as a BMP file; raises 75 when it cannot be written.
 void savePictureBmp(const QImage& picture, const QString& path);
-void setScreenCaptureFailsForTests(bool fails);
 
 // ----- help -----
 constexpr int32_t HH_DISPLAY_TOPIC = 0;
@@ -37,16 +39,6 @@ int32_t HtmlHelpA(int32_t owner, const QString& path, int32_t command, int32_t d
 int32_t ShellExecuteA(int32_t owner, const QString& operation, const QString& file, const QString& parameters,
                       const QString& folder, int32_t showCommand);
 
-struct DesktopCall {
-    QString call;  // "HtmlHelpA", "ShellExecuteA"
-    QString path;  // the help file or the address
-    int32_t command = 0;
-    int32_t data = 0;
-};
-const QList<DesktopCall>& desktopCallLog();
-void clearDesktopCallLog();
-// Tests: record only, open nothing (on by default on the offscreen platform).
-void setDesktopOpensNothing(bool on);
 
 // ----- mail -----
 struct MailMessage {
@@ -72,19 +64,5 @@ public:
 // VANTREL_SENDMAIL), which receives a MIME message with the attachment.
 MailService& mailService();
 void setMailService(std::shared_ptr<MailService> service);  // nullptr: back to the default
-
-// A fake for tests: records messages (with the attachment's bytes) and fails on request.
-class FakeMailService : public MailService {
-public:
-    bool signOnFails = false;
-    bool sendFails = false;
-    int signOns = 0;
-    int signOffs = 0;
-    QString lastUserName;
-    QList<MailMessage> sent;
-    bool signOn(const QString& userName) override;
-    bool send(const MailMessage& message) override;
-    void signOff() override { ++signOffs; }
-};
 
 }  // namespace vt::ui

@@ -3,7 +3,7 @@
 #include "ui/controls/basic.h"
 #include "ui/screen.h"
 #include "ui/shown.h"
-#include "ui/user.h"
+#include "ui/prompter.h"
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
 #include "runtime/error.h"
@@ -301,7 +301,7 @@ void Form::show(int modal, Form* owner) {
         modal_ = true;
         ++g_modalDepth;
         QPointer<Form> self(this);
-        User::instance().runModal(*this);
+        prompter().runModal(*this);
         --g_modalDepth;
         if (self) modal_ = false;
     }

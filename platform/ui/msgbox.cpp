@@ -1,15 +1,15 @@
 #include "ui/msgbox.h"
 
-#include "ui/user.h"
+#include "ui/prompter.h"
 
 namespace vt::ui {
 
 int MsgBox(const QString& prompt, int buttons, const QString& title) {
-    return User::instance().messageBox(prompt, buttons, title);
+    return prompter().messageBox(prompt, buttons, title);
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-    return User::instance().inputBox(prompt, title, defaultText);
+    return prompter().inputBox(prompt, title, defaultText);
 }
 
 }  // namespace vt::ui

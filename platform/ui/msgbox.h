@@ -1,5 +1,5 @@
 #pragma once
-// The old MsgBox and InputBox, through the scripted user (user.h).
+// The old MsgBox and InputBox, through the prompter (prompter.h).
 //
 //     if (MsgBox("Really delete " + name, vbYesNo + vbQuestion + vbSystemModal + vbMsgBoxSetForeground,
 //                "Warning") == vbYes) ...

@@ -1,6 +1,6 @@
 #pragma once
 // Who wants to know that a window has been shown (or reshaped) in front of the person: the tests'
-// layout check. Forms and the scripted user's dialogs report their windows here.
+// layout check. Forms and the prompts' dialogs report their windows here.
 
 #include <functional>
 

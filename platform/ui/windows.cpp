@@ -1,15 +1,13 @@
 #include "ui/windows.h"
 
+#include "ui/desktop_access.h"
 #include "runtime/error.h"
 
-#include <QCursor>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QWidget>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace vt::ui {
 namespace {
@@ -31,13 +29,9 @@ QHash<QWidget*, int32_t>& byWidget() {
 int32_t g_next = 0x10010;
 int32_t g_locked = 0;
 QHash<int32_t, bool> g_topmost;
-QList<WindowCall> g_log;
-bool g_cursorInjected = false;
-QPoint g_cursor;
-QString g_userName;
 
 void log(const char* call, int32_t hwnd, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
-    g_log.append({QString::fromLatin1(call), hwnd, a, b, c});
+    desktopAccess().windowCalled({QString::fromLatin1(call), hwnd, a, b, c});
 }
 
 Registered* find(int32_t hwnd) {
@@ -199,7 +193,7 @@ int32_t DrawMenuBar(int32_t hwnd) {
 }
 
 QPoint GetCursorPos() {
-    const QPoint p = g_cursorInjected ? g_cursor : QCursor::pos();
+    const QPoint p = desktopAccess().pointerPos();
     log("GetCursorPos", 0, p.x(), p.y());
     return p;
 }
@@ -231,24 +225,13 @@ int32_t SendMessageA(int32_t hwnd, int32_t msg, int32_t wParam, int32_t lParam) 
 }
 
 QString GetUserNameA() {
-    if (!g_userName.isNull()) return g_userName;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
-    const QString env = qEnvironmentVariable("USER");
-    if (env.isEmpty()) setLastSystemError(1332);
-    return env;
+    const QString name = desktopAccess().logonName();
+    if (name.isEmpty()) setLastSystemError(1332);
+    return name;
 }
 
 bool isTopmost(int32_t hwnd) { return g_topmost.value(hwnd, false); }
 int32_t lockedWindow() { return g_locked; }
-const QList<WindowCall>& windowCallLog() { return g_log; }
-void clearWindowCallLog() { g_log.clear(); }
-
-void setCursorPosForTests(const QPoint& pixels) {
-    g_cursorInjected = true;
-    g_cursor = pixels;
-}
-void clearCursorPosForTests() { g_cursorInjected = false; }
-void setUserNameForTests(const QString& name) { g_userName = name; }
 
 // ----- cross-process close -----
 

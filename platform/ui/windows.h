@@ -3,7 +3,7 @@
 //
 // Forms, user controls, tree views, list views and grids get a handle on first use of hWnd; the
 // spreadsheet layer registers its host window (class "XLMAIN", handle = the host's process id, so
-// that another process can reach it). Every call is recorded for tests (windowCallLog()).
+// that another process can reach it). The desktop access (desktop_access.h) is told of every call.
 //
 // Cross-process close: a host process calls HostLink::listen(handle, ...) and serves close requests
 // on a local socket named after the handle; SendMessageA(handle, WM_CLOSE, 0, 0) from another
@@ -82,22 +82,9 @@ int32_t SendMessageA(int32_t hwnd, int32_t msg, int32_t wParam, int32_t lParam);
 // The logon name ("" when it cannot be found).
 QString GetUserNameA();
 
-// State the tests read.
+// Whether a window is kept on top; the handle holding the redraw lock (0 when none).
 bool isTopmost(int32_t hwnd);
-int32_t lockedWindow();  // the handle holding the redraw lock, 0 when none
-
-struct WindowCall {
-    QString call;  // "SetWindowPos", "LockWindowUpdate", "SendMessageA", ...
-    int32_t hwnd;
-    int32_t a = 0, b = 0, c = 0;
-};
-const QList<WindowCall>& windowCallLog();
-void clearWindowCallLog();
-
-// Test hooks.
-void setCursorPosForTests(const QPoint& pixels);  // injected pointer position
-void clearCursorPosForTests();
-void setUserNameForTests(const QString& name);  // injected logon name; a null string clears it
+int32_t lockedWindow();
 
 // The host side of the cross-process close request.
 class HostLink {

@@ -1,7 +1,7 @@
 #include "vendor/dim_tree.h"
 
 #include "olap/k_metadata.h"
-#include "ui/user.h"
+#include "ui/prompter.h"
 
 #include <algorithm>
 #include <QSet>
@@ -268,7 +268,7 @@ bool KDimTree::rightClick(const KMemberRef& member) {
     emit OnRightClickPopup(Variant(std::make_shared<KPopupMenu>(entries)), Variant(member), &cancel);
     if (cancel.toBool()) return true;
     if (multiSelect_) {
-        const QString choice = ui::User::instance().popupMenu(entries, tvwMembers->widget(), QPoint());
+        const QString choice = ui::prompter().popupMenu(entries, tvwMembers->widget(), QPoint());
         if (!choice.isEmpty()) selectionMethod(choice, member);
     }
     return false;

@@ -23,12 +23,12 @@
 //
 // Test hooks: pick(uniqueNames) acts as the person (picker: a click on the first; otherwise ticks
 // exactly these); raiseRightClick(member) returns Cancel (and shows the menu when not cancelled,
-// through the scripted user); settingsLog() lists the Boolean settings in the order made.
+// through the prompter); settingsLog() lists the Boolean settings in the order made.
 
 #include "olap/k_command.h"
 #include "runtime/variant.h"
 #include "ui/controls/treeview.h"
-#include "ui/user.h"
+#include "ui/prompter.h"
 #include "ui/usercontrol.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "olap/olap_error.h"
 #include "runtime/files.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/prompter.h"
 
 namespace vt::vendor {
 
@@ -273,7 +273,7 @@ void KProClarity::saveClicked() {
     request.title = QStringLiteral("Save Briefing Book");
     request.filter = QStringLiteral("Briefing Books (*.ka3)|*.ka3|All Files (*.*)|*.*");
     request.fileName = bookFile_;
-    const std::optional<QString> path = ui::User::instance().fileDialog(request);
+    const std::optional<QString> path = ui::prompter().fileDialog(request);
     if (!path || path->isEmpty()) return;
     save(*path);
 }

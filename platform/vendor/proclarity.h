@@ -14,7 +14,7 @@
 //   49 close(save)                          closes the book and lets go of its cube; nothing on a
 //                                           closed viewer
 //   event 1 OnBBSaved(Book, FileName)       after the person saved the book (Save asks for the
-//                                           path through the scripted user); Book's Path
+//                                           path through the prompter); Book's Path
 //                                           property is the book's path
 // Visible, Top, Left, Width and Height are the container's.
 //

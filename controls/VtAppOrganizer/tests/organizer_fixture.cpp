@@ -7,6 +7,7 @@
 #include "testkit/test_env.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
+#include "testkit/fresh_start.h"
 
 #include <QFile>
 
@@ -25,7 +26,7 @@ void OrganizerTest::SetUp() {
     sizer::registerControls();
     for (DeliverableContext* d : {&deliverable(), &documentation::deliverable()}) {
         d->setReporterProvider({});
-        d->resetForTests();
+        vt::freshStart(*d);
     }
     appDir = testkit::freshFolder(QStringLiteral("app"));
     storePath = appFile(QStringLiteral("Vantrel.VTS"));

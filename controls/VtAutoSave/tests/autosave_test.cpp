@@ -13,6 +13,8 @@
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/ui_test.h"
+#include "testkit/fresh_start.h"
+#include "testkit/manual_clock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +41,7 @@ protected:
         UiTest::SetUp();
         registerControls();
         deliverable().setReporterProvider({});
-        deliverable().resetForTests();
+        vt::freshStart(deliverable());
         appDir = testkit::freshFolder(QStringLiteral("app")) + u'/';
         cube = std::make_shared<Cube>();
         cube->setName(QStringLiteral("Sales"));
@@ -138,7 +140,7 @@ TEST_F(AutosaveTest, TheControlKeepsItsSizeAndATickWithoutACubeIsReported) {
     ASSERT_TRUE(deliverable().lastTrap());
     EXPECT_EQ(deliverable().lastTrap()->moduleName, QStringLiteral("VmAutoSave"));
     EXPECT_EQ(deliverable().lastTrap()->number, 91);
-    deliverable().resetForTests();
+    vt::freshStart(deliverable());
 }
 
 }  // namespace

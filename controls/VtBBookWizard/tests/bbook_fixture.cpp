@@ -13,6 +13,7 @@
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
+#include "testkit/fresh_start.h"
 
 namespace vt::bbookwizard::testing {
 
@@ -38,7 +39,7 @@ void BookWizardTest::SetUp() {
     registerControls();
     for (DeliverableContext* d : {&deliverable(), &cubeselector::deliverable(), &help::deliverable()}) {
         d->setReporterProvider({});  // traps are read from lastTrap()
-        d->resetForTests();
+        vt::freshStart(*d);
     }
     // The application: the cube's fact database and local cube file, built by the provider, and the
     // store beside them with the cube's definition.

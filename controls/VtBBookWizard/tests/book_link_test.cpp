@@ -10,6 +10,7 @@
 #include "testkit/test_env.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
+#include "testkit/fresh_start.h"
 
 #include <QFile>
 
@@ -118,7 +119,7 @@ TEST_F(BookLinkTest, ADamagedBookIsReportedTheWindowClosesAndTheStoreIsUntouched
     EXPECT_EQ(deliverable().lastTrap()->moduleName, QStringLiteral("VmBriefingBookWizardCtrl"));
     EXPECT_FALSE(forms.get<frmBookHost>().isLoaded());
     EXPECT_TRUE(storeItems(kBriefingBooks).isEmpty());
-    deliverable().resetForTests();
+    vt::freshStart(deliverable());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ui/controls/lists.h"
 #include "ui/latebound.h"
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
 
 #include <functional>
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
 
 namespace vt::cubeedit::test {
 namespace {

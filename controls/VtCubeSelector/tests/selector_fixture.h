@@ -25,6 +25,7 @@
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
+#include "testkit/fresh_start.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ protected:
         registerControls();
         for (DeliverableContext* d : {&storeload::deliverable(), &deliverable()}) {
             d->setReporterProvider({});  // traps are read from lastTrap()
-            d->resetForTests();
+            vt::freshStart(*d);
         }
         appFolder = testkit::freshFolder("Apps") + "/Sales";
         QDir().mkpath(appFolder);

@@ -16,6 +16,7 @@
 #include "sheet/worksheet.h"
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
+#include "testkit/fresh_start.h"
 
 namespace vt::vtmain::testing {
 namespace {
@@ -32,7 +33,7 @@ protected:
         dimedit::registerControls();  // the real member editors, as in the program
         dataentry::registerControls();
         dataentry::deliverable().setReporterProvider({});
-        dataentry::deliverable().resetForTests();
+        vt::freshStart(dataentry::deliverable());
         dataentry::testing::makeSalesApplication(std::make_shared<Cube>(), appDir);
     }
     void TearDown() override {

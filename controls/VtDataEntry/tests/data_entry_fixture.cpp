@@ -14,6 +14,7 @@
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
+#include "testkit/fresh_start.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ void DataEntryTest::SetUp() {
     registerControls();
     for (DeliverableContext* d : {&deliverable(), &help::deliverable(), &storeload::deliverable()}) {
         d->setReporterProvider({});  // traps are read from lastTrap()
-        d->resetForTests();
+        vt::freshStart(*d);
     }
     folder = testkit::freshFolder(QStringLiteral("app"));
     storePath = QDir(folder).filePath(QStringLiteral("Vantrel.VTS"));

@@ -18,6 +18,7 @@
 #include "ui/controls/listview.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
+#include "testkit/fresh_start.h"
 
 #include <QFile>
 
@@ -35,7 +36,7 @@ protected:
         help::registerControls();
         dataimport::registerControls();
         dataimport::deliverable().setReporterProvider({});
-        dataimport::deliverable().resetForTests();
+        vt::freshStart(dataimport::deliverable());
         dataimport::test::installSalesCube(shell().storeFile);
         QFile f(appFile("sales.csv"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

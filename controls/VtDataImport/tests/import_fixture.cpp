@@ -22,6 +22,7 @@
 #include "ui/controls/lists.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
+#include "testkit/fresh_start.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ void ImportTest::SetUp() {
     registerControls();
     for (DeliverableContext* d : {&storeload::deliverable(), &cubeselector::deliverable(), &deliverable()}) {
         d->setReporterProvider({});
-        d->resetForTests();
+        vt::freshStart(*d);
     }
     appDir = testkit::freshFolder(QStringLiteral("Apps")) + QStringLiteral("/Sales");
     QDir().mkpath(appDir);

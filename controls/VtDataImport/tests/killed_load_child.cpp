@@ -7,6 +7,7 @@
 #include "load_steps.h"
 
 #include "import_private.h"
+#include "testkit/point_watch.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -26,9 +27,9 @@ protected:
 TEST_F(KilledLoad, RunsUntilKilled) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("VT_KILLED_LOAD_FOLDER"));
     const QString point = qEnvironmentVariable("VT_KILLED_LOAD_POINT");
-    loadHookForTests() = [point](const QString& at) {
-        if (at == point) ::kill(::getpid(), SIGKILL);
-    };
+    testkit::watchPoints([point](const QString& operation, const QString& at) {
+        if (operation == QLatin1String("load") && at == point) ::kill(::getpid(), SIGKILL);
+    });
     const QByteArray input = qgetenv("VT_KILLED_LOAD_INPUT");
     if (input.isEmpty()) {
         ASSERT_NO_FATAL_FAILURE(toReportLoadStep());

@@ -38,6 +38,7 @@
 #include "runtime/tempfiles.h"
 #include "runtime/timers.h"
 #include "ui/msgbox.h"
+#include "testkit/manual_clock.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -24,6 +24,7 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
+#include "testkit/fresh_start.h"
 
 namespace vt::dataimport::test {
 
@@ -161,7 +162,7 @@ protected:
         UiTest::SetUp();
         registerControls();
         deliverable().setReporterProvider({});
-        deliverable().resetForTests();
+        vt::freshStart(deliverable());
         MemberPickerDouble::registerAsEditor();
         cube = makeCube();
         const MemberRef q1 = cube->memberByName("[Time].[2026].[Q1]");

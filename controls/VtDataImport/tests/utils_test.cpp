@@ -18,6 +18,7 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
+#include "testkit/manual_clock.h"
 
 #include <QFile>
 

@@ -4,7 +4,8 @@
 #include "dim_edit_fixture.h"
 
 #include "ui/drag.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
+#include "ui/testing/desktop_double.h"
 
 namespace vt::dimedit::test {
 namespace {
@@ -62,9 +63,9 @@ TEST_F(DragTest, APressMeasuresTheDepthOfTheBranch) {
     buildCube();
     show(region);
     press(QStringLiteral("Louvre"));
-    EXPECT_EQ(editor()->dragDepthForTests(), 1);
+    EXPECT_EQ(editor()->pressedBranchDepth(), 1);
     press(QStringLiteral("France"));
-    EXPECT_EQ(editor()->dragDepthForTests(), 3);
+    EXPECT_EQ(editor()->pressedBranchDepth(), 3);
 }
 
 TEST_F(DragTest, ADragStartsOnlyOutsideTheStartSquare) {

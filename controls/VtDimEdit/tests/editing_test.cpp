@@ -215,7 +215,7 @@ TEST_F(EditingTest, DeletingAsksWithTheRightQuestionAndTakesTheBranch) {
     EXPECT_EQ(treeLines(), QStringList({"Italy", "  Rome"}));
     EXPECT_EQ(geography->memberCount(), 2);
     EXPECT_EQ(events, QStringList({"memberDeleted"}));
-    EXPECT_EQ(editor()->currentMemberForTests(), member("Italy"));
+    EXPECT_EQ(editor()->currentMemberShown(), member("Italy"));
 }
 
 TEST_F(EditingTest, ClearAllKeepsTheLevels) {

@@ -19,6 +19,7 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
+#include "testkit/fresh_start.h"
 
 #include <QFile>
 
@@ -49,7 +50,7 @@ protected:
         ModelTest::SetUp();
         registerControls();
         deliverable().setReporterProvider({});
-        deliverable().resetForTests();
+        vt::freshStart(deliverable());
         app = sheet::Application::create();
         appDir = testkit::freshFolder(QStringLiteral("app"));
         common::fWriteValue(QStringLiteral("HKCU"), QStringLiteral("Software\\Vantrel\\Defaults"), QStringLiteral("ApplicationDir"),

@@ -7,7 +7,7 @@
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QFile>
 #include <QDir>

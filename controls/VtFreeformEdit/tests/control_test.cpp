@@ -5,7 +5,7 @@
 
 #include "ui/factory.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QFileInfo>
 

@@ -9,7 +9,7 @@
 #include "sheet/testing.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QFile>
 #include <functional>

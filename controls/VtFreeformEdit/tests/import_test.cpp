@@ -7,7 +7,7 @@
 #include "controls/VtFreeformEdit/frm_rejected_items.h"
 #include "sheet/testing.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 namespace vt::freeform::test {
 namespace {

@@ -30,7 +30,7 @@
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -11,7 +11,7 @@
 #include "controls/VtFreeformEdit/frm_zoom.h"
 #include "model/calculated_cell.h"
 #include "ui/latebound.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 namespace vt::freeform::test {
 namespace {

@@ -22,6 +22,9 @@
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
+#include "testkit/fresh_start.h"
+#include "testkit/process_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +117,7 @@ protected:
         for (Form* f : local.forms())
             if (f->isLoaded()) f->unload();
         pumpEvents();
-        wizardLibrary().resetForTests();
+        vt::freshStart(wizardLibrary());
         reg::closeAllHives();
         qputenv("VANTREL_HOME", savedHome_);
         UiTest::TearDown();

@@ -11,6 +11,7 @@
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QPointer>
 #include <memory>

@@ -19,6 +19,7 @@
 #include "sheet/pivot_layout.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
+#include "testkit/fresh_start.h"
 
 namespace vt::pivotwizard::testing {
 
@@ -47,7 +48,7 @@ void PivotWizardTest::SetUp() {
     registerControls();
     for (DeliverableContext* d : {&deliverable(), &cubeselector::deliverable(), &help::deliverable()}) {
         d->setReporterProvider({});  // traps are read from lastTrap()
-        d->resetForTests();
+        vt::freshStart(*d);
     }
     fx = olap::testing::FactFixture::create(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     olap::Connection cn;

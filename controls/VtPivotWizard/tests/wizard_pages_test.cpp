@@ -22,6 +22,7 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
+#include "olap/injected_failures.h"
 
 #include <QFile>
 
@@ -183,11 +184,11 @@ TEST_F(WizardPagesTest, ACubeThatCannotBeUsedKeepsTheCubePage) {
     EXPECT_EQ(wizard()->loadedSourceType(), 0);
 
     // A cube file the provider cannot open (in use): the wizard stays without a message.
-    olap::KConnection::injectFailure(QStringLiteral("openLocalCube"), 75, QStringLiteral("Path/File access error"));
+    olap::injectFailure(QStringLiteral("openLocalCube"), 75, QStringLiteral("Path/File access error"));
     chooseLocalCube(fx.cubePath);
     const int prompts = static_cast<int>(ui::User::instance().record().size());
     click(1);
-    olap::KConnection::clearInjectedFailures();
+    olap::clearInjectedFailures();
     EXPECT_EQ(wizard()->currentStep(), 1);
     EXPECT_EQ(ui::User::instance().record().size(), prompts);
 }

@@ -12,6 +12,7 @@
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
+#include "testkit/fresh_start.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ protected:
         UiTest::SetUp();
         storeload::registerControls();
         storeload::deliverable().setReporterProvider({});  // traps are read from lastTrap()
-        storeload::deliverable().resetForTests();
+        vt::freshStart(storeload::deliverable());
         folder = testkit::freshFolder("store");
         storePath = QDir(folder).filePath("Vantrel.VTS");
         store.createStore(storePath);

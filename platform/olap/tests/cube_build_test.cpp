@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include "testkit/qt_printers.h"
+#include "testkit/manual_clock.h"
 
 #include <gtest/gtest.h>
 

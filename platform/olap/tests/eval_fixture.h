@@ -9,6 +9,7 @@
 #include "plan_cube.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
+#include "olap/injected_failures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -33,12 +34,12 @@ ErrorOf errorOf(F&& f) {
 class EvalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        KConnection::clearInjectedFailures();
+        olap::clearInjectedFailures();
         folder = vt::testkit::freshFolder(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         cubePath = spec().build(folder);
         session = openSession(cubePath);
     }
-    void TearDown() override { KConnection::clearInjectedFailures(); }
+    void TearDown() override { olap::clearInjectedFailures(); }
 
     virtual CubeSpec spec() const { return PlanCube::spec(); }
 

@@ -4,6 +4,7 @@
 #include "library_fixture.h"
 #include "olap/olap_servers.h"
 #include "runtime/heldfiles.h"
+#include "olap/injected_failures.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,7 +164,7 @@ TEST_F(SessionTest, ConnectFailuresSayWhy) {
     EXPECT_FALSE(errorText([&] { cn->openLocalCube("MSOLAP.2", fx.folder + "/Missing.cub"); }).isEmpty());
     EXPECT_EQ(cn->catalogs().count(), 0);
 
-    KConnection::injectFailure("connect", kErrFailure, "The server did not answer");
+    olap::injectFailure("connect", kErrFailure, "The server did not answer");
     EXPECT_EQ(errorText([&] { cn->connect("MSOLAP.2", "Anything", "", ""); }), "The server did not answer");
 }
 

@@ -8,6 +8,7 @@
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
 #include "testkit/qt_printers.h"
+#include "olap/injected_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,11 @@ namespace vt::olap::testing {
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        KConnection::clearInjectedFailures();
+        olap::clearInjectedFailures();
         fx = FactFixture::create(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         build();
     }
-    void TearDown() override { KConnection::clearInjectedFailures(); }
+    void TearDown() override { olap::clearInjectedFailures(); }
 
     // (Re)builds the cube file from the fixture's database.
     void build() const {

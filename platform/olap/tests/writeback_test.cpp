@@ -12,6 +12,7 @@
 #include "olap/sqlite_db.h"
 #include "olap/update_cube.h"
 #include "testkit/expect_error.h"
+#include "olap/injected_failures.h"
 
 using namespace vt;
 using namespace vt::olap;
@@ -294,12 +295,12 @@ TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
     auto cn = server();
     cn->BeginTrans();
     cn->Execute(update(P::month(0) + ", [Measures].[Sales]", "1"));
-    KConnection::injectFailure("CommitTrans", -2147467259, "The server refused the commit");
+    olap::injectFailure("CommitTrans", -2147467259, "The server refused the commit");
     EXPECT_EQ(errorOf([&] { cn->CommitTrans(); }).description, "The server refused the commit");
     cn->RollbackTrans();  // the transaction stayed open
-    KConnection::injectFailure("Value", kErrRecursion, "Infinite recursion");
+    olap::injectFailure("Value", kErrRecursion, "Infinite recursion");
     EXPECT_EQ(testkit::errorNumberOf([&] { valueOn(cn, P::month(0), P::item(0)); }), kErrRecursion);
-    KConnection::injectFailure("Execute", -2147467259, "No");
+    olap::injectFailure("Execute", -2147467259, "No");
     EXPECT_EQ(errorOf([&] { cn->Execute("UPDATE CUBE Plan SET ([Measures].[Sales]) = 1"); }).description, "No");
 }
 

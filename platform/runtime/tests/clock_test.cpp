@@ -3,6 +3,7 @@
 #include "runtime/timers.h"
 
 #include "testkit/qt_printers.h"
+#include "testkit/manual_clock.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

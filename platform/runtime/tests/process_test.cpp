@@ -4,6 +4,7 @@
 #include "testkit/expect_error.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
+#include "testkit/process_recorder.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "runtime/trap.h"
 
 #include "testkit/qt_printers.h"
+#include "testkit/fresh_start.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -68,7 +69,7 @@ private:
 class Trap : public ::testing::Test {
 protected:
     void SetUp() override {
-        DeliverableContext::resetAllForTests();
+        vt::freshStartAll();
         // The report form is created by the first trap and kept.
         deliverable().setReporterProvider([this]() -> ErrorReporter* {
             if (!reporter) {
@@ -226,7 +227,7 @@ TEST_F(Trap, SingletonsAreOncePerLibraryAndResetForTests) {
     deliverable().singleton<ProgressState>().shown = true;
     EXPECT_TRUE(deliverable().singleton<ProgressState>().shown);
     failingCount(log);
-    DeliverableContext::resetAllForTests();
+    vt::freshStartAll();
     EXPECT_FALSE(deliverable().singleton<ProgressState>().shown);
     EXPECT_FALSE(deliverable().errorShown());
     EXPECT_EQ(deliverable().trapCount(), 0);

@@ -4,7 +4,7 @@
 #include "sheet/testing.h"
 #include "sheet/ui/user_prompts.h"
 #include "testkit/test_env.h"
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

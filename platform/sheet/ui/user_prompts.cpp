@@ -1,6 +1,6 @@
 #include "sheet/ui/user_prompts.h"
 
-#include "ui/user.h"
+#include "ui/prompter.h"
 
 namespace vt::sheet {
 
@@ -13,7 +13,7 @@ constexpr const char* kAddInFilter = "Add-ins|*.xla|All files|*";
 }
 
 int UserPrompts::messageBox(const QString& prompt, int buttons, const QString& title) {
-    return ui::User::instance().messageBox(prompt, buttons, title);
+    return ui::prompter().messageBox(prompt, buttons, title);
 }
 
 QString UserPrompts::saveAsFileName(const QString& initialName, const QString& title) {
@@ -22,7 +22,7 @@ QString UserPrompts::saveAsFileName(const QString& initialName, const QString& t
     r.title = title;
     r.filter = QString::fromLatin1(kSaveFilter);
     r.fileName = initialName;
-    return ui::User::instance().fileDialog(r).value_or(QString());
+    return ui::prompter().fileDialog(r).value_or(QString());
 }
 
 QString UserPrompts::openFileName(const QString& title, FileKind kind) {
@@ -30,11 +30,11 @@ QString UserPrompts::openFileName(const QString& title, FileKind kind) {
     r.title = title;
     r.filter = QString::fromLatin1(kind == FileKind::AddIns ? kAddInFilter : kOpenFilter);
     r.mustExist = true;
-    return ui::User::instance().fileDialog(r).value_or(QString());
+    return ui::prompter().fileDialog(r).value_or(QString());
 }
 
 std::optional<QString> UserPrompts::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-    const QString text = ui::User::instance().inputBox(prompt, title, defaultText);
+    const QString text = ui::prompter().inputBox(prompt, title, defaultText);
     if (text.isEmpty()) return std::nullopt;
     return text;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The spreadsheet's questions put to the person through the scripted-user service of the ui
-// layer: real dialogs in the program, the test's script in tests. Install it with
+// The spreadsheet's questions put to the person through the ui layer's prompter (ui/prompter.h):
+// real dialogs in the program, the test's script in tests. Install it with
 // Application::setPrompts(&vt::sheet::userPrompts()).
 
 #include "sheet/prompts.h"

@@ -1,6 +1,6 @@
 #include "ui/controls/commondialog.h"
 
-#include "ui/user.h"
+#include "ui/prompter.h"
 #include "runtime/error.h"
 
 namespace vt::ui {
@@ -24,7 +24,7 @@ void CommonDialog::show(bool save) {
     r.initDir = initDir_;
     r.fileName = fileName_;
     r.mustExist = (flags_ & 0x1000) != 0;  // cdlOFNFileMustExist
-    const auto chosen = User::instance().fileDialog(r);
+    const auto chosen = prompter().fileDialog(r);
     if (!chosen) {
         if (cancelError_) raiseError(err::CancelSelected);
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// The common dialog: file open and save through the scripted user. FileName is kept between
+// The common dialog: file open and save through the prompter (prompter.h). FileName is kept between
 // showings; with CancelError set, Cancel raises error 32755, otherwise FileName stays unchanged.
 
 #include "ui/control.h"

@@ -1,7 +1,7 @@
 #include "ui/controls/menu.h"
 
 #include "ui/form.h"
-#include "ui/user.h"
+#include "ui/prompter.h"
 
 #include <QCursor>
 
@@ -39,7 +39,7 @@ void Form::popupMenu(Menu* menu, int flags, float x, float y) {
     collect(menu, 0, entries, menus);
     const QPoint at = (x >= 0 && y >= 0) ? QPoint(toPixels(static_cast<int>(x)), toPixels(static_cast<int>(y)))
                                          : (clientArea() ? clientArea()->mapFromGlobal(QCursor::pos()) : QPoint());
-    const QString chosen = User::instance().popupMenu(entries, clientArea(), at);
+    const QString chosen = prompter().popupMenu(entries, clientArea(), at);
     if (chosen.isEmpty()) return;
     for (Menu* m : menus)
         if (m->entryName() == chosen) {

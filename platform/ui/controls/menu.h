@@ -31,7 +31,7 @@ public:
     void setChecked(bool c) { checked_ = c; }
     // The entries directly under this menu, in creation order.
     QList<Menu*> entries() const;
-    // "name" or "name(index)": how the scripted user names the entry.
+    // "name" or "name(index)": how a prompter names the entry.
     QString entryName() const;
 
     Event<> Click{this};

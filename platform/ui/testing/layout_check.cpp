@@ -1,7 +1,7 @@
 #include "ui/testing/layout_check.h"
 
 #include "ui/control.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/captions.h"
 
 #include <QAbstractButton>

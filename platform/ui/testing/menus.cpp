@@ -2,7 +2,7 @@
 
 #include "ui/testing/captions.h"
 
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 
 #include <QAbstractButton>
 #include <QAction>

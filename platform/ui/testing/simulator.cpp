@@ -9,7 +9,7 @@
 #include "ui/controls/tabbed.h"
 #include "ui/controls/treeview.h"
 #include "ui/event.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/item_points.h"
 #include "ui/testing/layout_check.h"
 #include "runtime/clock.h"

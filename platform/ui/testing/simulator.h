@@ -1,7 +1,7 @@
 #pragma once
 // The simulated user for tests: acts on a form's controls by name (and index for arrays) with real
-// input (ui/realinput.h): each click, key and drag enters at the form's window at the point where
-// the control, node, item, tab or button is drawn, and Qt's own dispatch decides who gets it.
+// input (ui/testing/realinput.h): each click, key and drag enters at the form's window at the point
+// where the control, node, item, tab or button is drawn, and Qt's own dispatch decides who gets it.
 // Acting on what a person could not see or reach fails the test and says why: a control that is
 // missing, has no size, is hidden, disabled, covered, cut off, in a toolbar's overflow, behind a
 // modal window, or a node inside a collapsed one. Before each action the window passes the layout

@@ -6,6 +6,7 @@
 #include "ui/shown.h"
 #include "ui/testing/layout_check.h"
 #include "ui/windows.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +15,7 @@ namespace vt::ui::testing {
 void UiTest::SetUp() {
     User& u = User::instance();
     u.reset();
-    u.setScripted(true);
+    setPrompter(&u);
     u.setFailureHandler([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
     // Every window shown passes the layout check; each problem fails the test once.
     LayoutCheck::instance().reset();

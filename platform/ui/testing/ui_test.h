@@ -12,7 +12,7 @@
 //         EXPECT_EQ(user().record().at(0).text, "Really delete Q1");
 //     }
 
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include <gtest/gtest.h>
 

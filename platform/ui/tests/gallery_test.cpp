@@ -22,6 +22,7 @@
 #include "runtime/clock.h"
 #include "testkit/expect_error.h"
 #include "testkit/test_env.h"
+#include "testkit/manual_clock.h"
 
 #include <QDateTime>
 #include <QDir>

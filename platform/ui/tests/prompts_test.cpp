@@ -3,7 +3,7 @@
 #include "ui/controls/basic.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "runtime/error.h"

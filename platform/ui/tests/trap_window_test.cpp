@@ -7,6 +7,7 @@
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
 #include "runtime/trap.h"
+#include "testkit/fresh_start.h"
 
 #include <QPointer>
 #include <functional>
@@ -79,7 +80,7 @@ class TrapWindowTest : public vt::ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        context().resetForTests();
+        vt::freshStart(context());
         context().setReporterProvider([this] { return &reporter; });
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "ui/windows.h"
 #include "testkit/expect_error.h"
 #include "testkit/test_env.h"
+#include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>
 #include <QDir>

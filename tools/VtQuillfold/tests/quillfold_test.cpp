@@ -6,6 +6,7 @@
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/ui_test.h"
+#include "testkit/manual_clock.h"
 
 #include <QDateTime>
 #include <QMetaClassInfo>

@@ -1,11 +1,8 @@
 #pragma once
-// The scripted user: every message box, input box, file dialog, popup menu and modal form goes
-// through this one service.
-//
-// In the program it shows the real Qt dialog or menu, and a modal form runs a nested event loop
-// until it is hidden or unloaded. In tests (scripted mode, on in every test process) each prompt
-// is shown as the same real dialog or menu and answered from the test's script through real input
-// (the button clicked, the text typed, the menu entry clicked), and recorded.
+// The scripted user: the prompter of every test process (the test main puts it in place). Each
+// prompt (ui/prompter.h) is shown as the same real dialog or menu the program shows and answered
+// from the test's script through real input (the button clicked, the text typed, the menu entry
+// clicked), and recorded.
 //
 // ----- Scripting the user in a test --------------------------------------------------------------
 //
@@ -29,6 +26,8 @@
 // modal handler that returns without closing its form fails the test instead of hanging.
 // ------------------------------------------------------------------------------------------------
 
+#include "ui/prompter.h"
+
 #include <QList>
 #include <QMap>
 #include <QPoint>
@@ -42,33 +41,8 @@ class QWidget;
 
 namespace vt::ui {
 
-class Form;
-
 enum class PromptKind { MessageBox, InputBox, OpenFile, SaveFile, PopupMenu, ModalForm };
 QString promptKindName(PromptKind k);
-
-// One entry of a popup menu as shown (after its builder ran).
-struct MenuEntry {
-    QString name;     // the menu control's name, with "(i)" for an array element
-    QString caption;  // "-" for a separator
-    bool enabled = true;
-    bool visible = true;
-    bool checked = false;
-    int depth = 0;  // 0 for the entries of the popped-up menu, 1 for their sub-entries, ...
-};
-
-// A file dialog request.
-struct FileRequest {
-    bool save = false;
-    QString title;
-    QString filter;  // "text|pattern|text|pattern"
-    int filterIndex = 1;
-    QString initDir;
-    QString fileName;
-    // An Open dialog that takes only a file that exists (otherwise a new name may be typed, as in
-    // the old dialog without that flag).
-    bool mustExist = false;
-};
 
 // What was asked of the user.
 struct Prompt {
@@ -94,28 +68,17 @@ struct Answer {
     bool cancel = false;
 };
 
-class User {
+class User : public Prompter {
 public:
+    // The one scripted user; the first call puts it in place as the prompter.
     static User& instance();
 
-    // Scripted mode (tests) or real dialogs (program). Processes on the offscreen platform (the
-    // tests) and those with VANTREL_SCRIPTED_USER set start scripted.
-    bool scripted() const { return scripted_; }
-    void setScripted(bool on) { scripted_ = on; }
-
-    // ----- the service -----
-    // A message box; returns 1 OK, 2 Cancel, 6 Yes, 7 No. An empty title is recorded as given and
-    // shown as the current deliverable's project name.
-    int messageBox(const QString& text, int style, const QString& title);
-    // An input box; the text, or "" on Cancel.
-    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText);
-    // A file dialog; the chosen path, or nothing on Cancel.
-    std::optional<QString> fileDialog(const FileRequest& request);
-    // A popup menu of these entries at a point of a widget (global pointer position when anchor is
-    // null); the chosen entry's name, or "" when dismissed.
-    QString popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint at);
-    // Runs a form that is being shown modally until it is hidden or unloaded.
-    void runModal(Form& form);
+    // ----- the prompts (an empty message box title is recorded as given) -----
+    int messageBox(const QString& text, int style, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> fileDialog(const FileRequest& request) override;
+    QString popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint at) override;
+    void runModal(Form& form) override;
 
     // ----- the script (tests) -----
     void answerMsgBox(int button);
@@ -148,15 +111,11 @@ private:
     bool press(QWidget* w, const QString& what);
     void fail(const QString& what);
 
-    bool scripted_ = false;
     std::deque<Answer> script_;
     QMap<QString, std::function<void(Form&)>> modal_;
     QList<Prompt> record_;
     QStringList failures_;
     std::function<void(const QString&)> onFailure_;
 };
-
-// Number of prompts (message boxes, dialogs, menus) being displayed now in the program.
-int openPrompts();
 
 }  // namespace vt::ui

@@ -1,10 +1,9 @@
-#include "ui/user.h"
+#include "ui/testing/user.h"
 
 #include "ui/form.h"
-#include "ui/realinput.h"
-#include "ui/screen.h"
+#include "ui/prompt_dialogs.h"
 #include "ui/shown.h"
-#include "runtime/error.h"
+#include "ui/testing/realinput.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -27,67 +26,6 @@
 namespace vt::ui {
 namespace {
 
-int g_openPrompts = 0;
-
-struct PromptOpen {
-    PromptOpen() { ++g_openPrompts; }
-    ~PromptOpen() { --g_openPrompts; }
-};
-
-// The buttons part of a style (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No,
-// 5 Retry Cancel) and the answer a box gives when nobody answers it.
-int negativeAnswer(int style) {
-    switch (style & 7) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 7;
-    case 5: return 2;
-    default: return 1;
-    }
-}
-
-QString shownText(QString t) {
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
-}
-
-QString shownTitle(const QString& title) { return title.isEmpty() ? currentProjectName() : title; }
-
-// "text|pattern|text|pattern" to Qt's "text (p1 p2);;text (p)".
-QString qtFilter(const QString& filter, int index, QString* selected) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // A description that already shows its patterns ("Workbooks (*.xls)") is shown as it is.
-        const QString shown = parts[i].trimmed();
-        if (shown.endsWith(QLatin1Char(')')) && shown.contains(QStringLiteral("(") + patterns + QLatin1Char(')')))
-            out << shown;
-        else
-            out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    if (selected && index >= 1 && index <= out.size()) *selected = out[index - 1];
-    return out.join(QLatin1String(";;"));
-}
-
-// The extension a save dialog adds to a name typed without one: the first pattern of the chosen
-// filter when it names one ("Workbooks (*.xls)" gives "xls"; "All files (*)" none).
-QString filterSuffix(const QString& qtFilterEntry) {
-    const qsizetype open = qtFilterEntry.lastIndexOf(QLatin1Char('('));
-    const qsizetype close = qtFilterEntry.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close < open) return QString();
-    const QString first = qtFilterEntry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
-    if (!first.startsWith(QStringLiteral("*."))) return QString();
-    const QString suffix = first.mid(2);
-    for (const QChar c : suffix)
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char('.')) return QString();
-    return suffix;
-}
-
 // The file a save dialog takes for a typed name: the name with the dialog's extension when the
 // typed file name has none.
 QString withDefaultSuffix(const QString& typed, const QString& suffix) {
@@ -109,13 +47,7 @@ QString promptKindName(PromptKind k) {
     return QString();
 }
 
-int openPrompts() { return g_openPrompts; }
-
-User::User() {
-    // Test processes run on the offscreen platform, where no one could answer a real dialog.
-    scripted_ = qEnvironmentVariableIsSet("VANTREL_SCRIPTED_USER") ||
-                QGuiApplication::platformName() == QLatin1String("offscreen");
-}
+User::User() { setPrompter(this); }
 
 User& User::instance() {
     static User u;
@@ -150,111 +82,7 @@ std::optional<Answer> User::take(PromptKind kind, const Prompt& p) {
 
 namespace {
 
-struct BoxButton {
-    QMessageBox::StandardButton qt;
-    int vb;
-};
-
-// The buttons of a style, in their order.
-QList<BoxButton> boxButtons(int style) {
-    switch (style & 7) {
-    case 1: return {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
-    case 2: return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
-    case 3: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}};
-    case 4: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}};
-    case 5: return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}};
-    default: return {{QMessageBox::Ok, 1}};
-    }
-}
-
-// The window the prompt belongs to and opens over: the modal one, else the one the person works in
-// (a form or the spreadsheet window).
-QWidget* promptOwner() {
-    if (QWidget* m = QApplication::activeModalWidget()) return m;
-    return workingWindow();
-}
-
-void setUpBox(QMessageBox& box, const QString& text, int style, const QString& title) {
-    box.setWindowTitle(shownTitle(title));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(shownText(text));
-    const int icon = style & 0x70;
-    if (icon == 16)
-        box.setIcon(QMessageBox::Critical);
-    else if (icon == 32)
-        box.setIcon(QMessageBox::Question);
-    else if (icon == 48)
-        box.setIcon(QMessageBox::Warning);
-    else if (icon == 64 || icon == 112)
-        box.setIcon(QMessageBox::Information);
-    const QList<BoxButton> buttons = boxButtons(style);
-    QMessageBox::StandardButtons set;
-    for (auto& b : buttons) set |= b.qt;
-    box.setStandardButtons(set);
-    const int defIndex = (style >> 8) & 3;  // 0, 256, 512: first, second, third button
-    if (defIndex < buttons.size()) box.setDefaultButton(buttons[defIndex].qt);
-    // The button that Escape and the close box give.
-    const int negative = negativeAnswer(style);
-    for (auto& b : buttons)
-        if (b.vb == negative) box.setEscapeButton(b.qt);
-    if (style & 0x10000) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-}
-
-int boxAnswer(QMessageBox& box, int style) {
-    const auto clicked = box.standardButton(box.clickedButton());
-    for (auto& b : boxButtons(style))
-        if (b.qt == clicked) return b.vb;
-    return negativeAnswer(style);
-}
-
-// The menu of popup entries; names maps each action to its entry's name.
-void buildMenu(QMenu& root, const QList<MenuEntry>& entries, QMap<QAction*, QString>& names) {
-    QList<QMenu*> stack{&root};
-    QAction* last = nullptr;
-    for (const auto& e : entries) {
-        while (stack.size() > e.depth + 1) stack.removeLast();
-        if (stack.size() < e.depth + 1) {
-            // The previous entry opens a sub-menu.
-            if (!last) continue;
-            auto* sub = new QMenu(last->text(), stack.last());
-            last->setMenu(sub);
-            stack.append(sub);
-        }
-        if (!e.visible) {
-            last = nullptr;
-            continue;
-        }
-        if (e.caption == QLatin1String("-")) {
-            stack.last()->addSeparator();
-            last = nullptr;
-            continue;
-        }
-        last = stack.last()->addAction(e.caption);
-        last->setEnabled(e.enabled);
-        last->setCheckable(e.checked);
-        last->setChecked(e.checked);
-        names.insert(last, e.name);
-    }
-}
-
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
-
-// When a prompt closes, the person goes on where they were: the window they worked in is active
-// again and the box they were typing in has the focus.
-class FocusKeeper {
-public:
-    FocusKeeper() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
-    ~FocusKeeper() {
-        if (window_ && window_->isVisible()) {
-            window_->activateWindow();
-            if (focus_ && focus_->isVisible() && focus_->window() == window_) focus_->setFocus(Qt::ActiveWindowFocusReason);
-        }
-    }
-
-private:
-    QPointer<QWidget> window_;
-    QPointer<QWidget> focus_;
-};
 
 }  // namespace
 
@@ -277,12 +105,7 @@ int User::messageBox(const QString& text, int style, const QString& title) {
     p.style = style;
     PromptOpen open;
     QMessageBox box(promptOwner());
-    setUpBox(box, text, style, title);
-    if (!scripted_) {
-        record_.append(p);
-        box.exec();
-        return boxAnswer(box, style);
-    }
+    setUpMessageBox(box, text, style, title);
     auto a = take(PromptKind::MessageBox, p);
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
@@ -304,7 +127,7 @@ int User::messageBox(const QString& text, int style, const QString& title) {
         input::key(&box, Qt::Key_Escape);
         if (box.isVisible()) box.reject();
     }
-    const int r = a ? boxAnswer(box, style) : negativeAnswer(style);
+    const int r = a ? messageBoxAnswer(box, style) : negativeAnswer(style);
     p.answer = QString::number(r);
     record_.append(p);
     return r;
@@ -319,14 +142,7 @@ QString User::inputBox(const QString& prompt, const QString& title, const QStrin
     p.defaultText = defaultText;
     PromptOpen open;
     QInputDialog dlg(promptOwner());
-    dlg.setWindowTitle(shownTitle(title));
-    dlg.setLabelText(shownText(prompt));
-    dlg.setTextValue(defaultText);
-    dlg.setInputMode(QInputDialog::TextInput);
-    if (!scripted_) {
-        record_.append(p);
-        return dlg.exec() == QDialog::Accepted ? dlg.textValue() : QString(QLatin1String(""));
-    }
+    setUpInputBox(dlg, prompt, title, defaultText);
     auto a = take(PromptKind::InputBox, p);
     dlg.setWindowModality(Qt::ApplicationModal);
     dlg.show();
@@ -363,31 +179,9 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
     p.initDir = request.initDir;
     p.fileName = request.fileName;
     PromptOpen open;
-    QString selected;
-    const QString filter = qtFilter(request.filter, request.filterIndex, &selected);
-    QString start = request.initDir;
-    if (!request.fileName.isEmpty()) start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
-    QFileDialog dlg(promptOwner(), request.title, start, filter);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, scripted_);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(!request.save && request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!selected.isEmpty()) dlg.selectNameFilter(selected);
-    if (request.save) {
-        // A name typed without an extension gets the chosen file type's.
-        dlg.setDefaultSuffix(filterSuffix(dlg.selectedNameFilter()));
-        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
-                         [&dlg](const QString& chosen) { dlg.setDefaultSuffix(filterSuffix(chosen)); });
-    }
-    if (!request.fileName.isEmpty()) dlg.selectFile(request.fileName);
-    // What the dialog chose when it was accepted: its selection can change while it closes.
     QStringList chosen;
-    QObject::connect(&dlg, &QFileDialog::filesSelected, &dlg, [&chosen](const QStringList& files) { chosen = files; });
-    if (!scripted_) {
-        record_.append(p);
-        if (dlg.exec() != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
-        return chosen.constFirst();
-    }
+    const auto dialog = makeFileDialog(request, false, chosen);
+    QFileDialog& dlg = *dialog;
     auto a = take(p.kind, p);
     dlg.setWindowModality(Qt::ApplicationModal);
     dlg.show();
@@ -430,13 +224,8 @@ QString User::popupMenu(const QList<MenuEntry>& entries, QWidget* anchor, QPoint
     PromptOpen open;
     QMenu root;
     QMap<QAction*, QString> names;
-    buildMenu(root, entries, names);
+    buildPopupMenu(root, entries, names);
     const QPoint global = anchor ? anchor->mapToGlobal(at) : QCursor::pos();
-    if (!scripted_) {
-        record_.append(p);
-        QAction* chosen = root.exec(global);
-        return chosen ? names.value(chosen) : QString();
-    }
     auto a = take(PromptKind::PopupMenu, p);
     QAction* chosen = nullptr;
     QObject::connect(&root, &QMenu::triggered, &root, [&](QAction* act) { chosen = act; });
@@ -495,28 +284,22 @@ void User::runModal(Form& form) {
     p.formName = form.name();
     p.title = form.caption();
     record_.append(p);
-    if (scripted_) {
-        auto it = modal_.find(form.name());
-        if (it == modal_.end()) {
-            fail(QStringLiteral("unscripted modal form %1 (\"%2\")").arg(form.name(), p.title));
-            form.hide();
-            return;
-        }
-        auto handler = *it;
-        try {
-            handler(form);
-        } catch (const std::exception& e) {
-            fail(QStringLiteral("the handler of modal form %1 failed: %2").arg(form.name(), QString::fromLocal8Bit(e.what())));
-        }
-        if (form.isLoaded() && form.visible()) {
-            fail(QStringLiteral("the handler of modal form %1 left it open").arg(form.name()));
-            form.hide();
-        }
+    auto it = modal_.find(form.name());
+    if (it == modal_.end()) {
+        fail(QStringLiteral("unscripted modal form %1 (\"%2\")").arg(form.name(), p.title));
+        form.hide();
         return;
     }
-    QEventLoop loop;
-    QObject::connect(&form, &Form::closedModal, &loop, &QEventLoop::quit);
-    if (form.isLoaded() && form.visible()) loop.exec();
+    auto handler = *it;
+    try {
+        handler(form);
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("the handler of modal form %1 failed: %2").arg(form.name(), QString::fromLocal8Bit(e.what())));
+    }
+    if (form.isLoaded() && form.visible()) {
+        fail(QStringLiteral("the handler of modal form %1 left it open").arg(form.name()));
+        form.hide();
+    }
 }
 
 void User::answerMsgBox(int button) { script_.push_back({PromptKind::MessageBox, button, QString(), false}); }

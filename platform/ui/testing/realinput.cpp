@@ -1,4 +1,4 @@
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 
 #include "ui/control.h"
 #include "ui/form.h"
