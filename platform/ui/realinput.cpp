@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
@@ -48,8 +49,25 @@ QWindow* handleOf(QWidget* w) {
     return top->windowHandle();
 }
 
+// A press in a window that is not the active one makes it the active window first, as a desktop
+// does on a person's click; not under an open popup (the press closes it) nor behind a modal
+// window (which stays the active one), nor for a window that never takes activation.
+void activateOnPress(QWidget* top) {
+    if (QApplication::activeWindow() == top || QApplication::activePopupWidget()) return;
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return;
+    if (top->testAttribute(Qt::WA_ShowWithoutActivating) || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) return;
+    activateWindow(top);
+}
+
 void deliverMouse(QWidget* w, QPoint local, Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int ts) {
     QWidget* top = w->window();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        QPointer<QWidget> guard(w);
+        activateOnPress(top);
+        if (!guard) return;
+    }
     const QPoint inWindow = w->mapTo(top, local);
     const QPoint global = top->mapToGlobal(inWindow);
     QCursor::setPos(global);
@@ -130,6 +148,32 @@ QString obstacle(const QWidget* w, QPoint local) {
 
 void settle() {
     QCoreApplication::processEvents();
+    // What the window system's events posted in turn (the form that follows an activation).
+    QCoreApplication::sendPostedEvents();
+    rethrowEscapedError();
+    // On a real screen, a window just shown is on it (mapped and exposed: a request to activate
+    // it made before is sent only then) before the person goes on.
+    const bool realScreen = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (realScreen) {
+        auto onScreen = [] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->windowHandle() && !t->windowHandle()->isExposed() && !t->isMinimized()) return false;
+            return true;
+        };
+        if (!onScreen()) waitFor(onScreen, 1000);
+    }
+    // The form the program has made the one in use is the active window before the person goes
+    // on: a window manager answers an activation in its own time.
+    auto currentWindow = []() -> QWidget* {
+        Form* f = Activation::current();
+        QWidget* w = f && f->isLoaded() ? f->window() : nullptr;
+        return w && w->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() ? w : nullptr;
+    };
+    if (QPointer<QWidget> current = currentWindow(); current && QApplication::activeWindow() != current) {
+        auto active = [&current] { return !current || QApplication::activeWindow() == current; };
+        waitFor(active, 1000);
+        QCoreApplication::sendPostedEvents();
+    }
     rethrowEscapedError();
 }
 
@@ -145,9 +189,17 @@ bool waitFor(const std::function<bool()>& ready, int ms) {
 }
 
 void activateWindow(QWidget* w) {
-    QWidget* top = w->window();
-    if (QApplication::activeWindow() == top) return;
-    top->activateWindow();
+    QPointer<QWidget> top = w->window();
+    settle();  // the activations asked for before come first
+    if (!top || QApplication::activeWindow() == top) return;
+    auto active = [&top] { return !top || QApplication::activeWindow() == top; };
+    for (int attempt = 0; attempt < 3 && top; ++attempt) {
+        if (!active()) top->activateWindow();
+        // A window manager answers in its own time, and may still answer a request made before
+        // (a window just shown asks once more when it is mapped): the window must stay active.
+        waitFor(active, 2000);
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !waitFor([&active] { return !active(); }, 100)) break;
+    }
     settle();
 }
 
