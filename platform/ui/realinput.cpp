@@ -49,6 +49,40 @@ QWindow* handleOf(QWidget* w) {
     return top->windowHandle();
 }
 
+// The windows shown and not activated since.
+class ShownNotActivated : public QObject {
+public:
+    static bool holds(QWidget* w) {
+        install();
+        return instance().windows_.contains(w);
+    }
+    static void install() {
+        if (installed_ || !qApp) return;
+        installed_ = true;
+        qApp->installEventFilter(&instance());
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow()) {
+                windows_.removeIf([w](const QPointer<QWidget>& p) { return !p || p == w; });
+                if (e->type() == QEvent::Show && !w->isActiveWindow()) windows_ << w;
+            }
+        }
+        return false;
+    }
+
+private:
+    static ShownNotActivated& instance() {
+        static ShownNotActivated* filter = new ShownNotActivated;  // lives as long as the application
+        return *filter;
+    }
+    static inline bool installed_ = false;
+    QList<QPointer<QWidget>> windows_;
+};
+
 // A press in a window that is not the active one makes it the active window first, as a desktop
 // does on a person's click; not under an open popup (the press closes it) nor behind a modal
 // window (which stays the active one), nor for a window that never takes activation.
@@ -70,7 +104,12 @@ void deliverMouse(QWidget* w, QPoint local, Qt::MouseButton button, QEvent::Type
     }
     const QPoint inWindow = w->mapTo(top, local);
     const QPoint global = top->mapToGlobal(inWindow);
-    QCursor::setPos(global);
+    if (QCursor::pos() != global) {
+        QCursor::setPos(global);
+        // On a real screen the pointer's own motion comes back from the window system: it is in
+        // before the input, which it would otherwise interrupt.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+    }
     if (QWindow* win = handleOf(w)) qt_handleMouseEvent(win, QPointF(inWindow), QPointF(global), g_held, button, type, mods, ts);
     settle();
 }
@@ -147,6 +186,7 @@ QString obstacle(const QWidget* w, QPoint local) {
 }
 
 void settle() {
+    ShownNotActivated::install();
     QCoreApplication::processEvents();
     // What the window system's events posted in turn (the form that follows an activation).
     QCoreApplication::sendPostedEvents();
@@ -162,16 +202,13 @@ void settle() {
         };
         if (!onScreen()) waitFor(onScreen, 1000);
     }
-    // The form the program has made the one in use is the active window before the person goes
-    // on: a window manager answers an activation in its own time.
-    auto currentWindow = []() -> QWidget* {
-        Form* f = Activation::current();
-        QWidget* w = f && f->isLoaded() ? f->window() : nullptr;
-        return w && w->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() ? w : nullptr;
-    };
-    if (QPointer<QWidget> current = currentWindow(); current && QApplication::activeWindow() != current) {
-        auto active = [&current] { return !current || QApplication::activeWindow() == current; };
-        waitFor(active, 1000);
+    // A form just shown is the active window before the person goes on: a window manager answers
+    // an activation in its own time.
+    Form* f = Activation::current();
+    if (QPointer<QWidget> current = f && f->isLoaded() ? f->window() : nullptr;
+        current && current->isVisible() && ShownNotActivated::holds(current) && !QApplication::activeModalWidget() &&
+        !QApplication::activePopupWidget()) {
+        waitFor([&current] { return !current || QApplication::activeWindow() == current; }, 1000);
         QCoreApplication::sendPostedEvents();
     }
     rethrowEscapedError();
