@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace vt::ui {
 namespace {
@@ -73,7 +74,32 @@ public:
         setOwner(this, opener);
     }
 
+    // Makes the window the active one once it is on the screen, if its form is still the one in
+    // use then. (Asked before, a window system would answer it late, after a window shown since.)
+    void activateWhenOnScreen() {
+        QWindow* handle = windowHandle();
+        if (handle && handle->isExposed()) {
+            activateWindow();
+            return;
+        }
+        activatePending_ = true;
+        if (handle) handle->installEventFilter(this);
+    }
+
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Expose && activatePending_ && o == windowHandle() && windowHandle()->isExposed()) {
+            activatePending_ = false;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (form_ && form_->isLoaded() && Activation::current() == form_ && isVisible() && !isActiveWindow())
+                        activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(o, e);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (!form_ || !form_->isLoaded()) {
             e->accept();
@@ -112,6 +138,7 @@ protected:
 
 private:
     QPointer<Form> form_;
+    bool activatePending_ = false;
 };
 
 // The form whose window is active once the window system's activations have all arrived: a window
@@ -340,7 +367,10 @@ void Form::show(int modal, Form* owner) {
     // desktop whose window manager (or lack of one) gives a new window no focus.
     if (state_ == State::Loaded && window_ && window_->isVisible() && windowState_ != vbMinimized) {
         window_->raise();
-        window_->activateWindow();
+        if (auto* formWindow = dynamic_cast<FormWindow*>(window_.data()))
+            formWindow->activateWhenOnScreen();
+        else
+            window_->activateWindow();
         g_requested = window_;
         g_requestedAt.start();
     }

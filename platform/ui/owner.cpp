@@ -1,7 +1,5 @@
 #include "ui/owner.h"
 
-#include "ui/screen.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -57,12 +55,17 @@ QWidget* ownerOf(const QWidget* w) {
 
 QWidget* openerFor(const QWidget* w) {
     auto fits = [w](QWidget* o) {
-        return o && o != w && o->isVisible() && o->windowType() != Qt::Popup && o->windowType() != Qt::ToolTip && !owns(w, o);
+        return o && o != w && o->isVisible() && !o->isMinimized() && o->windowType() != Qt::Popup &&
+               o->windowType() != Qt::ToolTip && !owns(w, o);
     };
     if (QWidget* modal = QApplication::activeModalWidget(); fits(modal)) return modal;
     if (QWidget* active = QApplication::activeWindow(); fits(active)) return active;
-    QWidget* largest = workingWindow(w);
-    return fits(largest) ? largest : nullptr;
+    QWidget* largest = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        const bool plain = t->windowType() == Qt::Window || t->windowType() == Qt::Dialog;
+        if (plain && fits(t) && (!largest || t->width() * t->height() > largest->width() * largest->height())) largest = t;
+    }
+    return largest;
 }
 
 void setOwner(QWidget* w, QWidget* owner) {

@@ -14,7 +14,8 @@ namespace vt::ui {
 
 // The window a new window `w` is opened from: the modal window up now, else the active window,
 // else (a desktop without a window manager makes none active) the largest shown window. Never `w`
-// itself nor a window that `w` owns, directly or further down; nullptr when there is none.
+// itself, a window that `w` owns (directly or further down) nor a minimized one (whose owned
+// windows a desktop minimizes with it); nullptr when there is none.
 QWidget* openerFor(const QWidget* w);
 
 // Makes `owner` the owner of the top-level window `w` (nullptr: no owner). An owner that `w` owns

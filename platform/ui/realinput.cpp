@@ -106,9 +106,9 @@ void deliverMouse(QWidget* w, QPoint local, Qt::MouseButton button, QEvent::Type
     const QPoint global = top->mapToGlobal(inWindow);
     if (QCursor::pos() != global) {
         QCursor::setPos(global);
-        // On a real screen the pointer's own motion comes back from the window system: it is in
-        // before the input, which it would otherwise interrupt.
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+        // On a real screen the pointer's own motion comes back from the window system: with no
+        // button held, it is in before the input, which it would otherwise interrupt.
+        if (g_held == Qt::NoButton && QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
     }
     if (QWindow* win = handleOf(w)) qt_handleMouseEvent(win, QPointF(inWindow), QPointF(global), g_held, button, type, mods, ts);
     settle();
