@@ -620,6 +620,15 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(newMessages(), QStringList());
     ASSERT_TRUE(loadForm().visible());
     picture(QStringLiteral("loaded-second"));
+    // Save Loading Profile under the same name, and OK: the wizard stays in front of the sheet.
+    user().answerInputBox(QStringLiteral("Monthly sales"));
+    user().answerMsgBox(ui::vbYes);
+    user().answerMsgBox(ui::vbOK);
+    Simulator(loadForm()).click(QStringLiteral("butSave"));
+    EXPECT_EQ(newMessages(), QStringList({QStringLiteral("Overwrite profile: The profile 'Monthly sales' already exists. Do you want to overwrite?"),
+                                          QStringLiteral("Information: Profile 'Monthly sales' has been saved.")}));
+    ASSERT_TRUE(loadForm().visible());
+    picture(QStringLiteral("profile-saved-again"));
     Simulator(loadForm()).click(QStringLiteral("butFinish"));
     EXPECT_FALSE(loadForm().isLoaded());
     EXPECT_EQ(newMessages(), QStringList());
