@@ -72,6 +72,7 @@ QStringList problemsNow() {
             problems << QStringLiteral("%1 is under %2, its owner").arg(name(w), name(owner));
     }
     QWidget* active = QApplication::activeWindow();
+    if (!active && !order.isEmpty()) problems << QStringLiteral("no window is active: the keys go nowhere");
     if (active && order.contains(active)) {
         for (qsizetype i = order.indexOf(active) + 1; i < order.size(); ++i)
             if (!ownedBy(order[i], active))

@@ -21,8 +21,8 @@ bool windowManagerRuns();
 QList<QWidget*> stackingOrder();
 
 // What is out of place among the windows shown now, one line each ("" when nothing is): a window
-// beside a main window with no shown owner; with a window manager, a window under its owner or a
-// window over the active one that the active one does not own. With a window manager, waits up to
+// beside a main window with no shown owner; with a window manager, a window under its owner, a
+// window over the active one that the active one does not own, or no active window at all. With a window manager, waits up to
 // `ms` milliseconds for it to settle.
 QString windowsOutOfPlace(int ms = 3000);
 
