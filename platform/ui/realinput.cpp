@@ -87,7 +87,9 @@ private:
 // does on a person's click; not under an open popup (the press closes it) nor behind a modal
 // window (which stays the active one), nor for a window that never takes activation.
 void activateOnPress(QWidget* top) {
-    if (QApplication::activeWindow() == top || QApplication::activePopupWidget()) return;
+    // With no window active (the offscreen platform activates none again after a popup closes,
+    // where a desktop gives the window beneath it back its activation) the press is left as is.
+    if (!QApplication::activeWindow() || QApplication::activeWindow() == top || QApplication::activePopupWidget()) return;
     const Qt::WindowType type = top->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return;
     if (top->testAttribute(Qt::WA_ShowWithoutActivating) || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
