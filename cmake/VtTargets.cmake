@@ -196,6 +196,28 @@ function(_vt_pg_cluster_fixture)
   set_tests_properties(pg_cluster_stop PROPERTIES FIXTURES_CLEANUP pg_cluster)
 endfunction()
 
+# vt_window_manager_test(name [FILTER <gtest filter>])
+# Runs a test program (made by vt_test) once more, whole, as the test openbox.<name>: on a virtual
+# X screen of its own with a window manager (scripts/with-window-manager), where windows get title
+# bars, stacking and focus on click as on a person's desktop. One at a time, as the desktop's
+# timing must not depend on the load beside it.
+function(vt_window_manager_test name)
+  if(NOT VT_BUILD_TESTS OR NOT VT_WINDOW_MANAGER_TESTS OR NOT TARGET ${name})
+    return()
+  endif()
+  cmake_parse_arguments(A "" "FILTER" "" ${ARGN})
+  set(args)
+  if(A_FILTER)
+    list(APPEND args "--gtest_filter=${A_FILTER}")
+  endif()
+  add_test(NAME openbox.${name}
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/with-window-manager" "$<TARGET_FILE:${name}>" ${args})
+  set_tests_properties(openbox.${name} PROPERTIES
+    RUN_SERIAL TRUE
+    LABELS window-manager
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+endfunction()
+
 # vt_bench(name SOURCES ... LIBS ...)
 function(vt_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})

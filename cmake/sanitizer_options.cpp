@@ -15,7 +15,9 @@ const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 // process ends, by their own design. Each line names the library (or its function) and why. Never
 // a frame of this tree: a leak of our own code is mended, not suppressed.
 const char* __lsan_default_suppressions() {
-    return "";
+    // The D-Bus library keeps a message buffer it grows for the session bus that Qt's X platform
+    // asks about the desktop's settings, until the process ends.
+    return "leak:libdbus-1.so\n";
 }
 
 }  // extern "C"

@@ -43,7 +43,9 @@
 #include "ui/testing/realinput.h"
 #include "ui/testing/pictures.h"
 #include "ui/testing/simulator.h"
+#include "ui/testing/stacking.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -68,12 +70,15 @@ using ui::testing::Simulator;
 
 class JobTest : public test::RunningProgram {
 protected:
-    // A picture of the screen after a step, numbered in the order of the steps.
+    // A picture of the screen after a step, numbered in the order of the steps (on a desktop with a
+    // window manager, in a folder of its own). The window the person uses is on top of it.
     void picture(const QString& step) {
         pumpEvents();
         waitForWindow();
-        const QString path = QStringLiteral(VT_JOB_PICTURES "/%1-%2.png").arg(++pictures_, 2, 10, QChar(u'0')).arg(step);
-        if (pictures_ == 1) QDir(QStringLiteral(VT_JOB_PICTURES)).removeRecursively();
+        EXPECT_EQ(ui::testing::windowsOutOfPlace().toStdString(), "") << "after the step " << step.toStdString();
+        const QString folder = QStringLiteral(VT_JOB_PICTURES) + (ui::testing::windowManagerRuns() ? QStringLiteral("-openbox") : QString());
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(folder).arg(++pictures_, 2, 10, QChar(u'0')).arg(step);
+        if (pictures_ == 1) QDir(folder).removeRecursively();
         EXPECT_TRUE(ui::testing::saveScreenPicture(path)) << path.toStdString();
     }
 
@@ -473,6 +478,12 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     // Member button and the member popup.
     ASSERT_NO_FATAL_FAILURE(newCube(QStringLiteral("Sales")));
     picture(QStringLiteral("new-cube"));
+    // A click on the sheet beside the wizard leaves the wizard above it.
+    ASSERT_TRUE(ui::input::obstacle(host->grid()->viewport(), cellPoint(1, 1)).isEmpty());
+    ui::input::click(host->grid()->viewport(), cellPoint(1, 1));
+    pumpEvents();
+    EXPECT_EQ(QApplication::activeWindow(), host.get());
+    picture(QStringLiteral("sheet-clicked"));
     cubeSim().switchTab(QStringLiteral("SSTab1"), 1);
     for (const char* dimension : {"Measures", "Time", "Region"}) addDimension(QLatin1String(dimension));
     const CubeRef cube = cubeWizard()->designedCube().objectAs<Cube>();
@@ -609,6 +620,15 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
     EXPECT_EQ(newMessages(), QStringList());
     ASSERT_TRUE(loadForm().visible());
     picture(QStringLiteral("loaded-second"));
+    // Save Loading Profile under the same name, and OK: the wizard stays in front of the sheet.
+    user().answerInputBox(QStringLiteral("Monthly sales"));
+    user().answerMsgBox(ui::vbYes);
+    user().answerMsgBox(ui::vbOK);
+    Simulator(loadForm()).click(QStringLiteral("butSave"));
+    EXPECT_EQ(newMessages(), QStringList({QStringLiteral("Overwrite profile: The profile 'Monthly sales' already exists. Do you want to overwrite?"),
+                                          QStringLiteral("Information: Profile 'Monthly sales' has been saved.")}));
+    ASSERT_TRUE(loadForm().visible());
+    picture(QStringLiteral("profile-saved-again"));
     Simulator(loadForm()).click(QStringLiteral("butFinish"));
     EXPECT_FALSE(loadForm().isLoaded());
     EXPECT_EQ(newMessages(), QStringList());
@@ -659,6 +679,7 @@ TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {
         ASSERT_TRUE(picker.visible());
         ui::input::click(host->grid()->viewport(), cellPoint(italy.y(), italy.x()));
         pumpEvents();
+        picture(QStringLiteral("report-cell-picked"));  // the picker stays in front of the sheet
         QStringList toCreate;
         user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
             Simulator dialog(f);

@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include "ui/controls/basic.h"
+#include "ui/owner.h"
 #include "ui/screen.h"
 #include "ui/shown.h"
 #include "ui/prompter.h"
@@ -9,20 +10,24 @@
 #include "runtime/error.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace vt::ui {
 namespace {
 
 int g_modalDepth = 0;
+bool g_followPending = false;
+// The window a show asked the window system to activate, until it is (or a second has passed: the
+// window manager refused), and when it asked.
+QPointer<QWidget> g_requested;
+QElapsedTimer g_requestedAt;
 QPointer<Form> g_current;
 QList<QPointer<Form>> g_mru;
-
-bool realWindows() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
 int ncWidth(int borderStyle) { return borderStyle == vbBSNone ? 0 : (borderStyle == vbSizable ? 120 : 90); }
 int ncHeight(int borderStyle) { return borderStyle == vbBSNone ? 0 : (borderStyle == vbSizable ? 405 : 375); }
@@ -44,13 +49,57 @@ public:
     QPointer<QWidget> window_;
 };
 
+void followActiveWindow();
+
 // The top-level window of a form.
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(Form* f) : form_(f) { setAttribute(Qt::WA_DeleteOnClose, false); }
     Form* form() const { return form_.data(); }
+    // Shown with an owner window: a dialog, which the window manager keeps above its owner.
+    bool owned = false;
+
+    // The window it opens from owns it: the owner form when that is shown, else the window the
+    // person works in (the spreadsheet's, another form's, a modal dialog's).
+    void takeOpener() {
+        if (!form_) return;
+        Form* ownerForm = form_->owner_;
+        QWidget* opener = ownerForm && ownerForm->isLoaded() && ownerForm->window_ && ownerForm->window_->isVisible()
+                              ? ownerForm->window_.data()
+                              : openerFor(this);
+        if (owned != (opener != nullptr)) {
+            owned = opener != nullptr;
+            form_->applyWindowGeometry();
+        }
+        setOwner(this, opener);
+    }
+
+    // Makes the window the active one once it is on the screen, if its form is still the one in
+    // use then. (Asked before, a window system would answer it late, after a window shown since.)
+    void activateWhenOnScreen() {
+        QWindow* handle = windowHandle();
+        if (handle && handle->isExposed()) {
+            activateWindow();
+            return;
+        }
+        activatePending_ = true;
+        if (handle) handle->installEventFilter(this);
+    }
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Expose && activatePending_ && o == windowHandle() && windowHandle()->isExposed()) {
+            activatePending_ = false;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (form_ && form_->isLoaded() && Activation::current() == form_ && isVisible() && !isActiveWindow())
+                        activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::eventFilter(o, e);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (!form_ || !form_->isLoaded()) {
             e->accept();
@@ -69,8 +118,10 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
-        if (e->type() == QEvent::ActivationChange && realWindows() && isActiveWindow() && form_ && form_->isLoaded())
-            Activation::activate(form_);
+        if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+            if (g_requested == this) g_requested = nullptr;  // the request is answered
+            if (form_ && form_->isLoaded()) followActiveWindow();
+        }
     }
     void keyPressEvent(QKeyEvent* k) override {
         // A key with no control to take it: the form's preview and its default and cancel buttons.
@@ -87,7 +138,27 @@ protected:
 
 private:
     QPointer<Form> form_;
+    bool activatePending_ = false;
 };
+
+// The form whose window is active once the window system's activations have all arrived: a window
+// shown right after another gets its activation after the first one's, and only the last counts.
+void followActiveWindow() {
+    if (g_followPending) return;
+    g_followPending = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            g_followPending = false;
+            QWidget* active = QApplication::activeWindow();
+            if (g_requested && g_requested->isVisible() && active != g_requested && g_requestedAt.elapsed() < 1000)
+                return;  // an earlier request answered late: the window shown since comes next
+            g_requested = nullptr;
+            auto* w = dynamic_cast<FormWindow*>(active);
+            if (w && w->isVisible() && w->form() && w->form()->isLoaded()) Activation::activate(w->form());
+        },
+        Qt::QueuedConnection);
+}
 
 Form::Form(FormSet* set, const QString& name) : set_(set) { setObjectName(name); }
 
@@ -208,7 +279,8 @@ void Form::load() {
 void Form::applyWindowGeometry() {
     if (!window_) return;
     applyingGeometry_ = true;
-    Qt::WindowFlags f = Qt::Window;
+    const auto* formWindow = dynamic_cast<const FormWindow*>(window_.data());
+    Qt::WindowFlags f = formWindow && formWindow->owned ? Qt::Dialog : Qt::Window;
     if (borderStyle_ == vbBSNone) f |= Qt::FramelessWindowHint;
     if (!showInTaskbar_ && owner_) f |= Qt::Tool;
     if (!controlBox_) f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -275,6 +347,7 @@ void Form::show(int modal, Form* owner) {
     const bool wasVisible = window_ && window_->isVisible();
     if (!wasVisible) {
         if (!shownOnce_) placeOnFirstShow();
+        if (auto* formWindow = dynamic_cast<FormWindow*>(window_.data())) formWindow->takeOpener();
         window_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
         window_->show();
         if (windowState_ == vbMaximized)
@@ -294,7 +367,12 @@ void Form::show(int modal, Form* owner) {
     // desktop whose window manager (or lack of one) gives a new window no focus.
     if (state_ == State::Loaded && window_ && window_->isVisible() && windowState_ != vbMinimized) {
         window_->raise();
-        window_->activateWindow();
+        if (auto* formWindow = dynamic_cast<FormWindow*>(window_.data()))
+            formWindow->activateWhenOnScreen();
+        else
+            window_->activateWindow();
+        g_requested = window_;
+        g_requestedAt.start();
     }
     if (state_ == State::Loaded && window_ && window_->isVisible()) windowShown(window_);
     if (modal != vbModeless && state_ == State::Loaded && window_ && window_->isVisible()) {
@@ -310,6 +388,7 @@ void Form::show(int modal, Form* owner) {
 void Form::hide() {
     touch();
     if (!window_ || !window_->isVisible()) return;
+    handOnOwned(window_);
     window_->hide();
     Activation::formGone(this);
     if (modal_) emit closedModal();
@@ -371,7 +450,10 @@ void Form::detachWindow() {
     const bool wasVisible = window_ && window_->isVisible();
     for (auto& c : controls_)
         if (c) c->setDetached(true);
-    if (window_) window_->hide();
+    if (window_) {
+        handOnOwned(window_);
+        window_->hide();
+    }
     state_ = State::Pending;
     if (wasVisible) Activation::formGone(this);
     if (modal_) emit closedModal();

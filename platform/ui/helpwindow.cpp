@@ -1,5 +1,6 @@
 #include "ui/helpwindow.h"
 
+#include "ui/owner.h"
 #include "ui/shown.h"
 
 #include <QApplication>
@@ -50,14 +51,19 @@ public:
         connect(browser_, &QTextBrowser::sourceChanged, this, [this] { setWindowTitle(browser_->documentTitle().isEmpty() ? QStringLiteral("Help") : browser_->documentTitle()); });
         back_->setEnabled(false);
         forward_->setEnabled(false);
+        // A dialog, which a window manager keeps above the window that owns it, that can be
+        // enlarged and minimized as a window can.
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                       Qt::WindowCloseButtonHint);
         resize(720, 560);
     }
     void show(const QString& page) {
         browser_->setSource(QUrl::fromLocalFile(page));
         if (!isVisible()) {
-            // Beside the window the person works in.
-            if (QWidget* over = QApplication::activeWindow(); over && over != this)
-                move(over->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+            // Over the window the person works in, which owns it: it stays in front of that window.
+            QWidget* opener = openerFor(this);
+            if (opener) move(opener->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+            setOwner(this, opener);
             QWidget::show();
         }
         raise();

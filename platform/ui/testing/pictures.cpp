@@ -1,5 +1,7 @@
 #include "ui/testing/pictures.h"
 
+#include "ui/testing/stacking.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,9 @@
 namespace vt::ui::testing {
 
 QImage screenPicture() {
+    // On a desktop with a window manager, the screen itself: its title bars and its stacking.
+    if (windowManagerRuns())
+        if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->grabWindow(0).toImage();
     QList<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->isMinimized() && w->width() > 0 && w->height() > 0) shown << w;

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStyleHints>
 #include <QThread>
 #include <QTimer>
@@ -48,11 +49,69 @@ QWindow* handleOf(QWidget* w) {
     return top->windowHandle();
 }
 
+// The windows shown and not activated since.
+class ShownNotActivated : public QObject {
+public:
+    static bool holds(QWidget* w) {
+        install();
+        return instance().windows_.contains(w);
+    }
+    static void install() {
+        if (installed_ || !qApp) return;
+        installed_ = true;
+        qApp->installEventFilter(&instance());
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow()) {
+                windows_.removeIf([w](const QPointer<QWidget>& p) { return !p || p == w; });
+                if (e->type() == QEvent::Show && !w->isActiveWindow()) windows_ << w;
+            }
+        }
+        return false;
+    }
+
+private:
+    static ShownNotActivated& instance() {
+        static ShownNotActivated* filter = new ShownNotActivated;  // lives as long as the application
+        return *filter;
+    }
+    static inline bool installed_ = false;
+    QList<QPointer<QWidget>> windows_;
+};
+
+// A press in a window that is not the active one makes it the active window first, as a desktop
+// does on a person's click; not under an open popup (the press closes it) nor behind a modal
+// window (which stays the active one), nor for a window that never takes activation.
+void activateOnPress(QWidget* top) {
+    // With no window active (the offscreen platform activates none again after a popup closes,
+    // where a desktop gives the window beneath it back its activation) the press is left as is.
+    if (!QApplication::activeWindow() || QApplication::activeWindow() == top || QApplication::activePopupWidget()) return;
+    const Qt::WindowType type = top->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return;
+    if (top->testAttribute(Qt::WA_ShowWithoutActivating) || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) return;
+    activateWindow(top);
+}
+
 void deliverMouse(QWidget* w, QPoint local, Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods, int ts) {
     QWidget* top = w->window();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        QPointer<QWidget> guard(w);
+        activateOnPress(top);
+        if (!guard) return;
+    }
     const QPoint inWindow = w->mapTo(top, local);
     const QPoint global = top->mapToGlobal(inWindow);
-    QCursor::setPos(global);
+    if (QCursor::pos() != global) {
+        QCursor::setPos(global);
+        // On a real screen the pointer's own motion comes back from the window system: with no
+        // button held, it is in before the input, which it would otherwise interrupt.
+        if (g_held == Qt::NoButton && QGuiApplication::platformName() == QLatin1String("xcb")) QGuiApplication::sync();
+    }
     if (QWindow* win = handleOf(w)) qt_handleMouseEvent(win, QPointF(inWindow), QPointF(global), g_held, button, type, mods, ts);
     settle();
 }
@@ -129,7 +188,31 @@ QString obstacle(const QWidget* w, QPoint local) {
 }
 
 void settle() {
+    ShownNotActivated::install();
     QCoreApplication::processEvents();
+    // What the window system's events posted in turn (the form that follows an activation).
+    QCoreApplication::sendPostedEvents();
+    rethrowEscapedError();
+    // On a real screen, a window just shown is on it (mapped and exposed: a request to activate
+    // it made before is sent only then) before the person goes on.
+    const bool realScreen = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (realScreen) {
+        auto onScreen = [] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible() && t->windowHandle() && !t->windowHandle()->isExposed() && !t->isMinimized()) return false;
+            return true;
+        };
+        if (!onScreen()) waitFor(onScreen, 1000);
+    }
+    // A form just shown is the active window before the person goes on: a window manager answers
+    // an activation in its own time.
+    Form* f = Activation::current();
+    if (QPointer<QWidget> current = f && f->isLoaded() ? f->window() : nullptr;
+        current && current->isVisible() && ShownNotActivated::holds(current) && !QApplication::activeModalWidget() &&
+        !QApplication::activePopupWidget()) {
+        waitFor([&current] { return !current || QApplication::activeWindow() == current; }, 1000);
+        QCoreApplication::sendPostedEvents();
+    }
     rethrowEscapedError();
 }
 
@@ -145,9 +228,17 @@ bool waitFor(const std::function<bool()>& ready, int ms) {
 }
 
 void activateWindow(QWidget* w) {
-    QWidget* top = w->window();
-    if (QApplication::activeWindow() == top) return;
-    top->activateWindow();
+    QPointer<QWidget> top = w->window();
+    settle();  // the activations asked for before come first
+    if (!top || QApplication::activeWindow() == top) return;
+    auto active = [&top] { return !top || QApplication::activeWindow() == top; };
+    for (int attempt = 0; attempt < 3 && top; ++attempt) {
+        if (!active()) top->activateWindow();
+        // A window manager answers in its own time, and may still answer a request made before
+        // (a window just shown asks once more when it is mapped): the window must stay active.
+        waitFor(active, 2000);
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !waitFor([&active] { return !active(); }, 100)) break;
+    }
     settle();
 }
 

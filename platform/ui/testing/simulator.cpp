@@ -447,7 +447,6 @@ void Simulator::resize(int width, int height) {
 void Simulator::activate() {
     if (!form_.visible()) fail(QStringLiteral("(form)"), "is not shown");
     in::activateWindow(form_.window());
-    Activation::activate(&form_);
 }
 
 void Simulator::activateSpreadsheet() { Activation::activateExternal(); }

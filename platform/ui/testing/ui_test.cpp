@@ -2,6 +2,7 @@
 
 #include "ui/event.h"
 #include "ui/form.h"
+#include "ui/realinput.h"
 #include "ui/screen.h"
 #include "ui/shown.h"
 #include "ui/testing/layout_check.h"
@@ -39,7 +40,7 @@ void UiTest::TearDown() {
 }
 
 void UiTest::pumpEvents() {
-    QCoreApplication::processEvents();
+    input::settle();
     flushDeferred();
 }
 

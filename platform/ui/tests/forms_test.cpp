@@ -4,11 +4,15 @@
 #include "ui/controls/basic.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/owner.h"
+#include "ui/realinput.h"
 #include "ui/testing/simulator.h"
+#include "ui/testing/stacking.h"
 #include "ui/testing/ui_test.h"
 #include "testkit/expect_error.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QStringList>
 #include <QWidget>
 
@@ -180,8 +184,7 @@ TEST_F(FormsTest, ADialogOpensOverTheWindowThePersonWorksInAndEscapeClosesIt) {
     QWidget main;
     main.setGeometry(300, 200, 600, 400);
     main.show();
-    main.activateWindow();
-    pumpEvents();
+    vt::ui::input::activateWindow(&main);
     auto& one = forms.get<frmOne>();
     QRect shown;
     user().onModal("frmOne", [&](Form& f) {
@@ -213,8 +216,7 @@ TEST_F(FormsTest, AShownFormTakesTheKeyboard) {
     QWidget main;
     main.setGeometry(100, 100, 600, 400);
     main.show();
-    main.activateWindow();
-    pumpEvents();
+    vt::ui::input::activateWindow(&main);
     ASSERT_EQ(QApplication::activeWindow(), &main);
     auto& one = forms.get<frmOne>();
     auto& two = forms.get<frmTwo>();
@@ -249,6 +251,56 @@ TEST_F(FormsTest, ActivateFollowsTheActiveWindowWithinTheDeliverableOnly) {
     vt::ui::testing::Simulator(two).activate();  // from a form of the same deliverable again
     EXPECT_EQ(g_log, QStringList({"Activate:frmTwo"}));
     EXPECT_EQ(one.activateCount(), 2);
+}
+
+// A person's click on a window makes it the active one, as on a desktop: coming from another form
+// of the deliverable, the form clicked is activated before the click does its work.
+TEST_F(FormsTest, AClickOnAnotherFormActivatesIt) {
+    auto& one = forms.get<frmOne>();
+    auto& two = forms.get<frmTwo>();
+    one.show();
+    two.show();
+    pumpEvents();
+    ASSERT_EQ(QApplication::activeWindow(), two.window());
+    g_log.clear();
+    vt::ui::testing::Simulator(one).click("chkSkip");
+    EXPECT_EQ(QApplication::activeWindow(), one.window());
+    EXPECT_EQ(Activation::current(), &one);
+    EXPECT_EQ(g_log, QStringList({"Activate:frmOne", "chkSkip_Click:1"}));
+}
+
+// Each form stays above the window it was opened from, which owns it: a click on the main window
+// beside it leaves it in front; when its opener goes, the opener's own owner takes it over.
+TEST_F(FormsTest, AFormStaysAboveTheWindowItWasOpenedFrom) {
+    using vt::ui::testing::windowsOutOfPlace;
+    QMainWindow main;
+    main.setWindowTitle("Sheet");
+    main.setGeometry(100, 100, 800, 560);
+    main.show();
+    const QPoint besideTheForms(20, 20);
+    vt::ui::input::click(&main, besideTheForms);
+    ASSERT_EQ(QApplication::activeWindow(), &main);
+
+    auto& one = forms.get<frmOne>();
+    auto& two = forms.get<frmTwo>();
+    one.show();
+    EXPECT_EQ(ownerOf(one.window()), &main);
+    vt::ui::input::click(&main, besideTheForms);
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(windowsOutOfPlace(), "");
+
+    vt::ui::testing::Simulator(one).click("chkSkip");
+    two.show();  // opened from the first form
+    EXPECT_EQ(ownerOf(two.window()), one.window());
+    vt::ui::input::click(&main, besideTheForms);
+    EXPECT_EQ(windowsOutOfPlace(), "");
+
+    one.unload();
+    EXPECT_EQ(ownerOf(two.window()), &main);
+    vt::ui::input::click(&main, besideTheForms);
+    EXPECT_EQ(windowsOutOfPlace(), "");
+
+    two.unload();
 }
 
 TEST_F(FormsTest, UnloadingTheActiveFormActivatesTheOneBelow) {
