@@ -20,6 +20,7 @@ void UiTest::SetUp() {
     LayoutCheck::instance().reset();
     LayoutCheck::instance().setReporter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
     setWindowShownHook([](QWidget* w) { LayoutCheck::instance().check(w); });
+    LayoutCheck::instance().watch(true);
     Screen::setSizePixels(1024, 768);
     clearWindowCallLog();
     clearPointerHistory();
@@ -33,6 +34,7 @@ void UiTest::TearDown() {
     u.setFailureHandler({});
     u.reset();
     setWindowShownHook({});
+    LayoutCheck::instance().watch(false);
     LayoutCheck::instance().setReporter({});
     if (lockedWindow()) LockWindowUpdate(0);
 }

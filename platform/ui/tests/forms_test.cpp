@@ -4,6 +4,7 @@
 #include "ui/controls/basic.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/testing/layout_check.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "testkit/expect_error.h"
@@ -82,6 +83,8 @@ class FormsTest : public vt::ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // These tests follow the forms' events one by one: no resizes of the layout check among them.
+        vt::ui::testing::LayoutCheck::instance().setResizing(false);
         g_log.clear();
     }
     FormSet forms{"VtTest"};
