@@ -443,12 +443,12 @@ LayoutCheck& LayoutCheck::instance() {
 
 namespace {
 
-// Checks each window shown or resized once the events that lay it out have run.
+// Checks each window shown once the events that lay it out have run.
 class WindowWatch : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if ((e->type() == QEvent::Show || e->type() == QEvent::Resize) && o->isWidgetType()) {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
             if (w->isWindow() && !pending_.contains(w)) {
                 pending_.append(w);

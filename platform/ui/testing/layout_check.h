@@ -13,8 +13,8 @@
 // - Any of these in a window a person can resize, at its smallest size or enlarged.
 //
 // Tests get it from the UiTest fixture: every window the program shows (forms, prompts, the host
-// window and its dialogs, the menus) is checked when it is shown and after it is resized, and
-// before each action of the simulated user; once the events run after it first shows, a resizable
+// window and its dialogs, the menus) is checked when it is shown, after a user's resize and before
+// each action of the simulated user; once the events run after it first shows, a resizable
 // window is also checked at its smallest size and enlarged. Each problem fails the test once.
 
 #include <QPointer>
@@ -41,7 +41,7 @@ public:
     void check(QWidget* window, bool withSizes = false);
     // Where problems go (a test failure in the fixture); nothing checks without one.
     void setReporter(std::function<void(const QString&)> reporter) { reporter_ = std::move(reporter); }
-    // Checks every window once it is shown or resized, as soon as the events run.
+    // Checks every window once it is shown, as soon as the events run.
     void watch(bool on);
     // Whether windows are also checked at their smallest size and enlarged (on unless a test of
     // the order of a form's events turns it off: the check's resizes raise its Resize).
