@@ -4,6 +4,7 @@
 #include "host/sheetview.h"
 #include "sheet/geometry.h"
 #include "ui/realinput.h"
+#include "ui/testing/captions.h"
 #include "ui/testing/item_points.h"
 #include "ui/testing/menus.h"
 
@@ -27,14 +28,7 @@
 namespace vt::host::testing {
 namespace {
 
-QString plain(QString t) {
-    t.replace(QLatin1String("&&"), QString(QChar(0xE000)));
-    t.remove(QLatin1Char('&'));
-    t.replace(QChar(0xE000), QLatin1Char('&'));
-    return t;
-}
-
-bool sameCaption(const QString& a, const QString& b) { return plain(a).compare(plain(b), Qt::CaseInsensitive) == 0; }
+using ui::testing::entryByCaption;
 
 bool reachable(QWidget* w, QPoint p, const QString& what) {
     if (const QString why = ui::input::obstacle(w, p); !why.isEmpty()) {
@@ -51,10 +45,9 @@ void WindowUser::refresh() {
     ui::input::settle();  // the window lays out what changed
 }
 
-bool WindowUser::clickMenu(const QStringList& captions) {
-    refresh();
+bool WindowUser::reached(const std::function<void()>& walk) {
     try {
-        ui::testing::clickMenuBar(window_.menuBar(), captions);
+        walk();
     } catch (const std::logic_error& e) {
         ADD_FAILURE() << e.what();
         return false;
@@ -64,22 +57,23 @@ bool WindowUser::clickMenu(const QStringList& captions) {
     return true;
 }
 
+bool WindowUser::clickMenu(const QStringList& captions) {
+    refresh();
+    return reached([&] { ui::testing::clickMenuBar(window_.menuBar(), captions); });
+}
+
 QStringList WindowUser::menuEntries(const QStringList& captions) {
     refresh();
-    try {
-        return ui::testing::menuEntries(window_.menuBar(), captions);
-    } catch (const std::logic_error& e) {
-        ADD_FAILURE() << e.what();
-        return {};
-    }
+    QStringList entries;
+    reached([&] { entries = ui::testing::menuEntries(window_.menuBar(), captions); });
+    return entries;
 }
 
 bool WindowUser::clickToolbarButton(const QString& bar, const QString& caption) {
     refresh();
     for (QToolBar* t : window_.findChildren<QToolBar*>()) {
         if (t->objectName() != bar) continue;
-        for (QAction* a : t->actions()) {
-            if (a->isSeparator() || !sameCaption(a->text(), caption)) continue;
+        if (QAction* a = entryByCaption(t->actions(), caption)) {
             QWidget* b = t->widgetForAction(a);
             const QString what = QStringLiteral("The button \"%1\" of the toolbar \"%2\"").arg(caption, bar);
             if (!b || !reachable(b, b->rect().center(), what)) return false;
@@ -169,6 +163,7 @@ bool WindowUser::typeCell(const QString& cell, const QString& text) {
 }
 
 bool WindowUser::pressKeys(int key, Qt::KeyboardModifiers mods) {
+    refresh();  // the window as it now is: another workbook may have come since the last action
     window_.grid()->setFocus();  // the person's click before left the keyboard with the grid
     ui::input::key(&window_, key, mods);
     refresh();
@@ -197,9 +192,7 @@ bool WindowUser::chooseFromPopup(QWidget* w, QPoint at, const QString& entry) {
         if (!menu || !menu->isVisible() || !looking) return;
         looking = false;
         timer.stop();
-        QAction* found = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->isVisible() && !a->isSeparator() && sameCaption(a->text(), entry)) found = a;
+        QAction* found = entryByCaption(menu->actions(), entry);
         if (!found || !found->isEnabled()) {
             problem = found ? QStringLiteral("the entry \"%1\" is disabled").arg(entry)
                             : QStringLiteral("the context menu has no entry \"%1\"").arg(entry);
@@ -296,15 +289,7 @@ bool WindowUser::newFromTemplate(const QString& folderTab, const QString& name) 
     const QPoint p = ui::testing::itemPoint(list, list->indexFromItem(found.front()), ui::testing::ItemPart::Text);
     if (!reachable(list->viewport(), p, QStringLiteral("The entry \"%1\"").arg(name))) return false;
     ui::input::click(list->viewport(), p);
-    try {
-        ui::testing::clickButton(dialog, QStringLiteral("OK"));
-    } catch (const std::logic_error& e) {
-        ADD_FAILURE() << e.what();
-        return false;
-    }
-    ui::input::settle();
-    refresh();
-    return true;
+    return reached([&] { ui::testing::clickButton(dialog, QStringLiteral("OK")); });
 }
 
 bool WindowUser::switchSheet(const QString& name) { return clickTab(window_.sheetTabs(), name, "sheet"); }

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -54,6 +55,8 @@ public:
     bool paste(const QString& topLeft);
     bool clear(const QString& ref);
     bool undo();
+    // A key pressed at the grid, e.g. Ctrl+End to the sheet's last cell.
+    bool pressKeys(int key, Qt::KeyboardModifiers mods);
     // Text copied in another program (rows by CR LF, cells by tabs) pasted at a cell.
     bool pasteText(const QString& topLeft, const QString& text);
     // A right click on a cell (selected first when it is not) and an entry of its context menu.
@@ -77,11 +80,13 @@ public:
 
 private:
     bool clickCellAt(int row, int column, Qt::KeyboardModifiers mods);
-    bool pressKeys(int key, Qt::KeyboardModifiers mods);
     // Right-clicks a point of a widget and chooses an entry of the menu that opens.
     bool chooseFromPopup(QWidget* w, QPoint at, const QString& entry);
     bool clickTab(QWidget* bar, const QString& name, const char* what);
     void refresh();
+    // Runs a walk of ui/testing/menus.h, then lets the window catch up; what a person could not
+    // reach fails the test and gives false.
+    bool reached(const std::function<void()>& walk);
     HostWindow& window_;
 };
 

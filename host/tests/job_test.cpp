@@ -1059,6 +1059,13 @@ void JobTest::startedAgain(const QString& knownFile) {
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     EXPECT_EQ(newMessages(), QStringList());
     EXPECT_EQ(checkTableSums(reopened, expected), kTableCells);
+    {
+        // Every figure shows in full: the refreshed table's columns fit it.
+        const sheet::RangeRef table = reopened->PivotTables()->Item(1)->TableRange2();
+        for (int r = 1; r <= table->Rows()->Count(); ++r)
+            for (int c = 1; c <= table->Columns()->Count(); ++c)
+                EXPECT_FALSE(table->Cells(r, c)->Text().toString().startsWith(u'#')) << table->Cells(r, c)->Address().toStdString();
+    }
     picture(QStringLiteral("pivot-restored-refreshed"));
     EXPECT_EQ(openFromStore({"Va&ntrel", "&Open", "Data &Entry Worksheet"}, true), QStringList{QStringLiteral("Sales entry")});
     const auto entryAgain = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());

@@ -4,6 +4,7 @@
 
 #include "sheet/application.h"
 #include "sheet/chart.h"
+#include "sheet/column_fit.h"
 #include "sheet/pivot_draw.h"
 #include "sheet/pivot_layout.h"
 #include "sheet/pivot_source.h"
@@ -259,6 +260,8 @@ void PivotTable::draw() {
         cell.style = ws.styles().intern(styleFor(out, *layout_));
         if (cell.isBlank()) ws.cells().erase(out.row, out.column);
     }
+    // The columns fit what the table shows, as on every update of a spreadsheet's pivot table.
+    if (!grid.cells.empty()) fitColumnWidths(ws, area);
     const bool wasDrawn = drawing_->cellsDrawn;
     *drawing_ = grid.drawing;
     drawing_->cellsDrawn = !grid.cells.empty();

@@ -1,6 +1,7 @@
 #include "sheet/range.h"
 
 #include "sheet/application.h"
+#include "sheet/column_fit.h"
 #include "sheet/display.h"
 #include "sheet/formula.h"
 #include "sheet/workbook.h"
@@ -437,17 +438,7 @@ void Range::setRowHeight(double height) {
 void Range::AutoFit() {
     check();
     sheet_->requireContentsUnprotected();
-    for (const Rect& area : areas_) {
-        for (int c = area.c1; c <= area.c2; ++c) {
-            int longest = -1;
-            sheet_->cells().forEach(Rect{area.r1, c, area.r2, c}, [&](int row, int col, const Cell& cell) {
-                if (!cell.hasContent()) return;
-                const QString t = displayTextUnlimited(cell.value, sheet_->styleAt(row, col).numberFormat);
-                longest = std::max(longest, static_cast<int>(t.size()));
-            });
-            if (longest > 0) sheet_->setColumnWidthDirect(c, std::min(255, longest));
-        }
-    }
+    for (const Rect& area : areas_) fitColumnWidths(*sheet_, area);
 }
 
 // ---------------------------------------------------------------- comments

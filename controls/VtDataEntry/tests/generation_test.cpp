@@ -6,7 +6,9 @@
 
 #include "controls/VtDataEntry/data_entry_workbook.h"
 #include "model/dimension.h"
+#include "host/testing/window_user.h"
 #include "sheet/application.h"
+#include "sheet/constants.h"
 #include "sheet/range.h"
 #include "sheet/testing.h"
 #include "sheet/workbook.h"
@@ -106,6 +108,28 @@ protected:
         for (int r = sim.as<ui::UpDown>(QStringLiteral("UpDown2"))->value(); r < row; ++r) sim.upDown(QStringLiteral("UpDown2"), true);
         for (int c = sim.as<ui::UpDown>(QStringLiteral("UpDown1"))->value(); c < col; ++c) sim.upDown(QStringLiteral("UpDown1"), true);
     }
+    // A start cell far from A1, taken from the sheet: the person goes there with the keys in the
+    // host window (Ctrl+Home or Ctrl+End to the sheet's first or last cell, Home or End to its
+    // first or last column, arrows the rest of the way) and clicks "Get current cell".
+    void takeStartFromSheet(Simulator& sim, int row, int col) {
+        host::testing::WindowUser& at = window.at(app);
+        const auto press = [&](int key, int times, Qt::KeyboardModifiers mods = {}) {
+            for (int i = 0; i < times; ++i) at.pressKeys(key, mods);
+        };
+        const bool nearTop = row <= sheet::kMaxRows / 2, nearLeft = col <= sheet::kMaxColumns / 2;
+        press(nearTop ? Qt::Key_Home : Qt::Key_End, 1, Qt::ControlModifier);
+        if (nearTop != nearLeft) press(nearLeft ? Qt::Key_Home : Qt::Key_End, 1);
+        press(nearTop ? Qt::Key_Down : Qt::Key_Up, nearTop ? row - 1 : sheet::kMaxRows - row);
+        press(nearLeft ? Qt::Key_Right : Qt::Key_Left, nearLeft ? col - 1 : sheet::kMaxColumns - col);
+        sim.click(QStringLiteral("butSelectStart"));
+        EXPECT_EQ(sim.as<ui::Label>(QStringLiteral("txtRow"))->caption(), QString::number(row));
+        EXPECT_EQ(sim.as<ui::Label>(QStringLiteral("txtCol"))->caption(), QString::number(col));
+    }
+    void TearDown() override {
+        window.close();
+        DataEntryTest::TearDown();
+    }
+    host::testing::TestWindow window;
 };
 
 TEST_F(GenerationTest, DefaultLayoutGivesTheWholeWorkbook) {
@@ -189,14 +213,16 @@ TEST_F(GenerationTest, TheSizeCheckRefusesALayoutPastTheSheetsEdges) {
         SCOPED_TRACE(::testing::Message() << c.row << "," << c.col);
         user().clearRecord();
         if (!c.fits) user().answerMsgBox(ui::vbOK);
-        generate({"Measures"}, {"Time"}, {"Product", "Region"}, {}, [&](Simulator& sim) { setStart(sim, c.row, c.col); });
+        // The person's own workbook, in whose sheet the start cell is chosen.
+        sheet::buildWorkbook(*app, QStringLiteral("sheet Sheet1\n"));
+        generate({"Measures"}, {"Time"}, {"Product", "Region"}, {}, [&](Simulator& sim) { takeStartFromSheet(sim, c.row, c.col); });
         EXPECT_EQ(built(), c.fits);
         if (!c.fits) {
             EXPECT_EQ(messages().last(), QStringLiteral("Too much Data|The data you have selected is too large to display on "
                                                         "the spreadsheet, please change your selection and try again"));
             EXPECT_EQ(user().record().last().style, 0x11030);
             EXPECT_FALSE(host().events.contains(QStringLiteral("start")));
-            EXPECT_EQ(app->Workbooks()->Count(), 0);
+            EXPECT_EQ(app->Workbooks()->Count(), 1);  // the person's own, no new one
             EXPECT_EQ(wizard()->currentStep(), 3);
             EXPECT_EQ(wizard()->shownStep(), 3);
         } else {

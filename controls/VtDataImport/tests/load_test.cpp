@@ -2,7 +2,7 @@
 // log with their numbers, the audit trail in the store, the rebuilt local cube, and a load killed
 // part way leaving everything as it was.
 
-#include "import_fixture.h"
+#include "load_steps.h"
 
 #include "cube_probe.h"
 
@@ -76,11 +76,8 @@ QByteArray fileHash(const QString& path) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-class LoadTest : public ImportTest {
+class LoadTest : public LoadSteps {
 protected:
-    QString fact() { return appDir + QStringLiteral("/Sales.vtf"); }
-    QString cub() { return appDir + QStringLiteral("/Sales.cub"); }
-
     // Rows of "Fact": Product, Region, Sales, Units.
     // "Fact" holds these rows and no other (the built cube starts with a row of its own).
     void seed(const std::vector<Row>& rows) {
@@ -121,16 +118,7 @@ protected:
         }
         return out;
     }
-    // Walks the file route to the load step with this input; the match step pairs the header's
-    // names with the cube's fields.
-    void toLoadStep(const QByteArray& text) {
-        writeInput(QStringLiteral("sales.csv"), text);
-        toMatchPage(QStringLiteral("sales.csv"));
-        next();
-        ASSERT_EQ(wizard()->step(), 7);
-    }
     void chooseMode(const char* radio) { sim().choose(QString::fromLatin1(radio)); }
-    void run() { sim().click(QStringLiteral("butRun")); }
     QStringList progress() {
         auto& nodes = ctl<ui::TreeView>(QStringLiteral("trvProgress"))->nodes();
         QStringList out;
@@ -150,25 +138,26 @@ protected:
     // A copy of the process has none of its threads: the painting's thread pool is emptied before
     // the copy is made, so that the copy starts threads of its own.
     static void settleThreads() { QThreadPool::globalInstance()->waitForDone(); }
-    // Runs `body` in a copy of this process, which is killed the moment its load reaches `point`.
-    void killedAt(const QString& point, const std::function<void()>& body) {
-        settleThreads();
-        const QStringList before = testkit::leftoverTempFiles();
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            loadHookForTests() = [point](const QString& at) {
-                if (at == point) ::kill(::getpid(), SIGKILL);
-            };
-            body();
-            ::_exit(0);  // not reached: the load is killed on its way
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        // What the killed copy left in the temporary folder is not this process's.
-        for (const QString& left : testkit::leftoverTempFiles())
-            if (!before.contains(left)) QFile::remove(QDir(tempFolder()).filePath(left));
+    // Runs a load in a program of its own (killed_load_child.cpp) on this application folder, which
+    // is killed the moment the load reaches `point`: the file route with this input, or the report
+    // route of toReportLoadStep when there is none.
+    void killedAt(const QString& point, const QByteArray& input = {}) {
+        const QString root = testkit::freshFolder(QStringLiteral("killed-load"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VT_KILLED_LOAD_FOLDER"), appDir);
+        env.insert(QStringLiteral("VT_KILLED_LOAD_POINT"), point);
+        env.insert(QStringLiteral("VT_KILLED_LOAD_INPUT"), QString::fromUtf8(input));
+        env.insert(QStringLiteral("TMPDIR"), root);  // what the killed program leaves goes with the folder
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral(VT_KILLED_LOAD_CHILD), {});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        if (!child.waitForFinished(300000)) child.kill();
+        child.waitForFinished(10000);
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "the load was not killed at " << point.toStdString() << ":\n" << child.readAll().toStdString();
+        QDir(root).removeRecursively();
     }
     // Runs `check` in a copy of this process whose files cannot grow beyond `bytes`, as on a disk
     // that is full; true when it answered true.
@@ -209,30 +198,6 @@ protected:
         if (applicationStore().extractItem(storePath, QStringLiteral("Sales"), saved, 1)) cube->load(saved, false);
         return cube;
     }
-    // The report route to its load step as a person takes it: a report of Sales by Product and
-    // Region (North: Apples 1, Pears 2; East & West: Apples 3, Pears 4; South: Apples 5, Pears 6)
-    // is analysed, the Region member "East & West" it names is added as a new member in the
-    // corrections, and Next leads to the load step.
-    void toReportLoadStep() {
-        sheet::buildWorkbook(*app, QStringLiteral("sheet Report\nA2 Sales\nC3 Apples\nD3 Pears\nB4 North\nC4 1\nD4 2\n"
-                                                  "B5 East & West\nC5 3\nD5 4\nB6 South\nC6 5\nD6 6\n"));
-        start();
-        next();
-        next();  // the cube "Sales", report route
-        ASSERT_EQ(wizard()->step(), 3);
-        next();  // the report's range
-        next();  // the default members
-        ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
-        ASSERT_TRUE(atWindow().select(QStringLiteral("B5")));
-        sim().click(QStringLiteral("cmdAddMembers"));
-        user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
-        ui::testing::Simulator(ui::forms(deliverable()).get<frmDataRange>()).click(QStringLiteral("butOK"));
-        user().clearModalHandlers();
-        ASSERT_TRUE(AnyNewMembers(pendingNewMembers()));
-        next();
-        ASSERT_EQ(wizard()->step(), 6) << takeMessages().join(" | ").toStdString();
-    }
-    void clickRunReports() { sim().click(QStringLiteral("butRunReports")); }
 };
 
 const Variant N = Variant::null();
@@ -686,8 +651,7 @@ TEST_F(LoadTest, TheReportLoadCreatesThePendingNewMembers) {
 TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
     seed({});
     const QByteArray cubBefore = fileHash(cub());
-    toLoadStep("product,Region,Sales\r\nApples,North,3\r\n");
-    killedAt(QStringLiteral("committed"), [&] { run(); });
+    killedAt(QStringLiteral("committed"), "product,Region,Sales\r\nApples,North,3\r\n");
     EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), N}}));
     EXPECT_EQ(fileHash(cub()), cubBefore);
     EXPECT_TRUE(readRebuildMark(fact()).pending);
@@ -698,12 +662,10 @@ TEST_F(LoadTest, ALoadKilledAfterItsCommitIsFinishedWhenTheCubeIsNextOpened) {
     EXPECT_FALSE(readRebuildMark(fact()).pending);
 
     host().unload();
-    toReportLoadStep();
-    killedAt(QStringLiteral("committed"), [&] { clickRunReports(); });
+    killedAt(QStringLiteral("committed"));
     EXPECT_EQ(storedCube()->memberByName("[Region].[East _ West]"), nullptr);
     EXPECT_FALSE(cubeHasMember(cub(), "[Region].[East _ West]"));
-    host().unload();
-    pendingNewMembers().reset();
+    openReport();
     start();
     next();
     next();

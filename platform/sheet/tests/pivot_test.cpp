@@ -468,6 +468,36 @@ TEST_F(PivotTableTest, RefreshDataDrawsTheTableUnderTheActiveCellAgain) {
     EXPECT_FALSE(vt::isHeld(fx.cubePath));
 }
 
+// Every column of a table is as wide as the longest text the table shows in it, when the table is
+// drawn and again when Refresh Data draws it over columns narrowed since.
+TEST_F(PivotTableTest, TheTablesColumnsFitWhatItShowsWhenDrawnAndRefreshed) {
+    WorksheetRef ws;
+    auto t = regionByProduct(ws);
+    const Rect area = t->TableRange2()->areas().front();
+    const int grandRow = rowOf(ws, 2, QStringLiteral("Grand Total"));
+    const int grandColumn = columnOf(ws, rowOf(ws, 2, QStringLiteral("Fruit")) - 1, QStringLiteral("Grand Total"));
+    ASSERT_GT(grandColumn, 0);
+    const auto expectFitted = [&] {
+        for (int c = area.c1; c <= area.c2; ++c) {
+            qsizetype longest = 0;
+            for (int r = area.r1; r <= area.r2; ++r) {
+                const QString shown = ws->Cells(r, c)->Text().toString();
+                EXPECT_FALSE(shown.startsWith(u'#')) << cellText(r, c, false, false).toStdString();
+                longest = std::max(longest, shown.size());
+            }
+            EXPECT_EQ(ws->Columns(c)->ColumnWidth().toDouble(), static_cast<double>(longest)) << c;
+        }
+    };
+    expectFitted();
+    // The grand total's column narrowed below its number: the number shows "#" until the refresh.
+    ws->Columns(grandColumn)->setColumnWidth(1);
+    EXPECT_TRUE(ws->Cells(grandRow, grandColumn)->Text().toString().startsWith(u'#'));
+    Person person(app);
+    person.select(cellText(grandRow, grandColumn, false, false));
+    EXPECT_TRUE(person.clickMenu({QStringLiteral("&Data"), QStringLiteral("&Refresh Data")}));
+    expectFitted();
+}
+
 TEST_F(PivotTableTest, TotalsCountOnlyTheItemsTheFieldsShow) {
     WorksheetRef ws;
     auto t = regionByProduct(ws);

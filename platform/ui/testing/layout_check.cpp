@@ -3,6 +3,7 @@
 #include "ui/control.h"
 #include "ui/form.h"
 #include "ui/realinput.h"
+#include "ui/testing/captions.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -92,14 +93,6 @@ bool insideItemView(const QWidget* w) {
     return false;
 }
 
-// What a button shows of its text: "&" marks the underlined letter, "&&" is one ampersand.
-QString shownButtonText(QString t) {
-    t.replace(QLatin1String("&&"), QString(QChar(0xE000)));
-    t.remove(QLatin1Char('&'));
-    t.replace(QChar(0xE000), QLatin1Char('&'));
-    return t;
-}
-
 int widest(const QFontMetrics& fm, const QString& text) {
     int w = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
@@ -148,7 +141,7 @@ void checkLabel(const QLabel* l, QStringList& out) {
 }
 
 void checkButton(const QAbstractButton* b, QStringList& out) {
-    const QString text = shownButtonText(b->text());
+    const QString text = shownCaption(b->text());
     if (text.trimmed().isEmpty()) return;
     const QFontMetrics fm = b->fontMetrics();
     QRect room;
@@ -181,7 +174,7 @@ void checkButton(const QAbstractButton* b, QStringList& out) {
 }
 
 void checkGroupBox(const QGroupBox* g, QStringList& out) {
-    const QString text = shownButtonText(g->title());
+    const QString text = shownCaption(g->title());
     if (text.trimmed().isEmpty()) return;
     QStyleOptionGroupBox opt;
     opt.initFrom(g);
@@ -202,7 +195,7 @@ void checkTabBar(const QTabBar* bar, QStringList& out) {
     const int pad = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar) / 2;
     for (int i = 0; i < bar->count(); ++i) {
         if (!bar->isTabVisible(i)) continue;
-        const QString text = shownButtonText(bar->tabText(i));
+        const QString text = shownCaption(bar->tabText(i));
         const QRect r = bar->tabRect(i);
         if (r.right() > bar->width() || r.left() < 0)
             out << QStringLiteral("tab %1 of %2 is out of sight").arg(quoted(text), input::describe(bar));

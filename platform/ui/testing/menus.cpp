@@ -1,5 +1,7 @@
 #include "ui/testing/menus.h"
 
+#include "ui/testing/captions.h"
+
 #include "ui/realinput.h"
 
 #include <QAbstractButton>
@@ -17,21 +19,6 @@ namespace {
 
 [[noreturn]] void fail(const QString& what) { throw std::logic_error(what.toStdString()); }
 
-QString plain(QString t) {
-    t.replace(QLatin1String("&&"), QString(QChar(0xE000)));
-    t.remove(QLatin1Char('&'));
-    t.replace(QChar(0xE000), QLatin1Char('&'));
-    return t;
-}
-
-bool sameCaption(const QString& a, const QString& b) { return plain(a).compare(plain(b), Qt::CaseInsensitive) == 0; }
-
-QAction* findAction(const QList<QAction*>& actions, const QString& caption) {
-    for (QAction* a : actions)
-        if (a->isVisible() && !a->isSeparator() && sameCaption(a->text(), caption)) return a;
-    return nullptr;
-}
-
 void clickAt(QWidget* w, QPoint p, const QString& what) {
     if (const QString why = input::obstacle(w, p); !why.isEmpty()) fail(QStringLiteral("%1 cannot be clicked: it %2").arg(what, why));
     input::click(w, p);
@@ -40,7 +27,7 @@ void clickAt(QWidget* w, QPoint p, const QString& what) {
 // Opens the menus down to the last caption's menu and returns it (the last entry not clicked).
 QMenu* openDownTo(QMenuBar* bar, const QStringList& captions, QAction** last) {
     if (!bar || captions.isEmpty()) fail(QStringLiteral("no menu to open"));
-    QAction* top = findAction(bar->actions(), captions[0]);
+    QAction* top = entryByCaption(bar->actions(), captions[0]);
     if (!top) fail(QStringLiteral("the menu bar has no entry \"%1\"").arg(captions[0]));
     if (!top->isEnabled()) fail(QStringLiteral("the menu \"%1\" is disabled").arg(captions[0]));
     if (captions.size() == 1) {
@@ -52,7 +39,7 @@ QMenu* openDownTo(QMenuBar* bar, const QStringList& captions, QAction** last) {
     if (!menu->isVisible()) clickAt(bar, bar->actionGeometry(top).center(), QStringLiteral("The menu \"%1\"").arg(captions[0]));
     if (!input::waitFor([menu] { return menu->isVisible(); })) fail(QStringLiteral("the menu \"%1\" did not open").arg(captions[0]));
     for (int i = 1; i + 1 < captions.size(); ++i) {
-        QAction* a = findAction(menu->actions(), captions[i]);
+        QAction* a = entryByCaption(menu->actions(), captions[i]);
         if (!a) fail(QStringLiteral("the menu \"%1\" has no entry \"%2\"").arg(captions[i - 1], captions[i]));
         if (!a->isEnabled()) fail(QStringLiteral("the entry \"%1\" is disabled").arg(captions[i]));
         QMenu* sub = a->menu();
@@ -63,7 +50,7 @@ QMenu* openDownTo(QMenuBar* bar, const QStringList& captions, QAction** last) {
         if (!input::waitFor([sub] { return sub->isVisible(); })) fail(QStringLiteral("the menu \"%1\" did not open").arg(captions[i]));
         menu = sub;
     }
-    QAction* a = findAction(menu->actions(), captions.last());
+    QAction* a = entryByCaption(menu->actions(), captions.last());
     if (!a) fail(QStringLiteral("the menu \"%1\" has no entry \"%2\"").arg(captions[captions.size() - 2], captions.last()));
     *last = a;
     return menu;
@@ -91,13 +78,13 @@ QStringList menuEntries(QMenuBar* bar, const QStringList& captions) {
     QMenu* menu = nullptr;
     {
         // Open down to the menu itself.
-        QAction* top = findAction(bar->actions(), captions[0]);
+        QAction* top = entryByCaption(bar->actions(), captions[0]);
         if (!top || !top->menu()) fail(QStringLiteral("the menu bar has no menu \"%1\"").arg(captions[0]));
         menu = top->menu();
         if (!menu->isVisible()) clickAt(bar, bar->actionGeometry(top).center(), QStringLiteral("The menu \"%1\"").arg(captions[0]));
         input::waitFor([menu] { return menu->isVisible(); });
         for (int i = 1; i < captions.size(); ++i) {
-            QAction* a = findAction(menu->actions(), captions[i]);
+            QAction* a = entryByCaption(menu->actions(), captions[i]);
             if (!a || !a->menu()) fail(QStringLiteral("the menu \"%1\" has no sub-menu \"%2\"").arg(captions[i - 1], captions[i]));
             const QPoint c = menu->actionGeometry(a).center();
             input::mouseMove(menu, c);
