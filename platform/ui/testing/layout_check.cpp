@@ -260,11 +260,11 @@ void checkToolStrip(const QWidget* strip, QStringList& out) {
     }
 }
 
-QString shownMenuText(const QAction* a) { return shownButtonText(a->text().section(QLatin1Char('\t'), 0, 0)); }
+QString shownMenuText(const QAction* a) { return shownCaption(a->text().section(QLatin1Char('\t'), 0, 0)); }
 
 // A menu shows every entry whole: it is as wide as its entries need and each lies inside it.
 void checkMenu(const QMenu* m, QStringList& out) {
-    const QString what = m->title().isEmpty() ? QStringLiteral("the menu") : QStringLiteral("the menu %1").arg(quoted(shownButtonText(m->title())));
+    const QString what = m->title().isEmpty() ? QStringLiteral("the menu") : QStringLiteral("the menu %1").arg(quoted(shownCaption(m->title())));
     const int need = m->sizeHint().width();
     const QAction* widest = nullptr;
     int widestText = -1;
