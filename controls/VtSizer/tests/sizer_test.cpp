@@ -190,6 +190,7 @@ TEST_F(SizerTest, TheAnchorLettersOfATagDecideWhatMovesAndWhatGrows) {
 TEST_F(SizerTest, AFormShrunkPastTheGapsGivesSizesOfOneAndGrowingItRestoresTheLayout) {
     auto& f = form();
     f.show();
+    pumpEvents();  // drawn as shown before the host's code shrinks it
     f.move(f.left(), f.top(), 300, 600);
     EXPECT_THAT(geomOf(f.txtArea), IsAt(120, 900, 1, 1));
     EXPECT_THAT(geomOf(f.butOK), IsAt(1, 1, 1200, 375));  // a right and bottom edge before the left and top

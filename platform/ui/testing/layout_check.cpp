@@ -197,6 +197,9 @@ void checkTabBar(const QTabBar* bar, QStringList& out) {
         if (!bar->isTabVisible(i)) continue;
         const QString text = shownCaption(bar->tabText(i));
         const QRect r = bar->tabRect(i);
+        // A bar that scrolls its tabs shows arrows that bring the others into sight.
+        if ((r.right() > bar->width() || r.left() < 0) && bar->usesScrollButtons())
+            continue;
         if (r.right() > bar->width() || r.left() < 0)
             out << QStringLiteral("tab %1 of %2 is out of sight").arg(quoted(text), input::describe(bar));
         else if (fm.horizontalAdvance(text) + pad > r.width())
@@ -402,16 +405,22 @@ QStringList sizeProblems(QWidget* window) {
         window->isFullScreen() || window->minimumSize() == window->maximumSize())
         return out;
     const QPointer<QWidget> guard(window);
+    // What showing it set going (its activation, a form's first layout) happens first.
+    QCoreApplication::processEvents();
+    if (!guard || !window->isVisible() || window->minimumSize() == window->maximumSize()) return out;
     const QSize was = window->size();
     Form* form = formOf(window);
     const int formWidth = form ? form->scaleWidth() : 0, formHeight = form ? form->scaleHeight() : 0;
 
-    // The smallest size the window takes (its own, or what its code keeps it at when dragged down).
-    resizeAsPerson(window, window->minimumSize().expandedTo(QSize(1, 1)));
-    if (!guard || !window->isVisible()) return out;
-    const QSize smallest = window->size();
-    if (smallest.width() > 1 && smallest.height() > 1 && smallest != was)
+    // The smallest size the window declares. (A window without one is not dragged down: a person
+    // who shrinks it to nothing sees nothing, and some forms take the layout they then have as
+    // their own.)
+    if (!window->minimumSize().isNull() && window->minimumSize() != was) {
+        resizeAsPerson(window, window->minimumSize());
+        if (!guard || !window->isVisible()) return out;
+        const QSize smallest = window->size();
         out += prefixed(layoutProblems(window), QStringLiteral("at its smallest size (%1 x %2)").arg(smallest.width()).arg(smallest.height()));
+    }
 
     // Enlarged by half, within the screen.
     QSize big = (was * 3 / 2).boundedTo(window->maximumSize());

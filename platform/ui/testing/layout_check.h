@@ -29,8 +29,8 @@ namespace vt::ui::testing {
 // The problems of one window as it is drawn now.
 QStringList layoutProblems(QWidget* window);
 // The problems of a window a person can resize, at its smallest size and enlarged; the window is
-// back at its size afterwards. Nothing for a window of fixed size or one without a smallest size
-// (a person who shrinks it to nothing sees nothing).
+// back at its size afterwards. Nothing for a window of fixed size; no smallest size for a window
+// that declares none.
 QStringList sizeProblems(QWidget* window);
 
 class LayoutCheck {

@@ -10,6 +10,8 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -149,14 +151,6 @@ TEST_F(LayoutCheckTest, EachRuleCatchesItsFaultInAFormAndAGoodFormPasses) {
              f.lvwItems->columnHeaders().add(-1, QString(), QStringLiteral("Kind"), 900);
          },
          {}, vbFixedSingle, {"the column header \"Description of the member\" of frmCheck.lvwItems is cut off"}},
-        // Resize code that keeps the form at least 3000 twips wide but puts OK at a fixed place.
-        {"outside the window at its smallest size",
-         [](frmCheck& f) { f.add(f.butOK, {3360, 1800, 1215, 375})->setCaption("OK"); },
-         [](frmCheck& f) {
-             if (f.width() < 3000) f.setWidth(3000);
-             if (f.height() < 2400) f.setHeight(2400);
-         },
-         vbSizable, {"at its smallest size (", "frmCheck.butOK reaches outside the window"}},
         // Resize code that stretches the box with the form but leaves the button where it was.
         {"overlap when enlarged",
          [](frmCheck& f) {
@@ -178,7 +172,21 @@ TEST_F(LayoutCheckTest, EachRuleCatchesItsFaultInAFormAndAGoodFormPasses) {
     }
 }
 
-TEST_F(LayoutCheckTest, AResizedFormIsCheckedOnlyAtItsSmallestSizeWhenItKeepsOneAndComesBackToItsSize) {
+TEST_F(LayoutCheckTest, AWindowIsCheckedAtTheSmallestSizeItDeclares) {
+    // A window laid out by Qt whose label may shrink below its text.
+    QWidget w;
+    w.setWindowTitle("Narrow");
+    auto* row = new QHBoxLayout(&w);
+    auto* label = new QLabel("The name of the new cube:");
+    label->setMinimumWidth(20);
+    row->addWidget(label);
+    w.resize(400, 80);
+    const QStringList r = reportForWindow(w);
+    EXPECT_TRUE(anyContains(r, {"at its smallest size (", "the text \"The name of the new cube:\" of QLabel", "is cut off"}))
+        << joined(r).toStdString();
+}
+
+TEST_F(LayoutCheckTest, AFormWithoutASmallestSizeComesBackToItsSizeAfterTheCheck) {
     // Resize code that keeps no smallest size: a person who shrinks it to nothing sees nothing.
     FormSet forms("VtLayoutCheckTest");
     auto& f = forms.get<frmCheck>();
