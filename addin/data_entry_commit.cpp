@@ -15,6 +15,7 @@
 #include "cubebuild/cub_file.h"
 #include "dao/engine.h"
 #include "model/dimension.h"
+#include "olap/olap_error.h"
 #include "runtime/clock.h"
 #include "runtime/format.h"
 #include "runtime/numtext.h"
@@ -416,6 +417,13 @@ void deCommit() {
         dataEntryConnectToMDB();
         refreshForced();
         deMessage(QStringLiteral("Data Entry Commit Successful"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Commit"));
+        return;
+    }
+    if (refused->number() == olap::kErrUnreachable) {
+        // The server went away: nothing was written, and the changes wait for the next commit.
+        if (shell().excelApp) shell().excelApp->setStatusBar(QString());
+        deMessage(refused->description() + QStringLiteral("\r\rYour changes are kept: commit them again when the server can be reached."),
+                  ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
         return;
     }
     deMessage(QStringLiteral("This cube cannot be written to."), ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));

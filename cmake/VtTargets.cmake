@@ -149,20 +149,51 @@ endfunction()
 # vt_test(name SOURCES ... LIBS ...)
 # A GoogleTest program run by CTest; its main (from platform/testkit) sets up a private
 # VANTREL_HOME, temporary folder and the offscreen Qt application.
+# POSTGRES: the tests need a PostgreSQL server; they get the throwaway cluster of the
+# pg_cluster fixture (started before them, stopped after), named by VT_TEST_PG_SERVER.
 function(vt_test name)
   if(NOT VT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "POSTGRES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
   target_compile_options(${name} PRIVATE ${VT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vt_testmain GTest::gtest GTest::gmock)
   _vt_fast_build(${name} vt_pch_tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  if(A_POSTGRES)
+    _vt_pg_cluster_fixture()
+    target_compile_definitions(${name} PRIVATE VT_TEST_PG_SERVER="127.0.0.1:${VT_TEST_PG_PORT}")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED pg_cluster
+      DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# The port of the build's throwaway cluster: its own per build folder, so that builds side by
+# side do not meet.
+string(MD5 _vt_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_vt_build_hash}" 0 4 _vt_build_hash)
+math(EXPR _vt_pg_port "0x${_vt_build_hash} % 10000 + 40000")
+set(VT_TEST_PG_PORT ${_vt_pg_port} CACHE STRING "Port of the tests' throwaway PostgreSQL cluster")
+
+function(_vt_pg_cluster_fixture)
+  get_property(done GLOBAL PROPERTY VT_PG_CLUSTER_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY VT_PG_CLUSTER_FIXTURE ON)
+  set(folder "/tmp/vantrel-pg-${VT_TEST_PG_PORT}")
+  add_test(NAME pg_cluster_start COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/pg-cluster start ${folder} ${VT_TEST_PG_PORT})
+  add_test(NAME pg_cluster_stop COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/pg-cluster stop ${folder} ${VT_TEST_PG_PORT})
+  set_tests_properties(pg_cluster_start PROPERTIES FIXTURES_SETUP pg_cluster TIMEOUT 120)
+  set_tests_properties(pg_cluster_stop PROPERTIES FIXTURES_CLEANUP pg_cluster)
 endfunction()
 
 # vt_bench(name SOURCES ... LIBS ...)

@@ -183,7 +183,8 @@ void HostWindow::start(const QStringList& files) {
     app_->loadStartupAddIns();
     app_->setVisible(true);
     setWindowTitle(app_->Caption());
-    show();
+    if (app_->windowMaximized()) showMaximized();
+    else show();
     addIns_.connectAll();
     addIns_.startupComplete();
     if (files.isEmpty()) {
@@ -314,6 +315,7 @@ void HostWindow::closeEvent(QCloseEvent* event) {
     // The add-ins end while the window is still visible.
     addIns_.beginShutdown();
     addIns_.disconnectAll(ext_dm_HostShutdown);
+    app_->setWindowMaximized(isMaximized());
     app_->shutdown();
     app_->setVisible(false);
     timer_->stop();

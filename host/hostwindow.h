@@ -9,11 +9,11 @@
 // closed the window.
 //
 // Start (start()): the add-ins of the start-up entries are installed, the window is shown with
-// Visible True, each COM add-in is connected (OnConnection, then OnStartupComplete), then
+// Visible True (maximised when it was maximised as the host last ended), each COM add-in is connected (OnConnection, then OnStartupComplete), then
 // "Book1" (or the files given) is opened. Close (closing the window, File > Exit, a close
 // request): each workbook is closed in turn with the save question (Cancel stops the exit), then
 // OnBeginShutdown and OnDisconnection(0) go to each connected add-in while the window is still
-// visible, the host's state is saved, and the window closes.
+// visible, the host's state (with whether the window is maximised) is saved, and the window closes.
 
 #include "sheet/clipboard.h"
 #include "sheet/comaddin.h"

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     vt::ui::prepareInterfaceLook();
     vt::ui::GuardedApplication qapp(argc, argv);
     vt::ui::useInterfaceLook();
+    vt::host::reportEscapedErrors();
     // The libraries' own windows and state go while the toolkit still runs (after the window).
     struct ReleaseLibraries {
         ~ReleaseLibraries() { vt::DeliverableContext::releaseAllSingletons(); }

@@ -104,7 +104,7 @@ sheet::WorkbookRef drawDataEntryWorkbook(const sheet::ApplicationRef& app, const
     details->Cells(2, 1)->setValue(NC);
     details->Cells(3, 1)->setValue(drawing.slice.size());
     details->Cells(4, 1)->setValue("'" + shell().storeFile);
-    details->Cells(5, 1)->setValue(drawing.server ? "Budgets_Sales" : "'Sales");
+    details->Cells(5, 1)->setValue(drawing.server ? "'" + drawing.catalogName + "_Sales" : QStringLiteral("'Sales"));
     details->Cells(6, 1)->setValue("'1");
     details->Cells(7, 1)->setValue("'1");
     details->Cells(8, 1)->setValue(0);
@@ -113,8 +113,8 @@ sheet::WorkbookRef drawDataEntryWorkbook(const sheet::ApplicationRef& app, const
     details->Cells(12, 1)->setValue(colPositions.count());
     details->Cells(13, 1)->setValue(drawing.server);
     if (drawing.server) {
-        details->Cells(14, 1)->setValue("Finance");
-        details->Cells(15, 1)->setValue("Budgets");
+        details->Cells(14, 1)->setValue("'" + drawing.serverName);
+        details->Cells(15, 1)->setValue("'" + drawing.catalogName);
         details->Cells(16, 1)->setValue("Sales");
         details->Cells(17, 1)->setValue("MSOLAP.2");
     }

@@ -18,6 +18,8 @@ struct DataEntryDrawing {
     QStringList rowMembers, colMembers;  // unique names of the members shown down and across
     QString nullText = QStringLiteral("0");
     bool server = false;  // a server cube (Finance, Budgets, Sales) rather than the local cube Sales
+    QString serverName = QStringLiteral("Finance");
+    QString catalogName = QStringLiteral("Budgets");
 };
 
 // The workbook, its first sheet active; nullptr when the query's details could not be written

@@ -132,10 +132,13 @@ sheet::WorkbookRef DataEntryTest::makeWorkbook(const Layout& layout) {
 
     auto cn = std::make_shared<olap::KConnection>();
     if (layout.server)
-        cn->connect("MSOLAP.2", "Finance", "", "");
+        cn->connect("MSOLAP.2", layout.serverName, "", "");
     else
         cn->openLocalCube("MSOLAP.2", cubPath);
-    olap::KSessionRef session = cn->catalogs().item(0)->cubes().item(0)->session();
+    const olap::KCatalogRef catalog = layout.server ? cn->catalogs().find(layout.catalogName) : cn->catalogs().item(0);
+    EXPECT_TRUE(catalog);
+    if (!catalog) return nullptr;
+    olap::KSessionRef session = catalog->cubes().item(0)->session();
     auto cmd = std::make_shared<olap::KCommand>();
     cmd->setSession(session);
     for (int axis : {2, 1}) {
@@ -163,6 +166,8 @@ sheet::WorkbookRef DataEntryTest::makeWorkbook(const Layout& layout) {
     drawing.colMembers = layout.colMembers;
     drawing.nullText = layout.nullText;
     drawing.server = layout.server;
+    drawing.serverName = layout.serverName;
+    drawing.catalogName = layout.catalogName;
     auto wb = testing::drawDataEntryWorkbook(app, cmd, drawing, folder);
     EXPECT_NE(wb, nullptr) << "the query's details were not written";
     return wb;

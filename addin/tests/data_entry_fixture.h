@@ -31,6 +31,8 @@ protected:
         QString nullText = QStringLiteral("0");
         // A cube of the OLAP server "Finance", catalog "Budgets" (publish it first), not the store's.
         bool server = false;
+        QString serverName = QStringLiteral("Finance");
+        QString catalogName = QStringLiteral("Budgets");
     };
 
     // Writes the workbook (the add-in looking away, as while the wizard builds it) and leaves it

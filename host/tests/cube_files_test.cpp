@@ -282,6 +282,16 @@ TEST_F(CubeFilesTest, ADatabaseAnotherProcessHasLockedOrOpenIsNotRestoredOverAnd
     EXPECT_EQ(facts(), QStringList{QStringLiteral("North|Jan|10.0")});
 }
 
+TEST_F(CubeFilesTest, ABackupNamedWithoutAnExtensionIsSavedAsABackupFile) {
+    ASSERT_NO_FATAL_FAILURE(makeSales({QStringLiteral("North|Jan|10")}));
+    backUpCubes(archivePath(QStringLiteral("weekly")));
+    EXPECT_FALSE(QFileInfo::exists(archivePath(QStringLiteral("weekly"))));
+    ASSERT_TRUE(QFileInfo::exists(archivePath(QStringLiteral("weekly.vtb"))));
+    // The restore dialog, which lists backup files, finds it and brings it back.
+    EXPECT_EQ(restoreFrom(archivePath(QStringLiteral("weekly.vtb")), 0), QStringList());
+    EXPECT_EQ(facts(), QStringList{QStringLiteral("North|Jan|10.0")});
+}
+
 TEST_F(CubeFilesTest, AKilledWritersJournalDoesNotOutliveTheDatabaseRestoredOverIt) {
     ASSERT_NO_FATAL_FAILURE(makeSales({QStringLiteral("North|Jan|10"), QStringLiteral("South|Jan|20")}));
     const QString archive = archivePath(QStringLiteral("sales.vtb"));

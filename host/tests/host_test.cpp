@@ -545,6 +545,22 @@ TEST_F(HostTest, TextFilesOpenAsWorkbooksAndSaveAsWorkbookFiles) {
     EXPECT_TRUE(QFile::exists(folder + "/sales.xls"));
 }
 
+TEST_F(HostTest, SaveAsGivesANameTypedWithoutAnExtensionTheWorkbookExtension) {
+    start();
+    clickCell(1, 1);
+    typeKeys(QStringLiteral("5"));
+    press(Qt::Key_Return);
+    pumpEvents();
+    user().answerFile(folder + "/budget");
+    clickMenu({"&File", "Save &As..."});
+    pumpEvents();
+    ASSERT_EQ(user().prompts(ui::PromptKind::SaveFile).size(), 1);
+    EXPECT_EQ(user().prompts(ui::PromptKind::SaveFile)[0].answer, folder + "/budget.xls");
+    EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("budget.xls"));
+    EXPECT_TRUE(QFile::exists(folder + "/budget.xls"));
+    EXPECT_FALSE(QFile::exists(folder + "/budget"));
+}
+
 TEST_F(HostTest, CutCopyPasteAndClearWorkOnTheSelectionThroughTheClipboard) {
     start();
     auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());

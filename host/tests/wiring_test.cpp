@@ -302,6 +302,24 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
     EXPECT_TRUE(host->person().refusals().isEmpty()) << host->person().refusals().join("; ").toStdString();
 }
 
+TEST_F(WiringTest, TheHostsHelpMenuOpensTheHelpOfTheAddInsHelpCommand) {
+    startProgram();
+    // The add-in's Help > Contents, then the host's own Help menu: the same help, nothing asked.
+    QStringList opened;
+    for (const QStringList& captions : {QStringList{"Va&ntrel", "&Help", "&Contents"}, QStringList{"&Help", "Vantrel Tessivo &Help"}}) {
+        SCOPED_TRACE(captions.join(QStringLiteral(" > ")).toStdString());
+        ui::clearDesktopCallLog();
+        ASSERT_TRUE(clickMenu(captions));
+        ASSERT_EQ(ui::desktopCallLog().size(), 1);
+        const ui::DesktopCall& call = ui::desktopCallLog().last();
+        opened << QStringLiteral("%1 %2 %3 %4").arg(call.call, QDir::cleanPath(call.path)).arg(call.command).arg(call.data);
+        EXPECT_TRUE(user().record().isEmpty());
+    }
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], opened[0]);
+    EXPECT_TRUE(opened[1].contains(QDir::cleanPath(setup.installedDir + QStringLiteral("/Help/VtHelp.chm")))) << opened[1].toStdString();
+}
+
 TEST_F(WiringTest, TheFirstStartTellsWhereTheApplicationFolderIs) {
     startProgram();
     ASSERT_TRUE(setup.created);

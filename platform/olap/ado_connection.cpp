@@ -9,6 +9,7 @@
 #include "olap/k_session.h"
 #include "olap/olap_error.h"
 #include "olap/olap_servers.h"
+#include "olap/server_cube.h"
 #include "olap/update_cube.h"
 #include "olap/writeback.h"
 #include "olap/writeback_store.h"
@@ -31,6 +32,16 @@ struct Recorder {
 Recorder& recorder() {
     static Recorder r;
     return r;
+}
+
+// After a commit: the entries are on the server; when it cannot be read back at once, the next
+// read brings them.
+void ignoreSyncFailure(KCubeCore& core, Writeback& writeback) {
+    try {
+        syncWriteback(core, writeback, true);
+    } catch (const VtError&) {
+        writeback.syncedAt = 0;
+    }
 }
 
 }  // namespace
@@ -108,6 +119,14 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         if (catalogFolder.isEmpty())
             raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));
         serverName = target;
+    } else if (!target.contains(QLatin1Char('/')) && !target.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) {
+        // A server: the catalog must be on it.
+        catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
+        if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
+        const auto pg = PgConnection::open(target);
+        if (!serverHasCatalog(*pg, catalogName))
+            raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));
+        serverName = target;
     } else {
         CubeData::load(path);  // raises what is wrong with the path
         raiseOlap(QStringLiteral("The cube file %1 cannot be opened").arg(path));
@@ -155,6 +174,17 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
     for (const auto& c : cubes_)
         if (c->name.compare(name, Qt::CaseInsensitive) == 0) return c;
     if (serverName_.isEmpty()) raiseOlap(QStringLiteral("The cube %1 does not exist").arg(name));
+    if (catalogFolder_.isEmpty()) {
+        auto cube = std::make_shared<AdoCube>();
+        cube->data = openServerCube(serverName_, catalogName_, name);
+        cube->name = cube->data->def.name;
+        cube->server = true;
+        cube->core = KCubeCore::over(cube->data, QString());
+        cube->writeback = loadWriteback(*cube->core);
+        cube->core->setWriteback(cube->writeback);
+        cubes_.push_back(std::move(cube));
+        return cubes_.back();
+    }
     const QDir dir(catalogFolder_);
     for (const QString& file : dir.entryList(QDir::Files)) {
         if (!file.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) continue;
@@ -205,6 +235,12 @@ void Connection::CommitTrans() {
     for (const auto& c : cubes_) {
         if (c->writeback->pending.empty()) continue;
         commitWriteback(*c->core, c->writeback->pending);
+        if (isServerBacked(*c->core)) {
+            // The server numbered them among everyone's: read them back in its order.
+            c->writeback->pending.clear();
+            ignoreSyncFailure(*c->core, *c->writeback);
+            continue;
+        }
         auto& committed = c->writeback->committed;
         committed.insert(committed.end(), std::make_move_iterator(c->writeback->pending.begin()),
                          std::make_move_iterator(c->writeback->pending.end()));
@@ -271,6 +307,10 @@ void Connection::afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pending
                                         std::make_move_iterator(pending.end()));
     pending.resize(pendingBefore);
     commitWriteback(*cube->core, entries);
+    if (isServerBacked(*cube->core)) {
+        ignoreSyncFailure(*cube->core, *cube->writeback);
+        return;
+    }
     auto& committed = cube->writeback->committed;
     committed.insert(committed.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }

@@ -13,6 +13,8 @@ namespace {
 constexpr size_t kCacheBytes = size_t(512) << 20;
 // Above this many cells a table is kept as a hash of the occupied cells only.
 constexpr uint64_t kDenseCells = uint64_t(1) << 20;
+// A server cube fetches the whole table of a combination of depths up to this many cells.
+constexpr uint64_t kServerTableCells = uint64_t(1) << 16;
 
 }  // namespace
 
@@ -209,6 +211,12 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
             std::copy(initial.begin(), initial.end(), agg->values.begin() + c * measures);
     }
 
+    if (factServer) {
+        fillFromServer(sig, *agg, {});
+        remember(sig, agg);
+        return agg;
+    }
+
     std::string wideKey;
     for (int row = 0; row < factCount; ++row) {
         uint64_t key = 0;
@@ -252,6 +260,97 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
 
     remember(sig, agg);
     return agg;
+}
+
+std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key,
+                                            int measure) const {
+    std::shared_ptr<Aggregates> agg;
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it->first == sig && it->second->partial) {
+            // Tables of this cube's own making, shared as read-only.
+            agg = std::const_pointer_cast<Aggregates>(it->second);
+            cacheBytes_ -= agg->bytes();
+            cache_.erase(it);
+            break;
+        }
+    if (!agg) {
+        agg = std::make_shared<Aggregates>();
+        agg->partial = true;
+        agg->dense = false;
+    }
+    const int measures = static_cast<int>(def.measures.size());
+    const std::vector<double> initial = initialValues(def);
+    const auto slot = static_cast<uint32_t>(agg->rows.size());
+    agg->slotOf.emplace(key, slot);
+    agg->rows.push_back(0);
+    agg->values.insert(agg->values.end(), initial.begin(), initial.end());
+    agg->counts.resize(agg->counts.size() + measures, 0);
+    std::vector<std::vector<int>> filters;
+    for (const CellMember& c : parts) filters.push_back({depthRank_[c.hierarchy][c.member]});
+    fillFromServer(sig, *agg, filters);
+    remember(sig, agg);
+    return answer(*agg, static_cast<int>(slot), measure);
+}
+
+void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const {
+    // A hierarchy's only top member (its ALL member) holds every fact: the server is not asked to
+    // group by it, and its rank is 0 in every row.
+    std::vector<FactServer::Part> asked;
+    std::vector<int> askedAt(sig.hierarchy.size(), -1);
+    for (size_t p = 0; p < sig.hierarchy.size(); ++p) {
+        const int h = sig.hierarchy[p];
+        if (sig.depth[p] == 0 && !sig.dataOnly[p] && hierarchies[h].roots.size() == 1) continue;
+        FactServer::Part part;
+        part.hierarchy = h;
+        part.depth = sig.depth[p];
+        part.dataOnly = sig.dataOnly[p];
+        if (p < filters.size()) part.ranks = filters[p];
+        askedAt[p] = static_cast<int>(asked.size());
+        asked.push_back(std::move(part));
+    }
+    const size_t partCount = sig.hierarchy.size();
+    const int measures = static_cast<int>(def.measures.size());
+    const std::vector<double> initial = initialValues(def);
+    std::string wideKey;
+    for (FactServer::Row& answered : factServer->aggregate(asked)) {
+        FactServer::Row& row = answered;
+        std::vector<int> ranks(partCount, 0);
+        for (size_t p = 0; p < partCount; ++p)
+            if (askedAt[p] >= 0) ranks[p] = row.ranks[askedAt[p]];
+        row.ranks = std::move(ranks);
+        uint64_t key = 0;
+        wideKey.clear();
+        bool fits = true;
+        for (size_t p = 0; p < partCount; ++p) {
+            const auto& counts = depthCounts_[sig.hierarchy[p]];
+            const uint64_t radix = sig.depth[p] < static_cast<int>(counts.size()) ? std::max(counts[sig.depth[p]], 1) : 1;
+            if (row.ranks[p] < 0 || static_cast<uint64_t>(row.ranks[p]) >= radix) fits = false;
+            if (agg.wide)
+                Aggregates::appendRank(wideKey, row.ranks[p]);
+            else
+                key = key * radix + static_cast<uint64_t>(row.ranks[p]);
+        }
+        if (!fits) continue;
+        int slot = agg.slot(key, wideKey);
+        if (slot < 0) {
+            if (agg.partial || agg.dense) continue;  // a cell not asked for
+            slot = static_cast<int>(agg.rows.size());
+            if (agg.wide)
+                agg.wideSlotOf.emplace(wideKey, static_cast<uint32_t>(slot));
+            else
+                agg.slotOf.emplace(key, static_cast<uint32_t>(slot));
+            agg.rows.push_back(0);
+            agg.values.insert(agg.values.end(), initial.begin(), initial.end());
+            agg.counts.resize(agg.counts.size() + measures, 0);
+        }
+        const size_t at = static_cast<size_t>(slot) * measures;
+        agg.rows[slot] += row.rows;
+        for (int m = 0; m < measures; ++m) {
+            if (row.counts[m] == 0) continue;
+            agg.values[at + m] = row.values[m];
+            agg.counts[at + m] = row.counts[m];
+        }
+    }
 }
 
 bool CubeData::signatureOf(std::vector<CellMember>& parts, Signature& sig) const {
@@ -307,6 +406,20 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         if (slot < 0) break;
         cache_.splice(cache_.begin(), cache_, it);
         return answer(*cache_.front().second, slot, measure);
+    }
+    if (factServer) {
+        // On a server a table of every cell of a fine combination (leaves by leaves) is not worth
+        // its transfer: a cell read alone is asked alone, and kept with the others read so.
+        uint64_t cells = 1;
+        for (size_t p = 0; p < parts.size() && cells <= kServerTableCells; ++p) {
+            const auto& counts = depthCounts_[parts[p].hierarchy];
+            const int depth = sig.depth[p];
+            cells *= depth < static_cast<int>(counts.size()) ? std::max(counts[depth], 1) : 1;
+        }
+        uint64_t key = 0;
+        bool full = false;
+        for (const auto& [cached, table] : cache_) full = full || (cached == sig && !table->partial);
+        if (!full && cells > kServerTableCells && cellKey(parts, key)) return serverCell(parts, sig, key, measure);
     }
     const auto agg = aggregatesFor(sig);
     uint64_t key = 0;
@@ -415,6 +528,19 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
             agg.values.insert(agg.values.end(), initial.begin(), initial.end());
             agg.counts.resize(agg.counts.size() + measures, 0);
         }
+    }
+
+    if (factServer) {
+        // The server aggregates each batch over the ranks asked.
+        for (size_t b = 0; b < batches.size(); ++b) {
+            std::vector<std::vector<int>> filters(batches[b].compactOfRank.size());
+            for (size_t p = 0; p < filters.size(); ++p)
+                for (size_t r = 0; r < batches[b].compactOfRank[p].size(); ++r)
+                    if (batches[b].compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
+            fillFromServer(batches[b].sig, *work[b].agg, filters);
+            remember(batches[b].sig, std::move(work[b].agg));
+        }
+        return;
     }
 
     // One pass over the facts for every batch.

@@ -62,6 +62,30 @@ struct CellMember {
     bool dataOnly = false;
 };
 
+// Facts kept on a server (server_cube.h): the cube's fact rows are not in memory; the cells at a
+// combination of hierarchy depths are aggregated where the facts are.
+class FactServer {
+public:
+    virtual ~FactServer() = default;
+    // One hierarchy of the combination: its member ancestor ranks at `depth` (only members at that
+    // depth when `dataOnly`), restricted to `ranks` when not empty.
+    struct Part {
+        int hierarchy = 0;
+        int depth = 0;
+        bool dataOnly = false;
+        std::vector<int> ranks;
+    };
+    // One occupied cell: the rank of each part, the number of fact rows, and per stored measure its
+    // function over the present values and the number of present values.
+    struct Row {
+        std::vector<int> ranks;
+        int64_t rows = 0;
+        std::vector<double> values;
+        std::vector<int64_t> counts;
+    };
+    virtual std::vector<Row> aggregate(const std::vector<Part>& parts) const = 0;
+};
+
 class CubeData {
 public:
     CubeDef def;  // parent-child hierarchies list a level for every depth their members reach
@@ -74,6 +98,8 @@ public:
     std::vector<std::vector<uint8_t>> factPresent;  // [measure][row]: 1 when the value is not null
 
     int factCount = 0;
+    // Set for a server cube: the facts above are empty and cells are aggregated by the server.
+    std::shared_ptr<const FactServer> factServer;
 
     // Opens a cube file and loads it whole. Raises "The file <path> is not a cube file" for any
     // other file.
@@ -114,6 +140,9 @@ private:
     void remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const;
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
+    // Fills a table from the server's rows; `asked` (partial tables) keys the cells asked first.
+    std::optional<double> serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key, int measure) const;
+    void fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth

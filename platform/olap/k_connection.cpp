@@ -5,6 +5,7 @@
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/olap_servers.h"
+#include "olap/server_cube.h"
 #include "runtime/files.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@ struct KConnectionState {
     QString catalogName;  // of the cube whose session was taken last
     KList<KCatalog> catalogs;
     std::vector<std::shared_ptr<KCubeCore>> cores;
+    std::shared_ptr<PgConnection> pg;  // a PostgreSQL server's
 };
 
 namespace {
@@ -79,6 +81,37 @@ KList<KCatalog> readServer(const QString& folder, const std::shared_ptr<KConnect
     return KList<KCatalog>(std::move(catalogs));
 }
 
+// The catalogs of a PostgreSQL server, each with its cubes, in name order.
+KList<KCatalog> readServer(PgConnection& pg, const std::shared_ptr<KConnectionState>& state) {
+    std::vector<KCatalogRef> catalogs;
+    std::vector<KCubeRef> cubes;
+    QString catalog;
+    auto close = [&] {
+        if (!catalog.isNull()) catalogs.push_back(std::make_shared<KCatalog>(catalog, std::move(cubes)));
+        cubes.clear();
+    };
+    for (const ServerCubeEntry& e : listServerCubes(pg)) {
+        if (catalog.isNull() || catalog.compare(e.catalog, Qt::CaseInsensitive) != 0) {
+            close();
+            catalog = e.catalog;
+        }
+        KCube::Info info;
+        info.name = e.cube;
+        info.catalogName = catalog;
+        info.description = e.description;
+        info.created = e.created;
+        info.updated = e.updated;
+        info.updatedBy = e.updatedBy;
+        info.server = true;
+        info.serverText = pg.server();
+        info.serverCubeId = e.id;
+        info.writeEnabled = e.writeEnabled;
+        cubes.push_back(std::make_shared<KCube>(info, state));
+    }
+    close();
+    return KList<KCatalog>(std::move(catalogs));
+}
+
 }  // namespace
 
 // ----- KCube -----
@@ -91,6 +124,18 @@ DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDat
 KSessionRef KCube::session() {
     std::shared_ptr<KCubeCore> core = core_.lock();
     const std::shared_ptr<KConnectionState> state = connection_.lock();
+    if (!core && info_.server && info_.path.isEmpty()) {
+        ServerCubeEntry entry;
+        entry.id = info_.serverCubeId;
+        entry.catalog = info_.catalogName;
+        entry.cube = info_.name;
+        entry.writeEnabled = info_.writeEnabled;
+        const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : nullptr;
+        core = KCubeCore::over(pg ? openServerCube(pg, entry) : openServerCube(info_.serverText, info_.catalogName, info_.name), QString());
+        core->setCubeEntry(shared_from_this());
+        core_ = core;
+        if (state) state->cores.push_back(core);
+    }
     if (!core) {
         core = KCubeCore::open(info_.path);
         core->setCubeEntry(shared_from_this());
@@ -143,11 +188,14 @@ void KConnection::connect(const QString& provider, const QString& server, const 
             return;
         }
     }
-    const QString folder = serverFolder(name);
-    if (folder.isEmpty()) raiseOlap(QStringLiteral("The OLAP server '%1' cannot be found").arg(name));
     auto state = std::make_shared<KConnectionState>();
     state->serverName = name;
-    state->catalogs = readServer(folder, state);
+    if (const QString folder = serverFolder(name); !folder.isEmpty()) {
+        state->catalogs = readServer(folder, state);
+    } else {
+        state->pg = PgConnection::open(name);
+        state->catalogs = readServer(*state->pg, state);
+    }
     if (!catalog.isEmpty()) {
         const KCatalogRef named = state->catalogs.find(catalog);
         if (!named) raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalog, name));

@@ -1,11 +1,11 @@
 #pragma once
 // KConnection: the store library's connection object. It lists the providers, connects to a named
-// OLAP server (a folder of catalogs, olap_servers.h) or opens a local cube file, and then lists the
+// OLAP server (a PostgreSQL server, server_cube.h) or opens a local cube file, and then lists the
 // catalogs and their cube entries. A local cube file is one catalog with one cube, both named like
 // the cube. A cube entry's session opens the cube; the session outlives the connection.
 //
 //   auto cn = std::make_shared<KConnection>();
-//   cn->connect("MSOLAP.2", "Finance", "", "");       // raises "The OLAP server 'Finance' cannot be found"
+//   cn->connect("MSOLAP.2", "olap.example.com", "", "");  // raises "The OLAP server '...' cannot be reached: ..."
 //   KCubeRef c = cn->catalogs().item(0)->cubes().item(0);
 //   KSessionRef s = c->session();
 
@@ -42,8 +42,11 @@ public:
         QString description;
         QDateTime created, updated;
         QString updatedBy;
-        QString path;         // the cube file
+        QString path;         // the cube file (empty for a cube on a PostgreSQL server)
         bool server = false;  // a cube of a server catalog (not a local cube file)
+        QString serverText;        // the PostgreSQL server as the person named it
+        int64_t serverCubeId = 0;  // the cube's number on it
+        bool writeEnabled = false;
     };
     explicit KCube(Info info, std::shared_ptr<KConnectionState> connection = nullptr);
 

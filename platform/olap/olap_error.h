@@ -12,6 +12,9 @@ namespace vt::olap {
 constexpr int32_t kErrFailure = -2147467259;
 // A cell that needs its own value (0x80040E21).
 constexpr int32_t kErrRecursion = -2147217887;
+// An OLAP server that cannot be reached, or that went away during a call (0x8007274D, "the
+// connection was refused"): what was pending stays pending.
+constexpr int32_t kErrUnreachable = -2147014835;
 
 // The source text of the layer's errors.
 QString olapErrorSource();

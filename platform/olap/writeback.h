@@ -45,6 +45,10 @@ public:
     std::vector<WritebackEntry> pending;    // an ADO connection's open transaction
     // Not empty when the cube's write-back cannot be read: every value read raises it.
     QString error;
+    // A server cube's: the number of the last committed entry read, and when the server was last
+    // asked for newer ones (milliseconds since the epoch).
+    int64_t serverMark = 0;
+    int64_t syncedAt = 0;
 
     int count() const { return static_cast<int>(committed.size() + pending.size()); }
     const WritebackEntry& at(int i) const {

@@ -4,8 +4,10 @@
 #include "olap/k_session.h"
 #include "olap/olap_error.h"
 #include "olap/quoted_scan.h"
+#include "olap/server_cube.h"
 #include "olap/sqlite_db.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace vt::olap {
@@ -81,9 +83,58 @@ QString writebackTableError(const QString& cubeName) {
     return QStringLiteral("The writeback table of cube %1 does not exist or is invalid").arg(cubeName);
 }
 
+bool isServerBacked(const KCubeCore& core) { return serverCubeOf(core.data()) != nullptr; }
+
+void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
+    const ServerCube* server = serverCubeOf(core.data());
+    if (!server || !core.data().info.writeEnabled) return;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (!force && now - wb.syncedAt < 1000) return;
+    const QString cube = core.data().def.name;
+    std::vector<ServerCube::WritebackRow> rows;
+    try {
+        rows = server->writebackAfter(wb.serverMark, writebackTableError(cube));
+    } catch (const VtError& e) {
+        if (force) throw;
+        if (e.description() == writebackTableError(cube)) wb.error = e.description();
+        return;  // the server cannot be asked now: what was read stays shown
+    }
+    wb.syncedAt = now;
+    if (rows.empty()) return;
+    for (const ServerCube::WritebackRow& row : rows) {
+        WritebackEntry e;
+        if (!row.value || !readEntry(core, row.tuple, row.method, *row.value, e)) {
+            wb.committed.clear();
+            wb.error = writebackTableError(cube);
+            return;
+        }
+        e.user = row.user;
+        e.written = QDateTime::fromString(row.written, Qt::ISODate);
+        wb.committed.push_back(std::move(e));
+        wb.serverMark = row.id;
+    }
+    if (!wb.pending.empty()) {
+        // Entries came in before the pending ones: everything after them is worked out again.
+        wb.indexSlot.index.reset();
+        for (const WritebackEntry& e : wb.pending) {
+            e.before.reset();
+            e.indexed = 0;
+        }
+    }
+}
+
 std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     auto wb = std::make_shared<Writeback>();
     const CubeData& data = core.data();
+    if (isServerBacked(core)) {
+        try {
+            syncWriteback(core, *wb, true);
+        } catch (const VtError& e) {
+            if (e.description() != writebackTableError(data.def.name)) throw;
+            wb->error = e.description();
+        }
+        return wb;
+    }
     if (core.path().isEmpty() || !QFileInfo(core.path()).isFile()) return wb;
     SqliteDb db;
     if (!db.open(core.path(), SqliteDb::Mode::ReadOnly)) {
@@ -132,6 +183,15 @@ QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
 
 void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries) {
     const QString cube = core.data().def.name;
+    if (const ServerCube* server = serverCubeOf(core.data())) {
+        std::vector<ServerCube::WritebackRow> rows;
+        for (const WritebackEntry& e : entries)
+            rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e),
+                                                    QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]),
+                                                    e.value, e.user, e.written.toString(Qt::ISODateWithMs)});
+        server->appendWriteback(rows, writebackTableError(cube));
+        return;
+    }
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved").arg(cube);
     SqliteDb db;
     if (!db.open(core.path(), SqliteDb::Mode::ReadWriteCreate)) raiseOlap(context);
@@ -159,7 +219,10 @@ void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries
 }
 
 const Writeback* KCubeCore::writeback() {
-    if (!writeback_) writeback_ = loadWriteback(*this);
+    if (!writeback_)
+        writeback_ = loadWriteback(*this);
+    else
+        syncWriteback(*this, *writeback_, false);
     return writeback_.get();
 }
 

@@ -27,6 +27,12 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core);
 // file has no table, and the layer's error when the file cannot be written.
 void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries);
 
+// A server cube's committed entries live on its server (server_cube.h): loading reads them, a
+// commit appends them in one transaction, and `syncWriteback` reads the entries others committed
+// since (at most once a second unless `force`). Between syncs a cube shows what it last read.
+bool isServerBacked(const KCubeCore& core);
+void syncWriteback(KCubeCore& core, Writeback& writeback, bool force);
+
 // The tuple text of an entry's cell.
 QString writebackTupleText(KCubeCore& core, const WritebackEntry& entry);
 

@@ -83,6 +83,7 @@ void Application::loadHostState() {
     const QJsonObject s = readHostSettings(settingsFile_);
     for (const auto& v : s.value(QStringLiteral("addins")).toArray()) addIns_->restore(v.toString());
     commandBars_->loadState(s.value(QStringLiteral("commandbars")).toObject());
+    windowMaximized_ = s.value(QStringLiteral("windowMaximized")).toBool();
 }
 
 void Application::shutdown() {
@@ -92,6 +93,7 @@ void Application::shutdown() {
     for (const AddInRef& a : addIns_->items()) addins.append(a->FullName());
     s.insert(QStringLiteral("addins"), addins);
     s.insert(QStringLiteral("commandbars"), commandBars_->saveState());
+    s.insert(QStringLiteral("windowMaximized"), windowMaximized_);
     writeHostSettings(settingsFile_, s);
 }
 

@@ -138,8 +138,13 @@ public:
     QStringList history(const QString& setting) const { return history_.value(setting); }
     // Loads the add-ins of the start-up entries (the host does this when it starts).
     void loadStartupAddIns();
-    // Ends the host's run: drops temporary controls and saves the persistent ones and the add-in list.
+    // Ends the host's run: drops temporary controls and saves the persistent ones, the add-in list
+    // and whether the window was maximised.
     void shutdown();
+    // Whether the host's window was maximised when the host last ended; the window sets it as it
+    // closes and starts maximised when it is set.
+    bool windowMaximized() const { return windowMaximized_; }
+    void setWindowMaximized(bool maximized) { windowMaximized_ = maximized; }
     QString settingsFile() const { return settingsFile_; }
     // Runs f as the person's action: protection applies to it even when code may write
     // (UserInterfaceOnly), and it is recorded for Undo.
@@ -221,6 +226,7 @@ private:
     ApplicationOptions options_;
     QString version_, caption_, path_, templatesPath_, userName_, settingsFile_;
     bool visible_ = false;
+    bool windowMaximized_ = false;
     bool screenUpdating_ = true;
     bool displayAlerts_ = true;
     int cursor_ = xlDefault;

@@ -1,7 +1,7 @@
 // The built-in items of the worksheet menu bar and what each does. The items act on the active
 // workbook, sheet and selection as the person does (protection applies, Undo records contents),
 // and ask through the application's prompts. The host window supplies the actions that need the
-// window (File > New and Exit, Tools > Add-Ins and COM Add-Ins).
+// window (File > New and Exit, Tools > Add-Ins and COM Add-Ins) or the installation (Help).
 
 #include "sheet/application.h"
 #include "sheet/clipboard.h"
@@ -209,7 +209,9 @@ void CommandBars::buildBuiltIns() {
        })->setBeginGroup(true);
 
     add(top, msoControlPopup, 30009, "&Window");
-    add(top, msoControlPopup, 30010, "&Help");
+    // The program's help: the host supplies where it is installed.
+    auto help = add(top, msoControlPopup, 30010, "&Help");
+    add(help->Controls(), msoControlButton, builtin::HelpContents, "Vantrel Tessivo &Help");
 }
 
 }  // namespace vt::sheet

@@ -47,6 +47,7 @@ constexpr int DataHideDetail = 462;
 constexpr int DataShowDetail = 463;
 constexpr int ToolsAddIns = 943;
 constexpr int ToolsComAddIns = 3754;
+constexpr int HelpContents = 984;
 }  // namespace builtin
 
 class CommandBarControls : public Object {

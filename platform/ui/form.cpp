@@ -604,6 +604,11 @@ ControlBase* Form::control(const QString& name, int index) {
 }
 
 QWidget* Form::window() const { return window_; }
+
+Form* formOfWidget(const QWidget* widget) {
+    const auto* top = widget ? dynamic_cast<const FormWindow*>(widget->window()) : nullptr;
+    return top ? top->form() : nullptr;
+}
 QWidget* Form::clientArea() const { return client_; }
 
 void Form::controlCreated(ControlBase* c) {

@@ -462,6 +462,9 @@ public:
 // Number of modal forms displayed now (a modeless show then fails with 401).
 int modalDepth();
 
+// The form whose window holds this widget; nullptr for any other window.
+Form* formOfWidget(const QWidget* widget);
+
 // Asks every form shown now, of every deliverable, whether it may close because the program ends
 // (Form::mayUnload); false as soon as one refuses. Nothing is unloaded.
 bool shownFormsMayClose(int16_t unloadMode = vbAppWindows);

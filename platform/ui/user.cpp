@@ -76,6 +76,27 @@ QString qtFilter(const QString& filter, int index, QString* selected) {
     return out.join(QLatin1String(";;"));
 }
 
+// The extension a save dialog adds to a name typed without one: the first pattern of the chosen
+// filter when it names one ("Workbooks (*.xls)" gives "xls"; "All files (*)" none).
+QString filterSuffix(const QString& qtFilterEntry) {
+    const qsizetype open = qtFilterEntry.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = qtFilterEntry.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return QString();
+    const QString first = qtFilterEntry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QStringLiteral("*."))) return QString();
+    const QString suffix = first.mid(2);
+    for (const QChar c : suffix)
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') || c == QLatin1Char('.')) return QString();
+    return suffix;
+}
+
+// The file a save dialog takes for a typed name: the name with the dialog's extension when the
+// typed file name has none.
+QString withDefaultSuffix(const QString& typed, const QString& suffix) {
+    if (suffix.isEmpty() || typed.section(QLatin1Char('/'), -1).contains(QLatin1Char('.'))) return typed;
+    return typed + QLatin1Char('.') + suffix;
+}
+
 }  // namespace
 
 QString promptKindName(PromptKind k) {
@@ -391,6 +412,12 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(!request.save && request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!selected.isEmpty()) dlg.selectNameFilter(selected);
+    if (request.save) {
+        // A name typed without an extension gets the chosen file type's.
+        dlg.setDefaultSuffix(filterSuffix(dlg.selectedNameFilter()));
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                         [&dlg](const QString& chosen) { dlg.setDefaultSuffix(filterSuffix(chosen)); });
+    }
     if (!request.fileName.isEmpty()) dlg.selectFile(request.fileName);
     // What the dialog chose when it was accepted: its selection can change while it closes.
     QStringList chosen;
@@ -421,7 +448,8 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
                 const auto clean = [&dlg](const QString& path) {
                     return QDir::cleanPath(QFileInfo(path).isAbsolute() ? path : dlg.directory().filePath(path));
                 };
-                if (clean(*r) != clean(a->text))
+                const QString typed = request.save ? withDefaultSuffix(a->text, dlg.defaultSuffix()) : a->text;
+                if (clean(*r) != clean(typed))
                     fail(QStringLiteral("the file dialog \"%1\" took %2 for %3").arg(request.title, *r, a->text));
             } else fail(QStringLiteral("the file dialog \"%1\" did not take %2").arg(request.title, a->text));
         }

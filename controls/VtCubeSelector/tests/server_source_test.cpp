@@ -135,7 +135,12 @@ TEST_F(ServerSourceTest, AFailedConnectEmptiesTheListsAndTheNames) {
     typeServer("Nowhere");
     user().answerMsgBox(ui::vbOK);
     sim.click("butConnect");
-    expectOneErrorMessage("Unable to login to server - The OLAP server 'Nowhere' cannot be found", kErrorStyle);
+    // Neither a server folder nor a host that answers: the message ends with libpq's reason.
+    ASSERT_EQ(user().record().size(), 1);
+    EXPECT_TRUE(user().record()[0].text.startsWith("Unable to login to server - The OLAP server 'Nowhere' cannot be reached: "))
+        << user().record()[0].text.toStdString();
+    EXPECT_EQ(user().record()[0].title, "Error");
+    EXPECT_EQ(user().record()[0].style, kErrorStyle);
     EXPECT_EQ(box("cmbCatalog")->listCount(), 0);
     EXPECT_EQ(box("cmbCube")->listCount(), 0);
     for (const char* p : {"cubeName", "serverName", "catalogName", "providerName"}) EXPECT_EQ(text(p), "") << p;

@@ -154,7 +154,9 @@ TEST_F(SessionTest, SessionOutlivesItsConnectionAndHoldsTheFile) {
 
 TEST_F(SessionTest, ConnectFailuresSayWhy) {
     auto cn = std::make_shared<KConnection>();
-    EXPECT_EQ(errorText([&] { cn->connect("MSOLAP.2", "Nowhere", "", ""); }), "The OLAP server 'Nowhere' cannot be found");
+    // A name that is neither a server folder nor a host PostgreSQL answers on: libpq's reason.
+    EXPECT_TRUE(errorText([&] { cn->connect("MSOLAP.2", "Nowhere", "", ""); })
+                    .startsWith("The OLAP server 'Nowhere' cannot be reached: could not translate host name"));
     EXPECT_EQ(errorText([&] { cn->openLocalCube("SQLOLEDB", fx.cubePath); }), "Provider SQLOLEDB is not installed");
     EXPECT_EQ(errorText([&] { cn->openLocalCube("MSOLAP.2", fx.database); }),
               QString("The file %1 is not a cube file").arg(fx.database));
