@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -215,6 +216,8 @@ void HostWindow::refresh() {
         formulaRow_->setVisible(app_->DisplayFormulaBar());
         statusBar()->setVisible(app_->DisplayStatusBar());
         bars_->refresh();
+        // However narrow a person makes the window, it shows every menu of its menu bar.
+        if (const int need = menuBar()->sizeHint().width(); minimumWidth() != need) setMinimumWidth(need);
         refreshTabs();
         grid_->showSheet(std::dynamic_pointer_cast<Worksheet>(app_->ActiveSheet()));
         refreshFormulaBar();

@@ -13,6 +13,7 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 
+#include <algorithm>
 #include <QFile>
 
 namespace vt::dataimport {
@@ -114,6 +115,8 @@ void frmViewError::Form_Resize() {
         lblPath->setTop(edtError->top() + edtError->height() + 150);
         butClose->setTop(edtError->top() + edtError->height() + 50);
         butClose->setLeft(edtError->width() - butClose->width() - 50);
+        // The path ends before the Close button (a long one is shortened in its middle).
+        lblPath->setWidth(std::max(0, butClose->left() - lblPath->left() - 120));
     });
 }
 

@@ -189,6 +189,8 @@ TEST_F(BookWizardTest, HelpAlwaysGetsWizardFiveStepOneAndItsCallbacksChangeNothi
 
 TEST_F(BookWizardTest, ResizingStretchesThePanelsAndTheViewerAboveTheCommandStrip) {
     host().show();
+    // The host makes its window room for the control's new size, then sizes the control.
+    host().resizeClient(10200, 7000);
     wizard()->move(0, 0, 10200, 7000);
     Simulator sim(host());
     auto* strip = qobject_cast<ui::Control*>(sim.find(QStringLiteral("fraCommand")));

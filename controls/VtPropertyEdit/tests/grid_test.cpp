@@ -180,7 +180,9 @@ TEST_F(GridTest, AddPropertyAddsAColumnAndStaysOpenForTheNext) {
     ASSERT_EQ(country->propertyCount(), 4);
     EXPECT_EQ(country->propertyAt(4)->caption(), "Area (km2)");
     EXPECT_EQ(gridLines().first(), "|Capital|Currency|Population|Area (km2)");
-    // The new column takes values like the others.
+    // The new column takes values like the others; the dialog, centred on the editor, is dragged
+    // aside off the cell first.
+    s.moveTo(host().left() + host().width(), host().top());
     goTo(1, 4);
     typeInGrid(QStringLiteral("551"));
     EXPECT_EQ(france->getPropertyValue(country->propertyAt(4)->name()), "551");

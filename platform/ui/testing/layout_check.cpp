@@ -1,6 +1,7 @@
 #include "ui/testing/layout_check.h"
 
 #include "ui/control.h"
+#include "ui/form.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/captions.h"
 
@@ -13,6 +14,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QRegion>
 #include <QAbstractScrollArea>
@@ -191,6 +197,9 @@ void checkTabBar(const QTabBar* bar, QStringList& out) {
         if (!bar->isTabVisible(i)) continue;
         const QString text = shownCaption(bar->tabText(i));
         const QRect r = bar->tabRect(i);
+        // A bar that scrolls its tabs shows arrows that bring the others into sight.
+        if ((r.right() > bar->width() || r.left() < 0) && bar->usesScrollButtons())
+            continue;
         if (r.right() > bar->width() || r.left() < 0)
             out << QStringLiteral("tab %1 of %2 is out of sight").arg(quoted(text), input::describe(bar));
         else if (fm.horizontalAdvance(text) + pad > r.width())
@@ -254,6 +263,41 @@ void checkToolStrip(const QWidget* strip, QStringList& out) {
     }
 }
 
+QString shownMenuText(const QAction* a) { return shownCaption(a->text().section(QLatin1Char('\t'), 0, 0)); }
+
+// A menu shows every entry whole: it is as wide as its entries need and each lies inside it.
+void checkMenu(const QMenu* m, QStringList& out) {
+    const QString what = m->title().isEmpty() ? QStringLiteral("the menu") : QStringLiteral("the menu %1").arg(quoted(shownCaption(m->title())));
+    const int need = m->sizeHint().width();
+    const QAction* widest = nullptr;
+    int widestText = -1;
+    for (QAction* a : m->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        const QRect g = m->actionGeometry(a);
+        if (g.isEmpty() || !m->rect().contains(g))
+            out << QStringLiteral("the entry %1 of %2 is out of sight").arg(quoted(shownMenuText(a)), what);
+        const int w = m->fontMetrics().horizontalAdvance(a->text());
+        if (w > widestText) widest = a, widestText = w;
+    }
+    if (widest && need > m->width())
+        out << QStringLiteral("the entry %1 of %2 is cut off: the menu needs %3 pixels, it is %4 wide")
+                   .arg(quoted(shownMenuText(widest)), what)
+                   .arg(need)
+                   .arg(m->width());
+}
+
+// A menu bar shows all its menus (none in the overflow behind its extension button).
+void checkMenuBar(const QMenuBar* bar, QStringList& out) {
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        const QRect g = bar->actionGeometry(a);
+        if (g.isEmpty() || !bar->rect().contains(g)) {
+            out << QStringLiteral("the menu bar does not show all its menus: %1 is in its overflow").arg(quoted(shownMenuText(a)));
+            return;
+        }
+    }
+}
+
 void checkPlacement(QWidget* parent, QStringList& out) {
     QList<QWidget*> kids;
     for (QObject* o : parent->children()) {
@@ -294,6 +338,14 @@ QStringList layoutProblems(QWidget* window) {
             continue;
         }
         if (w->width() <= 0 || w->height() <= 0 || insideItemView(w) || coveredWhole(w)) continue;
+        if (auto* m = qobject_cast<QMenu*>(w)) {
+            checkMenu(m, out);
+            continue;
+        }
+        if (auto* mb = qobject_cast<QMenuBar*>(w)) {
+            checkMenuBar(mb, out);
+            continue;
+        }
         if (auto* l = qobject_cast<QLabel*>(w))
             checkLabel(l, out);
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -316,15 +368,141 @@ QStringList layoutProblems(QWidget* window) {
     return out;
 }
 
+namespace {
+
+bool popupLike(const QWidget* w) {
+    const Qt::WindowType t = w->windowType();
+    return t == Qt::Popup || t == Qt::ToolTip || t == Qt::SplashScreen || t == Qt::Desktop;
+}
+
+// The form whose window this is, if any.
+Form* formOf(QWidget* window) {
+    for (QObject* o : window->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        Control* c = w ? controlOf(w) : nullptr;
+        if (c && c->form() && c->form()->window() == window) return c->form();
+    }
+    return nullptr;
+}
+
+// Resizes a window as a person's drag of its frame does and lets it lay itself out.
+void resizeAsPerson(QWidget* window, QSize size) {
+    window->resize(size);
+    QCoreApplication::processEvents();
+}
+
+QStringList prefixed(const QStringList& problems, const QString& how) {
+    QStringList out;
+    for (const QString& p : problems) out << how + QStringLiteral(": ") + p;
+    return out;
+}
+
+}  // namespace
+
+QStringList sizeProblems(QWidget* window) {
+    QStringList out;
+    if (!window || !window->isVisible() || popupLike(window) || window->isMaximized() || window->isMinimized() ||
+        window->isFullScreen() || window->minimumSize() == window->maximumSize())
+        return out;
+    const QPointer<QWidget> guard(window);
+    // What showing it set going (its activation, a form's first layout) happens first.
+    QCoreApplication::processEvents();
+    if (!guard || !window->isVisible() || window->minimumSize() == window->maximumSize()) return out;
+    const QSize was = window->size();
+    Form* form = formOf(window);
+    const int formWidth = form ? form->scaleWidth() : 0, formHeight = form ? form->scaleHeight() : 0;
+
+    // The smallest size the window declares. (A window without one is not dragged down: a person
+    // who shrinks it to nothing sees nothing, and some forms take the layout they then have as
+    // their own.)
+    if (!window->minimumSize().isNull() && window->minimumSize() != was) {
+        resizeAsPerson(window, window->minimumSize());
+        if (!guard || !window->isVisible()) return out;
+        const QSize smallest = window->size();
+        out += prefixed(layoutProblems(window), QStringLiteral("at its smallest size (%1 x %2)").arg(smallest.width()).arg(smallest.height()));
+    }
+
+    // Enlarged by half, within the screen.
+    QSize big = (was * 3 / 2).boundedTo(window->maximumSize());
+    if (QScreen* screen = window->screen()) big = big.boundedTo(screen->availableGeometry().size());
+    if (big.width() > was.width() || big.height() > was.height()) {
+        resizeAsPerson(window, big);
+        if (!guard || !window->isVisible()) return out;
+        out += prefixed(layoutProblems(window), QStringLiteral("enlarged to %1 x %2").arg(window->width()).arg(window->height()));
+    }
+
+    // Back as it was (a form to its very size in twips, which pixels round).
+    resizeAsPerson(window, was);
+    if (guard && form && form->isLoaded() && (form->scaleWidth() != formWidth || form->scaleHeight() != formHeight))
+        form->resizeClient(formWidth, formHeight);
+    return out;
+}
+
 LayoutCheck& LayoutCheck::instance() {
     static LayoutCheck c;
     return c;
 }
 
-void LayoutCheck::check(QWidget* window) {
-    if (!reporter_ || !window) return;
+namespace {
+
+// Checks each window shown once the events that lay it out have run.
+class WindowWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && !pending_.contains(w)) {
+                pending_.append(w);
+                QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    void run() {
+        const QList<QPointer<QWidget>> due = std::move(pending_);
+        pending_.clear();
+        for (const QPointer<QWidget>& w : due)
+            if (w && w->isVisible()) LayoutCheck::instance().check(w, true);
+    }
+    QList<QPointer<QWidget>> pending_;
+};
+
+}  // namespace
+
+void LayoutCheck::watch(bool on) {
+    if (on && !watcher_) {
+        watcher_ = new WindowWatch(qApp);
+        qApp->installEventFilter(watcher_);
+    } else if (!on && watcher_) {
+        qApp->removeEventFilter(watcher_);
+        delete watcher_;
+        watcher_ = nullptr;
+    }
+}
+
+void LayoutCheck::reset() {
+    reported_.clear();
+    sized_.clear();
+    resizing_ = true;
+}
+
+void LayoutCheck::check(QWidget* window, bool withSizes) {
+    // A window being resized by its own check is looked at by that check alone.
+    if (!reporter_ || !window || window == sizing_) return;
     const QString title = window->windowTitle();
-    for (const QString& p : layoutProblems(window)) {
+    QStringList problems = layoutProblems(window);
+    sized_.removeAll(QPointer<QWidget>());
+    if (withSizes && resizing_ && !sized_.contains(window)) {
+        sized_.append(window);
+        QWidget* outer = sizing_;
+        sizing_ = window;
+        problems += sizeProblems(window);
+        sizing_ = outer;
+    }
+    for (const QString& p : problems) {
         const QString line = QStringLiteral("layout of \"%1\": %2").arg(title, p);
         if (reported_.contains(line)) continue;
         reported_.insert(line);

@@ -118,6 +118,26 @@ void deliverMouse(QWidget* w, QPoint local, Qt::MouseButton button, QEvent::Type
 
 bool clipsAt(const QWidget* a, QPoint p) { return !a->rect().contains(p); }
 
+// Whether a window is owned by another (directly or through its owners): it stays above it.
+bool ownedBy(const QWidget* w, const QWidget* owner) {
+    for (const QWidget* o = w->parentWidget(); o; o = o->parentWidget())
+        if (o->window() == owner) return true;
+    return false;
+}
+
+// A window that lies above `top` at a point of the screen: one it owns, or one that stays on top
+// of the others while `top` does not. (Popups and modal windows are obstacles of their own.)
+const QWidget* windowOver(const QWidget* top, QPoint global) {
+    const bool topStaysOnTop = top->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == top || !w->isVisible() || w->isMinimized() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (!w->geometry().contains(global)) continue;
+        if (ownedBy(w, top) || (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && !topStaysOnTop && !ownedBy(top, w))) return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QString describe(const QWidget* w) {
@@ -177,6 +197,9 @@ QString obstacle(const QWidget* w, QPoint local) {
     const QWidget* hit = top->childAt(p);
     if (!hit) hit = top;
     if (hit != w && !w->isAncestorOf(hit)) return QStringLiteral("is covered by %1").arg(describe(hit));
+    // Nor does another window lie over it there.
+    if (const QWidget* over = windowOver(top, top->mapToGlobal(p)))
+        return QStringLiteral("is covered by the window \"%1\"").arg(over->windowTitle().isEmpty() ? describe(over) : over->windowTitle());
     if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != top)
         return QStringLiteral("is behind an open popup (%1)").arg(describe(popup));
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) {

@@ -4,7 +4,8 @@
 // widget on top at that point, the focus widget for keys, the modal window that blocks the rest).
 //
 // Before acting, obstacle() says what would keep a person from doing it: a widget with no size,
-// hidden, disabled, clipped by its container or the window, covered by another widget, in a
+// hidden, disabled, clipped by its container or the window, covered by another widget or by a
+// window that stays above its own (one it owns, or one kept on top), in a
 // toolbar's overflow, or behind a modal window or an open popup.
 //
 //     if (QString why = input::obstacle(button, centre); !why.isEmpty()) fail(why);

@@ -444,6 +444,14 @@ void Simulator::resize(int width, int height) {
     checkLayoutOf(w);
 }
 
+void Simulator::moveTo(int left, int top) {
+    if (!form_.visible()) fail(QStringLiteral("(form)"), "is not shown");
+    QWidget* w = form_.window();
+    w->move(toPixels(left), toPixels(top));
+    in::settle();
+    checkLayoutOf(w);
+}
+
 void Simulator::activate() {
     if (!form_.visible()) fail(QStringLiteral("(form)"), "is not shown");
     in::activateWindow(form_.window());

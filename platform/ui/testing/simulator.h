@@ -95,9 +95,11 @@ public:
     // control; the indexes pick members of control arrays.
     void drag(const QString& from, const QString& fromKey, const QString& to, const QString& toKey, int fromIndex = -1,
               int toIndex = -1);
-    // The close box, a user resize (twips), activation.
+    // The close box, a user resize (twips), the window dragged by its title bar to a place of the
+    // screen (twips), activation.
     void close();
     void resize(int width, int height);
+    void moveTo(int left, int top);
     void activate();
     static void activateSpreadsheet();
     // Runs due timers and pending events (the runtime's pump).

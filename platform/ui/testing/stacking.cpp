@@ -1,7 +1,7 @@
 #include "ui/testing/stacking.h"
 
 #include "ui/owner.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 
 #include <QApplication>
 #include <QGuiApplication>

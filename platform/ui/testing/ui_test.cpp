@@ -2,7 +2,7 @@
 
 #include "ui/event.h"
 #include "ui/form.h"
-#include "ui/realinput.h"
+#include "ui/testing/realinput.h"
 #include "ui/screen.h"
 #include "ui/shown.h"
 #include "ui/testing/layout_check.h"
@@ -22,6 +22,7 @@ void UiTest::SetUp() {
     LayoutCheck::instance().reset();
     LayoutCheck::instance().setReporter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
     setWindowShownHook([](QWidget* w) { LayoutCheck::instance().check(w); });
+    LayoutCheck::instance().watch(true);
     Screen::setSizePixels(1024, 768);
     clearWindowCallLog();
     clearPointerHistory();
@@ -35,6 +36,7 @@ void UiTest::TearDown() {
     u.setFailureHandler({});
     u.reset();
     setWindowShownHook({});
+    LayoutCheck::instance().watch(false);
     LayoutCheck::instance().setReporter({});
     if (lockedWindow()) LockWindowUpdate(0);
 }

@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QDir>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -85,6 +87,43 @@ namespace {
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
 
 }  // namespace
+
+void User::acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* buttons, const QString& title, const QString& path) {
+    QPushButton* accept = nullptr;
+    for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(b);
+    if (!accept) {
+        fail(QStringLiteral("the file dialog \"%1\" has no Open or Save button").arg(title));
+        return;
+    }
+    const auto closeCompletions = [edit] {
+        QCompleter* completer = edit->completer();
+        for (int i = 0; i < 20 && completer && completer->popup() && completer->popup()->isVisible(); ++i) {
+            input::key(completer->popup(), Qt::Key_Escape);
+            input::settle();
+        }
+    };
+    // The hand goes to the button first, away from where the list opens under the box.
+    input::mouseMove(accept, centreOf(accept));
+    // The folder is read in the background: the list may open a moment after the last key, even
+    // while the person reaches for the button; a completion it put into the box is typed over.
+    for (int attempt = 0; attempt < 5 && dlg.isVisible(); ++attempt) {
+        if (edit->text() != path) {
+            edit->setFocus(Qt::OtherFocusReason);
+            input::key(edit, Qt::Key_A, Qt::ControlModifier);
+            input::typeText(edit, path);
+        }
+        input::waitFor([] { return false; }, 30);
+        closeCompletions();
+        if (edit->text() != path) continue;
+        if (!input::waitFor([accept] { return accept->isEnabled(); }, 500)) break;
+        if (!input::obstacle(accept, centreOf(accept)).isEmpty()) continue;
+        input::click(accept, centreOf(accept));
+        input::settle();
+    }
+    if (dlg.isVisible() && dlg.result() != QDialog::Accepted)
+        press(accept, QStringLiteral("The button \"%1\" of the file dialog").arg(accept->text()));
+}
 
 bool User::press(QWidget* w, const QString& what) {
     const QString why = input::obstacle(w, centreOf(w));
@@ -194,11 +233,10 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
         if (!request.save && request.mustExist && !QFileInfo::exists(a->text)) {
             fail(QStringLiteral("the Open dialog \"%1\" cannot choose %2: there is no such file").arg(request.title, a->text));
         } else {
-            // The whole path typed into the file name box, then Enter.
-            edit->setFocus(Qt::OtherFocusReason);
-            input::key(edit, Qt::Key_A, Qt::ControlModifier);
-            input::typeText(edit, a->text);
-            input::key(edit, Qt::Key_Return, {}, QStringLiteral("\r"));
+            // The whole path typed into the file name box; the list of completions the box opens
+            // (now or a moment later, as the folder is read) closed with Escape; then the dialog's
+            // Open or Save button clicked. (Enter would go to the list and pick a completion.)
+            acceptTypedName(dlg, edit, buttons, request.title, a->text);
             if (dlg.result() == QDialog::Accepted && !chosen.isEmpty()) {
                 r = chosen.constFirst();
                 const auto clean = [&dlg](const QString& path) {

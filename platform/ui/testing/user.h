@@ -37,6 +37,9 @@
 #include <functional>
 #include <optional>
 
+class QDialogButtonBox;
+class QFileDialog;
+class QLineEdit;
 class QWidget;
 
 namespace vt::ui {
@@ -109,6 +112,9 @@ private:
     std::optional<Answer> take(PromptKind kind, const Prompt& p);
     // Clicks a button of a dialog as a person; fails when it cannot be reached.
     bool press(QWidget* w, const QString& what);
+    // Types a path into a file dialog's name box, closes the box's list of completions and clicks
+    // the Open or Save button.
+    void acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* buttons, const QString& title, const QString& path);
     void fail(const QString& what);
 
     std::deque<Answer> script_;

@@ -5,7 +5,8 @@
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/owner.h"
-#include "ui/realinput.h"
+#include "ui/testing/layout_check.h"
+#include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/stacking.h"
 #include "ui/testing/ui_test.h"
@@ -86,6 +87,8 @@ class FormsTest : public vt::ui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // These tests follow the forms' events one by one: no resizes of the layout check among them.
+        vt::ui::testing::LayoutCheck::instance().setResizing(false);
         g_log.clear();
     }
     FormSet forms{"VtTest"};

@@ -8,7 +8,14 @@
 #include "ui/testing/ui_test.h"
 #include "runtime/error.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QWindow>
 
 using namespace vt::ui;
@@ -93,6 +100,63 @@ TEST_F(PromptsTest, AnUnscriptedOrMismatchedPromptIsAFailureWithItsText) {
     EXPECT_TRUE(failures[0].contains("Nobody answers"));
     EXPECT_TRUE(failures[1].contains("input box"));
     user().reset();
+}
+
+// The lists of completions that open under a box. One that opens under the pointer highlights the
+// entry there (its last), as a hand resting on it does.
+class CompletionLists : public QObject {
+public:
+    int opened = 0;
+    QRect place;  // where the last one opened
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* list = qobject_cast<QAbstractItemView*>(o);
+        if (e->type() != QEvent::Show || !list || list->windowType() != Qt::Popup) return false;
+        ++opened;
+        place = list->geometry();
+        if (place.contains(QCursor::pos()))
+            QTimer::singleShot(0, list, [list] {
+                if (list->isVisible() && list->model()->rowCount() > 0) list->setCurrentIndex(list->model()->index(list->model()->rowCount() - 1, 0));
+            });
+        return false;
+    }
+};
+
+TEST_F(PromptsTest, AFileDialogTakesTheTypedPathWhateverTheNameBoxsCompletionListDoes) {
+    // A folder of backups whose names begin alike: the name box offers them as the path is typed.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"backup.zip", "backup.zip.old", "backup 2.zip", "budget.cub"}) {
+        QFile f(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    struct Case {
+        bool save;
+        const char* name;
+    };
+    const Case cases[] = {{false, "backup.zip"}, {false, "backup.zip.old"}, {false, "budget.cub"}, {true, "backup.zip.new"}, {true, "b.zip"}};
+    CompletionLists lists;
+    qApp->installEventFilter(&lists);
+    // Each twice: the second time the dialog knows the folder already and lists at once.
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.name));
+            // The person's hand rests where the list opened the time before.
+            if (lists.place.isValid()) QCursor::setPos(lists.place.center());
+            user().answerFile(path);
+            FileRequest r;
+            r.save = c.save;
+            r.title = c.save ? QStringLiteral("Save Backup") : QStringLiteral("Restore");
+            r.filter = QStringLiteral("All files (*.*)|*.*");
+            r.initDir = dir.path();
+            r.mustExist = !c.save;
+            EXPECT_EQ(user().fileDialog(r).value_or(QStringLiteral("(cancelled)")), path) << c.name << " in round " << round;
+        }
+    qApp->removeEventFilter(&lists);
+    // The answers were given over the lists the box opened.
+    EXPECT_GT(lists.opened, 0);
 }
 
 }  // namespace
