@@ -4,6 +4,7 @@
 #include "ui/shown.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -78,9 +79,23 @@ private:
     QPushButton* forward_;
 };
 
+void closeHelpWindows();
+
 QMap<QString, QPointer<HelpWindow>>& windows() {
     static QMap<QString, QPointer<HelpWindow>> w;
+    static const bool closedAtExit = [] {
+        // The windows go with the application, before it takes down the window system.
+        qAddPostRoutine(closeHelpWindows);
+        return true;
+    }();
+    (void)closedAtExit;
     return w;
+}
+
+void closeHelpWindows() {
+    for (const QPointer<HelpWindow>& w : std::as_const(windows()))
+        delete w.data();
+    windows().clear();
 }
 
 }  // namespace
