@@ -90,7 +90,7 @@ std::shared_ptr<class Chart> ChartSheet::Location(int Where, const QString& Name
     const WorkbookRef wb = workbookRef();
     WorksheetRef target = std::dynamic_pointer_cast<Worksheet>(wb->findSheet(Name));
     if (!target) refuse(QStringLiteral("Method 'Location' of object 'Chart' failed."));
-    if (pivotHooks().chartLandsOnFirstWorksheet) {
+    if (const PivotWatcher* w = pivotWatcher(); w && w->chartOnFirstWorksheet()) {
         const auto sheets = wb->Worksheets();
         target = std::static_pointer_cast<Worksheet>(sheets->Item(1));
     }

@@ -298,23 +298,26 @@ private:
     int field_, level_;
 };
 
-// Test hooks of pivot tables (reset with resetPivotHooks()).
-struct PivotHooks {
-    // Which texts name a member: the unique names the cube reports, or every reference the cube
-    // resolves ("&[" key markers, caption paths).
-    enum class NameForms { UniqueNames, AnyReference };
-    NameForms nameForms = NameForms::UniqueNames;
-    // When set, a member name it refuses is refused (narrows the accepted forms further).
-    std::function<bool(const QString&)> acceptName;
-    // Failures raised instead of the next CreatePivotTable or Format: number and description.
-    std::optional<std::pair<int, QString>> failCreatePivotTable, failFormat;
+// Who watches pivot tables at work (the program has nobody): told when a table opens its cube and
+// before CreatePivotTable and Format (raising an error there fails the call as the spreadsheet
+// would), and asked which texts name a member and where a chart is placed.
+class PivotWatcher {
+public:
+    virtual ~PivotWatcher() = default;
+    virtual void cubeOpened() {}
+    virtual void creatingTable() {}
+    virtual void formatting() {}
+    // Every reference the cube resolves ("&[" key markers, caption paths) names a member, not only
+    // the unique names it reports.
+    virtual bool namesByAnyReference() const { return false; }
+    // A member name refused here is refused (narrows the accepted forms further).
+    virtual bool acceptsName(const QString&) const { return true; }
     // Chart.Location embeds the chart in the first worksheet whatever sheet it names.
-    bool chartLandsOnFirstWorksheet = false;
-    // How often a table opened its cube.
-    int cubeOpens = 0;
+    virtual bool chartOnFirstWorksheet() const { return false; }
 };
-PivotHooks& pivotHooks();
-void resetPivotHooks();
+// Puts the watcher in place (not owned); nullptr takes it away.
+void setPivotWatcher(PivotWatcher* watcher);
+PivotWatcher* pivotWatcher();
 
 // Drilling by the person. A member label of a table's row or column field shows or hides its
 // detail: its children below it (rows) or beside it (columns), drawn again from the cube.

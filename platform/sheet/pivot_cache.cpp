@@ -146,8 +146,7 @@ void PivotCache::setCommandText(const Variant& value) {
 
 PivotTableRef PivotCache::CreatePivotTable(const RangeRef& TableDestination, const QString& TableName) {
     workbook();
-    if (auto failure = std::exchange(pivotHooks().failCreatePivotTable, std::nullopt))
-        raiseError(failure->first, failure->second);
+    if (PivotWatcher* w = pivotWatcher()) w->creatingTable();
     if (!TableDestination) refuse(QStringLiteral("The PivotTable needs a destination cell."));
     TableDestination->check();
     const WorksheetRef ws = TableDestination->Worksheet();

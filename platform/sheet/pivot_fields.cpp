@@ -49,10 +49,10 @@ QStringList namesOf(const Variant& v) {
 
 // The member a name gives in a hierarchy, by the forms the table accepts; nothing when refused.
 KMemberRef resolveMember(const KSessionRef& session, const KHierarchyRef& hierarchy, const QString& name) {
-    const PivotHooks& hooks = pivotHooks();
-    if (hooks.acceptName && !hooks.acceptName(name)) return nullptr;
+    const PivotWatcher* watcher = pivotWatcher();
+    if (watcher && !watcher->acceptsName(name)) return nullptr;
     KMemberRef m;
-    if (hooks.nameForms == PivotHooks::NameForms::AnyReference) {
+    if (watcher && watcher->namesByAnyReference()) {
         m = session->memberByName(name);
     } else {
         m = session->memberByUniqueName(name);

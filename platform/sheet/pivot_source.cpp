@@ -27,7 +27,7 @@ KCatalogRef findCatalog(const KConnection& cn, const QString& name) {
 }  // namespace
 
 KSessionRef openPivotCube(const QString& connection, int commandType, const QString& commandText) {
-    ++pivotHooks().cubeOpens;
+    if (PivotWatcher* w = pivotWatcher()) w->cubeOpened();
     if (commandType != xlCmdCube && commandType != xlCmdDefault)
         cannotOpen(QStringLiteral("only a cube can be the source of an OLAP PivotTable."));
     try {

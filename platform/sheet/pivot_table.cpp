@@ -52,12 +52,12 @@ void PivotLayout::remove(int field) {
 
 // ---------------------------------------------------------------- hooks
 
-PivotHooks& pivotHooks() {
-    static PivotHooks hooks;
-    return hooks;
+namespace {
+PivotWatcher* g_pivotWatcher = nullptr;
 }
 
-void resetPivotHooks() { pivotHooks() = PivotHooks{}; }
+void setPivotWatcher(PivotWatcher* watcher) { g_pivotWatcher = watcher; }
+PivotWatcher* pivotWatcher() { return g_pivotWatcher; }
 
 Variant arrayOf(const QString& text) {
     VariantArray a(1, 1);
@@ -165,7 +165,7 @@ void PivotTable::setManualUpdate(bool on) {
 
 void PivotTable::Format(int format) {
     check();
-    if (auto failure = std::exchange(pivotHooks().failFormat, std::nullopt)) raiseError(failure->first, failure->second);
+    if (PivotWatcher* w = pivotWatcher()) w->formatting();
     if (format < xlReport1 || format > xlPTNone) refuse(QStringLiteral("Unable to get the Format property of the PivotTable class."));
     change([&](PivotLayout& l) { l.format = format; });
 }

@@ -9,6 +9,7 @@
 #include "ui/latebound.h"
 #include "sheet/chart.h"
 #include "sheet/pivot.h"
+#include "sheet/pivot_hooks.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/ranges.h"

@@ -11,6 +11,7 @@
 #include "registry/registry.h"
 #include "runtime/files.h"
 #include "sheet/pivot.h"
+#include "sheet/pivot_hooks.h"
 #include "testkit/test_env.h"
 #include "ui/controls/lists.h"
 #include "ui/factory.h"

@@ -10,6 +10,7 @@
 #include "sheet/chart.h"
 #include "sheet/pivot.h"
 #include "sheet/sheet.h"
+#include "sheet/pivot_hooks.h"
 #include "sheet/testing.h"
 #include "testkit/expect_error.h"
 #include "testkit/qt_printers.h"
