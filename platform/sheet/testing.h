@@ -56,6 +56,10 @@ public:
 
 protected:
     void refused(const QString& message) override { refusals_ << message; }
+    // A question the script did not answer is the test's fault, not one to show the person.
+    void tell(const QString& message) override {
+        if (!message.startsWith(QLatin1String("Unscripted"))) UserActions::tell(message);
+    }
 
 private:
     QStringList refusals_;

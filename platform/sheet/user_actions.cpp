@@ -20,13 +20,16 @@ bool UserActions::act(const std::function<void()>& f) {
     } catch (const VtError& e) {
         lastRefusal_ = e.description();
         refused(lastRefusal_);
-        if (app_->prompts() && e.number() == errRefused && !e.description().startsWith(QLatin1String("Unscripted"))) {
-            try {
-                app_->prompts()->messageBox(e.description(), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
-            } catch (const VtError&) {
-            }
-        }
+        if (e.number() == errRefused) tell(e.description());
         return false;
+    }
+}
+
+void UserActions::tell(const QString& message) {
+    if (!app_->prompts()) return;
+    try {
+        app_->prompts()->messageBox(message, vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+    } catch (const VtError&) {
     }
 }
 

@@ -52,6 +52,8 @@ public:
 protected:
     // Told of each refused action with its message.
     virtual void refused(const QString& message) {}
+    // Shows the person why an action was refused, in the host's message box.
+    virtual void tell(const QString& message);
 
 private:
     bool act(const std::function<void()>& f);
