@@ -25,6 +25,7 @@
 #include "model/member.h"
 #include "outside/excel_cube_ctrl.h"
 #include "host/sheetview.h"
+#include "host/testing/cube_editor_steps.h"
 #include "running_program.h"
 #include "sheet/geometry.h"
 #include "sheet/pivot.h"
@@ -115,17 +116,8 @@ protected:
     }
     // A dimension added with the editor's button; its type is the one the add dialog proposes.
     void addDimension(const QString& name) {
-        user().onModal(QStringLiteral("frmAddItem"), [name](ui::Form& f) {
-            Simulator dialog(f);
-            auto* box = dialog.as<ui::TextBox>(QStringLiteral("edtItemName"));
-            if (box->enabled() && box->text() != name) {
-                dialog.key(QStringLiteral("edtItemName"), 'A', ui::vbCtrlMask);
-                dialog.type(QStringLiteral("edtItemName"), name);
-            }
-            dialog.click(QStringLiteral("butOK"));
-            dialog.click(QStringLiteral("butClose"));
-        });
-        cubeSim().click(QStringLiteral("butNewDim"));
+        Simulator cube = cubeSim();
+        testing::addDimensionWithTheEditorsButton(user(), cube, name);
     }
     // The member dialog, answered with these names one after the other (it stays open for the
     // next), then closed.

@@ -24,6 +24,7 @@
 #include "common/frm_error_hand.h"
 #include "host/hostwindow.h"
 #include "host/program.h"
+#include "host/testing/cube_editor_steps.h"
 #include "host/testing/window_user.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
@@ -119,19 +120,7 @@ bool buildCube(testing::WindowUser& person) {
     cube.switchTab(QStringLiteral("SSTab1"), 1);
     const QStringList dimensions{QStringLiteral("Measures"), QStringLiteral("Region"), QStringLiteral("Product")};
     const QStringList members{QStringLiteral("Sales"), QStringLiteral("Europe"), QStringLiteral("Pears")};
-    for (const QString& name : dimensions) {
-        user.onModal(QStringLiteral("frmAddItem"), [name](ui::Form& f) {
-            Simulator dialog(f);
-            auto* box = dialog.as<ui::TextBox>(QStringLiteral("edtItemName"));
-            if (box->enabled() && box->text() != name) {
-                dialog.key(QStringLiteral("edtItemName"), 'A', ui::vbCtrlMask);
-                dialog.type(QStringLiteral("edtItemName"), name);
-            }
-            dialog.click(QStringLiteral("butOK"));
-            dialog.click(QStringLiteral("butClose"));
-        });
-        cube.click(QStringLiteral("butNewDim"));
-    }
+    for (const QString& name : dimensions) testing::addDimensionWithTheEditorsButton(user, cube, name);
     auto* tree = cube.as<ui::TreeView>(QStringLiteral("VmCubeEditCtrl1.trvCube"));
     for (int i = 0; i < dimensions.size(); ++i) {
         cube.clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(tree, dimensions[i]));
