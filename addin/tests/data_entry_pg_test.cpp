@@ -85,10 +85,10 @@ TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheN
     std::thread server([&] {
         auto watcher = olap::PgConnection::open(olap::testing::testServer());
         for (int i = 0; i < 400; ++i) {
+            // Only the session waiting for this write-back table: other tests' sessions share the server.
             const olap::PgResult r = watcher->exec(
-                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND application_name = 'vantrel' "
-                "AND query LIKE 'LOCK TABLE%' AND pid <> pg_backend_pid()",
-                QStringLiteral("terminate"));
+                "SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = $1::regclass AND NOT granted AND pid <> pg_backend_pid()",
+                {QString::fromUtf8(table)}, QStringLiteral("terminate"));
             if (r.rows() > 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }

@@ -166,9 +166,10 @@ TEST_F(ServerCubeTest, ACommitCutOffWritesNothingAndKeepsTheEntries) {
     ErrorOf failure;
     std::thread commit([&] { failure = errorOf([&] { ann->CommitTrans(); }); });
     for (int i = 0; i < 200; ++i) {
-        const PgResult r = admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
-                                       "application_name = 'vantrel' AND pid <> pg_backend_pid()",
-                                       QStringLiteral("terminate"));
+        // Only the session waiting for this write-back table: other tests' sessions share the server.
+        const PgResult r = admin->exec("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = $1::regclass AND NOT granted AND "
+                                       "pid <> pg_backend_pid()",
+                                       {QString::fromUtf8(cube->table(QStringLiteral("writeback")))}, QStringLiteral("terminate"));
         if (r.rows() > 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
