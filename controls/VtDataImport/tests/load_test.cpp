@@ -51,8 +51,6 @@
 #include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vt::dataimport {
 
@@ -160,23 +158,26 @@ protected:
             << "the load was not killed at " << point.toStdString() << ":\n" << child.readAll().toStdString();
         QDir(root).removeRecursively();
     }
-    // Runs `check` in a copy of this process whose files cannot grow beyond `bytes`, as on a disk
-    // that is full; true when it answered true.
+    // Runs `check` while this process's files cannot grow beyond `bytes`, as on a disk that is
+    // full (a write past the limit fails instead of raising its signal); the limit goes when
+    // `check` ends. True when it answered true.
     bool withFullDisk(rlim_t bytes, const std::function<bool()>& check) {
         settleThreads();
-        const pid_t child = fork();
-        if (child == -1) return false;
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = bytes;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            ::_exit(check() ? 0 : 1);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child) return false;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        struct Restore {
+            rlimit limit;
+            void (*handler)(int);
+            ~Restore() {
+                setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, handler);
+            }
+        } restore{before, signalBefore};
+        return check();
     }
     // A new wizard (as after a start of the program) opens the cube and goes on to the file page.
     void openTheCubeAgain() {
@@ -762,12 +763,6 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
         std::fprintf(stderr, "%s %s\n", what, detail.toLocal8Bit().constData());
         return false;
     };
-    // The copy of this process shares the test's hold of the cube file (its lock came with the
-    // copy), so its rebuild is refused: the copy is told that the data was loaded all the same.
-    auto loadedButNotRebuilt = [](const QStringList& shown) {
-        return shown.size() == 1 && shown[0].startsWith("The data has been loaded into the fact database of this cube, but "
-                                                        "rebuilding the cube failed after the load");
-    };
     const bool fileRoute = withFullDisk(1024, [&] {
         user().answerMsgBox(ui::vbOK);
         run();
@@ -777,9 +772,8 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
             return complain("the wizard did not stay open");
         if (rows() != text(std::vector<Row>{{s("Apples"), s("North"), d(1), N}})) return complain("rows:", rows().join(" "));
         unlimited();
-        user().answerMsgBox(ui::vbOK);
         run();
-        if (const QStringList shown = takeMessages(); !loadedButNotRebuilt(shown))
+        if (const QStringList shown = takeMessages(); !shown.isEmpty())
             return complain("with room on the disk:", shown.join(" | "));
         return rows().size() == 2 || complain("rows:", rows().join(" "));
     });
@@ -796,9 +790,8 @@ TEST_F(LoadTest, AFullDiskIsToldAndTheWizardStaysOpen) {
         if (!AnyNewMembers(pendingNewMembers())) return complain("the member to create was forgotten");
         if (!results.isEmpty()) return complain("the wizard closed");
         unlimited();
-        user().answerMsgBox(ui::vbOK);
         clickRunReports();
-        if (const QStringList shown = takeMessages(); !loadedButNotRebuilt(shown))
+        if (const QStringList shown = takeMessages(); !shown.isEmpty())
             return complain("with room on the disk:", shown.join(" | "));
         return wizard()->model()->memberByName("[Region].[East _ West]") != nullptr || complain("no new member");
     });
