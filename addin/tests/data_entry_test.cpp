@@ -16,6 +16,7 @@
 #include "testkit/manual_clock.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +262,7 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
         ASSERT_TRUE(person.typeCell("B6", "21"));
         ASSERT_EQ(rowsOf("deFact").size(), 2);
 
+        QThreadPool::globalInstance()->waitForDone();  // no pooled thread holds a lock the copy would inherit
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
