@@ -1,17 +1,20 @@
 #include "olap/server_cube.h"
 
 #include "olap/cube_file.h"
+#include "olap/fact_aggregates.h"
 #include "olap/olap_error.h"
 #include "runtime/paths.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <exception>
 #include <libpq-fe.h>
-#include <limits>
-#include <unordered_map>
+#include <thread>
 
 namespace vt::olap {
 
@@ -86,11 +89,39 @@ void appendNumber(QByteArray& out, double v) {
     out.append(buffer, r.ptr - buffer);
 }
 
-void appendInteger(QByteArray& out, int64_t v) {
-    char buffer[24];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, r.ptr - buffer);
-}
+
+// Rows in PostgreSQL's binary COPY form: the server takes the numbers as they are, without reading
+// them from text.
+class BinaryRows {
+public:
+    explicit BinaryRows(QByteArray& out) : out_(out) {
+        out_.append("PGCOPY\n\377\r\n\0", 11);
+        put(qToBigEndian<qint32>(0));  // flags
+        put(qToBigEndian<qint32>(0));  // no header extension
+    }
+    void row(int fields) { put(qToBigEndian<qint16>(static_cast<qint16>(fields))); }
+    void int4(qint32 v) {
+        put(qToBigEndian<qint32>(4));
+        put(qToBigEndian(v));
+    }
+    void int8(qint64 v) {
+        put(qToBigEndian<qint32>(8));
+        put(qToBigEndian(v));
+    }
+    void float8(double v) {
+        put(qToBigEndian<qint32>(8));
+        put(qToBigEndian(std::bit_cast<quint64>(v)));
+    }
+    void null() { put(qToBigEndian<qint32>(-1)); }
+    void end() { put(qToBigEndian<qint16>(-1)); }
+
+private:
+    template <typename T>
+    void put(T bigEndian) {
+        out_.append(reinterpret_cast<const char*>(&bigEndian), sizeof bigEndian);
+    }
+    QByteArray& out_;
+};
 
 }  // namespace
 
@@ -112,8 +143,13 @@ bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
 
 // ----- ServerCube -----
 
-ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, int hierarchies, std::vector<QByteArray> functions)
-    : pg_(std::move(pg)), entry_(std::move(entry)), hierarchies_(hierarchies), functions_(std::move(functions)) {}
+ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<DeepestLevel> deepest,
+                       std::vector<QByteArray> functions)
+    : pg_(std::move(pg)),
+      entry_(std::move(entry)),
+      hierarchies_(static_cast<int>(deepest.size())),
+      deepest_(std::move(deepest)),
+      functions_(std::move(functions)) {}
 
 QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg_, entry_.id, suffix); }
 
@@ -148,9 +184,24 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     QByteArray from = " FROM " + table(source) + " f";
     QByteArray where;
     QStringList params;
+    std::vector<bool> byMember(parts.size(), false);  // parts read as the facts' own members
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
         if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
+        const DeepestLevel& deepest = deepest_[part.hierarchy];
+        if (!upper && part.depth == deepest.depth && !part.ranks.empty()) {
+            // Members of the deepest level asked by name: the facts hold them as they are, so no
+            // join with the hierarchy is needed.
+            std::vector<int> members;
+            for (int rank : part.ranks)
+                if (rank >= 0 && rank < static_cast<int>(deepest.members.size())) members.push_back(deepest.members[rank]);
+            byMember[p] = true;
+            const QByteArray column = "f.h" + n(part.hierarchy);
+            select += column + ", ";
+            params << QString::fromLatin1(intArray(members));
+            where += (where.isEmpty() ? " WHERE " : " AND ") + column + " = ANY($" + n(params.size()) + "::int4[])";
+            continue;
+        }
         const QByteArray alias = "j" + n(static_cast<qint64>(p));
         const QByteArray rank = alias + ".r" + n(part.depth);
         select += rank + ", ";
@@ -188,7 +239,11 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     const int np = static_cast<int>(parts.size());
     for (int i = 0; i < r.rows(); ++i) {
         Row row;
-        for (int p = 0; p < np; ++p) row.ranks.push_back(static_cast<int>(r.integer(i, p)));
+        for (int p = 0; p < np; ++p) {
+            const int value = static_cast<int>(r.integer(i, p));
+            const auto& ranks = deepest_[parts[p].hierarchy].ranks;
+            row.ranks.push_back(!byMember[p] ? value : value >= 0 && value < static_cast<int>(ranks.size()) ? ranks[value] : -1);
+        }
         row.rows = r.integer(i, np);
         if (row.rows == 0) continue;
         for (size_t m = 0; m < functions_.size(); ++m) {
@@ -285,7 +340,19 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     data->info.writeEnabled = current.writeEnabled;
     std::vector<QByteArray> functions;
     for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
-    data->factServer = std::make_shared<ServerCube>(pg, current, static_cast<int>(data->hierarchies.size()), std::move(functions));
+    // Ranks are counted as publishing counts them: members in order, per depth.
+    std::vector<ServerCube::DeepestLevel> deepest;
+    for (const HierarchyData& h : data->hierarchies) {
+        ServerCube::DeepestLevel& level = deepest.emplace_back();
+        for (const MemberData& m : h.members) level.depth = std::max(level.depth, m.depth);
+        level.ranks.assign(h.members.size(), -1);
+        for (size_t m = 0; m < h.members.size(); ++m)
+            if (h.members[m].depth == level.depth) {
+                level.ranks[m] = static_cast<int>(level.members.size());
+                level.members.push_back(static_cast<int>(m));
+            }
+    }
+    data->factServer = std::make_shared<ServerCube>(pg, current, std::move(deepest), std::move(functions));
     return data;
 }
 
@@ -311,120 +378,58 @@ void dropCubeTables(PgConnection& pg, int64_t id, const QString& context) {
     for (int i = 0; i < r.rows(); ++i) pg.command("DROP TABLE " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)), context);
 }
 
-// Aggregates the facts on the way to the server: the table of every hierarchy (each fact's member
-// replaced by the member kept for it, -1 in the answer) and, for two or more hierarchies, the
-// tables with one hierarchy k at its top level only (k in the answer). Answers the tables, the
-// smallest first; none when the cube's members do not number within 64 bits.
-std::vector<int64_t> publishAggregates(PgConnection& pg, int64_t id, const CubeData& cube, const std::vector<std::vector<int>>& aggregateOf,
-                                       const QString& context) {
+// The rows of an aggregate set in binary COPY form: its members, the facts it sums, and per
+// measure its value and the facts with a value.
+QByteArray aggregateRows(const CubeData& cube, const FactAggregates& aggregates, const AggregateSet& s) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
-    if (hierarchies == 0 || hierarchies > 30) return {};
-    std::vector<uint64_t> radix(hierarchies);
-    uint64_t space = 1;
-    for (int h = 0; h < hierarchies; ++h) {
-        radix[h] = std::max<uint64_t>(1, cube.hierarchies[h].members.size());
-        if (space > std::numeric_limits<uint64_t>::max() / radix[h]) return {};
-        space *= radix[h];
-    }
-    struct Cell {
-        int64_t n = 0;
-        std::vector<double> v;
-        std::vector<int64_t> c;
-    };
-    std::vector<double> initial(measures, 0.0);
-    for (int m = 0; m < measures; ++m) {
-        if (cube.def.measures[m].function == AggregateFunction::Min) initial[m] = std::numeric_limits<double>::infinity();
-        if (cube.def.measures[m].function == AggregateFunction::Max) initial[m] = -std::numeric_limits<double>::infinity();
-    }
-    auto combine = [&](Cell& into, int m, double v, int64_t count) {
-        switch (cube.def.measures[m].function) {
-        case AggregateFunction::Min: into.v[m] = std::min(into.v[m], v); break;
-        case AggregateFunction::Max: into.v[m] = std::max(into.v[m], v); break;
-        default: into.v[m] += v; break;
+    std::vector<int> members(hierarchies);
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(s.cells()) * (2 + 8 * hierarchies + 12 + 24 * measures) + 32);
+    BinaryRows rows(data);
+    for (size_t i = 0; i < s.cells(); ++i) {
+        aggregates.members(s, i, members);
+        rows.row(hierarchies + 1 + 2 * measures);
+        for (int h = 0; h < hierarchies; ++h) rows.int4(members[h]);
+        rows.int8(s.facts[i]);
+        for (int m = 0; m < measures; ++m) {
+            const int64_t count = s.counts[i * measures + m];
+            if (count == 0)
+                rows.null();
+            else if (cube.def.measures[m].function == AggregateFunction::Count)
+                rows.float8(static_cast<double>(count));
+            else
+                rows.float8(s.values[i * measures + m]);
+            rows.int8(count);
         }
-        into.c[m] += count;
-    };
-    // The key of a cell: the kept members of the set's hierarchies in mixed radix.
-    auto decode = [&](uint64_t key, std::vector<int>& out) {
-        for (int h = hierarchies - 1; h >= 0; --h) {
-            out[h] = static_cast<int>(key % radix[h]);
-            key /= radix[h];
-        }
-    };
-    std::unordered_map<uint64_t, Cell> full;
-    full.reserve(static_cast<size_t>(std::min<int64_t>(cube.factCount, 1 << 22)));
-    for (int row = 0; row < cube.factCount; ++row) {
-        uint64_t key = 0;
-        for (int h = 0; h < hierarchies; ++h) key = key * radix[h] + static_cast<uint64_t>(aggregateOf[h][cube.factMembers[h][row]]);
-        Cell& cell = full[key];
-        if (cell.v.empty()) {
-            cell.v = initial;
-            cell.c.assign(measures, 0);
-        }
-        ++cell.n;
-        for (int m = 0; m < measures; ++m)
-            if (cube.factPresent[m][row]) combine(cell, m, cube.factValues[m][row], 1);
     }
+    rows.end();
+    return data;
+}
+
+// Writes the aggregates worked out from the facts (`rows`: each set's rows in COPY text form), a
+// table each ("aggregate" for the full set, "aggregate_top<k>" for the set with hierarchy k at its
+// top level). Answers the sets (-1 for the full one, else k), the smallest table first.
+std::vector<int64_t> writeAggregates(PgConnection& pg, int64_t id, const CubeData& cube, const FactAggregates& aggregates,
+                                     const std::vector<QByteArray>& rows, const QString& context) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
     std::vector<std::pair<int64_t, size_t>> made;
-    auto write = [&](int64_t set, const std::unordered_map<uint64_t, Cell>& cells) {
-        const QByteArray t = tableName(pg, id, set < 0 ? QStringLiteral("aggregate") : QStringLiteral("aggregate_top%1").arg(set));
+    for (size_t k = 0; k < aggregates.sets.size(); ++k) {
+        const AggregateSet& s = aggregates.sets[k];
+        const QByteArray t = tableName(pg, id, s.set < 0 ? QStringLiteral("aggregate") : QStringLiteral("aggregate_top%1").arg(s.set));
         QByteArray ddl = "CREATE TABLE " + t + '(';
         for (int h = 0; h < hierarchies; ++h) ddl += "h" + n(h) + " int4 NOT NULL, ";
         ddl += "n int8 NOT NULL";
         for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
         pg.command(ddl + ')', context);
-        QByteArray data;
-        std::vector<int> members(hierarchies);
-        for (const auto& [key, cell] : cells) {
-            decode(key, members);
-            for (int h = 0; h < hierarchies; ++h) {
-                appendInteger(data, members[h]);
-                data += '\t';
-            }
-            appendInteger(data, cell.n);
-            for (int m = 0; m < measures; ++m) {
-                data += '\t';
-                if (cell.c[m] == 0)
-                    data += "\\N";
-                else if (cube.def.measures[m].function == AggregateFunction::Count)
-                    appendInteger(data, cell.c[m]);
-                else
-                    appendNumber(data, cell.v[m]);
-                data += '\t';
-                appendInteger(data, cell.c[m]);
-            }
-            data += '\n';
-        }
-        pg.copyIn("COPY " + t + " FROM STDIN WITH (FREEZE)", data, context);
+        pg.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows[k], context);
         pg.command("ANALYZE " + t, context);
-        made.emplace_back(set, cells.size());
-    };
-    write(-1, full);
-    if (hierarchies >= 2)
-        for (int drop = 0; drop < hierarchies; ++drop) {
-            const auto& members0 = cube.hierarchies[drop].members;
-            std::unordered_map<uint64_t, Cell> fewer;
-            std::vector<int> members(hierarchies);
-            for (const auto& [key, cell] : full) {
-                decode(key, members);
-                while (members0[members[drop]].parent >= 0) members[drop] = members0[members[drop]].parent;
-                uint64_t k = 0;
-                for (int h = 0; h < hierarchies; ++h) k = k * radix[h] + static_cast<uint64_t>(members[h]);
-                Cell& into = fewer[k];
-                if (into.v.empty()) {
-                    into.v = initial;
-                    into.c.assign(measures, 0);
-                }
-                into.n += cell.n;
-                for (int m = 0; m < measures; ++m)
-                    if (cell.c[m]) combine(into, m, cube.def.measures[m].function == AggregateFunction::Count ? 0.0 : cell.v[m], cell.c[m]);
-            }
-            write(drop, fewer);
-        }
+        made.emplace_back(s.set, s.cells());
+    }
     std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     std::vector<int64_t> sets;
-    for (const auto& [set, rows] : made) sets.push_back(set);
+    for (const auto& [set, count] : made) sets.push_back(set);
     return sets;
 }
 
@@ -441,8 +446,10 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
     {
         QTemporaryDir dir;
         if (!dir.isValid()) raiseOlap(context);
-        CubeData skeleton = *cube;
-        skeleton.factServer.reset();
+        CubeData skeleton;  // the cube without its facts, which are not copied on the way
+        skeleton.def = cube->def;
+        skeleton.info = cube->info;
+        skeleton.hierarchies = cube->hierarchies;
         skeleton.factMembers.assign(cube->hierarchies.size(), {});
         skeleton.factValues.assign(cube->def.measures.size(), {});
         skeleton.factPresent.assign(cube->def.measures.size(), {});
@@ -511,13 +518,32 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
             pg->copyIn("COPY " + t + " FROM STDIN", data, context);
         }
 
+        // The aggregates are worked out while the server takes the facts.
+        FactAggregates aggregates;
+        std::vector<QByteArray> aggregateText;
+        std::exception_ptr aggregating;
+        std::thread aggregator([&] {
+            try {
+                aggregates = aggregateFacts(*cube, aggregateOf);
+                for (const AggregateSet& s : aggregates.sets) aggregateText.push_back(aggregateRows(*cube, aggregates, s));
+            } catch (...) {
+                aggregating = std::current_exception();
+            }
+        });
+        struct Join {
+            std::thread& t;
+            ~Join() {
+                if (t.joinable()) t.join();
+            }
+        } join{aggregator};
+
         // Facts: the leaf member of each hierarchy and the value of each measure.
         const QByteArray facts = tableName(*pg, id, QStringLiteral("facts"));
         QByteArray ddl = "CREATE TABLE " + facts + '(';
         for (int h = 0; h < hierarchies; ++h) ddl += (h ? ", h" : "h") + n(h) + " int4 NOT NULL";
         for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
         pg->command(ddl + ')', context);
-        const QByteArray copy = "COPY " + facts + " FROM STDIN WITH (FREEZE)";
+        const QByteArray copy = "COPY " + facts + " FROM STDIN WITH (FORMAT binary, FREEZE)";
         pg_result* started = PQexec(pg->handle(), copy.constData());
         if (!started || PQresultStatus(started) != PGRES_COPY_IN) {
             PQclear(started);
@@ -531,21 +557,19 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
                 pg->raiseUnreachable();
             data.resize(0);  // keeps the buffer
         };
+        BinaryRows rows(data);
         for (int row = 0; row < cube->factCount; ++row) {
-            for (int h = 0; h < hierarchies; ++h) {
-                if (h) data += '\t';
-                appendInteger(data, cube->factMembers[h][row]);
-            }
+            rows.row(hierarchies + measures);
+            for (int h = 0; h < hierarchies; ++h) rows.int4(cube->factMembers[h][row]);
             for (int m = 0; m < measures; ++m) {
-                if (hierarchies || m) data += '\t';
                 if (cube->factPresent[m][row])
-                    appendNumber(data, cube->factValues[m][row]);
+                    rows.float8(cube->factValues[m][row]);
                 else
-                    data += "\\N";
+                    rows.null();
             }
-            data += '\n';
             if (data.size() >= (1 << 21)) flush();
         }
+        rows.end();
         flush();
         if (PQputCopyEnd(pg->handle(), nullptr) != 1) pg->raiseUnreachable();
         bool copied = true;
@@ -562,7 +586,9 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         // The facts aggregated one level above the leaves of every hierarchy (members above that
         // depth stay themselves), and that again without each hierarchy in turn: what the cells of
         // the upper levels are read from, as an OLAP server keeps aggregations.
-        const std::vector<int64_t> sets = publishAggregates(*pg, id, *cube, aggregateOf, context);
+        aggregator.join();
+        if (aggregating) std::rethrow_exception(aggregating);
+        const std::vector<int64_t> sets = writeAggregates(*pg, id, *cube, aggregates, aggregateText, context);
         if (!sets.empty()) {
             QStringList depths, masks;
             for (int d : aggregateDepths) depths << QString::number(d);

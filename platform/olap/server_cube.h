@@ -43,7 +43,14 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg);
 // The facts of one open server cube, aggregated by the server, and its committed write-back.
 class ServerCube : public FactServer {
 public:
-    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, int hierarchies, std::vector<QByteArray> functions);
+    // The members of a hierarchy's deepest level, by their rank there and back.
+    struct DeepestLevel {
+        int depth = 0;
+        std::vector<int> members;  // by rank
+        std::vector<int> ranks;    // by member: its rank at that depth, -1 above it
+    };
+    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<DeepestLevel> deepest,
+               std::vector<QByteArray> functions);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
@@ -67,6 +74,7 @@ private:
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     int hierarchies_;
+    std::vector<DeepestLevel> deepest_;  // per hierarchy
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
 };
 
