@@ -16,6 +16,15 @@
 //                    closed with its close box, then a cell typed into, then File > Exit, No
 //   maximise-exit    the window maximised (as the window manager does), then File > Exit
 //   window-state     prints whether the window started maximised, then File > Exit
+//   dataentry-peer   another person entering data on a server cube's data entry workbook:
+//                    File > Open of VT_PEER_WORKBOOK (the path typed in the file dialog), the
+//                    "Data Entry" sheet's tab clicked, Data Entry > Enable Auto Update; then
+//                    VT_PEER_ENTRY ("B6=25") typed, the figures of the cells VT_PEER_CELLS names
+//                    ("B4,B5,B6") printed as "typed B6=25" lines; once the file "commit" appears in
+//                    the folder VT_PEER_SIGNALS, Data Entry > Commit with its message answered OK
+//                    ("asked ..." and "committed <cell>=<figure>" lines); once "refresh" appears
+//                    there, VT_PEER_REFRESH_ENTRY typed (the sheet refreshes after an edit while Auto
+//                    Update is on) and "refreshed <cell>=<figure>" lines; then File > Exit, No
 
 #include "addin/frm_data_entry_sheet.h"
 #include "addin/frm_velmora_model.h"
@@ -45,6 +54,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -233,6 +243,84 @@ void clickFailingFormButton(testing::WindowUser& person) {
     say(form.isLoaded() ? QStringLiteral("check form still open") : QStringLiteral("check form closed"));
 }
 
+// The figures the person reads in the active sheet's cells, one "<stage> <cell>=<figure>" line each.
+void sayFigures(HostWindow& host, const QString& stage, const QStringList& cells) {
+    auto sheet = std::dynamic_pointer_cast<sheet::Worksheet>(host.application().ActiveSheet());
+    if (!sheet) {
+        failed(QStringLiteral("no worksheet is active"));
+        return;
+    }
+    for (const QString& cell : cells) {
+        const Variant v = sheet->Range(cell)->Value();
+        say(stage + QLatin1Char(' ') + cell + QLatin1Char('=') + (v.isNumeric() ? QString::number(v.toDouble()) : v.toString()));
+    }
+}
+
+// The messages shown since the last call, as "asked <text>" lines.
+void sayAsked() {
+    ui::User& user = ui::User::instance();
+    for (const ui::Prompt& p : user.record())
+        if (p.kind == ui::PromptKind::MessageBox) say(QStringLiteral("asked ") + p.text);
+    user.clearRecord();
+}
+
+// Waits, the program going on meanwhile, until the test has the file appear; false after a long while.
+bool waitForSignal(const QString& name) {
+    const QString file = QDir(qEnvironmentVariable("VT_PEER_SIGNALS")).filePath(name);
+    say(QStringLiteral("waiting for ") + name);
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(file)) {
+        if (clock.elapsed() > 300000) {
+            failed(QStringLiteral("no signal ") + name);
+            return false;
+        }
+        pumpFor(50);
+    }
+    return true;
+}
+
+// "B6=25": the cell typed into, as a person types it.
+bool typeEntry(testing::WindowUser& person, const QString& entry) {
+    const QString cell = entry.section(u'=', 0, 0), value = entry.section(u'=', 1);
+    if (cell.isEmpty() || !person.typeCell(cell, value)) {
+        failed(QStringLiteral("could not type ") + entry);
+        return false;
+    }
+    pumpFor(100);
+    return true;
+}
+
+bool enterDataAsAPeer(testing::WindowUser& person) {
+    ui::User& user = ui::User::instance();
+    HostWindow& host = person.window();
+    const QStringList cells = qEnvironmentVariable("VT_PEER_CELLS").split(u',', Qt::SkipEmptyParts);
+    user.answerFile(qEnvironmentVariable("VT_PEER_WORKBOOK"));
+    if (!person.clickMenu({"&File", "&Open..."}) || !person.switchSheet(QStringLiteral("Data Entry"))) return false;
+    pumpFor(100);
+    if (!host.application().CommandBars()->Item(1)->Controls()->find(QStringLiteral("Data Entry"))) {
+        sayAsked();
+        failed(QStringLiteral("the sheet is not in data entry mode"));
+        return false;
+    }
+    if (!person.clickMenu({"Data Entry", "Enable Auto Update"})) return false;
+    sayFigures(host, QStringLiteral("opened"), cells);
+    if (!typeEntry(person, qEnvironmentVariable("VT_PEER_ENTRY"))) return false;
+    sayFigures(host, QStringLiteral("typed"), cells);
+    sayAsked();
+    if (!waitForSignal(QStringLiteral("commit"))) return false;
+    user.answerMsgBox(ui::vbOK);
+    if (!person.clickMenu({"Data Entry", "Commit"})) return false;
+    pumpFor(100);
+    sayAsked();
+    sayFigures(host, QStringLiteral("committed"), cells);
+    if (!waitForSignal(QStringLiteral("refresh"))) return false;
+    if (!typeEntry(person, qEnvironmentVariable("VT_PEER_REFRESH_ENTRY"))) return false;
+    sayAsked();
+    sayFigures(host, QStringLiteral("refreshed"), cells);
+    return true;
+}
+
 // File > Exit with No to every save question; the program then ends through its own main.
 void leave(testing::WindowUser& person) {
     ui::User& user = ui::User::instance();
@@ -274,6 +362,8 @@ void play(const QString& script) {
         host->windowHandle()->showMaximized();
         pumpFor(200);
         say(host->isMaximized() ? QStringLiteral("maximised") : QStringLiteral("not maximised"));
+    } else if (script == QLatin1String("dataentry-peer")) {
+        if (!enterDataAsAPeer(person)) say(QStringLiteral("data entry stopped"));
     } else if (script == QLatin1String("window-state")) {
         say(host->isMaximized() ? QStringLiteral("started maximised") : QStringLiteral("started normal"));
     } else {
