@@ -223,17 +223,16 @@ TEST_F(FormsTest, AShownFormTakesTheKeyboard) {
     ASSERT_EQ(QApplication::activeWindow(), &main);
     auto& one = forms.get<frmOne>();
     auto& two = forms.get<frmTwo>();
+    // A window manager under load hands the activation over a little later than the show.
+    auto becomesActive = [](QWidget* w) { return vt::ui::input::waitFor([w] { return QApplication::activeWindow() == w; }); };
     one.show();
-    pumpEvents();
-    EXPECT_EQ(QApplication::activeWindow(), one.window());
+    EXPECT_TRUE(becomesActive(one.window()));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->window(), one.window());
     two.show();
-    pumpEvents();
-    EXPECT_EQ(QApplication::activeWindow(), two.window());
+    EXPECT_TRUE(becomesActive(two.window()));
     one.show();
-    pumpEvents();
-    EXPECT_EQ(QApplication::activeWindow(), one.window());
+    EXPECT_TRUE(becomesActive(one.window()));
 }
 
 TEST_F(FormsTest, ActivateFollowsTheActiveWindowWithinTheDeliverableOnly) {
@@ -263,8 +262,7 @@ TEST_F(FormsTest, AClickOnAnotherFormActivatesIt) {
     auto& two = forms.get<frmTwo>();
     one.show();
     two.show();
-    pumpEvents();
-    ASSERT_EQ(QApplication::activeWindow(), two.window());
+    ASSERT_TRUE(vt::ui::input::waitFor([&] { return QApplication::activeWindow() == two.window(); }));
     g_log.clear();
     vt::ui::testing::Simulator(one).click("chkSkip");
     EXPECT_EQ(QApplication::activeWindow(), one.window());
