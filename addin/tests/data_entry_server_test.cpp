@@ -1,13 +1,15 @@
-// Data entry mode on a cube of an OLAP server: the tracking database that lives as long as the mode,
-// values written back with UPDATE CUBE inside the write-back transaction, a server that refuses a
-// value or the commit, and the commit's audit trail.
+// Data entry mode on a cube of an OLAP server (a PostgreSQL server of the test's own): the tracking
+// database that lives as long as the mode, values written back with UPDATE CUBE inside the
+// write-back transaction, a server that refuses a value or the commit, and the commit's audit
+// trail.
 
 #include "addin/tests/data_entry_fixture.h"
 #include "appstore/application_store.h"
 #include "dao/dao_testing.h"
 #include "olap/ado_connection.h"
 #include "olap/k_connection.h"
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
+#include "olap/tests/pg_test_server.h"
 #include "runtime/clock.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
@@ -31,7 +33,7 @@ class DataEntryServerTest : public DataEntryTest {
 protected:
     void SetUp() override {
         DataEntryTest::SetUp();
-        olap::publishCube(cubPath, "Finance", "Budgets", true);
+        olap::publishToServer(cubPath, finance.name(), "Budgets", true);
         tracking = QDir(appDir).filePath("Budgets_Sales.VTF");
         olap::Connection::clearRecorder();
     }
@@ -54,6 +56,7 @@ protected:
         return rows;
     }
     int auditTrailCount() const { return applicationStore().itemCount(shell().storeFile, 10); }
+    const olap::testing::OwnServer finance;
     QString tracking;
 };
 

@@ -8,7 +8,8 @@
 #include "model/frm_load_cube.h"
 #include "model/frm_select_cube.h"
 #include "model/tests/model_fixture.h"
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
+#include "olap/tests/pg_test_server.h"
 #include "testkit/test_env.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
@@ -140,7 +141,8 @@ TEST_F(CubeImportTest, ACubeComesBackAsTheModelItWasBuiltFrom) {
 
 TEST_F(CubeImportTest, TheTwoWindowsImportTheChosenCube) {
     buildSalesCube();
-    olap::publishCube(cub, "Finance", "Budgets", false);
+    const olap::testing::OwnServer finance;
+    olap::publishToServer(cub, finance.name(), "Budgets", false);
     writeServers({"Finance"});
 
     auto imported = std::make_shared<Cube>();

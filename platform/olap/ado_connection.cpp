@@ -8,7 +8,6 @@
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/olap_error.h"
-#include "olap/olap_servers.h"
 #include "olap/server_cube.h"
 #include "olap/update_cube.h"
 #include "olap/writeback.h"
@@ -17,7 +16,6 @@
 #include "runtime/files.h"
 #include "runtime/passing_points.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -60,12 +58,11 @@ QString Connection::lastConnectionString() { return recorder().lastConnectionStr
 QStringList Connection::executedTexts() { return recorder().executed; }
 void Connection::clearRecorder() { recorder() = Recorder{}; }
 
-std::shared_ptr<AdoCube> Connection::openCubeFile(const QString& path, bool server) {
+std::shared_ptr<AdoCube> Connection::openCubeFile(const QString& path) {
     auto cube = std::make_shared<AdoCube>();
     cube->data = CubeData::load(path);
     cube->path = path;
     cube->name = cube->data->def.name;
-    cube->server = server;
     cube->hold = FileHold(path);
     cube->core = KCubeCore::over(cube->data, path);
     cube->writeback = loadWriteback(*cube->core);
@@ -89,7 +86,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     if (target.isEmpty()) raiseOlap(QStringLiteral("The connection string names no cube file (DATA SOURCE)"));
 
     std::vector<std::shared_ptr<AdoCube>> cubes;
-    QString serverName, catalogFolder, catalogName;
+    QString serverName, catalogName;
     if (cs.contains(QStringLiteral("CREATECUBE"))) {
         const QString path = resolvePath(target);
         if (!cs.contains(QStringLiteral("INSERTINTO")))
@@ -111,15 +108,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         cube->core->setWriteback(cube->writeback);
         cubes.push_back(std::move(cube));
     } else if (const QString path = resolvePath(target); QFileInfo(path).isFile()) {
-        cubes.push_back(openCubeFile(path, false));
-    } else if (const QString folder = serverFolder(target); !folder.isEmpty()) {
-        catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
-        if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
-        for (const QString& c : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (c.compare(catalogName, Qt::CaseInsensitive) == 0) catalogFolder = QDir(folder).filePath(c);
-        if (catalogFolder.isEmpty())
-            raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));
-        serverName = target;
+        cubes.push_back(openCubeFile(path));
     } else if (!target.contains(QLatin1Char('/')) && !target.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) {
         // A server: the catalog must be on it.
         catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
@@ -136,7 +125,6 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     open_ = true;
     cubes_ = std::move(cubes);
     serverName_ = serverName;
-    catalogFolder_ = catalogFolder;
     catalogName_ = catalogName;
     inTransaction_ = false;
     userId_ = cs.contains(QStringLiteral("USER ID")) ? cs.value(QStringLiteral("USER ID")) : userId;
@@ -155,7 +143,6 @@ void Connection::Close() {
     open_ = false;
     inTransaction_ = false;
     serverName_.clear();
-    catalogFolder_.clear();
     catalogName_.clear();
 }
 
@@ -175,30 +162,15 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
     for (const auto& c : cubes_)
         if (c->name.compare(name, Qt::CaseInsensitive) == 0) return c;
     if (serverName_.isEmpty()) raiseOlap(QStringLiteral("The cube %1 does not exist").arg(name));
-    if (catalogFolder_.isEmpty()) {
-        auto cube = std::make_shared<AdoCube>();
-        cube->data = openServerCube(serverName_, catalogName_, name);
-        cube->name = cube->data->def.name;
-        cube->server = true;
-        cube->core = KCubeCore::over(cube->data, QString());
-        cube->writeback = loadWriteback(*cube->core);
-        cube->core->setWriteback(cube->writeback);
-        cubes_.push_back(std::move(cube));
-        return cubes_.back();
-    }
-    const QDir dir(catalogFolder_);
-    for (const QString& file : dir.entryList(QDir::Files)) {
-        if (!file.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) continue;
-        const QString path = dir.filePath(file);
-        try {
-            if (readCubeFileInfo(path).cubeName.compare(name, Qt::CaseInsensitive) != 0) continue;
-        } catch (const VtError&) {
-            continue;  // a file that is not a cube is no cube of the catalog
-        }
-        cubes_.push_back(openCubeFile(path, true));
-        return cubes_.back();
-    }
-    raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(name, catalogName_));
+    auto cube = std::make_shared<AdoCube>();
+    cube->data = openServerCube(serverName_, catalogName_, name);
+    cube->name = cube->data->def.name;
+    cube->server = true;
+    cube->core = KCubeCore::over(cube->data, QString());
+    cube->writeback = loadWriteback(*cube->core);
+    cube->core->setWriteback(cube->writeback);
+    cubes_.push_back(std::move(cube));
+    return cubes_.back();
 }
 
 std::pair<std::shared_ptr<AdoCube>, std::shared_ptr<CellsetQuery>> Connection::keptQuery(const QString& source) {
@@ -236,16 +208,9 @@ void Connection::CommitTrans() {
     for (const auto& c : cubes_) {
         if (c->writeback->pending.empty()) continue;
         commitWriteback(*c->core, c->writeback->pending);
-        if (isServerBacked(*c->core)) {
-            // The server numbered them among everyone's: read them back in its order.
-            c->writeback->pending.clear();
-            ignoreSyncFailure(*c->core, *c->writeback);
-            continue;
-        }
-        auto& committed = c->writeback->committed;
-        committed.insert(committed.end(), std::make_move_iterator(c->writeback->pending.begin()),
-                         std::make_move_iterator(c->writeback->pending.end()));
+        // The server numbered them among everyone's: read them back in its order.
         c->writeback->pending.clear();
+        ignoreSyncFailure(*c->core, *c->writeback);
     }
     inTransaction_ = false;
 }
@@ -308,12 +273,7 @@ void Connection::afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pending
                                         std::make_move_iterator(pending.end()));
     pending.resize(pendingBefore);
     commitWriteback(*cube->core, entries);
-    if (isServerBacked(*cube->core)) {
-        ignoreSyncFailure(*cube->core, *cube->writeback);
-        return;
-    }
-    auto& committed = cube->writeback->committed;
-    committed.insert(committed.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    ignoreSyncFailure(*cube->core, *cube->writeback);
 }
 
 }  // namespace vt::olap

@@ -4,16 +4,16 @@
 // INSERTINTO loads it from the database that the data source SOURCE_DSN names. Otherwise opening
 // it opens what DATA SOURCE (else LOCATION) names:
 //   - a cube file: its one cube (the catalog is not checked);
-//   - a server (olap_servers.h) with INITIAL CATALOG: the cubes of that catalog, each opened by
-//     name when a query's FROM or an UPDATE CUBE first names it (with both DATA SOURCE and
-//     LOCATION, LOCATION names the cube, opened at once).
+//   - a PostgreSQL server (server_cube.h) with INITIAL CATALOG: the cubes of that catalog, each
+//     opened by name when a query's FROM or an UPDATE CUBE first names it (with both DATA SOURCE
+//     and LOCATION, LOCATION names the cube, opened at once).
 // USER ID is kept as the write-back user. An open connection holds its cube files (heldfiles.h).
 //
 // Write-back: BeginTrans starts a transaction; `Execute` of UPDATE CUBE (update_cube.h) and a cell
 // set's Cell::setValue write into it (cube_writer.h), visible at once to every read on this
-// connection. CommitTrans writes a server cube's pending entries into its file's write-back table
-// (visible to connections opened later); a local cube's writes cannot be committed and stay until
-// RollbackTrans or Close. On a server cube, UPDATE CUBE outside a transaction commits at once.
+// connection. CommitTrans writes a server cube's pending entries into its write-back table on the
+// server (visible to every connection at its next read); a local cube's writes cannot be committed
+// and stay until RollbackTrans or Close. On a server cube, UPDATE CUBE outside a transaction commits at once.
 // Failures raise 0x80004005 with a plain description; reading a cell that needs itself raises
 // 0x80040E21.
 //
@@ -120,15 +120,14 @@ public:
 
 private:
     void requireOpen() const;
-    std::shared_ptr<AdoCube> openCubeFile(const QString& path, bool server);
+    std::shared_ptr<AdoCube> openCubeFile(const QString& path);
     void afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore);
 
     bool open_ = false;
     bool inTransaction_ = false;
     QString userId_;
     QString serverName_;
-    QString catalogFolder_;  // a server connection's catalog
-    QString catalogName_;
+    QString catalogName_;  // a server connection's catalog
     std::vector<std::shared_ptr<AdoCube>> cubes_;
 };
 

@@ -4,14 +4,11 @@
 #include "olap/connection_string.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
-#include "olap/olap_servers.h"
 #include "olap/server_cube.h"
 #include "runtime/files.h"
 #include "runtime/passing_points.h"
 
-#include <QDir>
 #include <QHash>
-#include <algorithm>
 
 namespace vt::olap {
 
@@ -25,44 +22,6 @@ struct KConnectionState {
 };
 
 namespace {
-
-bool lessText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
-
-KCube::Info infoOf(const CubeFileInfo& file, const QString& catalog, const QString& path, bool server) {
-    KCube::Info info;
-    info.name = file.cubeName;
-    info.catalogName = catalog;
-    info.description = file.description;
-    info.created = file.created;
-    info.updated = file.updated;
-    info.updatedBy = file.updatedBy;
-    info.path = path;
-    info.server = server;
-    return info;
-}
-
-// The catalogs of a server folder: its sub-folders, each with its cube files, in name order.
-KList<KCatalog> readServer(const QString& folder, const std::shared_ptr<KConnectionState>& state) {
-    std::vector<KCatalogRef> catalogs;
-    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(), lessText);
-    for (const QString& catalog : names) {
-        const QDir dir(QDir(folder).filePath(catalog));
-        std::vector<KCubeRef> cubes;
-        for (const QString& file : dir.entryList(QDir::Files)) {
-            if (!file.endsWith(QStringLiteral(".cub"), Qt::CaseInsensitive)) continue;
-            const QString path = dir.filePath(file);
-            try {
-                cubes.push_back(std::make_shared<KCube>(infoOf(readCubeFileInfo(path), catalog, path, true), state));
-            } catch (const VtError&) {
-                // A file that is not a cube is no cube of the catalog.
-            }
-        }
-        std::sort(cubes.begin(), cubes.end(), [](const KCubeRef& a, const KCubeRef& b) { return lessText(a->name(), b->name()); });
-        catalogs.push_back(std::make_shared<KCatalog>(catalog, std::move(cubes)));
-    }
-    return KList<KCatalog>(std::move(catalogs));
-}
 
 // The catalogs of a PostgreSQL server, each with its cubes, in name order.
 KList<KCatalog> readServer(PgConnection& pg, const std::shared_ptr<KConnectionState>& state) {
@@ -107,7 +66,7 @@ DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDat
 KSessionRef KCube::session() {
     std::shared_ptr<KCubeCore> core = core_.lock();
     const std::shared_ptr<KConnectionState> state = connection_.lock();
-    if (!core && info_.server && info_.path.isEmpty()) {
+    if (!core && info_.server) {
         ServerCubeEntry entry;
         entry.id = info_.serverCubeId;
         entry.catalog = info_.catalogName;
@@ -173,12 +132,8 @@ void KConnection::connect(const QString& provider, const QString& server, const 
     }
     auto state = std::make_shared<KConnectionState>();
     state->serverName = name;
-    if (const QString folder = serverFolder(name); !folder.isEmpty()) {
-        state->catalogs = readServer(folder, state);
-    } else {
-        state->pg = PgConnection::open(name);
-        state->catalogs = readServer(*state->pg, state);
-    }
+    state->pg = PgConnection::open(name);
+    state->catalogs = readServer(*state->pg, state);
     if (!catalog.isEmpty()) {
         const KCatalogRef named = state->catalogs.find(catalog);
         if (!named) raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalog, name));
@@ -196,13 +151,15 @@ void KConnection::openLocalCube(const QString& provider, const QString& path) {
     std::shared_ptr<KCubeCore> core = KCubeCore::open(path);
     auto state = std::make_shared<KConnectionState>();
     const CubeData& data = core->data();
-    CubeFileInfo file;
-    file.cubeName = data.def.name;
-    file.description = data.info.description;
-    file.created = data.info.created;
-    file.updated = data.info.updated;
-    file.updatedBy = data.info.updatedBy;
-    auto entry = std::make_shared<KCube>(infoOf(file, data.def.name, core->path(), false), state);
+    KCube::Info info;
+    info.name = data.def.name;
+    info.catalogName = data.def.name;
+    info.description = data.info.description;
+    info.created = data.info.created;
+    info.updated = data.info.updated;
+    info.updatedBy = data.info.updatedBy;
+    info.path = core->path();
+    auto entry = std::make_shared<KCube>(info, state);
     entry->adoptCore(core);
     core->setCubeEntry(entry);
     state->cores.push_back(core);

@@ -57,8 +57,8 @@ public:
     // A parent-child parent whose own fact rows count (the dimension has non-leaf data).
     bool hasDataMember(int flat, int member) const;
     bool dataMembersVisible(int flat) const;
-    // The write-back this cube shows (writeback.h): the one an ADO connection gave, else the cube
-    // file's committed entries, read on first use (writeback_store.cpp).
+    // The write-back this cube shows (writeback.h): the one an ADO connection gave, else a server
+    // cube's committed entries, read on first use (writeback_store.cpp).
     const Writeback* writeback();
     void setWriteback(std::shared_ptr<Writeback> writeback) { writeback_ = std::move(writeback); }
     // The stored measures that are not hidden, in order.

@@ -41,7 +41,7 @@ struct WritebackEntry {
 
 class Writeback {
 public:
-    std::vector<WritebackEntry> committed;  // the cube file's, in order
+    std::vector<WritebackEntry> committed;  // the server cube's, in commit order
     std::vector<WritebackEntry> pending;    // an ADO connection's open transaction
     // Not empty when the cube's write-back cannot be read: every value read raises it.
     QString error;

@@ -5,23 +5,14 @@
 #include "olap/olap_error.h"
 #include "olap/quoted_scan.h"
 #include "olap/server_cube.h"
-#include "olap/sqlite_db.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace vt::olap {
 
 namespace {
 
 const char* const kMethods[] = {"ALLOCATION", "INCREMENT"};
-
-bool hasTable(const SqliteDb& db) {
-    SqliteStatement s;
-    QString message;
-    if (!s.tryPrepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'writeback'", &message)) return false;
-    return s.step(QStringLiteral("writeback"));
-}
 
 // The member texts of "(a, b, ...)": commas inside brackets belong to names.
 QStringList splitTuple(const QString& text) {
@@ -83,8 +74,6 @@ QString writebackTableError(const QString& cubeName) {
     return QStringLiteral("The writeback table of cube %1 does not exist or is invalid").arg(cubeName);
 }
 
-bool isServerBacked(const KCubeCore& core) { return serverCubeOf(core.data()) != nullptr; }
-
 void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     const ServerCube* server = serverCubeOf(core.data());
     if (!server || !core.data().info.writeEnabled) return;
@@ -125,47 +114,11 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
 
 std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     auto wb = std::make_shared<Writeback>();
-    const CubeData& data = core.data();
-    if (isServerBacked(core)) {
-        try {
-            syncWriteback(core, *wb, true);
-        } catch (const VtError& e) {
-            if (e.description() != writebackTableError(data.def.name)) throw;
-            wb->error = e.description();
-        }
-        return wb;
-    }
-    if (core.path().isEmpty() || !QFileInfo(core.path()).isFile()) return wb;
-    SqliteDb db;
-    if (!db.open(core.path(), SqliteDb::Mode::ReadOnly)) {
-        if (data.info.writeEnabled) wb->error = writebackTableError(data.def.name);
-        return wb;
-    }
     try {
-        if (!hasTable(db)) {
-            if (data.info.writeEnabled) wb->error = writebackTableError(data.def.name);
-            return wb;
-        }
-        SqliteStatement s;
-        QString message;
-        if (!s.tryPrepare(db, "SELECT tuple, method, value, user_name, written FROM writeback ORDER BY id", &message)) {
-            wb->error = writebackTableError(data.def.name);
-            return wb;
-        }
-        while (s.step(writebackTableError(data.def.name))) {
-            WritebackEntry e;
-            if (s.isNull(2) || !readEntry(core, s.text(0), s.text(1), s.number(2), e)) {
-                wb->committed.clear();
-                wb->error = writebackTableError(data.def.name);
-                return wb;
-            }
-            e.user = s.text(3);
-            e.written = QDateTime::fromString(s.text(4), Qt::ISODate);
-            wb->committed.push_back(std::move(e));
-        }
-    } catch (const VtError&) {
-        wb->committed.clear();
-        wb->error = writebackTableError(data.def.name);
+        syncWriteback(core, *wb, true);
+    } catch (const VtError& e) {
+        if (e.description() != writebackTableError(core.data().def.name)) throw;
+        wb->error = e.description();
     }
     return wb;
 }
@@ -182,40 +135,14 @@ QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
 }
 
 void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries) {
-    const QString cube = core.data().def.name;
-    if (const ServerCube* server = serverCubeOf(core.data())) {
-        std::vector<ServerCube::WritebackRow> rows;
-        for (const WritebackEntry& e : entries)
-            rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e),
-                                                    QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]),
-                                                    e.value, e.user, e.written.toString(Qt::ISODateWithMs)});
-        server->appendWriteback(rows, writebackTableError(cube));
-        return;
-    }
-    const QString context = QStringLiteral("The write-back of cube %1 cannot be saved").arg(cube);
-    SqliteDb db;
-    if (!db.open(core.path(), SqliteDb::Mode::ReadWriteCreate)) raiseOlap(context);
-    sqlite3_busy_timeout(db.handle(), 5000);
-    if (!hasTable(db)) raiseOlap(writebackTableError(cube));
-    db.exec("BEGIN IMMEDIATE", context);
-    try {
-        SqliteStatement s;
-        s.prepare(db, "INSERT INTO writeback(tuple, method, value, user_name, written) VALUES(?, ?, ?, ?, ?)", context);
-        for (const WritebackEntry& e : entries) {
-            s.reset();
-            s.bind(1, writebackTupleText(core, e));
-            s.bind(2, QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]));
-            s.bind(3, e.value);
-            s.bind(4, e.user);
-            s.bind(5, e.written.toString(Qt::ISODateWithMs));
-            s.step(context);
-        }
-        s.finalize();
-        db.exec("COMMIT", context);
-    } catch (...) {
-        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    const ServerCube* server = serverCubeOf(core.data());
+    if (!server) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
+    std::vector<ServerCube::WritebackRow> rows;
+    for (const WritebackEntry& e : entries)
+        rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e),
+                                                QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]),
+                                                e.value, e.user, e.written.toString(Qt::ISODateWithMs)});
+    server->appendWriteback(rows, writebackTableError(core.data().def.name));
 }
 
 const Writeback* KCubeCore::writeback() {

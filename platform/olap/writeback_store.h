@@ -1,13 +1,14 @@
 #pragma once
-// The committed write-back of a server cube: the table `writeback` of its cube file, one row per
-// entry in the order written:
+// The committed write-back of a server cube: its write-back table on the server (server_cube.h,
+// server_cubes.md), one row per entry in the order committed:
 //   tuple      the written cell: the unique names of its members and its measure, "(a, b, ...)"
 //   method     "ALLOCATION" or "INCREMENT" (writeback.h)
 //   value      the entry's value
 //   user_name  the writing connection's User ID; written: the time (ISO 8601, local)
-// A write-enabled cube file without the table, or a row that no longer names cells of the cube,
-// makes the cube's write-back unreadable: every value read then raises
-// "The writeback table of cube <c> does not exist or is invalid".
+// A write-enabled cube without the table, or a row that no longer names cells of the cube, makes
+// the cube's write-back unreadable: every value read then raises
+// "The writeback table of cube <c> does not exist or is invalid". A local cube file has no
+// committed write-back: its writes stay in the open transaction.
 
 #include "olap/writeback.h"
 
@@ -19,18 +20,17 @@ namespace vt::olap {
 
 class KCubeCore;
 
-// Reads the committed entries of the cube file `core` has open (none for a file without the
-// table that is not write-enabled).
+// Reads a server cube's committed entries (none for a local cube file or a cube that is not
+// write-enabled).
 std::shared_ptr<Writeback> loadWriteback(KCubeCore& core);
 
-// Appends entries to the cube file's table in one transaction; raises the table's error when the
-// file has no table, and the layer's error when the file cannot be written.
+// Appends a server cube's entries to its table in one transaction, in commit order among every
+// writer; raises the table's error when the cube has no table, and the layer's error when the
+// server cannot be written (a local cube file raises "Local cube files cannot be written back").
 void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries);
 
-// A server cube's committed entries live on its server (server_cube.h): loading reads them, a
-// commit appends them in one transaction, and `syncWriteback` reads the entries others committed
-// since (at most once a second unless `force`). Between syncs a cube shows what it last read.
-bool isServerBacked(const KCubeCore& core);
+// Reads the entries others committed since the last read (at most once a second unless `force`).
+// Between syncs a cube shows what it last read.
 void syncWriteback(KCubeCore& core, Writeback& writeback, bool force);
 
 // The tuple text of an entry's cell.

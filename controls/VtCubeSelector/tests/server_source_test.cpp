@@ -1,11 +1,13 @@
-// The server source: the providers and recent servers it lists, Connect to a server of real cube
-// files built by the provider, the catalogs and cubes it then offers, and a failed connection.
+// The server source: the providers and recent servers it lists, Connect to a PostgreSQL server a
+// cube built by the provider was published to, the catalogs and cubes it then offers, and a
+// failed connection.
 
 #include "controls/VtCubeSelector/tests/selector_fixture.h"
 
 #include "common/registry.h"
 #include "olap/ado_connection.h"
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
+#include "olap/tests/pg_test_server.h"
 #include "platform/olap/tests/fact_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
@@ -26,8 +28,8 @@ protected:
         olap::Connection cn;
         cn.Open(fx.connectionString());
         cn.Close();
-        olap::publishCube(fx.cubePath, "Finance", "Budgets", false);
-        olap::publishCube(fx.cubePath, "Finance", "Actuals", false);
+        olap::publishToServer(fx.cubePath, finance.name(), "Budgets", false);
+        olap::publishToServer(fx.cubePath, finance.name(), "Actuals", false);
     }
     static void writeServers(const QStringList& servers, const QString& lastServer) {
         common::fWriteValue("HKCU", kServers, "numServers", "S", Variant(QString::number(servers.size())));
@@ -41,6 +43,7 @@ protected:
         sim.retype("cmbServer", name);
         ASSERT_EQ(box("cmbServer")->text(), name);
     }
+    const olap::testing::OwnServer finance;
 };
 
 TEST_F(ServerSourceTest, EnteringTheTabListsTheProvidersAndTheRecentServers) {
@@ -135,7 +138,7 @@ TEST_F(ServerSourceTest, AFailedConnectEmptiesTheListsAndTheNames) {
     typeServer("Nowhere");
     user().answerMsgBox(ui::vbOK);
     sim.click("butConnect");
-    // Neither a server folder nor a host that answers: the message ends with libpq's reason.
+    // No host that answers: the message ends with libpq's reason.
     ASSERT_EQ(user().record().size(), 1);
     EXPECT_TRUE(user().record()[0].text.startsWith("Unable to login to server - The OLAP server 'Nowhere' cannot be reached: "))
         << user().record()[0].text.toStdString();

@@ -8,7 +8,8 @@
 #include "common/registry.h"
 #include "controls/VtDataEntry/data_entry_workbook.h"
 #include "model/dimension.h"
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
+#include "olap/tests/pg_test_server.h"
 #include "runtime/heldfiles.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
@@ -229,7 +230,8 @@ TEST_F(CubeStepTest, ConnectNeedsAServerAndTellsWhyALogInFailed) {
 
 TEST_F(CubeStepTest, AServerCubeIsLaidOutOnTheCommandAndWrittenWithItsServerDetails) {
     makeApplication();
-    olap::publishCube(cubPath, QStringLiteral("Finance"), QStringLiteral("Budgets"), true);
+    const olap::testing::OwnServer finance;
+    olap::publishToServer(cubPath, finance.name(), QStringLiteral("Budgets"), true);
     onCubeStep();
     Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
     Simulator(host()).type(QStringLiteral("cmbServer"), QStringLiteral("Finance"));
@@ -270,7 +272,8 @@ TEST_F(CubeStepTest, AServerCubeIsLaidOutOnTheCommandAndWrittenWithItsServerDeta
 
 TEST_F(CubeStepTest, BackToTheCubeStepFromAServerCubeLogsOut) {
     makeApplication();
-    olap::publishCube(cubPath, QStringLiteral("Finance"), QStringLiteral("Budgets"), true);
+    const olap::testing::OwnServer finance;
+    olap::publishToServer(cubPath, finance.name(), QStringLiteral("Budgets"), true);
     onCubeStep();
     Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
     Simulator(host()).type(QStringLiteral("cmbServer"), QStringLiteral("Finance"));

@@ -4,7 +4,8 @@
 
 #include "controls/VtPivotWizard/tests/pivot_fixture.h"
 
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
+#include "olap/tests/pg_test_server.h"
 #include "runtime/files.h"
 #include "ui/latebound.h"
 #include "sheet/chart.h"
@@ -159,7 +160,9 @@ TEST_F(PivotCreationTest, TheLastPagesChoicesShapeTheTable) {
 }
 
 TEST_F(PivotCreationTest, AServerCubeIsReachedByItsServerCatalogAndName) {
-    olap::publishCube(fx.cubePath, QStringLiteral("Fin;ance"), QStringLiteral("Budgets"), false);
+    // A server whose name holds a ";" (a service name of the person's service file).
+    const olap::testing::OwnServer finance(QStringLiteral("Fin;ance"));
+    olap::publishToServer(fx.cubePath, finance.name(), QStringLiteral("Budgets"), false);
     walkTo(1);
     QObject* selector = wizard()->cubeSelector();
     ui::lateLet(selector, QStringLiteral("selectionType"), Variant(int32_t(4)));

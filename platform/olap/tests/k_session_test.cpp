@@ -2,12 +2,12 @@
 // names, member look-ups and the lifetime of what the library hands out.
 
 #include "library_fixture.h"
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
 #include "runtime/heldfiles.h"
 #include "olap/injected_failures.h"
+#include "pg_test_server.h"
 
 #include <QDir>
-#include <QFile>
 
 using namespace vt;
 using namespace vt::olap;
@@ -155,7 +155,7 @@ TEST_F(SessionTest, SessionOutlivesItsConnectionAndHoldsTheFile) {
 
 TEST_F(SessionTest, ConnectFailuresSayWhy) {
     auto cn = std::make_shared<KConnection>();
-    // A name that is neither a server folder nor a host PostgreSQL answers on: libpq's reason.
+    // A name that is neither a cube file nor a host PostgreSQL answers on: libpq's reason.
     EXPECT_TRUE(errorText([&] { cn->connect("MSOLAP.2", "Nowhere", "", ""); })
                     .startsWith("The OLAP server 'Nowhere' cannot be reached: could not translate host name"));
     EXPECT_EQ(errorText([&] { cn->openLocalCube("SQLOLEDB", fx.cubePath); }), "Provider SQLOLEDB is not installed");
@@ -168,36 +168,41 @@ TEST_F(SessionTest, ConnectFailuresSayWhy) {
     EXPECT_EQ(errorText([&] { cn->connect("MSOLAP.2", "Anything", "", ""); }), "The server did not answer");
 }
 
-TEST_F(SessionTest, ServersAreFoldersOfPublishedCubes) {
-    publishCube(fx.cubePath, "Finance", "Budgets", true);
-    publishCube(fx.cubePath, "Finance", "Archive", false);
-    const QString noTable = publishCube(fx.cubePath, "Finance", "Broken", true, false);
-    EXPECT_TRUE(QFile::exists(noTable));
+TEST_F(SessionTest, AServerListsItsCatalogsAndCubes) {
+    OwnServer finance;
+    publishToServer(fx.cubePath, finance.name(), "Budgets", true);
+    publishToServer(fx.cubePath, finance.name(), "Archive", false);
 
     auto cn = std::make_shared<KConnection>();
-    cn->connect("MSOLAP.2", "FINANCE", "", "");
-    EXPECT_EQ(cn->serverName(), "FINANCE");
+    cn->connect("MSOLAP.2", finance.name(), "", "");
+    EXPECT_EQ(cn->serverName(), "Finance");
     QStringList catalogs;
     for (const KCatalogRef& c : cn->catalogs()) catalogs << c->name();
-    EXPECT_EQ(catalogs, QStringList({"Archive", "Broken", "Budgets"}));
+    EXPECT_EQ(catalogs, QStringList({"Archive", "Budgets"}));
     EXPECT_EQ(cn->catalogName(), "Archive");
 
-    const KCubeRef budgets = cn->catalogs().item(2)->cubes().item(0);
+    const KCubeRef budgets = cn->catalogs().item(1)->cubes().item(0);
     EXPECT_EQ(budgets->name(), "Sales");
     EXPECT_EQ(budgets->catalogName(), "Budgets");
+    EXPECT_TRUE(budgets->isServerCube());
     const KSessionRef s = budgets->session();
     EXPECT_EQ(cn->catalogName(), "Budgets");
     EXPECT_TRUE(s->writeEnabled());
     EXPECT_FALSE(cn->catalogs().item(0)->cubes().item(0)->session()->writeEnabled());
     EXPECT_EQ(s->memberByName("[Region].[France].[Paris]")->name(), "Paris");
 
+    // A connection string's catalog is the only one listed.
+    auto one = std::make_shared<KConnection>();
+    one->connect("MSOLAP.2", "Data Source=Finance;Initial Catalog=budgets", "", "");
+    ASSERT_EQ(one->catalogs().count(), 1);
+    EXPECT_EQ(one->catalogs().item(0)->name(), "Budgets");
+
     // A cube file given as the server is a server of one catalog.
     auto local = std::make_shared<KConnection>();
     local->connect("MSOLAP.2", fx.cubePath, "", "");
     EXPECT_EQ(local->serverName(), fx.cubePath);
     EXPECT_EQ(local->catalogs().item(0)->cubes().item(0)->name(), "Sales");
-
-    EXPECT_FALSE(errorText([&] { publishCube(fx.cubePath, "../Outside", "Budgets", true); }).isEmpty());
+    EXPECT_FALSE(local->catalogs().item(0)->cubes().item(0)->isServerCube());
 }
 
 }  // namespace

@@ -1,18 +1,19 @@
-// Write-back: UPDATE CUBE with each allocation on a server cube, transactions, visibility to later
-// connections, writes into a local cube's cell set, the writes that are refused, and the statement
-// text itself.
+// Write-back: UPDATE CUBE with each allocation on a cube of a PostgreSQL server, transactions,
+// visibility to later connections, writes into a local cube's cell set, the writes that are
+// refused, and the statement text itself.
 
 #include "eval_fixture.h"
 #include "library_fixture.h"
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/k_command.h"
-#include "olap/olap_servers.h"
+#include "olap/pg_connection.h"
 #include "olap/query_text.h"
-#include "olap/sqlite_db.h"
+#include "olap/server_cube.h"
 #include "olap/update_cube.h"
 #include "testkit/expect_error.h"
 #include "olap/injected_failures.h"
+#include "pg_test_server.h"
 
 using namespace vt;
 using namespace vt::olap;
@@ -30,7 +31,7 @@ class WritebackTest : public EvalTest {
 protected:
     void SetUp() override {
         EvalTest::SetUp();
-        serverCube = publishCube(cubePath, "Finance", "Budgets", true);
+        publishToServer(cubePath, finance.name(), "Budgets", true);
     }
 
     static std::shared_ptr<Connection> server(const QString& catalog = "Budgets") {
@@ -50,7 +51,7 @@ protected:
 
     static double stored(int m, int item, int scenario = 0) { return P::sales(m, item, scenario); }
 
-    QString serverCube;
+    OwnServer finance;
 };
 
 }  // namespace
@@ -114,7 +115,7 @@ TEST_F(WritebackTest, CommittedWritesAreSeenByLaterConnections) {
     auto later = server();
     EXPECT_DOUBLE_EQ(valueOn(later, P::month(0), P::item(0)).toDouble(), -0.5);
     EXPECT_DOUBLE_EQ(valueOn(later, P::month(0), P::category(0)).toDouble(), -0.5 + stored(0, 1));
-    // The store library's sessions read the same cube file.
+    // The store library's sessions read the same write-back.
     auto k = std::make_shared<KConnection>();
     k->connect("MSOLAP.2", "Finance", "", "");
     const KSessionRef s = k->catalogs().item(0)->cubes().item(0)->session();
@@ -125,12 +126,13 @@ TEST_F(WritebackTest, CommittedWritesAreSeenByLaterConnections) {
     later->Execute(update(P::month(1) + ", " + P::item(1) + ", [Measures].[Sales]", "7"));
     EXPECT_DOUBLE_EQ(valueOn(server(), P::month(1), P::item(1)).toDouble(), 7);
 
-    SqliteDb db;
-    ASSERT_TRUE(db.open(serverCube, SqliteDb::Mode::ReadOnly));
-    SqliteStatement rows;
-    rows.prepare(db, "SELECT tuple, method, value, user_name FROM writeback ORDER BY id", "test");
+    const ServerCube* cube = serverCubeOf(*later->cube());
+    ASSERT_TRUE(cube);
+    auto admin = PgConnection::open(finance.name());
+    const PgResult rows = admin->exec("SELECT tuple, method, value, user_name FROM " + cube->table("writeback") + " ORDER BY id", "test");
     QStringList written;
-    while (rows.step("test")) written << rows.text(0) + " " + rows.text(1) + " " + QString::number(rows.number(2)) + " " + rows.text(3);
+    for (int r = 0; r < rows.rows(); ++r)
+        written << rows.text(r, 0) + " " + rows.text(r, 1) + " " + QString::number(rows.number(r, 2)) + " " + rows.text(r, 3);
     EXPECT_EQ(written, QStringList({"(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 123.5 ann",
                                     "(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) INCREMENT -124 ann",
                                     "(" + P::month(1) + ", " + P::item(1) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 7 ann"}));
@@ -157,7 +159,7 @@ TEST_F(WritebackTest, RollbackAndCloseDiscardPendingWrites) {
 }
 
 TEST_F(WritebackTest, WritesThatCannotBeMadeAreRefused) {
-    publishCube(cubePath, "Finance", "ReadOnly", false);
+    publishToServer(cubePath, finance.name(), "ReadOnly", false);
     auto cn = server();
     cn->BeginTrans();
     const QString jan = P::month(0);
@@ -190,7 +192,13 @@ TEST_F(WritebackTest, WritesThatCannotBeMadeAreRefused) {
 }
 
 TEST_F(WritebackTest, AWriteEnabledCubeWithoutItsTableCannotBeRead) {
-    publishCube(cubePath, "Finance", "Broken", true, false);
+    // Published write-enabled; then its write-back table is lost on the server.
+    publishToServer(cubePath, finance.name(), "Broken", true);
+    {
+        const auto data = openServerCube(finance.name(), "Broken", "Plan");
+        auto admin = PgConnection::open(finance.name());
+        admin->command("DROP TABLE " + serverCubeOf(*data)->table("writeback"), "test");
+    }
     const QString says = "The writeback table of cube Plan does not exist or is invalid";
     auto cn = server("Broken");
     Cellset cs;

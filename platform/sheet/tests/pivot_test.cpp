@@ -7,7 +7,8 @@
 #include "olap/connection_string.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
-#include "olap/olap_servers.h"
+#include "olap/server_cube.h"
+#include "olap/tests/pg_test_server.h"
 #include "sheet/latebound.h"
 #include "sheet/testing.h"
 
@@ -194,7 +195,8 @@ TEST_F(PivotTableTest, ASourceThatCannotBeOpenedCreatesNoTable) {
 }
 
 TEST_F(PivotTableTest, AServerCubeIsReachedByLocationDataSourceAndCatalog) {
-    olap::publishCube(fx.cubePath, QStringLiteral("Finance"), QStringLiteral("Budgets"), false);
+    const olap::testing::OwnServer finance;
+    olap::publishToServer(fx.cubePath, finance.name(), QStringLiteral("Budgets"), false);
     auto wb = app->Workbooks()->Add();
     auto ws = sheetNamed(wb, QStringLiteral("Sheet1"));
     auto cache = wb->PivotCaches()->Add(xlExternal);
