@@ -4,7 +4,8 @@
 // two or more hierarchies, one set per hierarchy k with k at its top level only.
 //
 //   FactAggregates a = aggregateFacts(cube, keptFor);   // keptFor[h][member]: the member kept
-//   for (const AggregateSet& s : a.sets) ... s.members(i, out) ... s.value(i, m) ...
+//   for (const AggregateSet& s : a.sets)
+//       for (size_t i = 0; i < s.cells(); ++i) a.members(s, i, members);  // and s.values[i * measures + m]
 
 #include "olap/cube_data.h"
 
