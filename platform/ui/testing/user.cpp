@@ -106,23 +106,37 @@ void User::acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* 
     // The hand goes to the button first, away from where the list opens under the box.
     input::mouseMove(accept, centreOf(accept));
     // The folder is read in the background: the list may open a moment after the last key, even
-    // while the person reaches for the button; a completion it put into the box is typed over.
-    for (int attempt = 0; attempt < 5 && dlg.isVisible(); ++attempt) {
-        if (edit->text() != path) {
+    // while the person reaches for the button; a completion it put into the box is typed over, and
+    // a click the list swallowed is made again. What stood in the way last is told if all fails.
+    QString why;
+    for (int attempt = 0; attempt < 10 && dlg.isVisible(); ++attempt) {
+        if (attempt > 0) input::waitFor([] { return false; }, 100);
+        // After a click the dialog did not take (it went into a folder the box's text passed
+        // through on the way), the name is typed again from the start.
+        if (edit->text() != path || attempt > 0) {
             edit->setFocus(Qt::OtherFocusReason);
             input::key(edit, Qt::Key_A, Qt::ControlModifier);
             input::typeText(edit, path);
         }
         input::waitFor([] { return false; }, 30);
         closeCompletions();
-        if (edit->text() != path) continue;
-        if (!input::waitFor([accept] { return accept->isEnabled(); }, 500)) break;
-        if (!input::obstacle(accept, centreOf(accept)).isEmpty()) continue;
+        if (edit->text() != path) {
+            why = QStringLiteral("the name box held %1").arg(edit->text());
+            continue;
+        }
+        if (!input::waitFor([accept] { return accept->isEnabled(); }, 3000)) {
+            why = QStringLiteral("its button stayed disabled");
+            continue;
+        }
+        why = input::obstacle(accept, centreOf(accept));
+        if (!why.isEmpty()) continue;
         input::click(accept, centreOf(accept));
         input::settle();
+        why = QStringLiteral("the click on its button was not taken (in %1, files %2, text %3)").arg(dlg.directory().absolutePath(), dlg.selectedFiles().join(QLatin1Char('|')), edit->text());
     }
-    if (dlg.isVisible() && dlg.result() != QDialog::Accepted)
-        press(accept, QStringLiteral("The button \"%1\" of the file dialog").arg(accept->text()));
+    if (dlg.isVisible() && dlg.result() != QDialog::Accepted && !press(accept, QStringLiteral("The button \"%1\" of the file dialog").arg(accept->text())))
+        return;
+    if (dlg.result() != QDialog::Accepted) fail(QStringLiteral("the file dialog \"%1\" did not take %2: %3").arg(title, path, why));
 }
 
 bool User::press(QWidget* w, const QString& what) {
@@ -245,7 +259,9 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
                 const QString typed = request.save ? withDefaultSuffix(a->text, dlg.defaultSuffix()) : a->text;
                 if (clean(*r) != clean(typed))
                     fail(QStringLiteral("the file dialog \"%1\" took %2 for %3").arg(request.title, *r, a->text));
-            } else fail(QStringLiteral("the file dialog \"%1\" did not take %2").arg(request.title, a->text));
+            } else if (dlg.result() == QDialog::Accepted) {
+                fail(QStringLiteral("the file dialog \"%1\" closed without a file for %2").arg(request.title, a->text));
+            }
         }
     }
     if (dlg.isVisible() && buttons) press(buttons->button(QDialogButtonBox::Cancel), QStringLiteral("The Cancel button of the file dialog"));
