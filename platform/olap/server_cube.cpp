@@ -6,9 +6,9 @@
 #include "runtime/paths.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -88,7 +88,6 @@ void appendNumber(QByteArray& out, double v) {
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
     out.append(buffer, r.ptr - buffer);
 }
-
 
 // Rows in PostgreSQL's binary COPY form: the server takes the numbers as they are, without reading
 // them from text.
@@ -407,7 +406,7 @@ QByteArray aggregateRows(const CubeData& cube, const FactAggregates& aggregates,
     return data;
 }
 
-// Writes the aggregates worked out from the facts (`rows`: each set's rows in COPY text form), a
+// Writes the aggregates worked out from the facts (`rows`: each set's rows in binary COPY form), a
 // table each ("aggregate" for the full set, "aggregate_top<k>" for the set with hierarchy k at its
 // top level). Answers the sets (-1 for the full one, else k), the smallest table first.
 std::vector<int64_t> writeAggregates(PgConnection& pg, int64_t id, const CubeData& cube, const FactAggregates& aggregates,

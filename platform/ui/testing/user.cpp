@@ -112,9 +112,13 @@ void User::acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* 
     for (int attempt = 0; attempt < 10 && dlg.isVisible(); ++attempt) {
         if (attempt > 0) input::waitFor([] { return false; }, 100);
         // After a click the dialog did not take (it went into a folder the box's text passed
-        // through on the way), the name is typed again from the start.
+        // through on the way), the name is typed again from the start: a click into the box,
+        // everything in it selected and typed over.
         if (edit->text() != path || attempt > 0) {
-            edit->setFocus(Qt::OtherFocusReason);
+            closeCompletions();
+            why = input::obstacle(edit, centreOf(edit));
+            if (!why.isEmpty()) continue;
+            input::click(edit, centreOf(edit));
             input::key(edit, Qt::Key_A, Qt::ControlModifier);
             input::typeText(edit, path);
         }
