@@ -63,6 +63,41 @@ void emptyFolder(QString folder) {
     }
 }
 
+// The organizer's temporary folder made ready: made when it is missing. The reason it cannot be
+// used (a file stands in its place, or it cannot be made), or nothing; `made` tells whether this
+// call made it, so that the command removes it again when it ends.
+std::optional<QString> prepareFolder(const QString& tempDir, bool& made) {
+    const QString folder = tempDir.chopped(1);
+    made = false;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) return QStringLiteral("file");
+    if (folderExists(tempDir)) return std::nullopt;
+    if (const std::optional<VtError> failure = ignoreErrors([&] { makeFolder(tempDir); }); failure || !folderExists(tempDir))
+        return failure ? failure->description() : QStringLiteral("it is not there afterwards");
+    made = true;
+    return std::nullopt;
+}
+
+// The message for a temporary folder that cannot be used: what stands in the way, what to do,
+// and that the command did nothing (`ending`).
+QString folderRefusal(const QString& tempDir, const QString& why, const QString& purpose, const QString& ending) {
+    const QString folder = tempDir.chopped(1);
+    if (why == QLatin1String("file"))
+        return folder + QStringLiteral(" is a file, not the folder ") + purpose + QStringLiteral(".  Move or rename that file and try again.  ") +
+               ending;
+    return QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be made (") + why + QStringLiteral(").  ") + ending;
+}
+
+// Empties the temporary folder and removes it when the command made it.
+struct TempFolderEnd {
+    QString folder;
+    bool made = false;
+    ~TempFolderEnd() {
+        emptyFolder(folder);
+        if (made) QDir().rmdir(folder);
+    }
+};
+
 struct ManifestEntry {
     int type = 0;
     QString fileName;  // the item's member name: prefix and item name
@@ -125,12 +160,26 @@ void VmAppOrganizerCtrl::backup() {
                    kExclaim, QStringLiteral("Backup"));
             return;
         }
-        ignoreErrors([&] { makeFolder(tempDir); });
+        if (archive.isEmpty()) return;
+        bool madeFolder = false;
+        if (const std::optional<QString> why = prepareFolder(tempDir, madeFolder)) {
+            MsgBox(folderRefusal(tempDir, *why, QStringLiteral("the backup is put together in"),
+                                 QStringLiteral("Nothing has been backed up.")),
+                   kExclaim, QStringLiteral("Backup"));
+            return;
+        }
+        // Only what this backup put into the folder goes again (the whole folder when it made it).
+        struct FolderEnd {
+            QString folder;
+            bool made;
+            ~FolderEnd() {
+                if (made) QDir(folder).removeRecursively();
+            }
+        } folderEnd{tempDir, madeFolder};
         common::mouseWait(deliverable());
         struct Pointer {
             ~Pointer() { common::mouseNormal(deliverable()); }
         } pointer;
-        if (archive.isEmpty()) return;
 
         // The zip wrapper builds the archive beside its target and replaces an existing one only
         // once it is complete, so a backup that fails leaves yesterday's archive whole.
@@ -215,18 +264,35 @@ void VmAppOrganizerCtrl::restore() {
                    kExclaim, QStringLiteral("Restore"));
             return;
         }
+        // One manifest tells which items the archive holds; of two, one would be lost unpacked.
+        if (const std::optional<QStringList> names = zip::entryNames(archive)) {
+            int manifests = 0;
+            for (const QString& name : *names)
+                if (lastComponent(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).compare(kManifest, Qt::CaseInsensitive) == 0)
+                    ++manifests;
+            if (manifests > 1) {
+                MsgBox(archive + QStringLiteral(" holds %1 manifests (").arg(manifests) + kManifest +
+                           QStringLiteral("), so which items it holds cannot be told.  Nothing has been restored."),
+                       kExclaim, QStringLiteral("Restore"));
+                return;
+            }
+        }
+        bool madeFolder = false;
+        if (const std::optional<QString> why = prepareFolder(tempDir, madeFolder)) {
+            MsgBox(folderRefusal(tempDir, *why, QStringLiteral("the backup is unpacked into"),
+                                 QStringLiteral("Nothing has been restored.")),
+                   kExclaim, QStringLiteral("Restore"));
+            return;
+        }
         common::mouseWait(deliverable());
 
         // The temporary folder holds this archive's files only: whatever an earlier run left there
-        // (a refused archive, skipped items) goes before, and this run's files go after. The whole
-        // archive is unpacked and its manifest read before any item is replaced.
+        // (a refused archive, skipped items) goes before, and this run's files go after, with the
+        // folder itself when this run made it. The whole archive is unpacked and its manifest read
+        // before any item is replaced.
         const QString manifestPath = tempDir + kManifest;
-        ignoreErrors([&] { if (!folderExists(tempDir)) makeFolder(tempDir); });
         emptyFolder(tempDir);
-        struct Empty {
-            QString folder;
-            ~Empty() { emptyFolder(folder); }
-        } emptyAfter{tempDir};
+        TempFolderEnd emptyAfter{tempDir, madeFolder};
         ZkUnzipFiles unzip;
         unzip.setZipFileName(archive);
         unzip.setExtractDir(tempDir);

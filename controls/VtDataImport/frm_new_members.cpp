@@ -12,6 +12,7 @@
 #include "model/member.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
+#include "sheet/geometry.h"
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
 #include "ui/controls/basic.h"
@@ -335,18 +336,49 @@ void frmNewMembers::AddNewMember(const DimensionRef& aDimObj, const sheet::Range
         if (record->newMembers()->Item(k)->MemCaption == caption) return;
     changed_ = true;
     const QString name = WorkOutMemberName(aDimObj, caption, working_, dimInd);
-    const MemberRef parent = defaultNewMemberParent(theCube, aDimObj);
+    // Under the parent of the members beside it in the report, where it stands among members of
+    // the lowest level; else under the dimension's first member of the level above the lowest.
+    const NewMemberArea* area = nullptr;
+    for (const NewMemberArea& a : DimensionAreas)
+        if (a.DimensionName == aDimObj->name()) {
+            area = &a;
+            break;
+        }
+    const std::optional<MemberRef> besides = area ? neighboursParent(aDimObj, *area, aCell) : std::nullopt;
+    const MemberRef parent = besides ? *besides : defaultNewMemberParent(theCube, aDimObj);
     record->newMembers()->Add(nullptr, parent, caption, name, aDimObj->name());
     ++record->NewMembersCount;
     ListItem* row = lstVwNewMembers->listItems().add(-1, QString(), aDimObj->name());
     row->setSubItem(1, caption);
     row->setSubItem(2, parent ? parent->caption() : QString());
     row->setSubItem(3, name);
-    for (const NewMemberArea& area : DimensionAreas)
-        if (area.DimensionName == aDimObj->name()) {
-            collectCells(record, area, aCell);
-            break;
+    if (area) collectCells(record, *area, aCell);
+}
+
+std::optional<MemberRef> frmNewMembers::neighboursParent(const DimensionRef& aDimObj, const NewMemberArea& area,
+                                                         const sheet::RangeRef& aCell) {
+    if (!theCube || !ReportDetails || !ReportDetails->DataSheet || !ReportDetails->ReportRangeOriginal) return std::nullopt;
+    if (aDimObj->hierarchyCount() < 1) return std::nullopt;
+    const HierarchyRef first = aDimObj->hierarchyAt(1);
+    if (first->levelCount() < 1) return std::nullopt;
+    const LevelRef lowest = first->levelAt(first->levelCount());
+    sheet::RangeRef report;
+    ignoreErrors([&] { report = ReportDetails->DataSheet->Range(ReportDetails->ReportRangeOriginal->Address()); });
+    if (!report || report->areas().empty()) return std::nullopt;
+    const sheet::Rect bounds = report->areas().front();
+    const bool horizontal = area.RowOrColRange == 0;
+    const int row = aCell->Row(), column = aCell->Column();
+    for (const int step : {-1, 1}) {
+        for (int n = 1;; ++n) {
+            const int r = horizontal ? row : row + step * n, c = horizontal ? column + step * n : column;
+            if (!bounds.contains(r, c)) break;
+            const QString text = cellText(ReportDetails->DataSheet->Cells(r, c)).trimmed();
+            if (text.isEmpty()) continue;
+            for (const MemberRef& m : theCube->memberByCaption(text))
+                if (m->Dimension() && m->Dimension()->name() == aDimObj->name() && m->level() == lowest) return m->parent();
         }
+    }
+    return std::nullopt;
 }
 
 // The picked cell and every cell of its band holding the same text, each with the blank cells that

@@ -22,6 +22,7 @@
 #include "ui/form.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,9 @@ private:
     void CheckForNewMembers(const QString& aDim, const sheet::RangeRef& memRange);
     void AddNewMember(const DimensionRef& aDimObj, const sheet::RangeRef& aCell);
     void collectCells(const NewDimensionMembersRef& record, const NewMemberArea& area, const sheet::RangeRef& aCell);
+    // The parent of the members of the lowest level that stand nearest the cell along its area
+    // (before it, else after it), within the report; nothing found when no such member stands there.
+    std::optional<MemberRef> neighboursParent(const DimensionRef& aDimObj, const NewMemberArea& area, const sheet::RangeRef& aCell);
     static void message(const QString& text);
 
     NewMembersListRef working_;

@@ -255,6 +255,16 @@ bool LineParser::GetDataInfo(const QString& aLine, DataInfo& aData, QString& anE
             d.MemberNames << getMemberName(column, info.rel.Member);
         }
     }
+    // A dimension given twice (by a field and by a "Default to" rule, or by two fields) takes the
+    // member given first, the file's own, as its rows were always written with; a default is for a
+    // dimension no field gives. A record with two conditions on one column would never find its
+    // row again, and every overwrite would add one.
+    for (qsizetype i = d.DimensionFields.size() - 1; i > 0; --i) {
+        if (d.DimensionFields.lastIndexOf(d.DimensionFields.at(i), i - 1) < 0) continue;
+        d.DimensionFields.removeAt(i);
+        d.InputValues.removeAt(i);
+        d.MemberNames.removeAt(i);
+    }
     std::swap(aData, d);
     return true;
 }

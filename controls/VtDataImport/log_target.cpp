@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace vt::dataimport {
 
 namespace {
@@ -53,12 +55,20 @@ bool isApplicationFile(const QString& realPath) {
     return file.read(4096).contains('\0');
 }
 
-LogTarget logTarget(const QString& path, const QString& applicationFolder) {
+LogTarget logTarget(const QString& path, const QString& applicationFolder, const QString& inputFile) {
     LogTarget t;
     t.path = writtenPath(path);
     if (t.path.isEmpty()) return t;
     t.canBeMade = true;
     t.applicationFile = isApplicationFile(t.path);
+    if (!inputFile.isEmpty()) {
+        const QString input = writtenPath(inputFile);
+        struct stat a {}, b {};
+        // One file under two names (a hard link) is the same file too.
+        t.inputFile = !input.isEmpty() && (input == t.path || (::stat(QFile::encodeName(input).constData(), &a) == 0 &&
+                                                               ::stat(QFile::encodeName(t.path).constData(), &b) == 0 &&
+                                                               a.st_dev == b.st_dev && a.st_ino == b.st_ino));
+    }
     QString folder = applicationFolder.isEmpty() ? QString() : QFileInfo(toSlashes(applicationFolder)).canonicalFilePath();
     if (!folder.isEmpty()) {
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');

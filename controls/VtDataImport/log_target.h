@@ -7,6 +7,7 @@
 //   const LogTarget t = logTarget(path, storeFolder);
 //   if (!t.canBeMade) ...             // no folder for it, or a folder by that name
 //   else if (t.applicationFile) ...   // never appended to
+//   else if (t.inputFile) ...         // nor is the file being loaded
 //   else if (!t.inside) ...           // written only where the user chose it
 
 #include <QString>
@@ -23,9 +24,12 @@ struct LogTarget {
     // A file the application keeps (store, cube files, fact databases, workbooks, profiles,
     // backups, and the journals of its databases), by its kind or by its content.
     bool applicationFile = false;
+    // The file being loaded, reached by whatever spelling or link: a log appended to it would grow
+    // it while it is read.
+    bool inputFile = false;
 };
 
-LogTarget logTarget(const QString& path, const QString& applicationFolder);
+LogTarget logTarget(const QString& path, const QString& applicationFolder, const QString& inputFile = QString());
 
 // The file the file layer opens for the path, links followed; empty when there is none.
 QString writtenPath(const QString& path);

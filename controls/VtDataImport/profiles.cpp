@@ -267,9 +267,12 @@ bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
         doAuditLog = profInfo.DO_AUDIT_LOG.toInt() != 0 ? 1 : 0;
         doErrorLog = profInfo.DO_ERROR_LOG != 0 ? 1 : 0;
         // A log name that would write into the store, a cube, a fact file or any other file the
-        // application keeps (reached through whatever spelling or link) falls back to the default.
+        // application keeps, or into the file the profile loads (reached through whatever spelling
+        // or link), falls back to the default.
+        const LogTarget named = logTarget(profInfo.ERROR_LOG_NAME, storeFolder,
+                                          profInfo.PROFILE_TYPE == 0 ? profInfo.IMPORT_FILE : QString());
         errorLogPath = acceptableLogPath(profInfo.ERROR_LOG_NAME) && !profInfo.ERROR_LOG_NAME.isEmpty() &&
-                               !logTarget(profInfo.ERROR_LOG_NAME, storeFolder).applicationFile
+                               !named.applicationFile && !named.inputFile
                            ? profInfo.ERROR_LOG_NAME
                            : storeFolder + QStringLiteral("Error.log");
         headerRow = profInfo.HEADER_ROW;

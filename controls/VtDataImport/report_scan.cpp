@@ -7,6 +7,7 @@
 #include "frm_pick_single_member.h"
 #include "frm_progress.h"
 #include "import_private.h"
+#include "report_headers.h"
 
 #include "model/cube.h"
 #include "model/dimension.h"
@@ -70,9 +71,14 @@ bool VmDataImportCtrl::ScanReportRange() {
         };
         sheet::RangeRef numbers, texts;
         ignoreErrors([&] { numbers = values->SpecialCells(2, 1); });
+        ignoreErrors([&] { texts = values->SpecialCells(2, 2); });
+        // Numbers that label the figures by members' names (months, years) are member cells.
+        if (const sheet::RangeRef labels = memberNumbers(cubeModel, numbers, texts)) {
+            numbers = subtractRange(labels, numbers);
+            texts = unite(texts, labels);
+        }
         if (!numbers) return failed(QStringLiteral("The wizard could not find any data cells in the report range"));
         repDetails_->ReportDataCells = RangeOnWorksheet(userSheet, numbers);
-        ignoreErrors([&] { texts = values->SpecialCells(2, 2); });
         if (!texts) return failed(QStringLiteral("The wizard could not find any member cells in the report range"));
         repDetails_->ReportMemberCells = RangeOnWorksheet(userSheet, texts);
         repDetails_->ReportRange = unite(repDetails_->ReportDataCells, repDetails_->ReportMemberCells);
@@ -107,7 +113,7 @@ bool VmDataImportCtrl::ScanReportRange() {
 
 void VmDataImportCtrl::GetCellDimensionDetails(const sheet::RangeRef& aCell) {
     trap(site(this), "Private Sub GetCellDimensionDetails(ByVal aCell As Excel.Range)", [&] {
-        const MemberCollection members = cubeModel->memberByCaption(trimmedText(aCell));
+        const MemberCollection members = membersNamedBy(cubeModel, aCell);
         for (const MemberRef& m : members) {
             const QString dimName = m->Dimension() ? m->Dimension()->name() : QString();
             if (const ReportDimensionAreaRef area = findArea(dimName)) {
@@ -120,6 +126,13 @@ void VmDataImportCtrl::GetCellDimensionDetails(const sheet::RangeRef& aCell) {
             }
         }
     });
+}
+
+bool VmDataImportCtrl::labelsFigures(const sheet::RangeRef& cell) {
+    const sheet::RangeRef figures = repDetails_ ? repDetails_->ReportDataCells : nullptr;
+    if (!figures || !cell) return false;
+    const sheet::RangeRef here = RangeOnWorksheet(figures->Worksheet(), cell);
+    return isect(entireRowsOf(here), figures) || isect(entireColumnsOf(here), figures);
 }
 
 bool VmDataImportCtrl::anyMembersFound() { return repDetails_ && !repDetails_->ReportDims.isEmpty(); }
@@ -142,6 +155,9 @@ void VmDataImportCtrl::SetUpDefaultDimensionList() {
             const ReportDimensionAreaRef area = findArea(dim->name());
             const long long cells = area ? cellCount(area->DimensionRange) : 0;
             if (area && cells >= 2) continue;
+            // One member cell that labels figures of its row or column (the one hotel of the
+            // report the cube has, beside others it lacks) shows the dimension in the report.
+            if (area && cells == 1 && labelsFigures(area->DimensionRange)) continue;
             Listed row{dim->name(), QString(), QString()};
             if (area && cells == 1) {
                 const QString text = textOf(area->DimensionRange);

@@ -14,6 +14,7 @@
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
 #include "runtime/files.h"
+#include "runtime/heldfiles.h"
 #include "runtime/clock.h"
 #include "ui/latebound.h"
 
@@ -158,15 +159,9 @@ void VmDataImportCtrl::finishInterruptedLoad(const QString& vtfPath) {
 }
 
 bool VmDataImportCtrl::CubFileIsOpen(const QString& aCubFilePath) {
-    QString probe = aCubFilePath + QLatin1Char('_');
-    while (fileExists(probe)) probe += QLatin1Char('_');
-    if (ignoreErrors([&] { renameFile(aCubFilePath, probe); })) return true;
-    if (ignoreErrors([&] { renameFile(probe, aCubFilePath); })) {
-        // One more try to give the file its name back before it is reported as held.
-        ignoreErrors([&] { renameFile(probe, aCubFilePath); });
-        return true;
-    }
-    return false;
+    // The file layer knows who holds the file open; the file itself is not touched, so it keeps
+    // its name as it is spelled on disk.
+    return isHeld(resolvePath(aCubFilePath));
 }
 
 }  // namespace vt::dataimport

@@ -2,8 +2,8 @@
 // the audit file, how the data is written into the cube, and (file route) how many records to
 // load. The two routes have twin controls that behave alike. An error log outside the application
 // folder (one a profile named) is written only once the user has chosen it in this run of the
-// wizard, and a file the application keeps never is; the load asks for another file first
-// (logFileAccepted).
+// wizard, and neither a file the application keeps nor the file being loaded ever is; the load
+// asks for another file first (logFileAccepted).
 
 #include "vm_data_import_ctrl.h"
 
@@ -117,6 +117,11 @@ QString VmDataImportCtrl::GetLogFile() {
     for (;;) {
         const std::optional<QString> name = askLogFile();
         if (!name) return QString();
+        // The file being loaded would grow under the load as it is read.
+        if (importSource == 0 && !name->isEmpty() && logTarget(*name, storeFolder, inputFilePath).inputFile) {
+            refuse(QStringLiteral("This file is the file being loaded and cannot be its error log. Please select a different one."));
+            continue;
+        }
         // Chosen again, the current file is the user's choice too.
         if (*name == errorLogPath) {
             chosenLogPath_ = *name;
@@ -145,13 +150,15 @@ bool VmDataImportCtrl::logFileAccepted(bool reportRoute) {
         const OptionControls o = optionControls(reportRoute);
         QString path = o.errorPath->text();
         for (;;) {
-            const LogTarget target = logTarget(path, storeFolder);
+            const LogTarget target = logTarget(path, storeFolder, reportRoute ? QString() : inputFilePath);
             const bool chosen = !chosenLogPath_.isEmpty() && writtenPath(chosenLogPath_) == target.path;
             QString why;
             if (!target.canBeMade)
                 why = QStringLiteral("The error log file cannot be created :  \r\r");
             else if (target.applicationFile)
                 why = QStringLiteral("The error log file is one of the application's own files :  \r\r");
+            else if (target.inputFile)
+                why = QStringLiteral("The error log file is the file being loaded :  \r\r");
             else if (!target.inside && !chosen)
                 why = QStringLiteral("The error log file lies outside the application folder :  \r\r");
             if (why.isEmpty()) {

@@ -385,6 +385,8 @@ private:
     bool ScanReportRange();
     void GetCellDimensionDetails(const sheet::RangeRef& aCell);
     bool anyMembersFound();
+    // Whether a member cell stands in a row or a column of the report's figures.
+    bool labelsFigures(const sheet::RangeRef& cell);
     QString CellDimension(const sheet::RangeRef& aCell);
     void SetUpDefaultDimensionList();
     void butDefaultMember_Click();

@@ -406,6 +406,58 @@ TEST_F(CubeFilesTest, NothingIsWrittenThroughATemporaryFolderThatIsALink) {
     EXPECT_FALSE(QFileInfo::exists(again));
 }
 
+// A backup and a restore leave no temporary folder they made (one that was there stays). What
+// stands in a restore's way is told as it is: an archive with two manifests is refused, since one
+// of them would be lost unpacked, and a file named Temp where the organizer unpacks is named as the
+// cause, not the archive; nothing changes either way.
+TEST_F(CubeFilesTest, ARestoreTellsWhatStandsInItsWayAndLeavesNoFolderItMade) {
+    ASSERT_NO_FATAL_FAILURE(makeSales({QStringLiteral("North|Jan|10")}));
+    const QString temp = applicationFile(QStringLiteral("Temp"));
+    const QString archive = archivePath(QStringLiteral("sales.vtb"));
+    backUpCubes(archive);
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).last().text,
+              QStringLiteral("The selected items have been backed up to ") + archive);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_EQ(restoreFrom(archive, 0), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(temp));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    EXPECT_EQ(restoreFrom(archive, 0), QStringList());
+    EXPECT_TRUE(QFileInfo(temp).isDir());
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    ASSERT_TRUE(QDir(temp).removeRecursively());
+    const QList<QByteArray> current = salesAsItIs();
+
+    const QString two = archivePath(QStringLiteral("two.vtb"));
+    ziptest::craftArchive(two, {{QStringLiteral("first/08Notes"), "notes"},
+                                {QStringLiteral("first/backupset.bus"), " 8 \r\n08Notes\r\n"},
+                                {QStringLiteral("second/08Plans"), "plans"},
+                                {QStringLiteral("second/backupset.bus"), " 8 \r\n08Plans\r\n"}});
+    EXPECT_EQ(restoreFrom(two, 1), QStringList{QStringLiteral("Restore: ") + two +
+                                               QStringLiteral(" holds 2 manifests (backupset.bus), so which items it holds "
+                                                              "cannot be told.  Nothing has been restored.")});
+    EXPECT_EQ(applicationStore().itemCount(storeFile(), 8), 0);
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    ziptest::writeFile(temp, "a file of the person's");
+    EXPECT_EQ(restoreFrom(archive, 1), QStringList{QStringLiteral("Restore: ") + temp +
+                                                   QStringLiteral(" is a file, not the folder the backup is unpacked into.  "
+                                                                  "Move or rename that file and try again.  Nothing has been restored.")});
+    EXPECT_EQ(bytes(temp), QByteArray("a file of the person's"));
+    EXPECT_EQ(salesAsItIs(), current);
+    const QString again = archivePath(QStringLiteral("again.vtb"));
+    organize([&](Simulator& organizer) {
+        organizer.tickNode(QStringLiteral("trvTypes"), kCubes);
+        user().answerFile(again);
+        user().answerMsgBox(ui::vbOK);
+        organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("BACKUP"));
+    });
+    EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).last().text,
+              temp + QStringLiteral(" is a file, not the folder the backup is put together in.  Move or rename that file and try "
+                                    "again.  Nothing has been backed up."));
+    EXPECT_FALSE(QFileInfo::exists(again));
+    EXPECT_EQ(bytes(temp), QByteArray("a file of the person's"));
+}
+
 TEST_F(CubeFilesTest, AuditTrailOnAHighlightedCubeSaysWhatToHighlight) {
     ASSERT_NO_FATAL_FAILURE(makeSales({}));
     organize([&](Simulator& organizer) {

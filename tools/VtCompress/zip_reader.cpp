@@ -436,4 +436,20 @@ int32_t extractArchive(const QString& zipPath, const QString& extractDir, const 
     return extractor.run();
 }
 
+std::optional<QStringList> entryNames(const QString& zipPath) {
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
+    if (!archive) return std::nullopt;
+    Closer closer{archive};
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0 || !st.name) return std::nullopt;
+        names << QString::fromUtf8(st.name);
+    }
+    return names;
+}
+
 }  // namespace vt::zip

@@ -3,8 +3,10 @@
 // does the way the command-line unzip tool does. Extraction never writes outside its folder.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vt::zip {
 
@@ -48,5 +50,9 @@ struct ExtractCallbacks {
 // whose writes find the disk full (or a file size limit) stops there. Both answer PkDisk.
 int32_t extractArchive(const QString& zipPath, const QString& extractDir, const ExtractOptions& options,
                        const ExtractCallbacks& callbacks);
+
+// The names the archive's entries are stored under, in their order; nothing when the file cannot
+// be opened as a zip archive.
+std::optional<QStringList> entryNames(const QString& zipPath);
 
 }  // namespace vt::zip
