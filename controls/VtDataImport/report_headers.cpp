@@ -93,7 +93,9 @@ RangeRef memberNumbers(const CubeRef& cube, const RangeRef& numbers, const Range
         widen(columnSpan, c.column, c.row);
         widen(rowSpan, c.row, c.column);
     }
-    sheet::AreaList found;
+    // The lines found, across and down; a cell that both claim (the first figures of a report
+    // whose side is labelled by numbers too) leaves both to be figures: nothing tells which it is.
+    std::vector<QList<int>> heading[2];
     for (const bool across : {true, false}) {
         // across: rows of numbers over the figures; otherwise columns of numbers beside them.
         const QHash<int, QList<int>>& lines = figures.lines(across);
@@ -125,9 +127,21 @@ RangeRef memberNumbers(const CubeRef& cube, const RangeRef& numbers, const Range
                 if (!heads) break;
             }
             if (!heads) continue;
-            for (int i : it.value()) sheet::addDistinct(found, sheet::Rect::cell(figures.at(i).row, figures.at(i).column));
+            heading[across ? 0 : 1].push_back(it.value());
         }
     }
+    QSet<int> claimed[2];
+    for (int k = 0; k < 2; ++k)
+        for (const QList<int>& line : heading[k])
+            for (int i : line) claimed[k].insert(i);
+    sheet::AreaList found;
+    for (int k = 0; k < 2; ++k)
+        for (const QList<int>& line : heading[k]) {
+            bool shared = false;
+            for (int i : line) shared = shared || claimed[1 - k].contains(i);
+            if (shared) continue;
+            for (int i : line) sheet::addDistinct(found, sheet::Rect::cell(figures.at(i).row, figures.at(i).column));
+        }
     if (found.empty()) return nullptr;
     return sheet::Range::make(numbers->Worksheet(), found);
 }

@@ -5,7 +5,8 @@
 // figures below it) or down their side (each the leftmost of its row, with figures beside it), and
 // every number of that line names a member of one dimension. A line of figures that happens to
 // hold such numbers is told apart by its label: a text naming a member of another dimension whose
-// members label the other lines beside it (the hotel at the start of a row of figures).
+// members label the other lines beside it (the hotel at the start of a row of figures). A row and
+// a column that would both take one cell are both left as figures.
 
 #include "model/model_types.h"
 #include "sheet/fwd.h"

@@ -851,6 +851,45 @@ TEST_F(ReportTest, NumbersPickedOnTheInitialAnalysisBecomeMemberCells) {
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
 }
 
+// Numbers that name members and label the figures (years across the top, or down the side) are
+// member cells from the first scan; figures that merely equal members' names stay figures: a row
+// labelled by a product among products, and a first row that the years down the side cross.
+TEST_F(ReportTest, NumbersThatNameMembersAndLabelTheFiguresAreMemberCells) {
+    // Four reports on one sheet, each picked as the report range in turn.
+    toRangePage(QStringLiteral("sheet Sales\n"
+                               "B1 2001\nC1 2002\nA2 Apples\nB2 10\nC2 20\nA3 Pears\nB3 30\nC3 40\n"
+                               "F1 Apples\nG1 Pears\nE2 2001\nF2 10\nG2 20\nE3 2002\nF3 30\nG3 40\n"
+                               "B6 Sales\nC6 Units\nA7 Apples\nB7 2001\nC7 2002\nA8 Pears\nB8 5\nC8 6\n"
+                               "F6 Apples\nG6 Pears\nE7 2001\nF7 2001\nG7 2002\nE8 2002\nF8 5\nG8 6\n"));
+    struct Case {
+        const char* name;
+        const char* range;
+        const char* members;   // the member cells found, on the user's sheet
+        const char* defaults;  // the dimensions left for a default member
+    };
+    const Case cases[] = {
+        {"years across the top", "A1:C3", "B1:C1,A2:A3", "Measures|Region"},
+        {"years down the side", "E1:G3", "F1:G1,E2:E3", "Measures|Region"},
+        {"figures equal to years in rows labelled by products", "A6:C8", "B6:C6,A7:A8", "Region|Year"},
+        {"figures equal to years crossed by years down the side", "E6:G8", "F6:G6", "Measures|Region|Year"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (wizard()->step() == 4) back();
+        ASSERT_EQ(wizard()->step(), 3);
+        SetRangeTo(QString::fromLatin1(c.range));
+        next();
+        ASSERT_EQ(wizard()->step(), 4) << takeMessages().join(" | ").toStdString();
+        const sheet::RangeRef expected = userSheet()->Range(QString::fromLatin1(c.members));
+        const sheet::RangeRef found = details()->ReportMemberCells;
+        ASSERT_TRUE(found);
+        const sheet::RangeRef shared = app->Intersect({found, expected});
+        EXPECT_EQ(found->Count(), expected->Count());
+        EXPECT_EQ(shared ? shared->Count() : 0, expected->Count());
+        EXPECT_EQ(listTexts(QStringLiteral("lstDefaultMembers")).join(u'|'), QString::fromLatin1(c.defaults));
+    }
+}
+
 TEST_F(ReportTest, TheColourKeysExplainTheSampleUnderTheMouse) {
     const QString hintA = QStringLiteral("You can modify a data cells co-ordinates by double clicking on the cell.");
     struct Hover {
