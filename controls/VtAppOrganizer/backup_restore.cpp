@@ -78,14 +78,19 @@ std::optional<QString> prepareFolder(const QString& tempDir, bool& made) {
     return std::nullopt;
 }
 
-// The message for a temporary folder that cannot be used: what stands in the way, what to do,
-// and that the command did nothing (`ending`).
-QString folderRefusal(const QString& tempDir, const QString& why, const QString& purpose, const QString& ending) {
+// The temporary folder made ready for a command (`purpose`: what the folder is for), or the
+// reason it cannot be used shown, with `ending` (that the command did nothing); whether it can be
+// used. `made` tells whether the command made it.
+bool folderReady(const QString& tempDir, const QString& purpose, const QString& ending, const QString& title, bool& made) {
+    const std::optional<QString> why = prepareFolder(tempDir, made);
+    if (!why) return true;
     const QString folder = tempDir.chopped(1);
-    if (why == QLatin1String("file"))
-        return folder + QStringLiteral(" is a file, not the folder ") + purpose + QStringLiteral(".  Move or rename that file and try again.  ") +
-               ending;
-    return QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be made (") + why + QStringLiteral(").  ") + ending;
+    MsgBox(*why == QLatin1String("file")
+               ? folder + QStringLiteral(" is a file, not the folder ") + purpose +
+                     QStringLiteral(".  Move or rename that file and try again.  ") + ending
+               : QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be made (") + *why + QStringLiteral(").  ") + ending,
+           kExclaim, title);
+    return false;
 }
 
 // Empties the temporary folder and removes it when the command made it.
@@ -162,12 +167,9 @@ void VmAppOrganizerCtrl::backup() {
         }
         if (archive.isEmpty()) return;
         bool madeFolder = false;
-        if (const std::optional<QString> why = prepareFolder(tempDir, madeFolder)) {
-            MsgBox(folderRefusal(tempDir, *why, QStringLiteral("the backup is put together in"),
-                                 QStringLiteral("Nothing has been backed up.")),
-                   kExclaim, QStringLiteral("Backup"));
+        if (!folderReady(tempDir, QStringLiteral("the backup is put together in"), QStringLiteral("Nothing has been backed up."),
+                         QStringLiteral("Backup"), madeFolder))
             return;
-        }
         // Only what this backup put into the folder goes again (the whole folder when it made it).
         struct FolderEnd {
             QString folder;
@@ -278,12 +280,9 @@ void VmAppOrganizerCtrl::restore() {
             }
         }
         bool madeFolder = false;
-        if (const std::optional<QString> why = prepareFolder(tempDir, madeFolder)) {
-            MsgBox(folderRefusal(tempDir, *why, QStringLiteral("the backup is unpacked into"),
-                                 QStringLiteral("Nothing has been restored.")),
-                   kExclaim, QStringLiteral("Restore"));
+        if (!folderReady(tempDir, QStringLiteral("the backup is unpacked into"), QStringLiteral("Nothing has been restored."),
+                         QStringLiteral("Restore"), madeFolder))
             return;
-        }
         common::mouseWait(deliverable());
 
         // The temporary folder holds this archive's files only: whatever an earlier run left there

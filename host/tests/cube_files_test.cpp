@@ -445,12 +445,7 @@ TEST_F(CubeFilesTest, ARestoreTellsWhatStandsInItsWayAndLeavesNoFolderItMade) {
     EXPECT_EQ(bytes(temp), QByteArray("a file of the person's"));
     EXPECT_EQ(salesAsItIs(), current);
     const QString again = archivePath(QStringLiteral("again.vtb"));
-    organize([&](Simulator& organizer) {
-        organizer.tickNode(QStringLiteral("trvTypes"), kCubes);
-        user().answerFile(again);
-        user().answerMsgBox(ui::vbOK);
-        organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("BACKUP"));
-    });
+    backUpCubes(again);
     EXPECT_EQ(user().prompts(ui::PromptKind::MessageBox).last().text,
               temp + QStringLiteral(" is a file, not the folder the backup is put together in.  Move or rename that file and try "
                                     "again.  Nothing has been backed up."));

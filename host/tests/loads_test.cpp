@@ -171,13 +171,13 @@ protected:
         for (int i = 1; i <= rows.count(); ++i) out << rows.item(i)->text() + u'|' + rows.item(i)->subItem(1);
         return out;
     }
-    // Add Members on the analysed report: the cell clicked on "Report Data", OK in the picker; the
-    // rows the new members window lists ("dimension|caption|parent"), then OK there.
-    QStringList addMembersAt(Simulator& wizard, int row, int column) {
+    // Add Members on the analysed report: the cells selected on "Report Data", OK in the picker;
+    // the rows the new members window lists ("dimension|caption|parent"), then OK there.
+    QStringList addMembersAt(Simulator& wizard, const QString& cells) {
         auto& picker = ui::forms(dataimport::deliverable()).get<dataimport::frmDataRange>();
         wizard.click(QStringLiteral("cmdAddMembers"));
         EXPECT_TRUE(picker.visible());
-        ui::input::click(host->grid()->viewport(), cellPoint(row, column));
+        EXPECT_TRUE(atWindow().select(cells));
         pumpEvents();
         QStringList listed;
         user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
@@ -433,7 +433,7 @@ TEST_F(LoadsTest, AHotelReportFindsItsMonthsAndItsNewHotelUnderTheCityOfTheHotel
         fills << QLatin1String(cell) + u'=' + QString::number(fillOf(analysed, QLatin1String(cell)));
     EXPECT_EQ(fills, QStringList({"A1=0", "A3=0", "B4=36", "C4=36", "D4=36", "A5=36", "A6=0"}));
 
-    EXPECT_EQ(addMembersAt(wizard, 6, 1), QStringList{QStringLiteral("Hotel|Grand Nouveau|Paris")});
+    EXPECT_EQ(addMembersAt(wizard, QStringLiteral("A6")), QStringList{QStringLiteral("Hotel|Grand Nouveau|Paris")});
     EXPECT_TRUE(messages().isEmpty());
     wizard.click(QStringLiteral("butNext"));
     wizard.click(QStringLiteral("butRunReports"));
@@ -470,20 +470,8 @@ TEST_F(LoadsTest, NewHotelsOfAReportGoUnderTheCityOfAHotelBesideThem) {
     EXPECT_TRUE(messages().isEmpty());
     ASSERT_EQ(app->ActiveSheet()->Name(), QStringLiteral("Report Data"));
 
-    auto& picker = ui::forms(dataimport::deliverable()).get<dataimport::frmDataRange>();
-    wizard.click(QStringLiteral("cmdAddMembers"));
-    ASSERT_TRUE(picker.visible());
-    ASSERT_TRUE(atWindow().select(QStringLiteral("A3:A6")));
-    QStringList listed;
-    user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
-        Simulator dialog(f);
-        auto* rows = dialog.as<ui::ListView>(QStringLiteral("lstVwNewMembers"));
-        for (int i = 1; i <= rows->listItems().count(); ++i)
-            listed << rows->listItems().item(i)->subItem(1) + u'|' + rows->listItems().item(i)->subItem(2);
-        dialog.click(QStringLiteral("cmdOk"));
-    });
-    Simulator(picker).click(QStringLiteral("butOK"));
-    EXPECT_EQ(listed, QStringList({QStringLiteral("Canal House|Paris"), QStringLiteral("Opera|Paris")}));
+    EXPECT_EQ(addMembersAt(wizard, QStringLiteral("A3:A6")),
+              QStringList({QStringLiteral("Hotel|Canal House|Paris"), QStringLiteral("Hotel|Opera|Paris")}));
     wizard.click(QStringLiteral("butNext"));
     wizard.click(QStringLiteral("butRunReports"));
     EXPECT_TRUE(messages().isEmpty());
