@@ -146,16 +146,23 @@ function(vt_library name)
   _vt_fast_build(${name} vt_pch)
 endfunction()
 
-# vt_test(name SOURCES ... LIBS ...)
+# vt_test(name SOURCES ... LIBS ... [POSTGRES] [SHARDS <n>])
 # A GoogleTest program run by CTest; its main (from platform/testkit) sets up a private
-# VANTREL_HOME, temporary folder and the offscreen Qt application.
+# VANTREL_HOME, temporary folder and the offscreen Qt application, and puts the runtime back after
+# every test. CTest runs the program in shards (GoogleTest's GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX), each a process of its own that runs every n-th test of the program one after
+# the other: the tests <name>/<i>, about VT_TESTS_PER_SHARD tests each (counted from the sources'
+# TEST lines) unless SHARDS says how many. One process per test would start the program, the
+# sanitizers' runtime and Qt a thousand times over. One test of a program runs with
+#   <build>/<folder>/<name> --gtest_filter=Suite.Test
 # POSTGRES: the tests need a PostgreSQL server; they get the throwaway cluster of the
 # pg_cluster fixture (started before them, stopped after), named by VT_TEST_PG_SERVER.
+set(VT_TESTS_PER_SHARD 5 CACHE STRING "Tests per CTest shard of a test program")
 function(vt_test name)
   if(NOT VT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "POSTGRES" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "POSTGRES" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
   target_compile_options(${name} PRIVATE ${VT_WARNINGS})
@@ -164,16 +171,34 @@ function(vt_test name)
   if(A_POSTGRES)
     _vt_pg_cluster_fixture()
     target_compile_definitions(${name} PRIVATE VT_TEST_PG_SERVER="127.0.0.1:${VT_TEST_PG_PORT}")
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" FIXTURES_REQUIRED pg_cluster
-      DISCOVERY_TIMEOUT 60)
+    set(fixture FIXTURES_REQUIRED pg_cluster)
   else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_TIMEOUT 60)
+    set(fixture)
   endif()
+  set(shards ${A_SHARDS})
+  if(NOT shards)
+    set(count 0)
+    foreach(source IN LISTS A_SOURCES)
+      get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(EXISTS "${path}")
+        file(STRINGS "${path}" tests REGEX "^TEST(_F|_P)?\\(")
+        list(LENGTH tests n)
+        math(EXPR count "${count} + ${n}")
+      endif()
+    endforeach()
+    math(EXPR shards "(${count} + ${VT_TESTS_PER_SHARD} - 1) / ${VT_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}/${i} COMMAND ${name})
+    set_tests_properties(${name}/${i} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+      LABELS "${name}"
+      ${fixture})
+  endforeach()
 endfunction()
 
 # The port of the build's throwaway cluster: its own per build folder, so that builds side by

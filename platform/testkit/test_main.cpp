@@ -37,6 +37,18 @@ private:
     QString folder_;
 };
 
+// CTest runs a test program in shards through GoogleTest's sharding variables. GoogleTest has
+// picked this shard's tests by the time the program starts; the variables go then, so that a
+// program a test starts (another copy of this one, run for one test by its filter) runs its own
+// tests, not a shard of them.
+class ShardVariablesGo : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+    }
+};
+
 // The offscreen platform says so each time a window asks for what it cannot do (raise, grab the
 // keyboard, size hints); the tests do not need those lines.
 QtMessageHandler g_previousHandler = nullptr;
@@ -79,6 +91,7 @@ int main(int argc, char** argv) {
     vt::ui::TestDesktop::instance();
     vt::setCurrentLocale(vt::RtLocale::fixedEnglish());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ShardVariablesGo);
     ::testing::UnitTest::GetInstance()->listeners().Append(new RuntimeReset(QDir::currentPath()));
     const int result = RUN_ALL_TESTS();
     vt::DeliverableContext::releaseAllSingletons();  // windows kept by libraries go while Qt still runs
