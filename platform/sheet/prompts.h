@@ -39,6 +39,8 @@ public:
 
 // The host's own texts.
 QString saveChangesPrompt(const QString& workbookName);
+// Save As onto a file that is there.
+QString replaceFilePrompt(const QString& path);
 QString deleteSheetPrompt();
 QString protectedCellMessage();
 constexpr const char* kHostTitle = "Vantrel Sheets";
