@@ -264,7 +264,7 @@ TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses
         captions << e.caption.trimmed() + (e.checked ? QStringLiteral(" (ticked)") : QString());
         if (e.caption.trimmed() == QLatin1String("Fruit")) fruit = e.name;
     }
-    EXPECT_EQ(captions, QStringList({"(All) (ticked)", "Vegetables", "Leek", "Kale", "Fruit", "Pear", "Apple"}));
+    EXPECT_EQ(captions, QStringList({"(All) (ticked)", "Fruit", "Apple", "Pear", "Vegetables", "Leek", "Kale", "Nuts"}));
     ASSERT_FALSE(fruit.isEmpty());
     EXPECT_EQ(ws->textAt(member.y(), member.x()), QStringLiteral("(All)"));
 
@@ -292,7 +292,9 @@ TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses
     pumpEvents();
     EXPECT_EQ(activeWorksheet()->textAt(member.y(), member.x()), QStringLiteral("(All)"));
     EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), allProductsAmount(italy, assets));
+    user().answerMsgBox(ui::vbNo);
     ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Vantrel Sheets: Do you want to save the changes you made to 'Paged.xls'?")});
 
     // Product dragged from the background to the unselected dimensions: no page field, and the
     // figures still count every product.

@@ -206,15 +206,23 @@ TEST_F(DataEntrySheetTest, TheSheetShowsTheChosenMembersAndFiguresThatFitTheirCo
     EXPECT_EQ(columnHeaders(), QStringList({"2024", "Q4", "10", "11", "12"}));
     EXPECT_EQ(hashedCells(), QStringList());
 
-    // A figure for Paris in October, six times the hotels' whole year: the year and the quarter
-    // outgrow their columns, until Autofit is turned on.
+    // With Auto Update on, a figure for Paris in October of ten digits: it shows whole, and so do
+    // the quarter and the year that grow with it.
     chooseBackground(QStringLiteral("Europe"), QStringLiteral("Paris"));
-    typeFigure(figureUnder(QStringLiteral("10")), QStringLiteral("1234567890.5"));
-    EXPECT_EQ(newMessages(), QStringList());
+    ASSERT_TRUE(clickMenu({"Data Entry", "Enable Auto Update"}));
+    const QPoint october = figureUnder(QStringLiteral("10")), quarter = figureUnder(QStringLiteral("Q4"));
     const QPoint year = figureUnder(QStringLiteral("2024"));
-    EXPECT_EQ(grid()->Cells(year.y(), year.x())->Value().toDouble(), 1234567890.5);
-    ASSERT_FALSE(hashedCells().isEmpty()) << "the grown figures fit their columns before Autofit was turned on";
+    typeFigure(october, QStringLiteral("1234567890.5"));
+    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_EQ(grid()->Cells(year.y(), year.x())->Value().toDouble(), 1234567890.5 + 123456.75 + 187654.25);
+    EXPECT_EQ(grid()->textAt(october.y(), october.x()), QStringLiteral("1234567890.50"));
+    EXPECT_EQ(hashedCells(), QStringList());
+    // A smaller figure leaves the widths as they are; Enable Autofit fits them to it at once.
+    typeFigure(october, QStringLiteral("10"));
+    const double wide = grid()->columnWidth(quarter.x());
     ASSERT_TRUE(clickMenu({"Data Entry", "Enable Autofit"}));
+    EXPECT_LT(grid()->columnWidth(quarter.x()), wide);
+    EXPECT_LT(grid()->columnWidth(october.x()), wide);
     EXPECT_EQ(hashedCells(), QStringList());
     EXPECT_EQ(newMessages(), QStringList());
 }
@@ -256,7 +264,17 @@ TEST_F(DataEntrySheetTest, SaveAsOntoAnotherWorkbookAsksAndTheApplicationListsIt
     EXPECT_EQ(storeItems(vtmain::FTYPE_PIVOT_TABLES), QStringList{QStringLiteral("Hotels")});
     const QByteArray pivotBook = bytesOf(book);
 
+    // While the pivot table's workbook is open, its name is refused.
     newDataEntrySheet();
+    user().answerFile(book);
+    user().answerMsgBox(ui::vbOK);
+    user().cancelDialog();
+    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Vantrel Sheets: You cannot save this workbook with the same name as another "
+                                                        "open workbook. Choose a different name, or close the other workbook before saving.")});
+    ASSERT_TRUE(atWindow().switchWorkbook(QStringLiteral("Hotels.xls")));
+    ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+    EXPECT_EQ(grid()->Name(), QStringLiteral("Data Entry"));
     const QString question = QStringLiteral("A file named '%1' already exists in this location. Do you want to replace it?")
                                  .arg(QFileInfo(book).absoluteFilePath());
     // No: the dialog asks for a name again; Cancel there saves nothing.
@@ -269,7 +287,7 @@ TEST_F(DataEntrySheetTest, SaveAsOntoAnotherWorkbookAsksAndTheApplicationListsIt
     EXPECT_EQ(storeItems(vtmain::FTYPE_DATA_ENTRY), QStringList());
     // Cancel on the question saves nothing either.
     user().answerFile(book);
-    user().answerMsgBox(ui::vbCancel);
+    user().answerMsgBox(ui::vbCancelButton);
     ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
     EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Vantrel Sheets: ") + question});
     EXPECT_EQ(bytesOf(book), pivotBook);

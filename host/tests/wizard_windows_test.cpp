@@ -59,8 +59,8 @@ protected:
         EXPECT_TRUE(ui::testing::saveScreenPicture(folder + u'/' + step + QStringLiteral(".png")));
     }
 
-    // New > Cube named Hotels, with a Measures dimension (Revenue) and a Region dimension (Europe,
-    // America) added with the editor's buttons.
+    // New > Cube named Hotels, with a Measures dimension (Revenue), a Time dimension (2024) and a
+    // Region dimension (Europe with Paris and Rome, America) added with the editor's buttons.
     void newCube() {
         user().onModal(QStringLiteral("frmCubeName"), [](ui::Form& f) {
             Simulator dialog(f);
@@ -70,12 +70,26 @@ protected:
         ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&Cube"}));
         ASSERT_TRUE(cubeForm().visible());
         cubeSim().switchTab(QStringLiteral("SSTab1"), 1);
-        for (const char* dimension : {"Measures", "Region"}) {
+        for (const char* dimension : {"Measures", "Time", "Region"}) {
             Simulator cube = cubeSim();
             testing::addDimensionWithTheEditorsButton(user(), cube, QLatin1String(dimension));
         }
         addMembers(QStringLiteral("Measures"), {QStringLiteral("Revenue")});
+        addMembers(QStringLiteral("Time"), {QStringLiteral("2024")});
         addMembers(QStringLiteral("Region"), {QStringLiteral("Europe"), QStringLiteral("America")});
+        // Paris and Rome below Europe, through the member's popup: the cities' level.
+        user().onModal(QStringLiteral("frmMember"), [](ui::Form& f) {
+            Simulator dialog(f);
+            for (const char* name : {"Paris", "Rome"}) {
+                dialog.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
+                dialog.type(QStringLiteral("edtMemberName"), QLatin1String(name));
+                dialog.click(QStringLiteral("butOK"));
+            }
+            if (f.isLoaded() && f.visible()) dialog.click(QStringLiteral("butCancel"));
+        });
+        user().choose(QStringLiteral("mnuAddMemberF"));
+        auto* members = cubeSim().as<ui::TreeView>(QStringLiteral("trvMembers"));
+        cubeSim().clickNode(QStringLiteral("trvMembers"), keyOf(members, QStringLiteral("Europe")), ui::vbRightButton);
     }
     void addMembers(const QString& dimension, const QStringList& names) {
         cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), dimension));
@@ -140,7 +154,7 @@ TEST_F(WizardWindowsTest, AWizardOpensWhereItOpenedBefore) {
 TEST_F(WizardWindowsTest, TheCubeWizardsQuestionsAndToolbarAreThereToUse) {
     ASSERT_NO_FATAL_FAILURE(newCube());
     user().choose(QStringLiteral("mnuLevelDefinedProperties"));
-    cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), QStringLiteral("Level 1")), ui::vbRightButton);
+    cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), QStringLiteral("Level 2")), ui::vbRightButton);
     auto& dialog = ui::forms(propertyedit::deliverable()).get<propertyedit::frmNewProp>();
     cubeSim().click(QStringLiteral("butAdd"));
     ASSERT_TRUE(dialog.visible());
@@ -158,7 +172,7 @@ TEST_F(WizardWindowsTest, TheCubeWizardsQuestionsAndToolbarAreThereToUse) {
                                .objectAs<Cube>()
                                ->dimensionByName(QStringLiteral("Region"))
                                ->hierarchyAt(1)
-                               ->levelAt(1);
+                               ->levelAt(2);
     ASSERT_EQ(level->propertyCount(), 1);
     auto* grid = qobject_cast<QTableWidget*>(cubeSim().as<ui::FlexGrid>(QStringLiteral("grdProperties"))->widget());
     ASSERT_NE(grid, nullptr);
@@ -195,6 +209,7 @@ TEST_F(WizardWindowsTest, TheCubeWizardsQuestionsAndToolbarAreThereToUse) {
         EXPECT_FALSE(at.intersects(before));
         before = at;
     }
+    user().answerMsgBox(ui::vbNo);
     cubeSim().click(QStringLiteral("butCancel"));
 }
 

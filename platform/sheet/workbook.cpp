@@ -272,6 +272,13 @@ QString Workbook::proposedSaveName() const {
     return QDir(path_).filePath(QFileInfo(name_).completeBaseName() + QStringLiteral(".xls"));
 }
 
+bool Workbook::openInAnotherWorkbook(const QString& path) const {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    for (const WorkbookRef& other : app_->workbookList())
+        if (other.get() != this && other->FullName() == full) return true;
+    return false;
+}
+
 bool Workbook::saveThroughDialog() {
     check();
     if (app_->raiseWorkbookBeforeSave(shared_from_this(), true)) return false;
@@ -282,6 +289,8 @@ bool Workbook::saveThroughDialog() {
         // A text file's name: the person is told why and asked again.
         if (isTextFileName(path)) {
             app_->prompts()->messageBox(textFileNameMessage(path), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+        } else if (openInAnotherWorkbook(path)) {
+            app_->prompts()->messageBox(sameNameAsOpenWorkbookMessage(), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
         } else if (QFileInfo::exists(path)) {
             // A file of that name is there: replaced only when the person says so; No chooses
             // another name, Cancel saves nothing.
