@@ -163,8 +163,6 @@ TEST_F(WizardWindowsTest, TheCubeWizardsQuestionsAndToolbarAreThereToUse) {
         add.key(QStringLiteral("txtInput"), 'A', ui::vbCtrlMask);
         add.type(QStringLiteral("txtInput"), QStringLiteral("Currency"));
         add.click(QStringLiteral("butOK"));
-        // Dragged aside by its title bar, to the screen's bottom right corner, off the grid.
-        add.moveTo(ui::Screen::width() - dialog.width(), ui::Screen::height() - dialog.height());
     }
     ASSERT_TRUE(dialog.visible());
     const LevelRef level = qobject_cast<outside::VmExcelCubeCtrl*>(cubeForm().VmExcelCubeCtrl1())
