@@ -25,9 +25,11 @@
 #include "ui/controls/tabbed.h"
 #include "ui/controls/treeview.h"
 #include "ui/msgbox.h"
+#include "ui/testing/pictures.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vt::host {
@@ -272,6 +274,9 @@ TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses
     user().choose(fruit);
     openList();
     EXPECT_EQ(ws->textAt(member.y(), member.x()), QStringLiteral("Fruit"));
+    pumpEvents();
+    QDir().mkpath(QStringLiteral(VT_ANALYSIS_PICTURES));
+    EXPECT_TRUE(ui::testing::saveScreenPicture(QStringLiteral(VT_ANALYSIS_PICTURES "/page-field.png")));
     EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), amountOf(QStringLiteral("Fruit"), italy, assets));
     EXPECT_EQ(newMessages(), QStringList());
 
