@@ -34,7 +34,7 @@ namespace {
 
 using ui::testing::Simulator;
 
-class DataEntrySheetTest : public test::RunningProgram {
+class DataEntryWorkbookTest : public test::RunningProgram {
 protected:
     void SetUp() override {
         RunningProgram::SetUp();
@@ -192,7 +192,7 @@ private:
 
 // The quarters unticked on the columns page take their months off the sheet; every figure fits
 // its column; a figure that outgrows its column is widened to fit when the person turns Autofit on.
-TEST_F(DataEntrySheetTest, TheSheetShowsTheChosenMembersAndFiguresThatFitTheirColumns) {
+TEST_F(DataEntryWorkbookTest, TheSheetShowsTheChosenMembersAndFiguresThatFitTheirColumns) {
     newDataEntrySheet([this](Simulator& wizard) {
         wizard.click(QStringLiteral("butNext"));  // the rows page
         wizard.click(QStringLiteral("butNext"));  // the columns page
@@ -230,7 +230,7 @@ TEST_F(DataEntrySheetTest, TheSheetShowsTheChosenMembersAndFiguresThatFitTheirCo
 // A sheet made with the wizard's defaults stands at the first hotel region, a parent member: a
 // figure typed there is refused at once, with the reason, and the cell shows the cube's figure
 // again.
-TEST_F(DataEntrySheetTest, ASheetOnAParentMemberRefusesAFigureWhereItIsTyped) {
+TEST_F(DataEntryWorkbookTest, ASheetOnAParentMemberRefusesAFigureWhereItIsTyped) {
     newDataEntrySheet();
     EXPECT_EQ(grid()->Cells(1, 2)->Value().toString(), QStringLiteral("Europe"));
     const QPoint january = figureUnder(QStringLiteral("1"));
@@ -246,7 +246,7 @@ TEST_F(DataEntrySheetTest, ASheetOnAParentMemberRefusesAFigureWhereItIsTyped) {
 // Save As onto a workbook that is there asks first, as the spreadsheet does: No chooses another
 // name, Cancel keeps the file; Yes replaces it, and the application then lists the workbook once,
 // as what it now is.
-TEST_F(DataEntrySheetTest, SaveAsOntoAnotherWorkbookAsksAndTheApplicationListsItOnce) {
+TEST_F(DataEntryWorkbookTest, SaveAsOntoAnotherWorkbookAsksAndTheApplicationListsItOnce) {
     const QString book = applicationFile(QStringLiteral("Hotels.xls"));
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
     {
