@@ -305,15 +305,20 @@ void VmFreeformEditCtrl::buildFinalFrame() {
     add(butBuild, {2520, 3360, 1500, 375}, finalFrame)->setCaption(QStringLiteral("Build Cube"));
     butBuild->Click = [this] { butBuild_Click(); };
     add(tlbMain, {0, 0, kWidth, 420}, finalFrame);
-    // The strip a person knows: a picture on each button, its name in the tip.
-    const std::pair<const char*, const char*> buttons[] = {{"SAVE", "Save"},   {"CUT", "Cut"},   {"COPY", "Copy"},
-                                                           {"PASTE", "Paste"}, {"PRINT", "Print"}, {"CUBE", "Build"},
-                                                           {"SERV", "Server"}};
+    // The strip a person knows: a picture on each button, its name in the tip. Only Save and Build
+    // act on this page: the others are greyed, as a strip shows what cannot be used.
+    const struct {
+        const char* key;
+        const char* caption;
+        bool acts;
+    } buttons[] = {{"SAVE", "Save", true},    {"CUT", "Cut", false},    {"COPY", "Copy", false},   {"PASTE", "Paste", false},
+                   {"PRINT", "Print", false}, {"CUBE", "Build", true}, {"SERV", "Server", false}};
     add(imgToolbar);
-    for (const auto& [key, caption] : buttons) imgToolbar->add(toolbarPicture(QLatin1String(key)), QLatin1String(key));
+    for (const auto& b : buttons) imgToolbar->add(toolbarPicture(QLatin1String(b.key)), QLatin1String(b.key));
     tlbMain->setImageList(imgToolbar);
-    for (const auto& [key, caption] : buttons)
-        tlbMain->addButton(QLatin1String(key), QString(), imgToolbar->indexOf(QLatin1String(key)), QLatin1String(caption));
+    for (const auto& b : buttons)
+        tlbMain->addButton(QLatin1String(b.key), QString(), imgToolbar->indexOf(QLatin1String(b.key)), QLatin1String(b.caption))
+            ->setEnabled(b.acts);
     tlbMain->ButtonClick = [this](ui::ToolButton* b) { tlbMain_ButtonClick(b); };
     finalFrame->setVisible(false);
 }

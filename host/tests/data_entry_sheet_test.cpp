@@ -193,7 +193,7 @@ private:
 // The quarters unticked on the columns page take their months off the sheet; every figure fits
 // its column; a figure that outgrows its column is widened to fit when the person turns Autofit on.
 TEST_F(DataEntryWorkbookTest, TheSheetShowsTheChosenMembersAndFiguresThatFitTheirColumns) {
-    newDataEntrySheet([this](Simulator& wizard) {
+    newDataEntrySheet([](Simulator& wizard) {
         wizard.click(QStringLiteral("butNext"));  // the rows page
         wizard.click(QStringLiteral("butNext"));  // the columns page
         EXPECT_EQ(entryForm().caption(), QStringLiteral("Data Entry Wizard (Step 4 of 6)"));

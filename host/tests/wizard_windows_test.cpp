@@ -188,21 +188,27 @@ TEST_F(WizardWindowsTest, TheCubeWizardsQuestionsAndToolbarAreThereToUse) {
     cubeSim().click(QStringLiteral("btCubeDefP"));
 
     // The build page: Save, Cut, Copy, Paste, Print, Build and Server as pictures, each whole and
-    // apart from the others, its name in its tip.
+    // apart from the others, its name in its tip; the ones that do nothing on this page greyed.
     cubeSim().click(QStringLiteral("butNext"));
     picture(QStringLiteral("build-page"));
     auto* bar = cubeSim().as<ui::Toolbar>(QStringLiteral("tlbMain"));
-    const std::pair<const char*, const char*> buttons[] = {{"SAVE", "Save"},   {"CUT", "Cut"},     {"COPY", "Copy"},  {"PASTE", "Paste"},
-                                                           {"PRINT", "Print"}, {"CUBE", "Build"}, {"SERV", "Server"}};
+    const struct {
+        const char* key;
+        const char* name;
+        bool acts;
+    } buttons[] = {{"SAVE", "Save", true},    {"CUT", "Cut", false},    {"COPY", "Copy", false},   {"PASTE", "Paste", false},
+                   {"PRINT", "Print", false}, {"CUBE", "Build", true}, {"SERV", "Server", false}};
     QRect before;
-    for (const auto& [key, name] : buttons) {
+    for (const auto& [key, name, acts] : buttons) {
         SCOPED_TRACE(key);
         QToolButton* b = bar->button(QLatin1String(key))->widget();
         ASSERT_NE(b, nullptr);
         EXPECT_TRUE(b->text().isEmpty()) << b->text().toStdString();
         EXPECT_FALSE(b->icon().isNull());
         EXPECT_EQ(b->toolTip(), QLatin1String(name));
-        EXPECT_EQ(ui::input::obstacle(b), QString());
+        EXPECT_EQ(b->isEnabled(), acts);
+        if (acts) EXPECT_EQ(ui::input::obstacle(b), QString());
+        else EXPECT_NE(b->icon().pixmap(16, QIcon::Disabled).toImage(), b->icon().pixmap(16).toImage());
         const QRect at(b->mapTo(b->window(), QPoint(0, 0)), b->size());
         EXPECT_FALSE(at.intersects(before));
         before = at;
