@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <set>
+
 namespace vt::vtmain {
 
 using detail::deMessage;
@@ -221,7 +223,27 @@ void autoFitDrawn(const std::vector<sheet::RangeRef>& drawn) {
     ignoreErrors([&] { shell().excelApp->Union(drawn)->EntireColumn()->AutoFit(); });
 }
 
+// Autofit on fits every drawn column; off, a column is only widened where a figure would not show.
+void fitDrawn(const std::vector<sheet::RangeRef>& drawn) {
+    if (dataEntry().autoFit)
+        autoFitDrawn(drawn);
+    else
+        detail::widenColumnsHidingFigures(drawn);
+}
+
 }  // namespace
+
+void detail::widenColumnsHidingFigures(const std::vector<sheet::RangeRef>& cells) {
+    std::set<int> done;
+    for (const sheet::RangeRef& cell : cells)
+        ignoreErrors([&] {
+            const int column = cell->Column();
+            if (done.count(column) || !cell->Value().isNumeric() || cell->Value().isString()) return;
+            if (!cell->Text().toString().startsWith(QLatin1Char('#'))) return;
+            done.insert(column);
+            cell->EntireColumn()->AutoFit();
+        });
+}
 
 void getRowAndColPos(const QStringList& rowElements, const QStringList& colElements, int& rPos, int& cPos) {
     rPos = -1;
@@ -328,7 +350,7 @@ void reDrawWholeSheet() {
         }
     }
     if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Refreshing Data (100%)"));
-    if (de.autoFit) autoFitDrawn(drawn);
+    fitDrawn(drawn);
     // The edits find their cells by the links the drawing kept.
     ctx.memory->links.read();
 }
@@ -360,7 +382,7 @@ void refreshData(int, int) {
         }
     }
     if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Refreshing Data (100%)"));
-    if (de.autoFit) autoFitDrawn(drawn);
+    fitDrawn(drawn);
 }
 
 }  // namespace vt::vtmain

@@ -251,6 +251,8 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     }
     recorder.finish();
     refreshData();
+    // A figure typed is shown, as a spreadsheet widens a column for a number typed into it.
+    detail::widenColumnsHidingFigures(cells);
 }
 
 void postDataToMDB(const QStringList& rowElements, const QStringList& colElements, double value, double oldValue) {

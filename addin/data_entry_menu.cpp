@@ -15,6 +15,7 @@
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
+#include "sheet/range.h"
 #include "sheet/worksheet.h"
 
 #include <QFile>
@@ -295,6 +296,8 @@ void Menus::dataEntryAutoFit_Click(const sheet::ControlRef&, bool&) {
              de.autoFit = !de.autoFit;
              dataEntryAutoFit->setCaption(de.autoFit ? QStringLiteral("Disable Autofit") : QStringLiteral("Enable Autofit"));
              writeNumber(QStringLiteral("dataEntryAutoFit"), de.autoFit ? 1 : 0);
+             // Turned on, the grid's columns fit what they show at once.
+             if (de.autoFit && de.deSheet) ignoreErrors([&] { de.deSheet->UsedRange()->EntireColumn()->AutoFit(); });
          });
 }
 

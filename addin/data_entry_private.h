@@ -138,4 +138,8 @@ private:
 // The worksheet behind a sheet reference (nullptr for a chart or nothing).
 sheet::WorksheetRef asWorksheet(const sheet::SheetRef& sheet);
 
+// The columns of these grid cells in which a figure shows as "#" signs, too wide for its column,
+// made wide enough to show it (a figure is never hidden that way); failures are passed over.
+void widenColumnsHidingFigures(const std::vector<sheet::RangeRef>& cells);
+
 }  // namespace vt::vtmain::detail

@@ -11,8 +11,11 @@
 #include "sheet/application.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
+#include "addin/frm_open.h"
 #include "addin/menus.h"
 #include "ui/msgbox.h"
+
+#include <QFileInfo>
 
 namespace vt::vtmain {
 
@@ -85,6 +88,30 @@ bool askDeleteMissingItem(const QString& path) {
                       QStringLiteral("Error")) == ui::vbYes;
 }
 
+namespace {
+
+// A workbook saved over the file of another kind of workbook of the application (a data entry
+// worksheet saved under a pivot table's name) is that file now: the other kinds' items that point
+// to it go, so the application lists the file once, as what it is.
+void forgetOtherPointers(applicationStore& store, const QString& fullName, int32_t type) {
+    const QString target = QFileInfo(fullName).absoluteFilePath();
+    for (const int32_t other : {FTYPE_DATA_ENTRY, FTYPE_REPORTS, FTYPE_PIVOT_TABLES}) {
+        if (other == type) continue;
+        QStringList stale;
+        const int32_t count = store.itemCount(shell().storeFile, other);
+        for (int32_t i = 1; i <= count; ++i) {
+            const QString name = store.itemName(shell().storeFile, i, other);
+            const QString copy = common::getATempFileName(deliverable());
+            if (copy.isEmpty() || !store.extractItem(shell().storeFile, name, copy, other)) continue;
+            const QString path = readStorePointer(copy);
+            if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() == target) stale << name;
+        }
+        for (const QString& name : stale) store.deleteItem(shell().storeFile, name, other);
+    }
+}
+
+}  // namespace
+
 void Menus::writeToStore(const sheet::WorkbookRef& aWorkbook) {
     trap({deliverable(), "Menus.cls"}, "Private Sub writeToStore(aWorkbook As Excel.Workbook)", [&] {
         IgnoreEvents guard;
@@ -98,6 +125,7 @@ void Menus::writeToStore(const sheet::WorkbookRef& aWorkbook) {
             out.close();
         }
         applicationStore store;
+        forgetOtherPointers(store, aWorkbook->FullName(), type);
         onError([&] { store.addItem(shell().storeFile, pointerItemName(aWorkbook->Name()), temp, type); },
                 [&](const VtError& e) {
                     ignoreErrors([&] { deleteFile(temp); });

@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStyleOptionButton>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -31,6 +33,12 @@ namespace {
 QColor colorOf(int index) {
     const auto rgb = paletteColor(index);
     return rgb ? QColor::fromRgb(*rgb) : QColor();
+}
+
+// The drop-down button of a page field's cell: a square at its right end.
+QRect pageButtonRect(const QRect& cell) {
+    const int side = std::max(0, std::min(cell.height(), cell.width()) - 2);
+    return QRect(cell.right() - side, cell.top() + 1, side, side);
 }
 
 // Paints each cell with its own fill, the selection as a light shade over it, a frame round the
@@ -49,6 +57,19 @@ public:
         if (view_->currentIndex() == index) {
             painter->setPen(QPen(Qt::black, 2));
             painter->drawRect(r.adjusted(1, 1, -1, -1));
+        }
+        if (index.data(SheetModel::PageFieldRole).toBool()) {
+            // The drop-down button at the right end of a page field's cell.
+            const QRect button = pageButtonRect(r);
+            QStyleOptionButton frame;
+            frame.rect = button;
+            frame.state = QStyle::State_Enabled | QStyle::State_Raised;
+            view_->style()->drawControl(QStyle::CE_PushButtonBevel, &frame, painter, view_);
+            QStyleOption arrow;
+            arrow.rect = button.adjusted(3, 3, -3, -3);
+            arrow.state = QStyle::State_Enabled;
+            arrow.palette = view_->palette();
+            view_->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, view_);
         }
         if (!index.data(SheetModel::CommentRole).toString().isNull()) {
             const QPolygon mark({QPoint(r.right() - 5, r.top()), QPoint(r.right(), r.top()), QPoint(r.right(), r.top() + 5)});
@@ -122,6 +143,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         f.setItalic(s.italic);
         return f;
     }
+    case PageFieldRole:
+        return pivotPageAt(ws, row, column).has_value();
     case Qt::ToolTipRole:
     case CommentRole:
         if (const CommentRef c = ws.commentAt(row, column)) return c->Text();
@@ -299,6 +322,10 @@ void SheetView::keyPressEvent(QKeyEvent* event) {
             moveAfterEntry(event->modifiers() & Qt::ShiftModifier);
             return;
         }
+        // Alt+Down opens a page field's list, as on a drop-down.
+        if (event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier && currentIndex().isValid() &&
+            pageList(currentIndex().row() + 1, currentIndex().column() + 1))
+            return;
         if (event->key() == Qt::Key_F9) {
             Application::PersonScope scope(app_);
             app_.Calculate();
@@ -342,6 +369,52 @@ void SheetView::contextMenuEvent(QContextMenuEvent* event) {
         action->second();
         done();
     }
+}
+
+void SheetView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->pos());
+    if (event->button() == Qt::LeftButton && at.isValid() && model_.sheet() && person_ &&
+        at.data(SheetModel::PageFieldRole).toBool() && pageButtonRect(visualRect(at)).contains(event->pos())) {
+        const int row = at.row() + 1, column = at.column() + 1;
+        if (model_.sheet()->activeCell() != std::pair{row, column}) {
+            person_->select(cellText(row, column, false, false));
+            done();
+        }
+        pageList(row, column);
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+bool SheetView::pageList(int row, int column) {
+    Worksheet& ws = *model_.sheet();
+    const auto page = pivotPageAt(ws, row, column);
+    if (!page) return false;
+    const PivotTableRef table = page->first;
+    const int field = page->second;
+    std::vector<PivotPageChoice> choices;
+    if (!person_->perform([&] { choices = table->pageChoices(field); })) {
+        done();
+        return true;
+    }
+    const QString current = table->layout().fields[field].currentPage;
+    QList<ui::MenuEntry> entries;
+    for (const PivotPageChoice& choice : choices) {
+        // Entries are named by the members' unique names ("(All)" for the field's whole).
+        QString caption = QString(choice.indent * 3, QLatin1Char(' ')) + choice.caption;
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (caption == QLatin1String("-")) caption = QStringLiteral(" -");
+        ui::MenuEntry entry{choice.uniqueName.isEmpty() ? QStringLiteral("(All)") : choice.uniqueName, caption};
+        entry.checked = choice.uniqueName == current;
+        entries.append(entry);
+    }
+    const QRect cell = visualRect(model_.index(row - 1, column - 1));
+    const QString chosen = ui::prompter().popupMenu(entries, viewport(), cell.bottomLeft());
+    if (chosen.isEmpty() || !person_) return true;
+    const QString member = chosen == QLatin1String("(All)") ? QString() : chosen;
+    if (member != current) person_->perform([&] { table->setCurrentPage(field, member); });
+    done();
+    return true;
 }
 
 bool SheetView::pivotMenu(int row, int column, QList<ui::MenuEntry>& entries, std::map<QString, std::function<void()>>& actions) {

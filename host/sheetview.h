@@ -24,7 +24,10 @@ namespace vt::host {
 class SheetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Roles { CommentRole = Qt::UserRole + 1 };
+    enum Roles {
+        CommentRole = Qt::UserRole + 1,
+        PageFieldRole,  // the cell shows a pivot table's page field member, with its drop-down button
+    };
     explicit SheetModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
     void setSheet(sheet::WorksheetRef sheet);
     const sheet::WorksheetRef& sheet() const { return sheet_; }
@@ -74,6 +77,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A click on a page field's drop-down button opens its list.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void syncSizes();
@@ -84,6 +89,9 @@ private:
     bool pivotMenu(int row, int column, QList<ui::MenuEntry>& entries, std::map<QString, std::function<void()>>& actions);
     void done();
     void moveAfterEntry(bool up);
+    // The drop-down list of a pivot table's page field, below its cell: the member chosen there
+    // becomes the field's, and the table shows its figures. False for a cell of no page field.
+    bool pageList(int row, int column);
     sheet::Application& app_;
     sheet::UserActions* person_;
     SheetModel model_;

@@ -60,6 +60,9 @@ void VmDataEntryCtrl::setupMemberStep(int step) {
                 lateLet(editor, QStringLiteral("showTopBorder"), Variant(false));
                 lateLet(editor, QStringLiteral("readOnly"), Variant(true));
                 lateLet(editor, QStringLiteral("selectionMode"), Variant(true));
+                // A member unticked takes the members below it off the sheet with it (and one
+                // ticked brings its parents), as in the pivot table wizard's trees.
+                lateLet(editor, QStringLiteral("parentSelectMode"), Variant(true));
             }
         }
         if (list->listCount() > 0) list->setListIndex(0);

@@ -7,6 +7,10 @@
 #include "runtime/error.h"
 #include "ui/factory.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
 namespace vt::freeform {
 namespace {
 
@@ -22,6 +26,68 @@ const char* const kGuidelines[] = {
     "Right click on dimensions name and select option to define and maintain calculation rules.",
     "Once your cube definition is complete, click on the 'Next' button and create your cube",
 };
+
+// The build page's toolbar pictures, 16 pixels square: a disk, scissors, two sheets, a clipboard,
+// a printer, a cube and a server.
+QImage toolbarPicture(const QString& key) {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(30, 30, 60);
+    p.setPen(QPen(ink, 1));
+    if (key == QLatin1String("SAVE")) {
+        p.setBrush(QColor(40, 80, 170));
+        p.drawRect(QRectF(1.5, 1.5, 13, 13));
+        p.setBrush(QColor(235, 235, 235));
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(QRectF(3.5, 9.5, 9, 5));
+    } else if (key == QLatin1String("CUT")) {
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(4, 1), QPointF(10, 10));
+        p.drawLine(QPointF(12, 1), QPointF(6, 10));
+        p.setPen(QPen(QColor(170, 30, 30), 1.5));
+        p.drawEllipse(QRectF(2, 10, 4, 4));
+        p.drawEllipse(QRectF(10, 10, 4, 4));
+    } else if (key == QLatin1String("COPY")) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 8, 10));
+        p.drawRect(QRectF(6.5, 4.5, 8, 10));
+        p.drawLine(QPointF(8.5, 8), QPointF(12.5, 8));
+        p.drawLine(QPointF(8.5, 11), QPointF(12.5, 11));
+    } else if (key == QLatin1String("PASTE")) {
+        p.setBrush(QColor(190, 140, 70));
+        p.drawRect(QRectF(1.5, 2.5, 11, 12));
+        p.setBrush(QColor(160, 160, 160));
+        p.drawRect(QRectF(4.5, 1.5, 5, 3));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 6.5, 8, 8));
+    } else if (key == QLatin1String("PRINT")) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 7, 5));
+        p.setBrush(QColor(150, 150, 160));
+        p.drawRect(QRectF(1.5, 6.5, 13, 6));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 10.5, 7, 4));
+    } else if (key == QLatin1String("CUBE")) {
+        p.setBrush(QColor(120, 150, 220));
+        p.drawPolygon(QPolygonF({{2, 5}, {9, 5}, {9, 14}, {2, 14}}));
+        p.setBrush(QColor(170, 190, 240));
+        p.drawPolygon(QPolygonF({{2, 5}, {6, 1}, {13, 1}, {9, 5}}));
+        p.setBrush(QColor(80, 110, 190));
+        p.drawPolygon(QPolygonF({{9, 5}, {13, 1}, {13, 10}, {9, 14}}));
+    } else {  // SERV
+        p.setBrush(QColor(170, 170, 180));
+        p.drawRect(QRectF(3.5, 1.5, 9, 13));
+        p.setPen(QPen(ink, 1));
+        for (double y : {4.5, 7.5, 10.5}) p.drawLine(QPointF(5, y), QPointF(11, y));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 180, 60));
+        p.drawEllipse(QRectF(9.5, 11.5, 2, 2));
+    }
+    return img;
+}
 
 void yesNo(ui::ComboBox* c) {
     c->setStyle(2);
@@ -239,11 +305,20 @@ void VmFreeformEditCtrl::buildFinalFrame() {
     add(butBuild, {2520, 3360, 1500, 375}, finalFrame)->setCaption(QStringLiteral("Build Cube"));
     butBuild->Click = [this] { butBuild_Click(); };
     add(tlbMain, {0, 0, kWidth, 420}, finalFrame);
-    const std::pair<const char*, const char*> buttons[] = {{"SAVE", "Save"},   {"CUT", "Cut"},   {"COPY", "Copy"},
-                                                           {"PASTE", "Paste"}, {"PRINT", "Print"}, {"CUBE", "Build"},
-                                                           {"SERV", "Server"}};
-    for (const auto& [key, caption] : buttons)
-        tlbMain->addButton(QLatin1String(key), QLatin1String(caption), 0, QLatin1String(caption));
+    // The strip a person knows: a picture on each button, its name in the tip. Only Save and Build
+    // act on this page: the others are greyed, as a strip shows what cannot be used.
+    const struct {
+        const char* key;
+        const char* caption;
+        bool acts;
+    } buttons[] = {{"SAVE", "Save", true},    {"CUT", "Cut", false},    {"COPY", "Copy", false},   {"PASTE", "Paste", false},
+                   {"PRINT", "Print", false}, {"CUBE", "Build", true}, {"SERV", "Server", false}};
+    add(imgToolbar);
+    for (const auto& b : buttons) imgToolbar->add(toolbarPicture(QLatin1String(b.key)), QLatin1String(b.key));
+    tlbMain->setImageList(imgToolbar);
+    for (const auto& b : buttons)
+        tlbMain->addButton(QLatin1String(b.key), QString(), imgToolbar->indexOf(QLatin1String(b.key)), QLatin1String(b.caption))
+            ->setEnabled(b.acts);
     tlbMain->ButtonClick = [this](ui::ToolButton* b) { tlbMain_ButtonClick(b); };
     finalFrame->setVisible(false);
 }

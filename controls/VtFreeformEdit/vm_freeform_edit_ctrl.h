@@ -192,6 +192,7 @@ public:
     ui::Ctl<ui::CheckBox> chkInitialize{this, "chkInitialize"};
     ui::Ctl<ui::CommandButton> butBuild{this, "butBuild"};
     ui::Ctl<ui::Toolbar> tlbMain{this, "tlbMain"};
+    ui::Ctl<ui::ImageList> imgToolbar{this, "imgToolbar"};
 
 Q_SIGNALS:
     void lookForHelp(short htTag);

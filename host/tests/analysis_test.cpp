@@ -25,9 +25,11 @@
 #include "ui/controls/tabbed.h"
 #include "ui/controls/treeview.h"
 #include "ui/msgbox.h"
+#include "ui/testing/pictures.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vt::host {
@@ -110,15 +112,18 @@ protected:
         pumpEvents();
     }
 
-    // The Amount of the facts of the fixture's fruit (the product the table's page field stands
-    // at) in these cities and accounts.
-    double fruitAmount(const QStringList& cities, const QStringList& accounts) const {
-        const QStringList fruit = olap::testing::productLeaves({QStringLiteral("Fruit")});
+    // The Amount of the facts of a product category ("": every product, as the table's page field
+    // stands at "(All)" at first) in these cities and accounts.
+    double amountOf(const QString& category, const QStringList& cities, const QStringList& accounts) const {
+        const QStringList products = olap::testing::productLeaves(category.isEmpty() ? QStringList() : QStringList{category});
         double sum = 0;
         for (const olap::testing::FactRow& f : facts.facts)
-            if (fruit.contains(f.product, Qt::CaseInsensitive) && cities.contains(f.region) && accounts.contains(f.account))
+            if (products.contains(f.product, Qt::CaseInsensitive) && cities.contains(f.region) && accounts.contains(f.account))
                 sum += f.amount.value_or(0);
         return sum;
+    }
+    double allProductsAmount(const QStringList& cities, const QStringList& accounts) const {
+        return amountOf(QString(), cities, accounts);
     }
     // The Amount the table shows for a row member under a column member (the first data field
     // of that column member).
@@ -159,13 +164,13 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
     const sheet::WorksheetRef ws = activeWorksheet();
     ASSERT_NE(ws, nullptr);
     ASSERT_EQ(ws->PivotTables()->Count(), 1);
-    // The layout the wizard proposes: countries down, account groups across, the fruit behind.
+    // The layout the wizard proposes: countries down, account groups across, every product behind.
     const QStringList italy = olap::testing::regionLeaves({QStringLiteral("Italy")});
     const QStringList assets = olap::testing::accountMembers(QStringLiteral("Assets"));
     ASSERT_TRUE(cellOf(QStringLiteral("Italia")));
     ASSERT_TRUE(cellOf(QStringLiteral("Assets")));
     EXPECT_FALSE(cellOf(QStringLiteral("Roma")));
-    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), fruitAmount(italy, assets));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), allProductsAmount(italy, assets));
 
     // A double click on a country shows its cities below it, each with its own figures; a cell
     // of the table never opens an editor.
@@ -173,9 +178,9 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
     EXPECT_FALSE(host->grid()->editing());
     ASSERT_TRUE(cellOf(QStringLiteral("Roma")));
     EXPECT_EQ(cellShowing(QStringLiteral("Roma")).y(), cellShowing(QStringLiteral("Italia")).y() + 1);
-    EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Rome")}, assets));
-    EXPECT_EQ(shownAmount(QStringLiteral("Milano"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Milan")}, assets));
-    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), fruitAmount(italy, assets));
+    EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), allProductsAmount({QStringLiteral("Rome")}, assets));
+    EXPECT_EQ(shownAmount(QStringLiteral("Milano"), QStringLiteral("Assets")), allProductsAmount({QStringLiteral("Milan")}, assets));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), allProductsAmount(italy, assets));
     // A city has nothing below it: a double click on it changes nothing.
     const QString drilled = tableTextOf(ws);
     doubleClickCell(QStringLiteral("Roma"));
@@ -190,8 +195,8 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
     contextCommand(QStringLiteral("Assets"), QStringLiteral("mnuShowDetail"));
     ASSERT_TRUE(cellOf(QStringLiteral("Cash")));
     EXPECT_GT(cellShowing(QStringLiteral("Cash")).x(), cellShowing(QStringLiteral("Assets")).x());
-    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Cash")), fruitAmount(italy, {QStringLiteral("Cash")}));
-    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Bank")), fruitAmount(italy, {QStringLiteral("Bank")}));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Cash")), allProductsAmount(italy, {QStringLiteral("Cash")}));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Bank")), allProductsAmount(italy, {QStringLiteral("Bank")}));
     const QList<ui::Prompt> menus = user().prompts(ui::PromptKind::PopupMenu);
     ASSERT_FALSE(menus.isEmpty());
     QStringList offered;
@@ -223,6 +228,88 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
     EXPECT_FALSE(cellOf(QStringLiteral("Roma")));
     doubleClickCell(QStringLiteral("France"));
     EXPECT_TRUE(cellOf(QStringLiteral("Paris")));
+    EXPECT_EQ(newMessages(), QStringList());
+}
+
+// A dimension the wizard puts in the background is the table's page field: its name and the member
+// it stands at above the table, "(All)" at first (every product counts), and a drop-down list at
+// that cell to choose another member, whose figures the table then shows. A dimension left out of
+// the table counts whole as well.
+TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses) {
+    newPivotTable();
+    const sheet::WorksheetRef ws = activeWorksheet();
+    ASSERT_NE(ws, nullptr);
+    const QStringList italy = olap::testing::regionLeaves({QStringLiteral("Italy")});
+    const QStringList assets = olap::testing::accountMembers(QStringLiteral("Assets"));
+    const QPoint name = cellShowing(QStringLiteral("Product"));
+    const QPoint member(name.x() + 1, name.y());
+    EXPECT_EQ(ws->textAt(member.y(), member.x()), QStringLiteral("(All)"));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), allProductsAmount(italy, assets));
+    EXPECT_NE(allProductsAmount(italy, assets), amountOf(QStringLiteral("Fruit"), italy, assets));
+
+    // The drop-down button at the right end of the member's cell, clicked: the list offers
+    // "(All)" first, ticked, then the categories with their products below them.
+    auto* grid = host->grid();
+    const QRect cell = grid->visualRect(grid->model()->index(member.y() - 1, member.x() - 1));
+    const QPoint button(cell.right() - cell.height() / 2, cell.center().y());
+    const auto openList = [&] {
+        ui::input::click(grid->viewport(), button);
+        pumpEvents();
+        const QList<ui::Prompt> menus = user().prompts(ui::PromptKind::PopupMenu);
+        return menus.isEmpty() ? QList<ui::MenuEntry>() : menus.last().menu;
+    };
+    user().dismissMenu();
+    const QList<ui::MenuEntry> offered = openList();
+    QStringList captions;
+    QString fruit;
+    for (const ui::MenuEntry& e : offered) {
+        captions << e.caption.trimmed() + (e.checked ? QStringLiteral(" (ticked)") : QString());
+        if (e.caption.trimmed() == QLatin1String("Fruit")) fruit = e.name;
+    }
+    EXPECT_EQ(captions, QStringList({"(All) (ticked)", "Fruit", "Apple", "Pear", "Vegetables", "Leek", "Kale", "Nuts"}));
+    ASSERT_FALSE(fruit.isEmpty());
+    EXPECT_EQ(ws->textAt(member.y(), member.x()), QStringLiteral("(All)"));
+
+    // Fruit chosen: the cell says so and the figures are the fruit's.
+    user().choose(fruit);
+    openList();
+    EXPECT_EQ(ws->textAt(member.y(), member.x()), QStringLiteral("Fruit"));
+    pumpEvents();
+    QDir().mkpath(QStringLiteral(VT_ANALYSIS_PICTURES));
+    EXPECT_TRUE(ui::testing::saveScreenPicture(QStringLiteral(VT_ANALYSIS_PICTURES "/page-field.png")));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), amountOf(QStringLiteral("Fruit"), italy, assets));
+    EXPECT_EQ(newMessages(), QStringList());
+
+    // Saved and opened again, the table still stands at the fruit; Alt+Down on the cell opens the
+    // list too, and "(All)" counts every product again.
+    const QString book = applicationFile(QStringLiteral("Paged.xls"));
+    user().answerFile(book);
+    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
+    ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+    user().answerFile(book);
+    ASSERT_TRUE(clickMenu({"&File", "&Open..."}));
+    ASSERT_NE(activeWorksheet(), nullptr);
+    EXPECT_EQ(activeWorksheet()->textAt(member.y(), member.x()), QStringLiteral("Fruit"));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), amountOf(QStringLiteral("Fruit"), italy, assets));
+    ui::input::click(host->grid()->viewport(), cellPoint(member.y(), member.x()));
+    user().choose(QStringLiteral("(All)"));
+    ui::input::key(host->grid(), Qt::Key_Down, Qt::AltModifier);
+    pumpEvents();
+    EXPECT_EQ(activeWorksheet()->textAt(member.y(), member.x()), QStringLiteral("(All)"));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), allProductsAmount(italy, assets));
+    user().answerMsgBox(ui::vbNo);
+    ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+    EXPECT_EQ(newMessages(), QStringList{QStringLiteral("Vantrel Sheets: Do you want to save the changes you made to 'Paged.xls'?")});
+
+    // Product dragged from the background to the unselected dimensions: no page field, and the
+    // figures still count every product.
+    newPivotTable([](Simulator& wizard) {
+        wizard.click(QStringLiteral("butCommand"), 1);
+        wizard.drag(QStringLiteral("lstCubeDetails"), QStringLiteral("Product"), QStringLiteral("lstCubeDetails"), QString(), 1, 0);
+    });
+    ASSERT_NE(activeWorksheet(), nullptr);
+    EXPECT_FALSE(cellOf(QStringLiteral("Product")));
+    EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), allProductsAmount(italy, assets));
     EXPECT_EQ(newMessages(), QStringList());
 }
 
@@ -296,14 +383,14 @@ TEST_F(AnalysisTest, WhatThePivotWizardsRowsTreeLeavesUntickedIsNotInTheTable) {
         const QStringList cities = olap::testing::regionLeaves({country == QLatin1String("Italia") ? QStringLiteral("Italy") : country});
         for (const QStringList& accounts : {assets, liabilities}) {
             const QString group = accounts == assets ? QStringLiteral("Assets") : QStringLiteral("Liabilities");
-            EXPECT_EQ(shownAmount(country, group), fruitAmount(cities, accounts)) << group.toStdString();
+            EXPECT_EQ(shownAmount(country, group), allProductsAmount(cities, accounts)) << group.toStdString();
             const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
             const int totalRow = area->Row() + area->Rows()->Count() - 1;
             ASSERT_EQ(ws->textAt(totalRow, area->Column()), QStringLiteral("Grand Total"));
-            EXPECT_EQ(ws->Cells(totalRow, cellShowing(group).x())->Value().toDouble(), fruitAmount(cities, accounts)) << group.toStdString();
+            EXPECT_EQ(ws->Cells(totalRow, cellShowing(group).x())->Value().toDouble(), allProductsAmount(cities, accounts)) << group.toStdString();
         }
         if (c.shown.contains(QStringLiteral("Roma"))) {
-            EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), fruitAmount({QStringLiteral("Rome")}, assets));
+            EXPECT_EQ(shownAmount(QStringLiteral("Roma"), QStringLiteral("Assets")), allProductsAmount({QStringLiteral("Rome")}, assets));
         }
         // The next table goes on a new worksheet.
         ASSERT_TRUE(clickMenu({"&Insert", "&Worksheet"}));
@@ -379,7 +466,7 @@ TEST_F(AnalysisTest, TheBriefingBookViewerNamesTheBackgroundMembersOfItsFigures)
     };
     const QStringList italy = olap::testing::regionLeaves({QStringLiteral("Italy")});
     EXPECT_EQ(pageFields(), QStringList({QStringLiteral("Region: Italia"), QStringLiteral("Accounts: Assets")}));
-    EXPECT_EQ(amountOfFruit(), QString::number(fruitAmount(italy, olap::testing::accountMembers(QStringLiteral("Assets")))));
+    EXPECT_EQ(amountOfFruit(), QString::number(amountOf(QStringLiteral("Fruit"), italy, olap::testing::accountMembers(QStringLiteral("Assets")))));
 
     // The accounts behind the figures changed in the dimension's tree: the page says which.
     viewer.pick(QStringLiteral("cboDimension"), QStringLiteral("Accounts"));
@@ -387,7 +474,7 @@ TEST_F(AnalysisTest, TheBriefingBookViewerNamesTheBackgroundMembersOfItsFigures)
     viewer.tickNode(QStringLiteral("tvwMembers"), keyOf(tree, QStringLiteral("Liabilities")));
     viewer.tickNode(QStringLiteral("tvwMembers"), keyOf(tree, QStringLiteral("Assets")), false);
     EXPECT_EQ(pageFields(), QStringList({QStringLiteral("Region: Italia"), QStringLiteral("Accounts: Liabilities")}));
-    EXPECT_EQ(amountOfFruit(), QString::number(fruitAmount(italy, olap::testing::accountMembers(QStringLiteral("Liabilities")))));
+    EXPECT_EQ(amountOfFruit(), QString::number(amountOf(QStringLiteral("Fruit"), italy, olap::testing::accountMembers(QStringLiteral("Liabilities")))));
     viewer.click(QStringLiteral("butFinish"));
     pumpEvents();
     EXPECT_FALSE(form.isLoaded());

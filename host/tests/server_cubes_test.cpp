@@ -61,12 +61,13 @@ protected:
         wizard.click(QStringLiteral("VmCubeSelectorCtrl1.butConnect"));
     }
 
-    // The figure of a data field over the Assets accounts, a category ("": all) and a country
+    // The figure of a data field over every account, a category ("": all) and a country
     // ("": all) worked out from the facts; nothing when no fact counts.
     std::optional<double> expectedFigure(const QString& category, const QString& country, const QString& measure) const {
         const QStringList products = olap::testing::productLeaves(category.isEmpty() ? QStringList() : QStringList{category});
         const QStringList cities = olap::testing::regionLeaves(country.isEmpty() ? QStringList() : QStringList{country});
-        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets"));
+        const QStringList accounts =
+            olap::testing::accountMembers(QStringLiteral("Assets")) + olap::testing::accountMembers(QStringLiteral("Liabilities"));
         double sum = 0, low = 0, high = 0;
         int amounts = 0, units = 0;
         for (const olap::testing::FactRow& f : facts.facts) {
@@ -120,12 +121,12 @@ TEST_F(ServerCubesTest, APivotTableOnAServerCubeShowsTheSumsOfTheFacts) {
     ASSERT_EQ(ws->PivotTables()->Count(), 1);
     const sheet::PivotTableRef t = ws->PivotTables()->Item(1);
     EXPECT_TRUE(t->PivotCache()->Connection().contains(QStringLiteral("Data Source=") + olap::testing::testServer()));
-    // The table as the wizard lays it out: Accounts at Assets on the page, Product down, Region
+    // The table as the wizard lays it out: Accounts on the page at "(All)", Product down, Region
     // and the data fields across. Every figure is worked out from the fixture's facts.
     const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
     const sheet::RangeRef area = t->TableRange2();
     const int lastRow = area->Row() + area->Rows()->Count() - 1, lastColumn = area->Column() + area->Columns()->Count() - 1;
-    EXPECT_EQ(ws->textAt(area->Row(), area->Column() + 1), QStringLiteral("Assets"));
+    EXPECT_EQ(ws->textAt(area->Row(), area->Column() + 1), QStringLiteral("(All)"));
     const QHash<QString, QString> categories = {{"Fruit", "Fruit"}, {"Vegetables", "Veg"}, {"Nuts", "Nuts"}, {"Grand Total", ""}};
     const QHash<QString, QString> countries = {{"Italia", "Italy"}, {"France", "France"}, {"Grand Total", ""}};
     int checked = 0;

@@ -28,6 +28,14 @@ void raiseStale() { raiseError(errObjectRequired); }
 QString saveChangesPrompt(const QString& workbookName) {
     return QStringLiteral("Do you want to save the changes you made to '%1'?").arg(workbookName);
 }
+QString replaceFilePrompt(const QString& path) {
+    return QStringLiteral("A file named '%1' already exists in this location. Do you want to replace it?")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+QString sameNameAsOpenWorkbookMessage() {
+    return QStringLiteral("You cannot save this workbook with the same name as another open workbook. Choose a different name, "
+                          "or close the other workbook before saving.");
+}
 QString deleteSheetPrompt() {
     return QStringLiteral("The selected sheet will be permanently deleted. To delete it, click OK.");
 }

@@ -194,6 +194,11 @@ public:
     // below or beside it, the ones the member selection hid too; or hides them, with whatever
     // detail they show. The table is drawn again. 1004 for a member the field does not have.
     void showDetail(int field, const QString& uniqueName, bool show);
+    // The entries of a page field's drop-down list (the cube is opened for them).
+    std::vector<PivotPageChoice> pageChoices(int field);
+    // Puts a page field at a member (its unique name; "" for "(All)") and draws the table again.
+    // 1004 for a field that is no page field or a member its hierarchy does not have.
+    void setCurrentPage(int field, const QString& uniqueName);
 
 private:
     std::weak_ptr<Worksheet> sheet_;
@@ -332,6 +337,12 @@ void showPivotDetailAt(Worksheet& sheet, int row, int column, bool show);
 // cancelled): on a member label with detail, the detail is shown or hidden. A cell of a table
 // never enters edit mode: whether the cell lies in a table.
 bool pivotDoubleClick(Worksheet& sheet, int row, int column);
+
+// Page fields. The cell right of a page field's name shows the member the field stands at, with a
+// drop-down list to choose another ("(All)" first); the table is drawn again for the choice.
+//
+// The page field whose member a cell shows: its table and its index in the layout's fields.
+std::optional<std::pair<PivotTableRef, int>> pivotPageAt(Worksheet& sheet, int row, int column);
 
 // ---- layer internals
 // Refuses (1004) a write of cell contents that touches a pivot table.

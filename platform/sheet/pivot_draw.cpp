@@ -103,6 +103,14 @@ bool valuesShown(const Position& position, const std::vector<int>& fields, const
     return true;
 }
 
+// The member a page field was put at, when its hierarchy still has it.
+KMemberRef pageMember(const KSessionRef& session, const KHierarchyRef& h, const QString& uniqueName) {
+    if (uniqueName.isEmpty()) return nullptr;
+    const KMemberRef m = session->memberByUniqueName(uniqueName);
+    if (!m || !m->hierarchy() || m->hierarchy()->uniqueName() != h->uniqueName()) return nullptr;
+    return m;
+}
+
 QString label(const Item& item) { return QString(item.indent * 2, QLatin1Char(' ')) + item.member->caption(); }
 
 PivotItemCell itemCell(int row, int column, int field, const Item& item) {
@@ -111,6 +119,28 @@ PivotItemCell itemCell(int row, int column, int field, const Item& item) {
 }
 
 }  // namespace
+
+std::vector<PivotPageChoice> pageChoicesOf(const KSessionRef& session, const PivotFieldState& field) {
+    std::vector<PivotPageChoice> out{PivotPageChoice{QString(), QStringLiteral("(All)"), 0}};
+    const KHierarchyRef h = pivotHierarchy(session, field.name);
+    if (!h) return out;
+    const KList<KLevel> levels = h->levels();
+    if (levels.count() == 0) return out;
+    const int first = levels.item(0)->levelType() == 1 && levels.count() > 1 ? 1 : 0;
+    std::function<void(const KMemberRef&)> walk = [&](const KMemberRef& m) {
+        out.push_back(PivotPageChoice{m->uniqueName(), m->caption(), std::max(0, m->levelDepth() - first)});
+        const KMemberSetRef children = m->children();
+        for (const KMemberRef& c : children->members()) walk(c);
+    };
+    const KMemberSetRef top = levels.item(first)->members();
+    for (const KMemberRef& m : top->members()) walk(m);
+    return out;
+}
+
+bool pageMemberExists(const KSessionRef& session, const PivotFieldState& field, const QString& uniqueName) {
+    const KHierarchyRef h = pivotHierarchy(session, field.name);
+    return h && pageMember(session, h, uniqueName);
+}
 
 bool sheetShowsFormat(const QString& format) {
     static const QRegularExpression simple(QStringLiteral("^(General|@|0(\\.0+)?%?|#,##0(\\.0+)?)$"));
@@ -132,8 +162,7 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
 
     // Totals count the items a field shows, not its hidden ones: a page field that hides some of
     // its top items stands for the shown ones, and a total row or column for the shown items of
-    // the row or column fields. A dimension on no axis stands at its default member, as in every
-    // other query of the cube.
+    // the row or column fields.
     auto topItems = [](const std::vector<Item>& items) {
         std::vector<KMemberRef> top;
         for (const Item& i : items)
@@ -142,41 +171,56 @@ PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int
     };
     std::vector<std::vector<KMemberRef>> background, rowTotals, columnTotals;
     QSet<QString> placed;
-    auto totalsOf = [&](const std::vector<int>& fields, const std::vector<std::vector<Item>>* items,
+    auto totalsOf = [&](const std::vector<int>& fields, const std::vector<std::vector<Item>>& items,
                         std::vector<std::vector<KMemberRef>>& totals) {
         for (size_t i = 0; i < fields.size(); ++i) {
             const KHierarchyRef h = pivotHierarchy(session, layout.fields[fields[i]].name);
             if (!h) continue;  // a field the cube does not have shows nothing and restricts nothing
             placed.insert(h->dimension()->uniqueName());
-            totals.push_back(topItems(items ? (*items)[i] : itemsOf(session, layout.fields[fields[i]])));
+            totals.push_back(topItems(items[i]));
         }
     };
-    totalsOf(layout.rows, &rowItems, rowTotals);
-    totalsOf(layout.columns, &columnItems, columnTotals);
-    totalsOf(layout.pages, nullptr, background);
-    // A page field that hides none of its top items stands at its dimension's default member, as
-    // a dimension on no axis does: the all member, or the first top member of a dimension without
-    // an all level. Its caption says which: "(All)", that member, or, for a field that hides some
-    // items, the one item it shows or "(Multiple Items)".
+    totalsOf(layout.rows, rowItems, rowTotals);
+    totalsOf(layout.columns, columnItems, columnTotals);
+    // A page field stands at the member the person chose from its list; else, hiding none of its
+    // top items, at "(All)": the all member, or all its top members together where its hierarchy
+    // has no all level; else at the items it shows ("(Multiple Items)", or the one item).
     std::vector<QString> pageCaptions;
-    for (size_t i = 0, b = 0; i < layout.pages.size(); ++i) {
-        const KHierarchyRef h = pivotHierarchy(session, layout.fields[layout.pages[i]].name);
+    for (int f : layout.pages) {
+        const PivotFieldState& field = layout.fields[f];
+        const KHierarchyRef h = pivotHierarchy(session, field.name);
         if (!h) {
             pageCaptions.push_back(QStringLiteral("(All)"));
+            continue;
+        }
+        placed.insert(h->dimension()->uniqueName());
+        if (const KMemberRef chosen = pageMember(session, h, field.currentPage)) {
+            background.push_back({chosen});
+            pageCaptions.push_back(chosen->caption());
             continue;
         }
         const KList<KLevel> levels = h->levels();
         const bool allLevel = levels.count() > 0 && levels.item(0)->levelType() == 1;
         const int first = allLevel && levels.count() > 1 ? 1 : 0;
-        const std::vector<KMemberRef>& shown = background[b];
+        const std::vector<KMemberRef> shown = topItems(itemsOf(session, field));
         if (levels.count() > 0 && shown.size() == levels.item(first)->members()->members().size()) {
-            const KMemberRef standing = h->defaultMember();
-            pageCaptions.push_back(allLevel || !standing ? QStringLiteral("(All)") : standing->caption());
-            background.erase(background.begin() + static_cast<long>(b));
+            pageCaptions.push_back(QStringLiteral("(All)"));
+            if (!allLevel) background.push_back(shown);
         } else {
             pageCaptions.push_back(shown.size() == 1 ? shown.front()->caption() : QStringLiteral("(Multiple Items)"));
-            ++b;
+            background.push_back(shown);
         }
+    }
+    // A dimension on no axis counts whole, as the cube's totals do: at its all member, or over all
+    // its top members where it has no all level (never at one member nobody sees).
+    for (const KDimensionRef& d : session->dimensions()) {
+        if (d->isMeasures() || placed.contains(d->uniqueName())) continue;
+        const KHierarchyRef h = d->defaultHierarchy();
+        if (!h) continue;
+        const KList<KLevel> levels = h->levels();
+        if (levels.count() == 0 || levels.item(0)->levelType() == 1) continue;
+        std::vector<KMemberRef> top = levels.item(0)->members()->members();
+        if (top.size() > 1) background.push_back(std::move(top));
     }
 
     const int pages = static_cast<int>(layout.pages.size());

@@ -28,6 +28,11 @@ struct PivotGrid {
 // leave the sheet.
 PivotGrid layoutPivot(const olap::KSessionRef& session, const PivotLayout& layout, int row, int column);
 
+// The entries of a page field's drop-down list: "(All)", then its members (pivot_layout.h).
+std::vector<PivotPageChoice> pageChoicesOf(const olap::KSessionRef& session, const PivotFieldState& field);
+// Whether a page field's hierarchy has the member of this unique name.
+bool pageMemberExists(const olap::KSessionRef& session, const PivotFieldState& field, const QString& uniqueName);
+
 // Whether the sheet shows numbers in this format (General, "0", "0.0…", "#,##0", "#,##0.0…",
 // "0%", "0.0…%", "@").
 bool sheetShowsFormat(const QString& format);

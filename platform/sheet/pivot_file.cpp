@@ -70,6 +70,7 @@ void writeTable(QXmlStreamWriter& w, const PivotTable& t) {
         }
         w.writeAttribute(QStringLiteral("orientation"), QString::number(l.orientationOf(static_cast<int>(i))));
         w.writeAttribute(QStringLiteral("position"), QString::number(l.positionOf(static_cast<int>(i))));
+        if (!f.currentPage.isEmpty()) w.writeAttribute(QStringLiteral("currentPage"), f.currentPage);
         for (const PivotLevelState& level : f.levels) {
             w.writeEmptyElement(QStringLiteral("level"));
             w.writeAttribute(QStringLiteral("uniqueName"), level.uniqueName);
@@ -173,6 +174,7 @@ PivotTableRef readTable(Workbook& wb, const WorksheetRef& ws, const QDomElement&
         f.measure = isSet(fe.attribute(QStringLiteral("measure")));
         f.measureFormat = fe.attribute(QStringLiteral("measureFormat"));
         f.numberFormat = fe.attribute(QStringLiteral("numberFormat"));
+        f.currentPage = fe.attribute(QStringLiteral("currentPage"));
         for (const QDomElement& le : children(fe, QStringLiteral("level"))) {
             PivotLevelState level;
             level.uniqueName = le.attribute(QStringLiteral("uniqueName"));

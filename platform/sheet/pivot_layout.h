@@ -39,6 +39,8 @@ struct PivotFieldState {
     std::vector<PivotLevelState> levels;
     std::vector<PivotMemberName> drilled, hidden;
     QString numberFormat;  // of the data field; empty: the measure's own
+    // The member a page field stands at, chosen by the person (its unique name); empty: "(All)".
+    QString currentPage;
 };
 
 struct PivotLayout {
@@ -78,6 +80,14 @@ struct PivotDrawing {
     bool hasValues = false;
     // Not kept in files: a table read from one works them out again when a person drills it.
     std::vector<PivotItemCell> items;
+};
+
+// An entry of a page field's drop-down list: "(All)" (its unique name empty), then the field's
+// members in tree order, each indented by its depth below the first shown level.
+struct PivotPageChoice {
+    QString uniqueName;
+    QString caption;
+    int indent = 0;
 };
 
 }  // namespace vt::sheet

@@ -272,6 +272,24 @@ void PivotTable::draw() {
     app->contentsChanged(ws.self(), changed);
 }
 
+std::vector<PivotPageChoice> PivotTable::pageChoices(int field) {
+    check();
+    if (layout_->orientationOf(field) != xlPageField) refuse(QStringLiteral("The field is not a page field."));
+    const olap::KSessionRef session = openPivotCube(cache_->Connection(), cache_->CommandType(), cache_->CommandText());
+    return pageChoicesOf(session, layout_->fields[field]);
+}
+
+void PivotTable::setCurrentPage(int field, const QString& uniqueName) {
+    check();
+    if (layout_->orientationOf(field) != xlPageField) refuse(QStringLiteral("The field is not a page field."));
+    if (!uniqueName.isEmpty()) {
+        const olap::KSessionRef session = openPivotCube(cache_->Connection(), cache_->CommandType(), cache_->CommandText());
+        if (!pageMemberExists(session, layout_->fields[field], uniqueName))
+            refuse(QStringLiteral("The PivotTable has no member '%1' in this field.").arg(uniqueName));
+    }
+    change([&](PivotLayout& l) { l.fields[field].currentPage = uniqueName; });
+}
+
 CubeFieldRef PivotTable::cubeField(int index) {
     if (cubeFields_.size() != layout_->fields.size()) cubeFields_.resize(layout_->fields.size());
     if (index < 0 || index >= static_cast<int>(cubeFields_.size())) refuse(QStringLiteral("Unable to get the CubeFields property."));
@@ -307,6 +325,16 @@ std::shared_ptr<class PivotFields> PivotTable::DataFields() {
 }  // namespace vt::sheet
 
 namespace vt::sheet {
+
+std::optional<std::pair<PivotTableRef, int>> pivotPageAt(Worksheet& sheet, int row, int column) {
+    for (const PivotTableRef& t : sheet.pivotTableList()) {
+        if (!t->drawing().cellsDrawn || column != t->column() + 1) continue;
+        const std::vector<int>& pages = t->layout().pages;
+        const int i = row - t->row();
+        if (i >= 0 && i < static_cast<int>(pages.size())) return std::make_pair(t, pages[i]);
+    }
+    return std::nullopt;
+}
 
 void requireOutsidePivotTables(Worksheet& sheet, const AreaList& target) {
     for (const PivotTableRef& t : sheet.pivotTableList()) {

@@ -39,6 +39,9 @@ public:
 
 // The host's own texts.
 QString saveChangesPrompt(const QString& workbookName);
+// Save As onto a file that is there, or that another open workbook is.
+QString replaceFilePrompt(const QString& path);
+QString sameNameAsOpenWorkbookMessage();
 QString deleteSheetPrompt();
 QString protectedCellMessage();
 constexpr const char* kHostTitle = "Vantrel Sheets";

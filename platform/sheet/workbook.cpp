@@ -272,15 +272,35 @@ QString Workbook::proposedSaveName() const {
     return QDir(path_).filePath(QFileInfo(name_).completeBaseName() + QStringLiteral(".xls"));
 }
 
+bool Workbook::openInAnotherWorkbook(const QString& path) const {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    for (const WorkbookRef& other : app_->workbookList())
+        if (other.get() != this && other->FullName() == full) return true;
+    return false;
+}
+
 bool Workbook::saveThroughDialog() {
     check();
     if (app_->raiseWorkbookBeforeSave(shared_from_this(), true)) return false;
     if (!alive_) return false;
     if (!app_->prompts()) refuse(QStringLiteral("No one can answer the Save As dialog."));
     QString path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
-    // A text file's name: the person is told why and asked again.
-    while (!path.isEmpty() && isTextFileName(path)) {
-        app_->prompts()->messageBox(textFileNameMessage(path), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+    while (!path.isEmpty()) {
+        // A text file's name: the person is told why and asked again.
+        if (isTextFileName(path)) {
+            app_->prompts()->messageBox(textFileNameMessage(path), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+        } else if (openInAnotherWorkbook(path)) {
+            app_->prompts()->messageBox(sameNameAsOpenWorkbookMessage(), vbOKOnly | vbExclamation, QString::fromLatin1(kHostTitle));
+        } else if (QFileInfo::exists(path)) {
+            // A file of that name is there: replaced only when the person says so; No chooses
+            // another name, Cancel saves nothing.
+            const int answer = app_->prompts()->messageBox(replaceFilePrompt(path), vbYesNoCancel | vbExclamation,
+                                                           QString::fromLatin1(kHostTitle));
+            if (answer == vbYes) break;
+            if (answer != vbNo) return false;
+        } else {
+            break;
+        }
         path = app_->prompts()->saveAsFileName(proposedSaveName(), QStringLiteral("Save As"));
     }
     if (path.isEmpty()) return false;

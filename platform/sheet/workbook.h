@@ -88,12 +88,15 @@ public:
     // What the Save As dialog offers: the name, or for a text file the same name with ".xls" in
     // its folder.
     QString proposedSaveName() const;
-    // The Save As dialog for this workbook; True after it was written under the chosen name.
+    // The Save As dialog for this workbook; True after it was written under the chosen name. A
+    // name that another open workbook has is refused with a message, and a file that is there is
+    // replaced only when the person says so (No asks for another name).
     bool saveThroughDialog();
     uint16_t structurePasswordHash() const { return passwordHash_; }
     void restoreProtection(bool structure, bool windows, uint16_t hash);
 
 private:
+    bool openInAnotherWorkbook(const QString& path) const;
     Application* app_;
     QString name_, path_;
     bool saved_ = true;

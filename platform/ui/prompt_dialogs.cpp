@@ -59,7 +59,16 @@ FocusKeeper::~FocusKeeper() {
 
 QWidget* promptOwner() {
     if (QWidget* m = QApplication::activeModalWidget()) return m;
-    return workingWindow();
+    // A window kept on top (a dialog left open beside the one in use) would cover a prompt opened
+    // over the window in use: the prompt opens over that window instead, which it then stays above,
+    // where the person can answer it.
+    QWidget* over = workingWindow();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const bool plain = w->windowType() == Qt::Window || w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool;
+        if (w != over && plain && w->isVisible() && !w->isMinimized() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return w;
+    }
+    return over;
 }
 
 // The buttons part of a style (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No,

@@ -42,8 +42,9 @@ private:
     QPointer<QWidget> focus_;
 };
 
-// The window a prompt belongs to and opens over: the modal one, else the one the person works in
-// (a form or the spreadsheet window).
+// The window a prompt belongs to and opens over: the modal one, else a window kept on top that is
+// shown (it would cover the prompt otherwise), else the one the person works in (a form or the
+// spreadsheet window).
 QWidget* promptOwner();
 
 // ----- message box

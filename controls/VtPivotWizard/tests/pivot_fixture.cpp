@@ -17,6 +17,8 @@
 #include "ui/factory.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
+
+#include <algorithm>
 #include "sheet/pivot_layout.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
@@ -169,6 +171,20 @@ int PivotWizardTest::compareWithCube(const sheet::WorksheetRef& ws, const QStrin
         return out;
     };
     const QMap<QString, QString> rows = tops(rowDim), cols = tops(colDim);
+    // The dimensions on neither axis count whole: every combination of their top members (the all
+    // member where a dimension has one) is asked, and the answers are put together as the measure
+    // does (lowest, highest, else their sum).
+    QList<QStringList> others{QStringList()};
+    for (int d = 0; d < session->dimensions().count(); ++d) {
+        const auto dim = session->dimensions().item(d);
+        if (dim->isMeasures() || dim->name() == rowDim || dim->name() == colDim) continue;
+        const auto levels = dim->hierarchies().item(0)->levels();
+        const auto top = levels.item(0)->members();
+        QList<QStringList> next;
+        for (const QStringList& partial : others)
+            for (int i = 0; i < top->count(); ++i) next << partial + QStringList{top->item(i)->uniqueName()};
+        others = next;
+    }
     sheet::PivotTableRef table = ws->PivotTables()->Item(1);
     const sheet::Rect area = table->drawing().values;
     int compared = 0;
@@ -191,14 +207,26 @@ int PivotWizardTest::compareWithCube(const sheet::WorksheetRef& ws, const QStrin
             }
             if (!rows.contains(rowLabel) || !cols.contains(colLabel) || rowLabel.startsWith(u'(') || colLabel.startsWith(u'('))
                 continue;  // totals
-            auto cs = std::make_shared<olap::Cellset>();
-            cs->Open(QStringLiteral("SELECT {[Measures].[%1]} ON COLUMNS, {%2} ON ROWS FROM [Sales] WHERE (%3)")
-                         .arg(measureLabel, rows[rowLabel], cols[colLabel]),
-                     cn);
-            const Variant expected = cs->Item(0, 0)->Value();
+            Variant expected;
+            for (const QStringList& other : others) {
+                auto cs = std::make_shared<olap::Cellset>();
+                cs->Open(QStringLiteral("SELECT {[Measures].[%1]} ON COLUMNS, {%2} ON ROWS FROM [Sales] WHERE (%3)")
+                             .arg(measureLabel, rows[rowLabel], (QStringList{cols[colLabel]} + other).join(QStringLiteral(", "))),
+                         cn);
+                const Variant part = cs->Item(0, 0)->Value();
+                if (part.isNull()) continue;
+                if (expected.isNull() || expected.isEmpty())
+                    expected = part;
+                else if (measureLabel == QLatin1String("Low"))
+                    expected = Variant(std::min(expected.toDouble(), part.toDouble()));
+                else if (measureLabel == QLatin1String("High"))
+                    expected = Variant(std::max(expected.toDouble(), part.toDouble()));
+                else
+                    expected = Variant(expected.toDouble() + part.toDouble());
+            }
             const Variant shown = ws->Cells(r, c)->Value();
             const std::string where = (rowLabel + " x " + colLabel + " x " + measureLabel).toStdString();
-            if (expected.isNull())
+            if (expected.isNull() || expected.isEmpty())
                 EXPECT_TRUE(shown.isEmpty()) << where;
             else
                 EXPECT_DOUBLE_EQ(shown.toDouble(), expected.toDouble()) << where;

@@ -56,8 +56,9 @@ protected:
     sheet::WorksheetRef sheetNamed(const QString& name);
     void setWelcomeSwitch(const QString& value);
 
-    // Every value cell the table shows compared with the store library's answer for the tuple of its
-    // row member, column member and measure (the row and column fields' top levels, one measure).
+    // Every value cell the table shows compared with the store library's answers for the tuple of its
+    // row member, column member and measure (the row and column fields' top levels, one measure),
+    // the other dimensions counted whole.
     // Answers the number of cells compared.
     int compareWithCube(const sheet::WorksheetRef& ws, const QString& rowDim, const QString& colDim, const QString& measure);
 

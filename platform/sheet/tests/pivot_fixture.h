@@ -91,11 +91,11 @@ protected:
     }
 
     // The Amount the fixture's rows give below a product path and a region path (empty: all),
-    // nothing when no row has a value. Accounts, on no axis, stands at its default member: it has
-    // no ALL level, so that is its first top member, Assets.
+    // nothing when no row has a value. Accounts, on no axis, counts whole: it has no ALL level, so
+    // that is all its top members, Assets and Liabilities.
     std::optional<double> amount(const QStringList& product, const QStringList& region) const {
         const QStringList products = olap::testing::productLeaves(product), regions = olap::testing::regionLeaves(region);
-        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets"));
+        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets")) + olap::testing::accountMembers(QStringLiteral("Liabilities"));
         std::optional<double> sum;
         for (const auto& r : fx.facts) {
             if (!r.amount || !products.contains(r.product, Qt::CaseInsensitive) || !regions.contains(r.region, Qt::CaseInsensitive) ||

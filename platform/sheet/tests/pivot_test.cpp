@@ -21,11 +21,11 @@ namespace {
 
 class PivotTableTest : public PivotTest {
 protected:
-    // The number of fact rows with a Units value below a product and a region path (COUNT), at
-    // the default member of Accounts.
+    // The number of fact rows with a Units value below a product and a region path (COUNT), over
+    // all accounts.
     std::optional<double> units(const QStringList& product, const QStringList& region) const {
         const QStringList products = olap::testing::productLeaves(product), regions = olap::testing::regionLeaves(region);
-        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets"));
+        const QStringList accounts = olap::testing::accountMembers(QStringLiteral("Assets")) + olap::testing::accountMembers(QStringLiteral("Liabilities"));
         std::optional<double> n;
         for (const auto& r : fx.facts)
             if (r.units && products.contains(r.product, Qt::CaseInsensitive) && regions.contains(r.region, Qt::CaseInsensitive) &&
@@ -130,7 +130,7 @@ TEST_F(PivotTableTest, TheWizardsCreationSequenceBuildsTheTableStepByStep) {
     // What the sheet shows: the page field above, the data fields side by side under each country,
     // Fruit drilled to Apple (Pear hidden, Nuts hidden), Fruit's own row empty (no subtotals).
     EXPECT_EQ(at(ws, 5, 2).toString(), QStringLiteral("Accounts"));
-    EXPECT_EQ(at(ws, 5, 3).toString(), QStringLiteral("Assets"));  // the member Accounts stands at
+    EXPECT_EQ(at(ws, 5, 3).toString(), QStringLiteral("(All)"));  // every account counts
     const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), apple = rowOf(ws, 2, QStringLiteral("Apple"));
     const int veg = rowOf(ws, 2, QStringLiteral("Vegetables"));
     ASSERT_GT(fruit, 5);
@@ -229,8 +229,9 @@ TEST_F(PivotTableTest, ACubePathWithASemicolonIsReadQuotedAsTheWizardWritesIt) {
     field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
     const int italy = rowOf(ws, 1, QStringLiteral("Italia"));
     ASSERT_GT(italy, 0);
-    // Product, on no axis and without an ALL level, stands at its first top member.
-    EXPECT_EQ(at(ws, italy, 2), Variant(*amount({"Fruit"}, {"Italy"})));
+    // Product, on no axis and without an ALL level, counts whole, as its top members together.
+    EXPECT_EQ(at(ws, italy, 2), Variant(*amount({}, {"Italy"})));
+    EXPECT_NE(amount({}, {"Italy"}), amount({"Fruit"}, {"Italy"}));
 }
 
 TEST_F(PivotTableTest, AnotherSpreadsheetProgramShowsTheSavedTablesCells) {
@@ -563,21 +564,26 @@ TEST_F(PivotTableTest, APageFieldNamesWhatItsNumbersStandFor) {
     };
     fx.exec(QStringLiteral("INSERT INTO \"RegionArea\" VALUES('Spain','Espana','Madrid','Madrid',4);\n"
                            "ALTER TABLE \"RegionArea\" ADD COLUMN \"All_Name\" TEXT DEFAULT 'All Regions';"));
+    // A dimension without an ALL level counts whole, on no axis or as a page field at "(All)".
+    const QStringList allAccounts{QStringLiteral("Assets"), QStringLiteral("Liabilities")};
     struct Case {
         const char* what;
         bool allLevel;
         const char* page;
         QStringList hidden;
+        QString current;  // the member the page field is put at
         QString caption;
         QStringList regions;  // empty: all
         QStringList accounts;
     } cases[] = {
-        {"no all level: the first country", false, "[Region]", {}, "Italia", {"Italy"}, {"Assets"}},
-        // Region, on no axis, stands at Italy.
-        {"parent-child without all level: the first account", false, "[Accounts]", {}, "Assets", {"Italy"}, {"Assets"}},
-        {"one item shown", false, "[Accounts]", {"[Accounts].[Assets]"}, "Liabilities", {"Italy"}, {"Liabilities"}},
-        {"an all level", true, "[Region]", {}, "(All)", {}, {"Assets"}},
-        {"several items shown", true, "[Region]", {"[Region].[All Regions].[France]"}, "(Multiple Items)", {"Italy"}, {"Assets"}},
+        {"no all level: every country", false, "[Region]", {}, {}, "(All)", {}, allAccounts},
+        {"parent-child without all level: every account", false, "[Accounts]", {}, {}, "(All)", {}, allAccounts},
+        {"one item shown", false, "[Accounts]", {"[Accounts].[Assets]"}, {}, "Liabilities", {}, {"Liabilities"}},
+        {"an all level", true, "[Region]", {}, {}, "(All)", {}, allAccounts},
+        {"several items shown", true, "[Region]", {"[Region].[All Regions].[France]"}, {}, "(Multiple Items)", {"Italy"}, allAccounts},
+        {"a country chosen", false, "[Region]", {}, "[Region].[France]", "France", {"France"}, allAccounts},
+        {"an account chosen", false, "[Accounts]", {}, "[Accounts].[Assets]", "Assets", {}, {"Assets"}},
+        {"the all member chosen", true, "[Region]", {"[Region].[All Regions].[France]"}, "[Region].[All Regions]", "All Regions", {}, allAccounts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -589,6 +595,7 @@ TEST_F(PivotTableTest, APageFieldNamesWhatItsNumbersStandFor) {
         field(t, QString::fromLatin1(c.page))->setOrientation(xlPageField);
         if (!c.hidden.isEmpty()) field(t, QString::fromLatin1(c.page))->TreeviewControl()->setHidden(levels({c.hidden}));
         field(t, QStringLiteral("[Measures].[Amount]"))->setOrientation(xlDataField);
+        if (!c.current.isEmpty()) t->setCurrentPage(field(t, QString::fromLatin1(c.page))->index(), c.current);
 
         EXPECT_EQ(at(ws, 5, 3).toString(), c.caption);
         const int fruit = rowOf(ws, 2, QStringLiteral("Fruit")), grand = rowOf(ws, 2, QStringLiteral("Grand Total"));
@@ -599,8 +606,10 @@ TEST_F(PivotTableTest, APageFieldNamesWhatItsNumbersStandFor) {
         wb->Close(false);
     }
     // The cases differ: each caption stands for other numbers.
-    EXPECT_NE(sum({}, {"Italy"}, {"Assets"}), sum({}, {}, {"Assets"}));
-    EXPECT_NE(sum({}, {}, {"Liabilities"}), sum({}, {}, {"Assets"}));
+    EXPECT_NE(sum({}, {"Italy"}, allAccounts), sum({}, {}, allAccounts));
+    EXPECT_NE(sum({}, {"France"}, allAccounts), sum({}, {}, allAccounts));
+    EXPECT_NE(sum({}, {}, {"Liabilities"}), sum({}, {}, allAccounts));
+    EXPECT_NE(sum({}, {}, {"Assets"}), sum({}, {}, allAccounts));
 }
 
 TEST_F(PivotTableTest, TablesNeitherOverlapNorOverwriteWithoutAsking) {
