@@ -243,12 +243,23 @@ function(vt_window_manager_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb")
 endfunction()
 
-# vt_bench(name SOURCES ... LIBS ...)
+# vt_bench(name SOURCES ... LIBS ... [QUICK [QUICK_ARGS ...]])
+# A benchmark program. With QUICK the tests run it once in its quick mode (bench/quick.h: a small
+# size, every figure checked to come out, not how good it is): the test "bench.<name>", label
+# "bench", runs "<name> --quick <QUICK_ARGS>" with a settings folder of its own. A benchmark that
+# needs more (a server) adds it with set_tests_properties on that test.
 function(vt_bench name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QUICK" "" "SOURCES;LIBS;QUICK_ARGS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  if(A_QUICK AND VT_BUILD_TESTS)
+    add_test(NAME bench.${name} COMMAND ${name} --quick ${A_QUICK_ARGS})
+    set_tests_properties(bench.${name} PROPERTIES
+      LABELS bench
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTREL_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}-home")
+  endif()
 endfunction()
 
 # vt_deliverable_context(<target> NAMESPACE <ns> PROJECT <name> [PRODUCT <text>] [COPYRIGHT <text>]

@@ -208,8 +208,8 @@ TEST(DataEntryNames, MemberTextsAreCleanedAsTheWorkbookWritesThem) {
     }
 }
 
+// The statement of a local cube's sheet, as the add-in's state is before any connection.
 TEST(DataEntryNames, TheUpdateStatementQuotesOnlyNamesThatNeedIt) {
-    dataEntry().useAllocation = true;
     const struct {
         QString cube;
         double value;
@@ -223,9 +223,8 @@ TEST(DataEntryNames, TheUpdateStatementQuotesOnlyNamesThatNeedIt) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(updateCubeStatement(c.cube, "[Time].[1999],[Measures].[Amount]", c.value),
-                  c.first + "\r\n" + c.set + "\r\n   USE_EQUAL_ALLOCATION")
+                  c.first + "\r\n" + c.set + "\r\n   USE_EQUAL_INCREMENT")
             << c.cube.toStdString();
-    dataEntry() = DataEntryState();
 }
 
 }  // namespace

@@ -131,6 +131,25 @@ TEST_F(DataEntrySheetTest, EditsAreCheckedWrittenBackAndTrackedOneRowACell) {
     EXPECT_EQ(dataEntry().theCellset->Item(0, 1)->Value().toDouble(), 15);
 }
 
+// Only the person's edits on a live data entry sheet reach the cube: not what is typed on another
+// sheet, nor the add-in's own writes when it draws the grid again after each edit.
+TEST_F(DataEntrySheetTest, EditsReachOnlyALiveDataEntrySheet) {
+    auto wb = makeWorkbook();
+    host::testing::WindowUser& person = atWindow();
+    ASSERT_TRUE(person.switchSheet("Sheet1"));
+    ASSERT_TRUE(person.typeCell("B5", "7"));
+    EXPECT_TRUE(rowsOf("deFact").isEmpty());
+    enter(wb);
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Enable Auto Update"}));
+    EXPECT_TRUE(dataEntry().autoUpdate);
+    ASSERT_TRUE(person.typeCell("B5", "12"));
+    ASSERT_TRUE(person.typeCell("B6", "25"));
+    EXPECT_EQ(rowsOf("deFact"), QStringList({"Amount|Apples|North|10|12|-", "Amount|Pears|North|20|25|-"}));
+    // Drawn again: the parent shows the sum of its children's new values.
+    EXPECT_EQ(sheetOf(wb, "Data Entry")->Range("B4")->Value().toDouble(), 37);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
 // A paste over cells changed before: their rows take the new values, the other cells get rows of
 // their own, and the cube and the refreshed grid show every pasted value.
 TEST_F(DataEntrySheetTest, APasteUpdatesTheRowsOfCellsChangedBeforeAndAddsRowsForTheOthers) {

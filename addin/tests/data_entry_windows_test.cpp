@@ -16,7 +16,7 @@
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/user.h"
-#include "vendor/dim_tree.h"
+#include "ui/controls/treeview.h"
 #include "vendor/vendor.h"
 
 #include <gtest/gtest.h>
@@ -98,14 +98,17 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
     ASSERT_TRUE(person.doubleClickCell("A1"));
     ASSERT_TRUE(person.doubleClickCell("B5"));
 
-    User::instance().onModal("frmDimTree", [&](ui::Form& form) {
-        auto& f = static_cast<frmDimTree&>(form);
-        auto* tree = qobject_cast<vendor::KDimTree*>(f.dimTree);
-        ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(tree->settingsLog(), QStringList({"pickerMode=True", "multiSelect=False", "autoApply=False"}));
-        tree->pick({"[Region].[South]"});
-        EXPECT_TRUE(tree->raiseRightClick("[Region].[South]"));
-        Simulator(f).click("butOK");
+    User::instance().onModal("frmDimTree", [&](ui::Form& f) {
+        Simulator picker(f);
+        const QString tree = QStringLiteral("dimTree.tvwMembers");
+        // One member is picked with a click: the tree shows no check boxes.
+        EXPECT_FALSE(picker.as<ui::TreeView>(tree)->checkboxes());
+        const qsizetype menus = User::instance().prompts(ui::PromptKind::PopupMenu).size();
+        picker.clickNode(tree, QStringLiteral("[Region].[South]"));
+        // A right click on it offers no menu of selection methods.
+        picker.clickNode(tree, QStringLiteral("[Region].[South]"), ui::vbRightButton);
+        EXPECT_EQ(User::instance().prompts(ui::PromptKind::PopupMenu).size(), menus);
+        picker.click("butOK");
     });
     person.doubleClickCell("B1");  // the picker opens; no cell editor stays open after it
     EXPECT_FALSE(person.window().grid()->editing());

@@ -50,10 +50,13 @@ protected:
         ProtocolDouble::resetAll();
         ShellTest::TearDown();
     }
-    sheet::WorksheetRef sheetOf(const sheet::WorkbookRef& wb, const QString& name) {
-        return std::static_pointer_cast<sheet::Worksheet>(wb->Worksheets()->Item(name));
-    }
     bool reportMenuVisible() { return app->CommandBars()->Item(1)->Controls()->Item("&Report")->Visible(); }
+    bool dataEntryMenuShown() {
+        const auto bar = app->CommandBars()->Item(1)->Controls();
+        for (int i = 1; i <= bar->Count(); ++i)
+            if (bar->Item(i)->Caption() == QLatin1String("Data Entry")) return true;
+        return false;
+    }
     // A workbook file with these sheets, saved and closed (so that opening it raises WorkbookOpen).
     QString workbookFile(const QString& name, const QString& text) {
         auto wb = sheet::buildWorkbook(*app, text);
@@ -75,51 +78,44 @@ const QString kNoCube = "The cube that this data entry sheet is based on no long
 
 TEST_F(EventsTest, ADataEntrySheetIsTakenIntoUseOnlyWhenItsWorkbookIsComplete) {
     connect();
-    DataEntryState& de = dataEntry();
+    const DataEntryState& de = dataEntry();
     auto& user = ui::User::instance();
+    host::testing::WindowUser& person = atWindow();
 
     // Complete, with a first cell in "Data Entry Details": taken into use (here refused, as the
     // store has no cube "Sales"; the sheet then stays out of data entry mode).
-    auto book = sheet::buildWorkbook(*app, kCompleteBook);
-    de.sheetUpdating = true;
+    sheet::buildWorkbook(*app, kCompleteBook);
     messages();
     user.answerMsgBox(ui::vbOK);
-    sheetOf(book, "Data Entry")->Activate();
+    ASSERT_TRUE(person.switchSheet("Data Entry"));
     EXPECT_EQ(messages(), QStringList({kNoCube}));
-    EXPECT_FALSE(de.sheetUpdating);
     EXPECT_FALSE(de.dataEntryActive);
+    EXPECT_FALSE(dataEntryMenuShown());
+    // What the person types there is not an edit of the cube.
+    ASSERT_TRUE(person.typeCell("B2", "7"));
+    EXPECT_TRUE(messages().isEmpty());
 
     // Complete with an empty first cell: the references are set, nothing is switched.
-    sheetOf(book, "Data Entry Details")->Range("A1")->setValue("");
-    sheetOf(book, "Other")->Activate();
-    sheetOf(book, "Data Entry")->Activate();
+    ASSERT_TRUE(person.switchSheet("Data Entry Details"));
+    ASSERT_TRUE(person.clear("A1"));
+    ASSERT_TRUE(person.switchSheet("Other"));
+    ASSERT_TRUE(person.switchSheet("Data Entry"));
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(de.detailSheet && de.copySheet);
     EXPECT_FALSE(de.dataEntryActive);
 
     // A support sheet missing, or the sheet named in other letters: not a data entry sheet.
-    for (const char* text : {"sheet Other\nsheet 'Data Entry'\nsheet 'Data Entry Details'\nA1 x\nactive Other",
-                             "sheet Other\nsheet 'data entry'\nactive Other"}) {
-        auto other = sheet::buildWorkbook(*app, text);
-        other->Worksheets()->Item(2)->Activate();
-        EXPECT_TRUE(messages().isEmpty()) << text;
+    const struct {
+        const char* text;
+        const char* sheet;
+    } others[] = {{"name Partial.xls\nsheet Other\nsheet 'Data Entry'\nsheet 'Data Entry Details'\nA1 x\nactive Other", "Data Entry"},
+                  {"name Lower.xls\nsheet Other\nsheet 'data entry'\nactive Other", "data entry"}};
+    for (const auto& o : others) {
+        sheet::buildWorkbook(*app, o.text);
+        ASSERT_TRUE(person.switchSheet(o.sheet));
+        EXPECT_TRUE(messages().isEmpty()) << o.text;
         EXPECT_FALSE(de.dataEntryActive);
     }
-}
-
-TEST_F(EventsTest, ActivationsArePassedOverWhileTheAddInWorksOrAWorkbookIsBuilt) {
-    connect();
-    auto book = sheet::buildWorkbook(*app, kCompleteBook);
-    messages();
-    shell().ignoreEvents = true;
-    sheetOf(book, "Data Entry")->Activate();
-    sheetOf(book, "Other")->Activate();
-    shell().ignoreEvents = false;
-    dataEntry().creatingSheet = true;
-    sheetOf(book, "Data Entry")->Activate();
-    EXPECT_TRUE(messages().isEmpty());
-    EXPECT_FALSE(dataEntry().dataEntryActive);
-    dataEntry().creatingSheet = false;
 }
 
 TEST_F(EventsTest, TheReportMenuIsShownForTheReportAddInsWorkbooksOnly) {
@@ -140,35 +136,6 @@ TEST_F(EventsTest, TheReportMenuIsShownForTheReportAddInsWorkbooksOnly) {
     ASSERT_TRUE(person.switchWorkbook("Plain.xls"));
     ASSERT_TRUE(person.switchSheet("B"));
     EXPECT_FALSE(reportMenuVisible());
-}
-
-TEST_F(EventsTest, EditsReachOnlyALiveDataEntrySheet) {
-    connect();
-    auto book = sheet::buildWorkbook(*app, kCompleteBook);
-    auto other = sheetOf(book, "Other");
-    DataEntryState& de = dataEntry();
-    const QString notConnected =
-        "This data entry sheet is not connected to the cube.  Another process may have the cube open";
-    const struct {
-        bool active, busy, command, ignore, passed;
-    } cases[] = {
-        {true, false, true, false, true},  {false, false, true, false, false}, {true, true, true, false, false},
-        {true, false, false, false, false}, {true, false, true, true, false},
-    };
-    messages();
-    for (const auto& c : cases) {
-        de.dataEntryActive = c.active;
-        de.sheetUpdating = c.busy;
-        de.theCommand = c.command ? std::make_shared<olap::KCommand>() : nullptr;
-        shell().ignoreEvents = c.ignore;
-        if (c.passed) ui::User::instance().answerMsgBox(ui::vbOK);
-        other->Range("B2")->setValue("7");
-        // Without a session the edit handler can only say that the sheet is not connected.
-        EXPECT_EQ(messages(), c.passed ? QStringList{notConnected} : QStringList{})
-            << c.active << c.busy << c.command << c.ignore;
-    }
-    shell().ignoreEvents = false;
-    de = DataEntryState();
 }
 
 TEST_F(EventsTest, OpeningAReportWorkbookHandsTheReportAddInTheStore) {

@@ -12,6 +12,7 @@
 #include "addin/tests/commands_fixture.h"
 #include "outside/excel_cube_ctrl.h"
 #include "outside/outside.h"
+#include "sheet/range.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "ui/factory.h"
@@ -235,6 +236,13 @@ TEST_F(HostFormsTest, DataEntryFormMakesTheBuiltWorkbookLive) {
                            "Data Entry Copy"};
     for (int i = 1; i <= 3; ++i) book->Worksheets()->Item(i)->setName(QString::fromLatin1(names[i - 1]));
     for (int i = 3; i < 6; ++i) book->Worksheets()->Add()->setName(QString::fromLatin1(names[i]));
+    // It names the cube on the details sheet and shows the grid it wrote: while it works, the
+    // add-in takes no sheet into use and says nothing.
+    const auto details = std::static_pointer_cast<sheet::Worksheet>(book->Worksheets()->Item(QStringLiteral("Data Entry Details")));
+    details->Range(QStringLiteral("A1"))->setValue(QStringLiteral("Sales"));
+    book->Worksheets()->Item(QStringLiteral("Data Entry"))->Activate();
+    EXPECT_TRUE(user().record().isEmpty());
+    EXPECT_FALSE(dataEntry().dataEntryActive);
     menus->changesMade = false;
     // The new workbook is taken into use at once: here its cube is not in the store.
     user().answerMsgBox(ui::vbOK);

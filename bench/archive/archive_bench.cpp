@@ -17,9 +17,11 @@
 // of five rounds (two at 1,000,000).
 //
 //   archive_bench                          the figures
+//   archive_bench --quick                  12,000, 14,000 and 20,000 members, one round (bench/quick.h)
 //   archive_bench --peak <file> <members>  (the child process that measures the memory)
 
 #include "bench/model/member_cube.h"
+#include "bench/quick.h"
 #include "model/archive.h"
 
 #include <QApplication>
@@ -218,6 +220,7 @@ double mbPerSecond(qint64 bytes, double seconds) { return bytes / seconds / 1e6;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--peak") return measurePeakHere(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
@@ -226,7 +229,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
 
     std::vector<Figures> all;
-    for (int members : {100000, 200000, 1000000}) {
+    for (int members : quick ? std::vector<int>{12000, 14000, 20000} : std::vector<int>{100000, 200000, 1000000}) {
         Figures f;
         f.members = members;
         all.push_back(f);
@@ -238,9 +241,9 @@ int main(int argc, char** argv) {
             measurePeak(f, built.cube, folder);
             cubes.push_back(built.cube);
         }
-        for (int round = 0; round < 5; ++round)
+        for (int round = 0; round < (quick ? 1 : 5); ++round)
             for (size_t i = 0; i < all.size(); ++i)
-                if (round < 2 || all[i].members < 1000000) measureTimes(all[i], cubes[i], folder);
+                if (round < 2 || i + 1 < all.size()) measureTimes(all[i], cubes[i], folder);
     }
     QDir(folder).removeRecursively();
 
@@ -260,9 +263,14 @@ int main(int argc, char** argv) {
                     "it, %.0f at the peak of a save (goal at most 400)\n",
                     f.peakLoad, f.held, f.peakSave);
     }
-    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear 2.00)\n", all[0].members,
-                all[1].members, all[1].save / all[0].save, all[1].load / all[0].load);
-    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear 5.00)\n", all[1].members,
-                all[2].members, all[2].save / all[1].save, all[2].load / all[1].load);
-    return failures == 0 ? 0 : 1;
+    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear %.2f)\n", all[0].members,
+                all[1].members, all[1].save / all[0].save, all[1].load / all[0].load, double(all[1].members) / all[0].members);
+    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear %.2f)\n", all[1].members,
+                all[2].members, all[2].save / all[1].save, all[2].load / all[1].load, double(all[2].members) / all[1].members);
+    bench::Check check;
+    for (const Figures& f : all) {
+        for (double seconds : {f.save, f.load, f.rawWrite, f.rawSafeWrite, f.rawRead, f.rawReadAll, f.make}) check.figure("seconds", seconds);
+        check.figure("bytes of the archive", double(f.bytes));
+    }
+    return failures == 0 ? check.exitCode() : 1;
 }

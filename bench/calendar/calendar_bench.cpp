@@ -2,10 +2,11 @@
 // (dates typed, levels chosen, Ok pressed with the notice answered): one year at every level, ten
 // years down to weeks and days, ten, thirty and forty years of dates under years, and forty years
 // down to weeks and days. Each figure is the best wall time of three runs; the member count shows
-// how much each run makes.
+// how much each run makes. With --quick (bench/quick.h), the one year at every level, once.
 
 #include "controls/VtCalendar/calendar.h"
 
+#include "bench/quick.h"
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,7 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::User::instance();  // the scripted user answers every prompt
@@ -69,10 +73,11 @@ int main(int argc, char** argv) {
         {"40 years, year/day", 2001, 2040, 1 | 16},
         {"40 years, year/month/week/day", 2001, 2040, 1 | 4 | 8 | 16},
     };
-    for (const Case& c : cases) {
+    bench::Check check;
+    for (const Case& c : quick ? std::vector<Case>{cases[0]} : std::vector<Case>(std::begin(cases), std::end(cases))) {
         double best = 1e300;
         int members = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < (quick ? 1 : 3); ++round) {
             auto cube = std::make_shared<Cube>();
             auto time = std::make_shared<Dimension>();
             time->setName(QStringLiteral("Time"));
@@ -92,7 +97,9 @@ int main(int argc, char** argv) {
             members = time->hierarchyAt(1)->memberCount();
         }
         std::printf("%-32s %7d members  %8.3f s\n", c.what, members, best);
+        check.that("the run made a member for every day of the years", members > 365 * (c.lastYear - c.firstYear + 1));
+        check.figure("seconds", best);
     }
     host.unload();
-    return 0;
+    return check.exitCode();
 }

@@ -1,8 +1,9 @@
 // Inserting fact rows: one million rows of three text columns and two double columns, written
 // through the database layer (AddNew, values by field name, Update, in one workspace transaction)
 // and, in the same run, through one raw prepared SQLite statement in one transaction. Prints both
-// rates and their ratio.
+// rates and their ratio. With --quick (bench/quick.h), 2,000 rows.
 
+#include "bench/quick.h"
 #include "dao/dao.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+int kRows = 1000000;
 
 QString product(int i) { return QStringLiteral("Product %1").arg(i % 500); }
 QString region(int i) { return QStringLiteral("Region %1").arg(i % 40); }
@@ -31,6 +32,9 @@ void createFact(const QString& path) {
     db->TableDefs().Append(t);
     db->Close();
 }
+
+// The rows of the table written through the layer: the count its recordset reports.
+int rowsThroughDao = 0;
 
 double throughDao(const QString& path) {
     using namespace vt::dao;
@@ -53,11 +57,14 @@ double throughDao(const QString& path) {
     }
     ws.CommitTrans();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (rs->RecordCount() != kRows) std::fprintf(stderr, "unexpected row count %d\n", rs->RecordCount());
+    rowsThroughDao = rs->RecordCount();
     rs->Close();
     db->Close();
     return seconds;
 }
+
+// The rows the raw statements wrote.
+int rowsThroughRaw = 0;
 
 double throughRawStatement(const QString& path) {
     sqlite3* db = nullptr;
@@ -75,7 +82,7 @@ double throughRawStatement(const QString& path) {
         sqlite3_bind_text(st, 3, m.constData(), int(m.size()), SQLITE_TRANSIENT);
         sqlite3_bind_double(st, 4, i * 0.5);
         sqlite3_bind_double(st, 5, double(i % 7));
-        sqlite3_step(st);
+        rowsThroughRaw += sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -88,6 +95,7 @@ double throughRawStatement(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vt::bench::takeQuick(argc, argv)) kRows = 2000;
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString daoPath = QDir(dir.path()).filePath(QStringLiteral("dao.VTF"));
@@ -100,5 +108,10 @@ int main(int argc, char** argv) {
     std::printf("raw prepared statement: %.2f s (%.0f rows/s)\n", raw, kRows / raw);
     std::printf("database layer:         %.2f s (%.0f rows/s)\n", dao, kRows / dao);
     std::printf("database layer speed / raw speed: %.2f (goal: at least 0.50)\n", raw / dao);
-    return 0;
+    vt::bench::Check check;
+    check.count("rows written through the database layer", rowsThroughDao, kRows);
+    check.count("rows written through the raw statement", rowsThroughRaw, kRows);
+    check.figure("raw seconds", raw);
+    check.figure("database layer seconds", dao);
+    return check.exitCode();
 }

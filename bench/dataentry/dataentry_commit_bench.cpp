@@ -10,11 +10,13 @@
 // only the commit is measured. The taking of the edits themselves is dataentry_paste_bench's.
 //
 // Run: build-release/bench/dataentry/dataentry_commit_bench [facts (default 1000000)] [folder]
+// With --quick (bench/quick.h), a 10 x 10 sheet (facts: at least 10000), one round and one refresh.
 
 #include "addin/data_entry.h"
 #include "addin/shell_context.h"
 #include "runtime/passing_points.h"
 #include "bench/dataentry/dataentry_sheet.h"
+#include "bench/quick.h"
 #include "sheet/workbook.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
@@ -45,7 +47,7 @@ private:
     std::function<void(const QString&, const QString&)> f_;
 };
 
-constexpr int kRounds = 3;
+int kRounds = 3;
 
 // Wall and processor seconds of a commit (and of the index, for the raw reference).
 struct RoundTimes {
@@ -61,7 +63,7 @@ void keepBest(RoundTimes& best, const RoundTimes& t) {
 // The new value of a cell in a round.
 double changed(int p, int r, int round) { return amount(p, r) + 1000 * (round + 1); }
 
-// The changes of the sheet's 100 x 100 cells, as "deFact" rows.
+// The changes of the sheet's cells, as "deFact" rows.
 void fillChanges(const QString& mdb, int round) {
     sqlite3* db = openRaw(mdb);
     sqlite3_stmt* st = prepare(db, "INSERT INTO \"deFact\" (\"Measures\", \"Product\", \"Region\", \"Original Value\", \"New Value\") "
@@ -80,7 +82,7 @@ void fillChanges(const QString& mdb, int round) {
     sqlite3_close(db);
 }
 
-// The raw reference: the same 10,000 values into "Fact" of a copy of the fact database.
+// The raw reference: the same values into "Fact" of a copy of the fact database.
 RoundTimes rawWrite(const QString& mdb, int round) {
     const Stopwatch watch;
     sqlite3* db = openRaw(mdb);
@@ -106,6 +108,11 @@ RoundTimes rawWrite(const QString& mdb, int round) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
+    if (quick) {
+        kRounds = 1;
+        kSide = 10;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     const int facts = argc > 1 ? std::atoi(argv[1]) : 1000000;
@@ -121,10 +128,10 @@ int main(int argc, char** argv) {
     host.enter(wb);
     std::printf("  entering data entry mode %.2f s\n", secondsSince(start));
 
-    // The refresh of the 100 x 100 sheet: best of three.
+    // The refresh of the sheet: best of three.
     double refresh = 1e9;
     dataEntry().autoUpdate = true;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < (quick ? 1 : 3); ++round) {
         start = Clock::now();
         refreshData();
         refresh = std::min(refresh, secondsSince(start));
@@ -132,7 +139,7 @@ int main(int argc, char** argv) {
     dataEntry().autoUpdate = false;
     std::printf("  refresh of the sheet %.2f s\n", refresh);
 
-    // Rounds of 10,000 changes; the raw reference works on a copy of the fact database as it is
+    // Rounds of a change in every cell; the raw reference works on a copy of the fact database as it is
     // before each round.
     const QString rawCopy = host.folder + "/raw.VTF";
     RoundTimes commit{1e9, 1e9}, raw{1e9, 1e9}, rebuild{1e9, 1e9};
@@ -175,10 +182,13 @@ int main(int argc, char** argv) {
     std::printf("    of which building the index:                  %8.3f\n", raw.index);
     std::printf("  commit speed / raw speed (goal >= 0.25):        %8.3f  %8.3f\n", raw.wall / commit.wall, raw.cpu / commit.cpu);
     std::printf("  cube rebuild, reconnect and redraw after it:    %8.3f  %8.3f\n", rebuild.wall, rebuild.cpu);
-    std::printf("  refresh of the 100 x 100 sheet (best of 3):     %8.3f\n", refresh);
+    std::printf("  refresh of the %d x %d sheet:                  %8.3f\n", kSide, kSide, refresh);
     if (deliverable().trapCount() != 0) std::printf("  WARNING: %d traps fired\n", deliverable().trapCount());
     std::fflush(stdout);
 
     host.leaveDiscarding(wb);
-    return 0;
+    bench::Check check;
+    for (double seconds : {commit.wall, commit.cpu, raw.wall, raw.cpu, rebuild.wall, refresh}) check.figure("seconds", seconds);
+    check.count("traps fired", deliverable().trapCount(), 0);
+    return check.exitCode();
 }

@@ -14,10 +14,13 @@
 // connection (the changes of the one before discarded); the best of the rounds is kept.
 //
 // Run: build-release/bench/dataentry/dataentry_paste_bench [facts (default 1000000)] [rounds (default 3)] [folder]
+// With --quick (bench/quick.h): a 10 x 10 sheet (facts: at least 10000), one round of a 10 x 10 paste,
+// five cells typed, and a 5 x 5 paste with Auto Update on.
 
 #include "addin/data_entry.h"
 #include "addin/shell_context.h"
 #include "bench/dataentry/dataentry_sheet.h"
+#include "bench/quick.h"
 #include "olap/adomd_cellset.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
@@ -41,9 +44,9 @@ using namespace vt::bench::dataentry;
 
 namespace {
 
-const int kSizes[] = {10, 20, 40, 100};
-constexpr int kTyped = 25;
-constexpr int kAutoUpdatePaste = 40;
+std::vector<int> kSizes = {10, 20, 40, 100};
+int kTyped = 25;
+int kAutoUpdatePaste = 40;
 
 // The value pasted into the cell of item p and city r in a round; never a value of the cube.
 double pasted(int p, int r, int round) { return 5000 + round + p * kSide + r + 0.25; }
@@ -84,10 +87,17 @@ struct Paste {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
+    if (quick) {
+        kSide = 10;
+        kSizes = {10};
+        kTyped = 5;
+        kAutoUpdatePaste = 5;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     const int facts = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : quick ? 1 : 3;
     QTemporaryDir tmp(argc > 3 ? QString::fromLocal8Bit(argv[3]) + "/dataentry-XXXXXX" : QDir::tempPath() + "/dataentry-XXXXXX");
     if (!tmp.isValid()) fail("no temporary folder");
     Host host(tmp.path(), facts);
@@ -178,7 +188,7 @@ int main(int argc, char** argv) {
         host.leaveDiscarding(wb);
     }
 
-    std::printf("\n%d facts, the 100 x 100 sheet, best of %d rounds\n", facts, rounds);
+    std::printf("\n%d facts, the %d x %d sheet, best of %d rounds\n", facts, kSide, kSide, rounds);
     std::printf("  pasted block   entering: wall s  processor s  cells/s  ms/cell   raw SQLite: wall s  cells/s\n");
     for (const Paste& p : pastes) {
         const double cells = static_cast<double>(p.n) * p.n;
@@ -203,5 +213,10 @@ int main(int argc, char** argv) {
                 1000 * updatedTyping.cpu);
     if (deliverable().trapCount() != 0) std::printf("  WARNING: %d traps fired\n", deliverable().trapCount());
     std::fflush(stdout);
-    return 0;
+    bench::Check check;
+    for (const Paste& p : pastes)
+        for (double seconds : {p.entered.wall, p.entered.cpu, p.raw.wall, p.raw.cpu}) check.figure("paste seconds", seconds);
+    for (double seconds : {sorted.back(), sortedCpu.back(), updatedPaste.wall, updatedTyping.wall}) check.figure("seconds", seconds);
+    check.count("traps fired", deliverable().trapCount(), 0);
+    return check.exitCode();
 }

@@ -143,7 +143,8 @@ void fillFacts(const QString& mdb, int cities) {
 }  // namespace
 
 Host::Host(const QString& folderPath, int factCount) : folder(folderPath), facts(factCount) {
-    if (facts < kItems * kSide || facts % kItems != 0) fail("facts must be a multiple of 1000, at least 100000");
+    if (facts < kItems * kSide || facts % kItems != 0)
+        fail(QStringLiteral("facts must be a multiple of %1, at least %2").arg(kItems).arg(kItems * kSide));
     cities = facts / kItems;
 
     qputenv("VANTREL_HOME", (folder + "/home").toLocal8Bit());

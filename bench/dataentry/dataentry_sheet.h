@@ -1,6 +1,7 @@
 #pragma once
 // What the data entry benchmarks share: the add-in connected to a headless spreadsheet, a local
-// cube "Sales" of N facts in its store, the 100 x 100 data entry workbook the wizard writes for it,
+// cube "Sales" of N facts in its store, the 100 x 100 data entry workbook the wizard writes for it
+// (10 x 10 in a benchmark's quick mode),
 // and small raw SQLite helpers for the reference timings.
 //
 // The cube: Measures (Amount, Units), Product (10 categories of 100 items), Region (areas of 100
@@ -21,7 +22,7 @@ namespace vt::bench::dataentry {
 
 constexpr int kItems = 1000;  // Product leaves: 10 categories of 100
 constexpr int kPerParent = 100;
-constexpr int kSide = 100;  // the sheet: 100 x 100 cells
+inline int kSide = 100;  // the sheet: kSide x kSide cells (100; 10 in a benchmark's quick mode)
 
 QString item(int i);
 QString city(int i);

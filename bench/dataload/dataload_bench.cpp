@@ -5,8 +5,10 @@
 // 100,000 and at 1,000,000 lines. Prints the times, the rates, their ratio, the growth from the
 // small file to the large one and the peak memory after each size.
 //
-// Usage: dataload_bench [lines...]   (default 100000 1000000)
+// Usage: dataload_bench [--quick] [lines...]   (default 100000 1000000; with --quick 2000 4000,
+// bench/quick.h)
 
+#include "bench/quick.h"
 #include "delimited_text.h"
 #include "fact_writer.h"
 #include "line_loader.h"
@@ -104,6 +106,7 @@ struct Result {
     double engine = 0, parse = 0, shell = 0, rebuild = 0;
     long peak = 0;
     int64_t loaded = 0;
+    bool shellDone = false;  // the sqlite3 shell imported the file
 };
 
 Result runOnce(const QString& folder, int lines) {
@@ -145,7 +148,7 @@ Result runOnce(const QString& folder, int lines) {
             DataInfo d;
             reader.next(line);
             while (reader.next(line)) parser.GetDataInfo(line, d, why);
-            r.parse = p.elapsed() / 1000.0;
+            r.parse = p.nsecsElapsed() / 1e9;
         }
         QElapsedTimer t;
         t.start();
@@ -160,7 +163,7 @@ Result runOnce(const QString& folder, int lines) {
         const auto outcome = loader.run(parser, fact);
         fact.commit();
         fact.close();
-        r.engine = t.elapsed() / 1000.0;
+        r.engine = t.nsecsElapsed() / 1e9;
         r.loaded = outcome.loaded;
     }
     r.peak = peakKb();
@@ -173,7 +176,7 @@ Result runOnce(const QString& folder, int lines) {
         b.setTheCub(cub);
         b.setTheProvider(QStringLiteral("MSOLAP.2"));
         b.execute(CREATE_MDB | MAKE_CUB | CREATE_DATA_ENTRY_TABLE | RETAIN_DATA);
-        r.rebuild = t.elapsed() / 1000.0;
+        r.rebuild = t.nsecsElapsed() / 1e9;
     }
     {
         const QString db = folder + QStringLiteral("/shell.db");
@@ -186,8 +189,9 @@ Result runOnce(const QString& folder, int lines) {
         t.start();
         p.start(QStringLiteral("sqlite3"), {db, QStringLiteral(".mode csv"), QStringLiteral(".import ") + bare + QStringLiteral(" Fact")});
         p.waitForFinished(-1);
-        r.shell = t.elapsed() / 1000.0;
-        if (p.exitCode() != 0) std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
+        r.shell = t.nsecsElapsed() / 1e9;
+        r.shellDone = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!r.shellDone) std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
     }
     return r;
 }
@@ -195,10 +199,12 @@ Result runOnce(const QString& folder, int lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
     QCoreApplication app(argc, argv);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(QByteArray(argv[i]).toInt());
-    if (sizes.empty()) sizes = {100000, 1000000};
+    if (sizes.empty()) sizes = quick ? std::vector<int>{2000, 4000} : std::vector<int>{100000, 1000000};
+    bench::Check check;
     QTemporaryDir dir;
     std::vector<Result> results;
     for (int n : sizes) {
@@ -209,11 +215,14 @@ int main(int argc, char** argv) {
                     n, r.engine, r.parse, n / r.engine, static_cast<long long>(r.loaded), r.shell, n / r.shell, r.shell / r.engine,
                     r.rebuild, r.peak);
         std::fflush(stdout);
+        check.count("lines loaded", r.loaded, n);
+        check.that("the sqlite3 shell imported the lines", r.shellDone);
+        for (double seconds : {r.engine, r.parse, r.rebuild, r.shell}) check.figure("seconds", seconds);
     }
     if (results.size() >= 2) {
         const double sizeGrowth = double(sizes.back()) / sizes.front();
         std::printf("growth %dx lines: engine time x%.2f, rebuild time x%.2f\n", static_cast<int>(sizeGrowth),
                     results.back().engine / results.front().engine, results.back().rebuild / results.front().rebuild);
     }
-    return 0;
+    return check.exitCode();
 }

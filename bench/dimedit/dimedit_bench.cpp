@@ -2,11 +2,13 @@
 // as a host drives it: the first draw (the host hands the dimension over) and the expansion of a
 // node of 1,000 children (the user opens it). Both should stay flat as the dimension grows, since
 // only what is shown is drawn. The reference is a bare Qt tree filled with the same nodes by hand.
-// Each figure is the best wall time of ten runs.
+// Each figure is the best wall time of ten runs. With --quick (bench/quick.h), a dimension of 3,200
+// members, once.
 
 #include "controls/VtDimEdit/dim_edit.h"
 #include "controls/VtDimEdit/vm_dim_edit_ctrl.h"
 
+#include "bench/quick.h"
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
@@ -22,6 +24,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -104,7 +107,7 @@ Model buildModel(int total) {
 }
 
 // Best of this many runs: the machine is shared, single runs vary.
-constexpr int kRounds = 10;
+int kRounds = 10;
 
 double seconds(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e9; }
 
@@ -141,6 +144,8 @@ void reference(const Model& md, double& draw, double& expand) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
+    if (quick) kRounds = 1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::User::instance();  // the scripted user answers every prompt
@@ -152,7 +157,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-10s %9s %12s %12s %14s %14s\n", "dimension", "members", "first draw", "expand 1000", "bare Qt draw",
                 "bare Qt expand");
-    for (int total : {10000, 100000}) {
+    bench::Check check;
+    for (int total : quick ? std::vector<int>{3200} : std::vector<int>{10000, 100000}) {
         const Model md = buildModel(total);
         double draw = 1e300, expand = 1e300;
         ui::TreeView* tree = editor->trvMembers;
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
             t.start();
             ui::lateSet(host.ed, QStringLiteral("Dimension"), Variant(md.dim));
             draw = std::min(draw, seconds(t));
-            if (tree->nodes().count() != 110) std::fprintf(stderr, "first draw made %d nodes\n", tree->nodes().count());
+            check.count("nodes of the first draw", tree->nodes().count(), 110);
         }
         // The user opens the first top member, then times the opening of its child of 1,000.
         for (int round = 0; round < kRounds; ++round) {
@@ -183,15 +189,15 @@ int main(int argc, char** argv) {
             // nodes' children.
             int expected = 10 + 100 + 2000;
             for (const MemberRef& s : md.top1->children()) expected += s->childCount();
-            if (tree->nodes().count() != expected)
-                std::fprintf(stderr, "unexpected node count %d (expected %d)\n", tree->nodes().count(), expected);
+            check.count("nodes after the expansion", tree->nodes().count(), expected);
         }
         double refDraw = 0, refExpand = 0;
         reference(md, refDraw, refExpand);
         std::printf("%-10d %9d %10.2f ms %10.2f ms %12.2f ms %12.2f ms\n", total, md.members, draw * 1e3, expand * 1e3,
                     refDraw * 1e3, refExpand * 1e3);
+        for (double figure : {draw, expand, refDraw, refExpand}) check.figure("milliseconds", figure);
         ui::lateSet(host.ed, QStringLiteral("Dimension"), Variant::nothing());
     }
     host.unload();
-    return 0;
+    return check.exitCode();
 }

@@ -14,9 +14,11 @@
 // Times are the processor time of this thread, the best of five rounds (two at 1,000,000), the
 // sizes taking turns so that each meets the machine in the same state. Before each timed pass the
 // processor's caches are filled with other data, so that no pass finds what the one before it
-// brought in.
+// brought in. With --quick (bench/quick.h), 12,000, 14,000 and 20,000 members, one round, caches
+// left as they are.
 
 #include "bench/model/member_cube.h"
+#include "bench/quick.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -46,8 +48,11 @@ struct Figures {
     }
 };
 
+bool quick = false;
+
 // Walks through more memory than the processor's caches hold.
 void coolCaches() {
+    if (quick) return;
     static std::vector<char> other(128 << 20, 1);
     static char sum = 0;
     for (size_t i = 0; i < other.size(); i += 64) sum = static_cast<char>(sum + ++other[i]);
@@ -136,14 +141,15 @@ double ns(double seconds, int count) { return seconds / count * 1e9; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    quick = bench::takeQuick(argc, argv);
     QCoreApplication app(argc, argv);
-    const bench::MemberPlan smallPlan = bench::planMembers(100000);
-    const bench::MemberPlan largePlan = bench::planMembers(200000);
-    const bench::MemberPlan hugePlan = bench::planMembers(1000000);
+    const bench::MemberPlan smallPlan = bench::planMembers(quick ? 12000 : 100000);
+    const bench::MemberPlan largePlan = bench::planMembers(quick ? 14000 : 200000);
+    const bench::MemberPlan hugePlan = bench::planMembers(quick ? 20000 : 1000000);
 
-    run(smallPlan);  // warms up the heap
+    if (!quick) run(smallPlan);  // warms up the heap
     Figures small = run(smallPlan), large = run(largePlan), huge = run(hugePlan);
-    for (int round = 1; round < 5; ++round) {
+    for (int round = 1; round < (quick ? 1 : 5); ++round) {
         small.keepBest(run(smallPlan));
         large.keepBest(run(largePlan));
         if (round == 1) huge.keepBest(run(hugePlan));
@@ -158,13 +164,18 @@ int main(int argc, char** argv) {
                     "member has %5.0f ns\n",
                     ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members));
     }
-    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear 2.00, goal at most 2.20); "
+    const double linear = double(large.members) / small.members;
+    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear %.2f, goal at most %.2f); "
                 "hash table: adds %.2f, look-ups %.2f\n",
-                small.members, large.members, large.add / small.add, large.lookup / small.lookup,
+                small.members, large.members, large.add / small.add, large.lookup / small.lookup, linear, 1.1 * linear,
                 large.addTable / small.addTable, large.lookupTable / small.lookupTable);
-    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear 5.00); "
+    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear %.2f); "
                 "hash table: adds %.2f, look-ups %.2f\n",
-                large.members, huge.members, huge.add / large.add, huge.lookup / large.lookup,
+                large.members, huge.members, double(huge.members) / large.members, huge.add / large.add, huge.lookup / large.lookup,
                 huge.addTable / large.addTable, huge.lookupTable / large.lookupTable);
-    return failures == 0 ? 0 : 1;
+    bench::Check check;
+    for (const Figures& f : {small, large, huge})
+        for (double figure : {f.add, f.addTable, f.lookup, f.lookupTable, f.lookupCube, f.lookupLevel, f.lookupAbsent})
+            check.figure("seconds", figure);
+    return failures == 0 ? check.exitCode() : 1;
 }

@@ -12,7 +12,9 @@
 // dimension by middle level of the second, on the first top member of the third).
 //
 // Run: build-release/bench/olap/olap_cube_build_bench [folder]
+// With --quick (bench/quick.h), 2,000 and 20,000 fact rows.
 
+#include "bench/quick.h"
 #include "olap/ado_connection.h"
 #include "olap/cube_data.h"
 #include "olap/sqlite_db.h"
@@ -176,7 +178,11 @@ void indexHierarchyTables(const QString& database) {
                 "bench");
 }
 
+bench::Check check;
+
 void report(const char* what, int rows, double build, const std::vector<double>& raw) {
+    check.figure("build seconds", build);
+    for (double r : raw) check.figure("raw GROUP BY seconds", r);
     std::printf("%7d fact rows, %s: build %.3f s; raw GROUP BY (Fact read first) top %.3f s, middle %.3f s, leaf %.3f s; "
                 "build / leaf GROUP BY = %.2f\n",
                 rows, what, build, raw[0], raw[1], raw[2], build / raw[2]);
@@ -185,6 +191,7 @@ void report(const char* what, int rows, double build, const std::vector<double>&
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = bench::takeQuick(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
@@ -192,7 +199,7 @@ int main(int argc, char** argv) {
     qputenv("VANTREL_HOME", (folder + QStringLiteral("/home")).toLocal8Bit());
 
     double buildSeconds[2] = {0, 0};
-    const int sizes[2] = {100000, 1000000};
+    const int sizes[2] = {quick ? 2000 : 100000, quick ? 20000 : 1000000};
     QString bigCube;
     for (int i = 0; i < 2; ++i) {
         const QString database = QDir(folder).filePath(QStringLiteral("Bench%1.VTF").arg(sizes[i]));
@@ -207,7 +214,7 @@ int main(int argc, char** argv) {
         report("hierarchy tables indexed", sizes[i], indexed, rawAggregation(database));
         bigCube = cube;
     }
-    std::printf("growth from 100k to 1M rows: %.2f times (linear: 10)\n", buildSeconds[1] / buildSeconds[0]);
+    std::printf("growth from %d to %d rows: %.2f times (linear: 10)\n", sizes[0], sizes[1], buildSeconds[1] / buildSeconds[0]);
 
     auto start = std::chrono::steady_clock::now();
     const auto cube = CubeData::load(bigCube);
@@ -229,7 +236,11 @@ int main(int argc, char** argv) {
             ++cells;
         }
     const double gridSeconds = secondsSince(start);
-    std::printf("1M cube: opened in %.3f s; %d aggregate cells (%zu x %zu) read in %.1f ms (sum %.0f)\n", loadSeconds, cells,
-                rows.size(), cols.size(), gridSeconds * 1000, total);
-    return 0;
+    std::printf("%d-row cube: opened in %.3f s; %d aggregate cells (%zu x %zu) read in %.1f ms (sum %.0f)\n", sizes[1], loadSeconds,
+                cells, rows.size(), cols.size(), gridSeconds * 1000, total);
+    check.count("aggregate cells read", cells, kFanOut * kFanOut * kFanOut * kFanOut);
+    check.figure("sum of the grid", total);
+    check.figure("open seconds", loadSeconds);
+    check.figure("grid seconds", gridSeconds);
+    return check.exitCode();
 }

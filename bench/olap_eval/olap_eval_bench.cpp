@@ -8,8 +8,10 @@
 // dimensions over their three levels, by columns of three levels of the third. Each grid is read twice: the first reading builds
 // the aggregates the cells need, the second finds them in place.
 //
-// Run: build-h17-release/bench/olap_eval/olap_eval_bench [folder]
+// Run: build-release/bench/olap_eval/olap_eval_bench [folder]
+// With --quick (bench/quick.h), 5,000 fact rows and the first 20 x 20 cells of each grid read.
 
+#include "bench/quick.h"
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/k_command.h"
@@ -29,7 +31,8 @@ using namespace vt::olap;
 
 namespace {
 
-constexpr int kRows = 1000000;
+int kRows = 1000000;
+int kRead = 100;  // the rows and columns of each grid read
 const char* const kDims[] = {"DimA", "DimB", "DimC"};
 
 double msSince(std::chrono::steady_clock::time_point start) {
@@ -141,13 +144,22 @@ struct Reading {
     int numbers = 0;
 };
 
+bench::Check check;
+
+// Every figure of a grid's two readings came out, and the grid holds numbers.
+void checkReadings(const Reading& k, const Reading& a) {
+    for (double ms : {k.cold, k.warm, a.cold, a.warm}) check.figure("milliseconds", ms);
+    check.that("the grid read from the results holds numbers", k.numbers > 0);
+    check.that("the grid read from the cell set holds numbers", a.numbers > 0);
+}
+
 Reading readResult(const KCommandRef& cmd) {
     Reading r;
     for (double* ms : {&r.cold, &r.warm}) {
         r.numbers = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (int row = 0; row < 100; ++row)
-            for (int col = 0; col < 100; ++col) {
+        for (int row = 0; row < kRead; ++row)
+            for (int col = 0; col < kRead; ++col) {
                 int status = 0;
                 Variant value;
                 cmd->result()->cells().getValue(row, col, status, value);
@@ -167,8 +179,8 @@ Reading readCellset(const QString& query, const QString& cubePath) {
     for (double* ms : {&r.cold, &r.warm}) {
         r.numbers = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (int row = 0; row < 100; ++row)
-            for (int col = 0; col < 100; ++col) r.numbers += !cs.Item(col, row)->Value().isNull();
+        for (int row = 0; row < kRead; ++row)
+            for (int col = 0; col < kRead; ++col) r.numbers += !cs.Item(col, row)->Value().isNull();
         *ms = msSince(start);
     }
     return r;
@@ -177,6 +189,10 @@ Reading readCellset(const QString& query, const QString& cubePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bench::takeQuick(argc, argv)) {
+        kRows = 5000;
+        kRead = 20;
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
@@ -219,6 +235,7 @@ int main(int argc, char** argv) {
         const Reading a = readCellset(cmd->queryText(), cubePath);
         std::printf("  %s results: first %7.1f ms, again %7.1f ms (%d numbers); cell set: first %7.1f ms, again %7.1f ms\n", what,
                     k.cold, k.warm, k.numbers, a.cold, a.warm);
+        checkReadings(k, a);
     }
 
     std::printf("grid of 100 x 100 cells: rows [DimA] drill-down nesting [DimB] drill-down (10 members of three levels each), "
@@ -238,6 +255,7 @@ int main(int argc, char** argv) {
         std::printf("  %s results: first %7.1f ms, again %7.1f ms (%d numbers); cell set: first %7.1f ms, again %7.1f ms\n",
                     measure == std::string("Amount") ? "stored measure      " : "calculated measure  ", k.cold, k.warm, k.numbers,
                     a.cold, a.warm);
+        checkReadings(k, a);
     }
-    return 0;
+    return check.exitCode();
 }

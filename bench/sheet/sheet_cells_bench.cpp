@@ -2,8 +2,10 @@
 // through Cells(r, c).Value as code does it (one Change event per write), as one block through
 // Range.Value with an array, and reading back cell by cell. Then a data entry layout: 10,000
 // link formulas written one by one onto a second sheet, and the 10,000 grid cells they read
-// rewritten one by one (each write recalculates what depends on it). Prints each rate.
+// rewritten one by one (each write recalculates what depends on it). Prints each rate. With --quick
+// (bench/quick.h), 40 rows of the 250 columns and 1,000 link formulas.
 
+#include "bench/quick.h"
 #include "sheet/sheet.h"
 
 #include <QCoreApplication>
@@ -14,9 +16,10 @@
 
 namespace {
 
-constexpr int kRows = 4000;
+int kRows = 4000;
 constexpr int kColumns = 250;
-constexpr double kCells = double(kRows) * kColumns;
+double kCells = double(kRows) * kColumns;
+vt::bench::Check check;
 
 using namespace vt::sheet;
 
@@ -27,12 +30,18 @@ WorksheetRef freshSheet(const ApplicationRef& app) {
 
 void report(const char* what, qint64 ns) {
     const double seconds = double(ns) / 1e9;
+    check.figure(what, seconds);
     std::printf("%-44s %8.3f s  %12.0f cells/s\n", what, seconds, kCells / seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool quick = vt::bench::takeQuick(argc, argv);
+    if (quick) {
+        kRows = 40;
+        kCells = double(kRows) * kColumns;
+    }
     QCoreApplication qapp(argc, argv);
     QTemporaryDir home;
     qputenv("VANTREL_HOME", home.path().toLocal8Bit());
@@ -53,8 +62,9 @@ int main(int argc, char** argv) {
         for (int r = 1; r <= kRows; ++r)
             for (int c = 1; c <= kColumns; ++c) sum += ws->Cells(r, c)->Value().toDouble();
         report("read cell by cell", t.nsecsElapsed());
-        if (sum <= 0) return 1;
+        check.that("the cells read back hold what was written", sum > 0);
         std::printf("%-44s %lld\n", "stored cells", static_cast<long long>(ws->cells().count()));
+        check.count("stored cells", ws->cells().count(), static_cast<long long>(kCells));
     }
     {
         auto ws = freshSheet(app);
@@ -69,14 +79,14 @@ int main(int argc, char** argv) {
         t.restart();
         const vt::Variant back = ws->Range(QStringLiteral("A1"))->Resize(kRows, kColumns)->Value();
         report("read one block", t.nsecsElapsed());
-        if (back.array().size() != kRows * kColumns) return 1;
+        check.count("cells of the block read back", back.array().size(), static_cast<long long>(kCells));
     }
     {
         auto wb = app->Workbooks()->Add();
         auto grid = std::static_pointer_cast<Worksheet>(wb->Worksheets()->Item(1));
         auto hidden = std::static_pointer_cast<Worksheet>(wb->Worksheets()->Item(2));
         grid->setName(QStringLiteral("Data Entry"));
-        constexpr int kLinks = 10000;
+        const int kLinks = quick ? 1000 : 10000;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < kLinks; ++i)
@@ -86,11 +96,14 @@ int main(int argc, char** argv) {
         t.restart();
         for (int i = 0; i < kLinks; ++i) grid->Cells(1 + i / 100, 1 + i % 100)->setValue(double(i));
         const qint64 writes = t.nsecsElapsed();
-        std::printf("%-44s %8.3f s  %12.0f formulas/s\n", "write 10,000 link formulas one by one", formulas / 1e9,
-                    kLinks / (formulas / 1e9));
-        std::printf("%-44s %8.3f s  %12.0f cells/s\n", "rewrite the 10,000 cells they read", writes / 1e9,
-                    kLinks / (writes / 1e9));
-        if (hidden->Cells(100, 100)->Value().toDouble() != kLinks - 1) return 1;
+        std::printf("%-44s %8.3f s  %12.0f formulas/s\n", qPrintable(QStringLiteral("write %1 link formulas one by one").arg(kLinks)),
+                    formulas / 1e9, kLinks / (formulas / 1e9));
+        std::printf("%-44s %8.3f s  %12.0f cells/s\n", qPrintable(QStringLiteral("rewrite the %1 cells they read").arg(kLinks)),
+                    writes / 1e9, kLinks / (writes / 1e9));
+        check.figure("link formulas seconds", formulas / 1e9);
+        check.figure("rewrites seconds", writes / 1e9);
+        check.that("the last link formula reads the last rewritten cell",
+                   hidden->Cells(kLinks / 100, 100)->Value().toDouble() == kLinks - 1);
     }
-    return 0;
+    return check.exitCode();
 }

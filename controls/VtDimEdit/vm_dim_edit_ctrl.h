@@ -244,9 +244,8 @@ public:
     // The picture of a level depth (the last picture for depths beyond it).
     static int picture(int depth);
     const QString& shownHierarchyName() const { return selectedHier; }
-    // The member the editor works on, and the depth of the branch under the node last pressed.
+    // The member the editor works on.
     MemberRef currentMemberShown() const { return currentMember; }
-    int pressedBranchDepth() const { return dragDepth; }
     // The store node key of a store member.
     QString getNodeKey(const olap::KMemberRef& aMem) const;
 

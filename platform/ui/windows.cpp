@@ -18,17 +18,22 @@ struct Registered {
     int32_t style = WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
 };
 
+// The tables live as long as the process: a window a library still holds when the process ends
+// (its forms go with the library's context, after this file's statics) takes itself out of them.
 QHash<int32_t, Registered>& table() {
-    static QHash<int32_t, Registered> t;
-    return t;
+    static auto* t = new QHash<int32_t, Registered>;
+    return *t;
 }
 QHash<QWidget*, int32_t>& byWidget() {
-    static QHash<QWidget*, int32_t> t;
-    return t;
+    static auto* t = new QHash<QWidget*, int32_t>;
+    return *t;
+}
+QHash<int32_t, bool>& topmost() {
+    static auto* t = new QHash<int32_t, bool>;
+    return *t;
 }
 int32_t g_next = 0x10010;
 int32_t g_locked = 0;
-QHash<int32_t, bool> g_topmost;
 
 void log(const char* call, int32_t hwnd, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
     desktopAccess().windowCalled({QString::fromLatin1(call), hwnd, a, b, c});
@@ -57,7 +62,7 @@ int32_t WindowTable::registerWindow(const WindowEntry& entry, int32_t handle) {
         QObject::connect(entry.widget, &QObject::destroyed, [handle, w = entry.widget] {
             byWidget().remove(w);
             table().remove(handle);
-            g_topmost.remove(handle);
+            topmost().remove(handle);
             if (g_locked == handle) g_locked = 0;
         });
     }
@@ -101,7 +106,7 @@ int32_t SetWindowPos(int32_t hwnd, int32_t after, int32_t x, int32_t y, int32_t 
     QWidget* w = r->widget ? r->widget->window() : nullptr;
     if (after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
         const bool top = after == HWND_TOPMOST;
-        g_topmost[hwnd] = top;
+        topmost()[hwnd] = top;
         if (w && w->testAttribute(Qt::WA_WState_Created) == false) {
             w->setWindowFlag(Qt::WindowStaysOnTopHint, top);
         } else if (w) {
@@ -230,7 +235,7 @@ QString GetUserNameA() {
     return name;
 }
 
-bool isTopmost(int32_t hwnd) { return g_topmost.value(hwnd, false); }
+bool isTopmost(int32_t hwnd) { return topmost().value(hwnd, false); }
 int32_t lockedWindow() { return g_locked; }
 
 // ----- cross-process close -----

@@ -316,19 +316,25 @@ TEST_F(TreeTest, ALevelPopupOffersDefinePropertiesOutsideTheMeasures) {
     EXPECT_EQ(events, QStringList({"levelClicked:MeasuresLevel", "propertiesClicked:Region,Geography,City", "levelClicked:City"}));
 }
 
+// Nothing in the editor turns "UP" or "DOWN" on: the person sees them grey on every node, and
+// "ACTIONS", which a level leaves on, changes nothing when clicked.
 TEST_F(TreeTest, UpDownAndActionsChangeNothing) {
     buildCube();
     showCube();
-    press("City");
+    for (const char* text : {"Region", "Geography", "City"}) {
+        press(QLatin1String(text));
+        EXPECT_FALSE(button("UP")->enabled()) << text;
+        EXPECT_FALSE(button("DOWN")->enabled()) << text;
+    }
     events.clear();
     const QStringList before = treeLines();
-    for (const char* key : {"UP", "DOWN", "ACTIONS"}) {
-        button(QLatin1String(key))->setEnabled(true);
-        sim().clickToolButton("Toolbar", QLatin1String(key));
-    }
+    ASSERT_TRUE(button("ACTIONS")->enabled());
+    sim().clickToolButton("Toolbar", "ACTIONS");
     EXPECT_EQ(treeLines(), before);
     EXPECT_EQ(period->levelCount(), 2);
+    EXPECT_EQ(geography->levelCount(), 2);
     EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(tree()->selectedItem(), node("City"));
 }
 
 TEST_F(TreeTest, DeleteOnTheToolbarRemovesTheLowestLevelAfterConfirmation) {

@@ -22,7 +22,6 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "vendor/dim_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,9 +247,10 @@ TEST_F(CubeStepTest, AServerCubeIsLaidOutOnTheCommandAndWrittenWithItsServerDeta
     EXPECT_EQ((*wizard()->rowDims())[0].name, QStringLiteral("Measures"));
     EXPECT_EQ(wizard()->command()->axes().item(2)->dimensions().item(0)->uniqueName(), QStringLiteral("[Measures]"));
     // The member tree shows the row dimension; the user ticks both measures.
-    auto* tree = qobject_cast<vendor::KDimTree*>(wizard()->memberTree(4));
-    ASSERT_TRUE(tree);
-    tree->pick({QStringLiteral("[Measures].[Amount]"), QStringLiteral("[Measures].[Units]")});
+    Simulator step(host());
+    const QString tree = QStringLiteral("dimRows.tvwMembers");
+    step.tickNode(tree, QStringLiteral("[Measures].[Amount]"));
+    step.tickNode(tree, QStringLiteral("[Measures].[Units]"));
     click(QStringLiteral("butNext"));
     ASSERT_EQ(wizard()->currentStep(), 5);
     EXPECT_EQ((*wizard()->rowDims())[0].members.size(), 2u);

@@ -3,6 +3,7 @@
 // couplings and the start cell from the spreadsheet.
 
 #include "controls/VtDataEntry/tests/data_entry_fixture.h"
+#include "host/testing/window_user.h"
 
 #include "appstore/application_store.h"
 #include "model/dimension.h"
@@ -26,6 +27,11 @@ using ui::testing::Simulator;
 
 class LayoutStepTest : public DataEntryTest {
 protected:
+    void TearDown() override {
+        window.close();
+        DataEntryTest::TearDown();
+    }
+    host::testing::TestWindow window;
     QStringList items(const char* list) {
         QStringList out;
         ui::ListView* l = Simulator(host()).as<ui::ListView>(QString::fromLatin1(list));
@@ -192,7 +198,7 @@ TEST_F(LayoutStepTest, TheOptionsPageCouplesItsBoxesAndTakesTheCurrentCell) {
     EXPECT_EQ(sim.as<ui::CheckBox>(QStringLiteral("chkRemoveDuplicates"))->value(), 0);
     // Get current cell: D7 gives row 7, column 4.
     sheet::buildWorkbook(*app, QStringLiteral("sheet Sheet1\n"));
-    app->Range(QStringLiteral("D7"))->Select();
+    ASSERT_TRUE(window.at(app).clickCell(QStringLiteral("D7")));
     click(QStringLiteral("butSelectStart"));
     EXPECT_EQ(sim.as<ui::Label>(QStringLiteral("txtRow"))->caption(), QStringLiteral("7"));
     EXPECT_EQ(sim.as<ui::Label>(QStringLiteral("txtCol"))->caption(), QStringLiteral("4"));

@@ -27,9 +27,8 @@ protected:
 
 TEST_F(DragTest, MovingDownAndUpChangesTheSiblingOrderAndKeepsOpenBranches) {
     buildCube();
-    member("France")->setExpanded(true);
-    member("Paris")->setExpanded(true);
     show(region);
+    reveal(QStringLiteral("Louvre"));
     press(QStringLiteral("Paris"));
     sim().clickToolButton(QStringLiteral("Toolbar"), QStringLiteral("DOWN"));
     EXPECT_EQ(childNames(member("France")), "Lyon Paris");
@@ -59,13 +58,22 @@ TEST_F(DragTest, MovingATopMemberReordersItsLevel) {
     EXPECT_EQ(treeLines(), QStringList({"Italy", "  Rome", "France", "  Paris", "  Lyon"}));
 }
 
+// Whether a branch fits under a member is told by the depth of the branch pressed: a store (one
+// level) goes under a city, the deepest place that holds it; a country with its cities and stores
+// (three levels) goes under no member.
 TEST_F(DragTest, APressMeasuresTheDepthOfTheBranch) {
     buildCube();
     show(region);
-    press(QStringLiteral("Louvre"));
-    EXPECT_EQ(editor()->pressedBranchDepth(), 1);
-    press(QStringLiteral("France"));
-    EXPECT_EQ(editor()->pressedBranchDepth(), 3);
+    dragTo(QStringLiteral("Louvre"), QStringLiteral("Rome"));
+    EXPECT_EQ(childNames(member("Rome")), "Louvre");
+    EXPECT_EQ(childNames(member("Paris")), "Opera");
+    EXPECT_EQ(member("Louvre")->level(), store);
+    EXPECT_EQ(tree()->selectedItem(), node("Louvre"));
+    dragTo(QStringLiteral("France"), QStringLiteral("Italy"));
+    EXPECT_EQ(childNames(member("Italy")), "Rome");
+    EXPECT_EQ(member("France")->parent(), nullptr);
+    EXPECT_EQ(childNames(member("France")), "Paris Lyon");
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(DragTest, ADragStartsOnlyOutsideTheStartSquare) {

@@ -53,9 +53,10 @@ TEST_F(ImportTest, LinesWithParentsBuildABranchAndAddLevels) {
     auto products = addDimension(cube, QStringLiteral("Products"), DIMENSION_TYPE_CATEGORY);
     products->setIsParentChild(false);
     const auto h = addHierarchy(products, QStringLiteral("Goods"));
-    addTop(addLevel(h, QStringLiteral("Family")), QStringLiteral("Tools"))->setExpanded(true);
+    addTop(addLevel(h, QStringLiteral("Family")), QStringLiteral("Tools"));
     addChild(h->memberAt(1), QStringLiteral("Saws"));
     show(products);
+    sim().expandNode(QStringLiteral("trvMembers"), QStringLiteral("K[Goods].[Tools]"));
     const QString path = file(QStringLiteral("goods.csv"), "Food\r\nFruit,Food\r\nApples,Fruit\r\nPears,Fruit,\r\n,Food\r\nA,B,C\r\n\r\n");
     EXPECT_TRUE(import(QString(), QStringLiteral("mnuImport"), path).isEmpty());
     ASSERT_EQ(h->levelCount(), 3);

@@ -12,9 +12,8 @@ protected:
         DimEditTest::SetUp();
         buildCube();
         ui::lateLet(control(), QStringLiteral("selectionMode"), true);
-        member("France")->setExpanded(true);
-        member("Paris")->setExpanded(true);
         show(region);
+        reveal(QStringLiteral("Louvre"));
     }
     // A person opens the branches above a member before ticking it.
     void tick(const QString& name, bool on) {

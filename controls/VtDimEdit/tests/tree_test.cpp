@@ -34,8 +34,12 @@ TEST_F(TreeTest, DrawingAddsTwoGenerationsAndExpansionOneMore) {
 TEST_F(TreeTest, OpenBranchesComeBackAfterARedrawDownToEveryOpenDepth) {
     buildCube();
     addChild(member("Louvre"), QStringLiteral("Wing"));  // a fourth depth: a new level
-    member("France")->setExpanded(true);
-    member("Paris")->setExpanded(true);
+    show(region);
+    sim().expandNode(QStringLiteral("trvMembers"), keyOf("France"));
+    sim().expandNode(QStringLiteral("trvMembers"), keyOf("Paris"));
+    // The host hands the dimension again: the tree is drawn afresh with the branches opened.
+    ui::lateSet(control(), QStringLiteral("Dimension"), Variant::nothing());
+    EXPECT_EQ(node("France"), nullptr);
     show(region);
     EXPECT_NE(node("Wing"), nullptr);
     EXPECT_TRUE(node("France")->expanded());

@@ -276,7 +276,8 @@ TEST_F(GridTest, DeleteNeedsAColumnButNotAMember) {
     addProperty(empty, QStringLiteral("Width"));
     addProperty(empty, QStringLiteral("Surface"));
     showLevel(empty);
-    grid()->setCol(2);
+    goTo(0, 2);  // the header is the grid's only row: a click on "Surface"
+    EXPECT_EQ(grid()->col(), 2);
     user().answerMsgBox(ui::vbYes);
     sim().click("butDelete");
     EXPECT_EQ(user().record().last().text, "Really delete property Surface?");

@@ -165,16 +165,21 @@ TEST_F(ServerCubeTest, ACommitCutOffWritesNothingAndKeepsTheEntries) {
     admin->command("LOCK TABLE " + cube->table(QStringLiteral("writeback")) + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
     ErrorOf failure;
     std::thread commit([&] { failure = errorOf([&] { ann->CommitTrans(); }); });
-    for (int i = 0; i < 200; ++i) {
+    bool cutOff = false;
+    for (int i = 0; i < 200 && !cutOff; ++i) {
         // Only the session waiting for this write-back table: other tests' sessions share the server.
         const PgResult r = admin->exec("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = $1::regclass AND NOT granted AND "
                                        "pid <> pg_backend_pid()",
                                        {QString::fromUtf8(cube->table(QStringLiteral("writeback")))}, QStringLiteral("terminate"));
-        if (r.rows() > 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        cutOff = r.rows() > 0;
+        if (!cutOff) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    commit.join();
+    // The lock goes before the commit is waited for: a commit that never came to wait for it (or
+    // was not cut off) then ends on its own, and the test fails instead of waiting for ever.
     admin->command("ROLLBACK", QStringLiteral("unlock"));
+    commit.join();
+    ASSERT_TRUE(cutOff) << "no commit was found waiting for the write-back table to be cut off; the commit ended with \""
+                        << failure.description.toStdString() << "\"";
     EXPECT_TRUE(failure.description.contains(QStringLiteral("cannot be reached")) ||
                 failure.description.contains(QStringLiteral("terminat")))
         << failure.description.toStdString();

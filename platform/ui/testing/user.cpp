@@ -129,7 +129,10 @@ void User::acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* 
             continue;
         }
         if (!input::waitFor([accept] { return accept->isEnabled(); }, 3000)) {
-            why = QStringLiteral("its button stayed disabled");
+            // Whether the dialog refused a file that is there, and what it had taken instead.
+            why = QStringLiteral("its button stayed disabled with the name box holding the name (%1; in %2, files %3)")
+                      .arg(QFileInfo::exists(path) ? QStringLiteral("the file exists") : QStringLiteral("no such file"),
+                           dlg.directory().absolutePath(), dlg.selectedFiles().join(QLatin1Char('|')));
             continue;
         }
         why = input::obstacle(accept, centreOf(accept));
