@@ -430,7 +430,9 @@ void deCommit(bool leaving) {
     // Leaving, the sheet is not connected again only to be left: a cube that turned read-only
     // would say so in the middle of the person's exit. The figures stay in the tracking database.
     if (leaving) return;
-    dataEntryConnectToCube();
+    // A cube that can no longer be connected (it turned read-only) has said why: the sheet takes no
+    // figures until it is connected again.
+    if (!dataEntryConnectToCube()) return;
     de.parentWarningDone = false;
     adoMDConnect();
     dataEntryConnectToMDB();

@@ -137,6 +137,10 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     if (!de.theSession) {
         deMessage(QStringLiteral("This data entry sheet is not connected to the cube.  Another process may have the cube open"),
                   ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+        // The figures were not taken: the cells show what they showed.
+        if (de.ifSheet) ignoreErrors([&] {
+                for (const sheet::RangeRef& c : changedCells()) putBackShown(c);
+            });
         return;
     }
     const std::vector<sheet::RangeRef> cells = changedCells();

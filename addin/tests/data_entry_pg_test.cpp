@@ -397,21 +397,31 @@ TEST_F(DataEntryPgTest, AFigureTheServerDidNotTakeIsOfferedAgainWhenTheSheetConn
     EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
 }
 
-// The cube turned read-only while a figure waited: File > Exit says the commit was refused, and
-// does not connect the sheet again to say the cube is not write enabled.
-TEST_F(DataEntryPgTest, ExitAfterTheCubeTurnedReadOnlySaysOnlyThatTheCommitWasRefused) {
+// The cube turned read-only while a figure waited. Commit says so and leaves the sheet unable to
+// take figures, which it refuses where they are typed; File > Exit says the commit was refused,
+// and does not connect the sheet again to say the cube is not write enabled.
+TEST_F(DataEntryPgTest, ACubeThatTurnedReadOnlyRefusesTheCommitAndTheExitSaysNoMore) {
     olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
     auto wb = makeWorkbook(serverLayout());
     enter(wb);
     ASSERT_TRUE(atWindow().typeCell("B5", "14"));
     olap::publishToServer(cubPath, olap::testing::testServer(), catalog, false);
+    const QString notWriteEnabled = QStringLiteral("This cube is not write enabled.  Data entry cannot be performed on this cube");
+    User::instance().answerMsgBox(ui::vbOK);
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
+    EXPECT_EQ(messages(), QStringList({"This cube cannot be written to.", notWriteEnabled}));
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().typeCell("B6", "25"));
+    EXPECT_EQ(messages(), QStringList({"This data entry sheet is not connected to the cube.  Another process may have the cube open"}));
+    EXPECT_EQ(grid(wb, "B6"), 20) << "the figure was refused where it was typed";
+
     User::instance().answerMsgBox(ui::vbYes);  // commit the changes
     User::instance().answerMsgBox(ui::vbOK);   // the commit refused
     User::instance().answerMsgBox(ui::vbNo);   // the workbook not saved
     ASSERT_TRUE(atWindow().clickMenu({"File", "Exit"}));
     const QStringList shown = messages();
-    EXPECT_FALSE(shown.contains(QStringLiteral("This cube is not write enabled.  Data entry cannot be performed on this cube")))
-        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.contains(notWriteEnabled)) << shown.join(QLatin1Char('|')).toStdString();
     ASSERT_GE(shown.size(), 2);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("You have changes that are not committed."))) << shown[0].toStdString();
     EXPECT_EQ(shown[1], QStringLiteral("This cube cannot be written to."));
