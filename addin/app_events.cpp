@@ -158,9 +158,9 @@ void Menus::xlEvents_SheetChange(const sheet::SheetRef& Sh, const sheet::RangeRe
             dataValueChanged(Target);
             return;
         }
-        // A data entry sheet that is not connected to its cube takes no figures: they would be
-        // lost without a word at its next drawing.
-        if (Sh->Name() != kDataEntry) return;
+        // A data entry sheet that is not connected to its cube takes no figures a person types:
+        // they would be lost without a word at its next drawing.
+        if (Sh->Name() != kDataEntry || !xlApp->personActing()) return;
         const auto grid = std::dynamic_pointer_cast<sheet::Worksheet>(Sh);
         const sheet::WorkbookRef book = grid ? grid->Parent() : nullptr;
         if (!book) return;

@@ -111,16 +111,22 @@ void restoreScreen() {
 
 void refuseUnconnectedEdit(const sheet::WorksheetRef& grid, const sheet::WorksheetRef& ifSheet,
                            const sheet::WorksheetRef& copySheet, const sheet::RangeRef& target) {
+    // The grid cells lie in the block the If sheet watches: only the changed cells inside it count.
+    const sheet::RangeRef watched = ifSheet->UsedRange();
+    const sheet::RangeRef changed =
+        shell().excelApp ? shell().excelApp->Intersect({target, grid->Range(watched->Address())}) : nullptr;
+    if (!changed) return;
     std::vector<sheet::RangeRef> refused;
-    const long long count = target->Count();
+    const long long count = changed->Count();
     for (long long i = 1; i <= count; ++i) {
-        const sheet::RangeRef cell = target->Cells(i);
+        const sheet::RangeRef cell = changed->Cells(i);
         if (ifSheet->Cells(cell->Row(), cell->Column())->HasFormula()) refused.push_back(cell);
     }
     if (refused.empty()) return;
     {
         IgnoreEvents ignoring;
-        for (const sheet::RangeRef& cell : refused) grid->Cells(cell->Row(), cell->Column())->setValue(copySheet->Cells(cell->Row(), cell->Column())->Value());
+        for (const sheet::RangeRef& cell : refused)
+            grid->Cells(cell->Row(), cell->Column())->setValue(copySheet->Cells(cell->Row(), cell->Column())->Value());
     }
     deMessage(kNotConnectedMessage, ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
 }

@@ -353,6 +353,21 @@ TEST_F(DataEntryPgTest, ASheetWhoseServerIsAwayShowsTheWaitAndRefusesFiguresWher
     ASSERT_TRUE(atWindow().typeCell("B6", "800"));
     EXPECT_EQ(messages().size(), 1);
     EXPECT_EQ(grid(wb, "B6"), 20);
+    // A server that does not answer within the time to connect: said as the same failure.
+    {
+        const QByteArray saved = qgetenv("PGCONNECT_TIMEOUT");
+        qputenv("PGCONNECT_TIMEOUT", "2");
+        nameServer(wb, away.name());
+        leave(wb);
+        User::instance().answerMsgBox(ui::vbOK);
+        QElapsedTimer clock;
+        clock.start();
+        enter(wb);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(messages(), QStringList({"The server could not be found.  This data entry sheet cannot be reconnected"}));
+        if (saved.isNull()) qunsetenv("PGCONNECT_TIMEOUT");
+        else qputenv("PGCONNECT_TIMEOUT", saved);
+    }
     // The server back: the sheet connects and shows the cube's figures.
     nameServer(wb, olap::testing::testServer());
     leave(wb);
@@ -361,6 +376,30 @@ TEST_F(DataEntryPgTest, ASheetWhoseServerIsAwayShowsTheWaitAndRefusesFiguresWher
     ASSERT_TRUE(dataEntryMenu());
     EXPECT_EQ(grid(wb, "B5"), 10);
     EXPECT_EQ(grid(wb, "B6"), 20);
+}
+
+// A commit the server holds up (another session holds the write-back table) is cancelled in the wait
+// window: nothing is written, nothing said, and the changes wait for the next commit.
+TEST_F(DataEntryPgTest, ACommitTheServerHoldsUpCanBeCancelledAndKeepsTheChanges) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
+    admin->command("BEGIN", QStringLiteral("lock"));
+    admin->command("LOCK TABLE " + table + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+    WaitWatch watch;
+    watch.whileShown = [](WaitWatch& w) { w.cancel(); };
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
+    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    EXPECT_TRUE(watch.cancelled());
+    EXPECT_TRUE(watch.text().contains(QStringLiteral("Committing changes to cube Sales"))) << watch.text().toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 0);
+    EXPECT_EQ(grid(wb, "B5"), 14);
+    commit("Data Entry Commit Successful");
+    EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
 }
 
 // A figure the sheet took whose commit the server did not take (it went away) is not dropped when
