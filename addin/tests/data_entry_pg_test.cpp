@@ -155,8 +155,25 @@ protected:
         IgnoreEvents ignoring;
         sheetOf(wb, "Data Entry Details")->Range("A14")->setValue(Variant(QStringLiteral("'") + server));
     }
-    // The server ends this program's session while a commit waits for the write-back table that
-    // `admin` holds: the commit fails as when the server goes away.
+    // A session of the test's own holds a cube's write-back table, as another person's commit does:
+    // a commit meanwhile waits for it.
+    class WritebackHeld {
+    public:
+        explicit WritebackHeld(int64_t cubeId) : admin_(olap::PgConnection::open(olap::testing::testServer())) {
+            table_ = "vantrel." + admin_->identifier(QStringLiteral("cube_%1_writeback").arg(cubeId));
+            admin_->command("BEGIN", QStringLiteral("lock"));
+            admin_->command("LOCK TABLE " + table_ + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+        }
+        void release() { admin_->command("ROLLBACK", QStringLiteral("unlock")); }
+        int64_t entries() { return admin_->exec("SELECT count(*) FROM " + table_, QStringLiteral("count")).integer(0, 0); }
+        const QByteArray& table() const { return table_; }
+
+    private:
+        std::shared_ptr<olap::PgConnection> admin_;
+        QByteArray table_;
+    };
+    // The server ends this program's session while a commit waits for a write-back table another
+    // session holds: the commit fails as when the server goes away.
     static std::thread endSessionWaitingFor(const QByteArray& table) {
         return std::thread([table] {
             auto watcher = olap::PgConnection::open(olap::testing::testServer());
@@ -251,18 +268,15 @@ TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheN
     auto wb = makeWorkbook(serverLayout());
     enter(wb);
     ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    auto admin = olap::PgConnection::open(olap::testing::testServer());
-    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
-    admin->command("BEGIN", QStringLiteral("lock"));
-    admin->command("LOCK TABLE " + table + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
-    std::thread server = endSessionWaitingFor(table);
+    WritebackHeld held(entry.id);
+    std::thread server = endSessionWaitingFor(held.table());
     commit("The OLAP server '" + olap::testing::testServer() + "' cannot be reached: ");
     server.join();
-    admin->command("ROLLBACK", QStringLiteral("unlock"));
-    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 0);
+    held.release();
+    EXPECT_EQ(held.entries(), 0);
     EXPECT_EQ(grid(wb, "B5"), 14) << "the change is still on the sheet";
     commit("Data Entry Commit Successful");
-    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1);
+    EXPECT_EQ(held.entries(), 1);
     EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
 }
 
@@ -385,18 +399,15 @@ TEST_F(DataEntryPgTest, ACommitTheServerHoldsUpCanBeCancelledAndKeepsTheChanges)
     auto wb = makeWorkbook(serverLayout());
     enter(wb);
     ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    auto admin = olap::PgConnection::open(olap::testing::testServer());
-    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
-    admin->command("BEGIN", QStringLiteral("lock"));
-    admin->command("LOCK TABLE " + table + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+    WritebackHeld held(entry.id);
     WaitWatch watch;
     watch.whileShown = [](WaitWatch& w) { w.cancel(); };
     ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
-    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    held.release();
     EXPECT_TRUE(watch.cancelled());
     EXPECT_TRUE(watch.text().contains(QStringLiteral("Committing changes to cube Sales"))) << watch.text().toStdString();
     EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 0);
+    EXPECT_EQ(held.entries(), 0);
     EXPECT_EQ(grid(wb, "B5"), 14);
     commit("Data Entry Commit Successful");
     EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
@@ -409,17 +420,14 @@ TEST_F(DataEntryPgTest, AFigureTheServerDidNotTakeIsOfferedAgainWhenTheSheetConn
     auto wb = makeWorkbook(serverLayout());
     enter(wb);
     ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    auto admin = olap::PgConnection::open(olap::testing::testServer());
-    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
-    admin->command("BEGIN", QStringLiteral("lock"));
-    admin->command("LOCK TABLE " + table + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
-    std::thread server = endSessionWaitingFor(table);
+    WritebackHeld held(entry.id);
+    std::thread server = endSessionWaitingFor(held.table());
     // Leaving the sheet: commit (Yes); the server goes away during the commit (OK).
     User::instance().answerMsgBox(ui::vbYes);
     User::instance().answerMsgBox(ui::vbOK);
     leave(wb);
     server.join();
-    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    held.release();
     const QStringList leaving = messages();
     ASSERT_EQ(leaving.size(), 2);
     EXPECT_TRUE(leaving[1].startsWith("The OLAP server '" + olap::testing::testServer() + "' cannot be reached: ")) << leaving[1].toStdString();

@@ -103,20 +103,10 @@ protected:
         return QPoint(1, 2);
     }
 
-    // Messages the person was shown since the last look, "title: text" each.
-    QStringList newMessages() {
-        QStringList out;
-        const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
-        for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
-        seenMessages_ = boxes.size();
-        return out;
-    }
-
     sheet::WorksheetRef activeWorksheet() const { return std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet()); }
 
     olap::testing::FactFixture facts;
     QString catalog;
-    qsizetype seenMessages_ = 0;
 };
 
 TEST_F(ServerCubesTest, APivotTableOnAServerCubeShowsTheSumsOfTheFacts) {
@@ -246,7 +236,7 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
     // The person picks a cell of the table.
     ASSERT_TRUE(atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y())));
-    (void)newMessages();
+    user().clearRecord();
 
     const std::optional<olap::ServerCubeEntry> entry =
         olap::findServerCube(*olap::PgConnection::open(olap::testing::testServer()), catalog, QStringLiteral("Sales"));
@@ -268,13 +258,13 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     EXPECT_TRUE(watch.cancelled()) << "the wait window did not show, or the window did not repaint";
     EXPECT_GT(serverWaiting, 0) << "the window repainted while the server held the read";
     EXPECT_TRUE(watch.text().contains(QStringLiteral("Reading the cells of cube Sales"))) << watch.text().toStdString();
-    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_EQ(shown(), before) << "the table as it was";
     for (int i = 0; i < 100 && lock.waiting() > 0; ++i) QThread::msleep(20);
     EXPECT_EQ(lock.waiting(), 0) << "the read was cancelled on the server";
     lock.release();
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
-    EXPECT_EQ(newMessages(), QStringList());
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_EQ(shown(), before);
 }
 

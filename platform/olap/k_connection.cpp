@@ -67,6 +67,12 @@ DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDat
 KSessionRef KCube::session() {
     std::shared_ptr<KCubeCore> core = core_.lock();
     const std::shared_ptr<KConnectionState> state = connection_.lock();
+    auto adopt = [&](std::shared_ptr<KCubeCore> opened) {
+        core = std::move(opened);
+        core->setCubeEntry(shared_from_this());
+        core_ = core;
+        if (state) state->cores.push_back(core);
+    };
     if (info_.server) {
         // The cube as the server has it now: published again since it was listed (write-enabled
         // or not, other members), the new one is opened.
@@ -84,19 +90,9 @@ KSessionRef KCube::session() {
                 open->entry().writeEnabled != now->writeEnabled)
                 core.reset();
         }
-        if (!core) {
-            core = KCubeCore::over(openServerCube(pg, *now), QString());
-            core->setCubeEntry(shared_from_this());
-            core_ = core;
-            if (state) state->cores.push_back(core);
-        }
+        if (!core) adopt(KCubeCore::over(openServerCube(pg, *now), QString()));
     }
-    if (!core) {
-        core = KCubeCore::open(info_.path);
-        core->setCubeEntry(shared_from_this());
-        core_ = core;
-        if (state) state->cores.push_back(core);
-    }
+    if (!core) adopt(KCubeCore::open(info_.path));
     if (state) state->catalogName = info_.catalogName;
     return core->share(core->session());
 }
