@@ -359,7 +359,7 @@ void finishUnfinishedCommit(const QString& cub, const QString& mdb) {
     deliverLoggedAuditTrails(db);
 }
 
-void deCommit() {
+void deCommit(bool leaving) {
     DataEntryState& de = dataEntry();
     if (pendingChangeCount() <= 0) {
         deMessage(QStringLiteral("You have no changes to commit"), ui::vbOKOnly + ui::vbExclamation + ui::vbInformation,
@@ -412,7 +412,12 @@ void deCommit() {
         deMessage(QStringLiteral("Data Entry Commit Successful"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Commit"));
         return;
     }
-    if (refused->number() == olap::kErrUnreachable) {
+    if (refused->number() == err::UserInterrupt) {
+        // The person stopped the commit: nothing was written, the changes wait as they were.
+        if (shell().excelApp) shell().excelApp->setStatusBar(QString());
+        return;
+    }
+    if (refused->number() == olap::kErrUnreachable || refused->number() == olap::kErrTimeout) {
         // The server went away: nothing was written, and the changes wait for the next commit.
         if (shell().excelApp) shell().excelApp->setStatusBar(QString());
         deMessage(refused->description() + QStringLiteral("\r\rYour changes are kept: commit them again when the server can be reached."),
@@ -422,7 +427,12 @@ void deCommit() {
     deMessage(QStringLiteral("This cube cannot be written to."), ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
     ignoreErrors([&] { de.adoConnection->RollbackTrans(); });
     if (shell().excelApp) shell().excelApp->setStatusBar(QString());
-    dataEntryConnectToCube();
+    // Leaving, the sheet is not connected again only to be left: a cube that turned read-only
+    // would say so in the middle of the person's exit. The figures stay in the tracking database.
+    if (leaving) return;
+    // A cube that can no longer be connected (it turned read-only) has said why: the sheet takes no
+    // figures until it is connected again.
+    if (!dataEntryConnectToCube()) return;
     de.parentWarningDone = false;
     adoMDConnect();
     dataEntryConnectToMDB();

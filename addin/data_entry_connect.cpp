@@ -15,6 +15,7 @@
 #include "runtime/heldfiles.h"
 #include "runtime/paths.h"
 #include "runtime/trap.h"
+#include "runtime/waiting.h"
 #include "sheet/application.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
@@ -108,12 +109,14 @@ bool connectServer() {
     DataEntryState& de = dataEntry();
     const sheet::WorksheetRef& details = de.detailSheet;
     de.theConnection = std::make_shared<olap::KConnection>();
+    const CancelWatch watch;
     const bool connected = silentTrap([&] {
         de.theConnection->connect(deformat::detailsText(details, deformat::kProviderName),
                                   deformat::detailsText(details, deformat::kServerName), QString(), QString());
     });
     if (!connected) {
-        error(QStringLiteral("The server could not be found.  This data entry sheet cannot be reconnected"));
+        // The person who stopped the wait knows why the sheet is not connected.
+        if (!watch.cancelled()) error(QStringLiteral("The server could not be found.  This data entry sheet cannot be reconnected"));
         return false;
     }
     auto release = [&] {
@@ -257,6 +260,8 @@ std::function<QString()> dataEntryHolderName() {
 bool dataEntryConnectToCube() {
     DataEntryState& de = dataEntry();
     ConnectingScope scope;
+    const CancelWatch watch;
+    de.uncommitted.clear();
     HoldOwner owner(dataEntryHolderName());
     de.parentChanged = false;
     de.cubeLocation = deformat::detailsText(de.detailSheet, deformat::kCubeName);
@@ -286,7 +291,7 @@ bool dataEntryConnectToCube() {
     saveQuery();
 
     if (!adoMDConnect()) {
-        error(QStringLiteral("There was a problem connecting.  Data Entry cannot be performed on this cube"));
+        if (!watch.cancelled()) error(QStringLiteral("There was a problem connecting.  Data Entry cannot be performed on this cube"));
         return false;
     }
     return true;

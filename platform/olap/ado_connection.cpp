@@ -8,6 +8,7 @@
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/olap_error.h"
+#include "olap/pg_connection.h"
 #include "olap/server_cube.h"
 #include "olap/update_cube.h"
 #include "olap/writeback.h"
@@ -79,6 +80,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     const ConnectionString cs = ConnectionString::parse(connectionString);
     const QString provider = cs.value(QStringLiteral("PROVIDER"));
     if (!isOurProvider(provider)) raiseOlap(QStringLiteral("Provider %1 is not installed").arg(provider));
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
 
     const QString dataSource = cs.value(QStringLiteral("DATA SOURCE"));
     const QString location = cs.value(QStringLiteral("LOCATION"));
@@ -113,7 +115,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         // A server: the catalog must be on it.
         catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
         if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
-        const auto pg = PgConnection::open(target);
+        const auto pg = PgConnection::shared(target);
         if (!serverHasCatalog(*pg, catalogName))
             raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));
         serverName = target;
@@ -162,6 +164,7 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
     for (const auto& c : cubes_)
         if (c->name.compare(name, Qt::CaseInsensitive) == 0) return c;
     if (serverName_.isEmpty()) raiseOlap(QStringLiteral("The cube %1 does not exist").arg(name));
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
     auto cube = std::make_shared<AdoCube>();
     cube->data = openServerCube(serverName_, catalogName_, name);
     cube->name = cube->data->def.name;
@@ -205,6 +208,7 @@ void Connection::CommitTrans() {
     if (!inTransaction_) raiseOlap(QStringLiteral("No transaction is open on this connection"));
     passPoint("olap", QStringLiteral("CommitTrans"));
     if (serverName_.isEmpty()) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
     for (const auto& c : cubes_) {
         if (c->writeback->pending.empty()) continue;
         commitWriteback(*c->core, c->writeback->pending);
@@ -268,6 +272,7 @@ void Connection::writeCell(const std::shared_ptr<AdoCube>& cube, std::span<const
 // Outside a transaction a server cube's write is committed at once.
 void Connection::afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore) {
     if (inTransaction_) return;
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
     auto& pending = cube->writeback->pending;
     std::vector<WritebackEntry> entries(std::make_move_iterator(pending.begin() + static_cast<long>(pendingBefore)),
                                         std::make_move_iterator(pending.end()));

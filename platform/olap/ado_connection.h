@@ -70,9 +70,11 @@ public:
 
     // 0 closed, 1 open.
     int State() const { return open_ ? 1 : 0; }
-    // Stored; they have no effect.
+    // Seconds a statement of a server cube may run before it is cancelled (kErrTimeout), and
+    // seconds to connect to the server (then "cannot be reached: timeout expired"); 0: no limit.
     int CommandTimeout = 30;
     int ConnectionTimeout = 15;
+    // Stored; they have no effect.
     int IsolationLevel = 4096;
     int Mode = 16;
 

@@ -4,6 +4,7 @@
 #include "olap/connection_string.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
+#include "olap/olap_error.h"
 #include "olap/server_cube.h"
 #include "runtime/files.h"
 #include "runtime/passing_points.h"
@@ -66,24 +67,32 @@ DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDat
 KSessionRef KCube::session() {
     std::shared_ptr<KCubeCore> core = core_.lock();
     const std::shared_ptr<KConnectionState> state = connection_.lock();
-    if (!core && info_.server) {
-        ServerCubeEntry entry;
-        entry.id = info_.serverCubeId;
-        entry.catalog = info_.catalogName;
-        entry.cube = info_.name;
-        entry.writeEnabled = info_.writeEnabled;
-        const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : nullptr;
-        core = KCubeCore::over(pg ? openServerCube(pg, entry) : openServerCube(info_.serverText, info_.catalogName, info_.name), QString());
+    auto adopt = [&](std::shared_ptr<KCubeCore> opened) {
+        core = std::move(opened);
         core->setCubeEntry(shared_from_this());
         core_ = core;
         if (state) state->cores.push_back(core);
+    };
+    if (info_.server) {
+        // The cube as the server has it now: published again since it was listed (write-enabled
+        // or not, other members), the new one is opened.
+        const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : PgConnection::shared(info_.serverText);
+        const std::optional<ServerCubeEntry> now = findServerCube(*pg, info_.catalogName, info_.name);
+        if (!now) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(info_.name, info_.catalogName));
+        info_.serverCubeId = now->id;
+        info_.writeEnabled = now->writeEnabled;
+        info_.description = now->description;
+        info_.updated = now->updated;
+        info_.updatedBy = now->updatedBy;
+        if (core) {
+            const ServerCube* open = serverCubeOf(core->data());
+            if (!open || open->entry().id != now->id || open->entry().published != now->published ||
+                open->entry().writeEnabled != now->writeEnabled)
+                core.reset();
+        }
+        if (!core) adopt(KCubeCore::over(openServerCube(pg, *now), QString()));
     }
-    if (!core) {
-        core = KCubeCore::open(info_.path);
-        core->setCubeEntry(shared_from_this());
-        core_ = core;
-        if (state) state->cores.push_back(core);
-    }
+    if (!core) adopt(KCubeCore::open(info_.path));
     if (state) state->catalogName = info_.catalogName;
     return core->share(core->session());
 }
@@ -132,7 +141,7 @@ void KConnection::connect(const QString& provider, const QString& server, const 
     }
     auto state = std::make_shared<KConnectionState>();
     state->serverName = name;
-    state->pg = PgConnection::open(name);
+    state->pg = PgConnection::shared(name);
     state->catalogs = readServer(*state->pg, state);
     if (!catalog.isEmpty()) {
         const KCatalogRef named = state->catalogs.find(catalog);

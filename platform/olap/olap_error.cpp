@@ -4,6 +4,10 @@ namespace vt::olap {
 
 QString olapErrorSource() { return QStringLiteral("OLAP provider"); }
 
+bool stopsTheRead(const VtError& e) {
+    return e.number() == err::UserInterrupt || e.number() == kErrTimeout || e.number() == kErrUnreachable;
+}
+
 void raiseOlap(const QString& description) { raiseError(kErrFailure, description, olapErrorSource()); }
 
 }  // namespace vt::olap

@@ -125,6 +125,7 @@ private:
 }  // namespace
 
 std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
+    const PgActivity doing(QStringLiteral("Listing the cubes"));
     std::vector<ServerCubeEntry> out;
     if (!hasCubeTable(pg)) return out;
     const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes ORDER BY lower(catalog), lower(cube)",
@@ -154,6 +155,7 @@ QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg
 
 std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
     // The smallest aggregate table that serves: each hierarchy asked at a depth the table keeps
     // (the full table: down to one level above the leaves; a table "top<k>": hierarchy k at its top
     // level only); else the facts.
@@ -257,6 +259,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
 
 std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
     const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
     if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) raiseOlap(missing);
     const PgResult r = pg_->exec("SELECT id, tuple, method, value, user_name, written FROM " + table(QStringLiteral("writeback")) +
@@ -278,6 +281,7 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
 
 void ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
     const QByteArray wb = table(QStringLiteral("writeback"));
     const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(wb)}, context);
     if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) raiseOlap(missing);
@@ -321,6 +325,7 @@ const ServerCube* serverCubeOf(const CubeData& data) { return dynamic_cast<const
 
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
+    const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
     // Read again: the cube may have been published anew since it was listed.
     const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + ", definition FROM vantrel.cubes WHERE id = $1",
                                 {QString::number(entry.id)}, context);
@@ -355,15 +360,21 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     return data;
 }
 
+std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube) {
+    const PgActivity doing(QStringLiteral("Looking up cube %1").arg(cube));
+    if (!hasCubeTable(pg)) return std::nullopt;
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns +
+                                   " FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2)",
+                               {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg.server()));
+    if (r.rows() != 1) return std::nullopt;
+    return entryOf(r, 0);
+}
+
 std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube) {
-    auto pg = PgConnection::open(server);
-    const QString missing = QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog);
-    if (!hasCubeTable(*pg)) raiseOlap(missing);
-    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns +
-                                    " FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2)",
-                                {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, server));
-    if (r.rows() != 1) raiseOlap(missing);
-    return openServerCube(pg, entryOf(r, 0));
+    auto pg = PgConnection::shared(server);
+    const std::optional<ServerCubeEntry> entry = findServerCube(*pg, catalog, cube);
+    if (!entry) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+    return openServerCube(pg, *entry);
 }
 
 // ----- publishing -----

@@ -86,6 +86,10 @@ const ServerCube* serverCubeOf(const CubeData& data);
 std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube);
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry);
 
+// The cube of that catalog and name as the server lists it now (names compared without regard to
+// case); nothing when there is none.
+std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube);
+
 // Whether a catalog of that name has cubes on the server.
 bool serverHasCatalog(PgConnection& pg, const QString& catalog);
 

@@ -84,7 +84,7 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     try {
         rows = server->writebackAfter(wb.serverMark, writebackTableError(cube));
     } catch (const VtError& e) {
-        if (force) throw;
+        if (force || e.number() == err::UserInterrupt) throw;
         if (e.description() == writebackTableError(cube)) wb.error = e.description();
         return;  // the server cannot be asked now: what was read stays shown
     }

@@ -8,6 +8,7 @@
 //   publishToServer(cubePath, finance.name(), "Budgets", true);
 
 #include "olap/pg_connection.h"
+#include "olap/server_cube.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,6 +16,10 @@
 #include <QMap>
 #include <QString>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vt::olap::testing {
 
@@ -75,6 +80,81 @@ private:
     }
 
     QString name_, database_;
+};
+
+// A server that is away in the slow way: something listens at "127.0.0.1:<port>" and never answers,
+// as a machine that takes connections for a database that does not answer.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            ADD_FAILURE() << "no silent server";
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    QString name() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A server that is away in the quick way: nothing listens at "127.0.0.1:<port>".
+inline QString refusingServer() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
+    ::close(fd);
+    return QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
+}
+
+// Every table of a published cube locked by a session of the test's own, as a long piece of work
+// on the server does; whoever reads the cube meanwhile waits. Let go at the end.
+class CubeLock {
+public:
+    CubeLock(const QString& server, const ServerCubeEntry& cube) : admin_(PgConnection::open(server)) {
+        const PgResult r = admin_->exec(
+            "SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+            "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'm') AND c.relname LIKE $1",
+            {QStringLiteral("cube\\_%1\\_%").arg(cube.id)}, QStringLiteral("the cube's tables"));
+        for (int i = 0; i < r.rows(); ++i) tables_ << r.text(i, 0);
+        admin_->command("BEGIN", QStringLiteral("lock"));
+        admin_->command("LOCK TABLE " + tables_.join(QStringLiteral(", ")).toUtf8() + " IN ACCESS EXCLUSIVE MODE", QStringLiteral("lock"));
+    }
+    ~CubeLock() { release(); }
+    CubeLock(const CubeLock&) = delete;
+    CubeLock& operator=(const CubeLock&) = delete;
+    void release() {
+        if (released_) return;
+        released_ = true;
+        admin_->command("ROLLBACK", QStringLiteral("unlock"));
+    }
+    // The sessions waiting for the locked tables now.
+    int waiting() {
+        const PgResult r = admin_->exec("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = ANY($1::regclass[])",
+                                        {QLatin1Char('{') + tables_.join(QLatin1Char(',')) + QLatin1Char('}')}, QStringLiteral("waiting"));
+        return static_cast<int>(r.integer(0, 0));
+    }
+    const QStringList& tables() const { return tables_; }
+
+private:
+    std::shared_ptr<PgConnection> admin_;
+    QStringList tables_;
+    bool released_ = false;
 };
 
 }  // namespace vt::olap::testing
