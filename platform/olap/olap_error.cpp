@@ -6,4 +6,6 @@ QString olapErrorSource() { return QStringLiteral("OLAP provider"); }
 
 void raiseOlap(const QString& description) { raiseError(kErrFailure, description, olapErrorSource()); }
 
+void raiseOlap(int32_t number, const QString& description) { raiseError(number, description, olapErrorSource()); }
+
 }  // namespace vt::olap

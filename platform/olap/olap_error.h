@@ -16,9 +16,17 @@ constexpr int32_t kErrRecursion = -2147217887;
 // connection was refused"): what was pending stays pending.
 constexpr int32_t kErrUnreachable = -2147014835;
 
+// A server cube that was published again or removed since it was opened (0x80040E37, "no such
+// table"): the description says which, and what became of the person's pending changes.
+constexpr int32_t kErrCubeGone = -2147217865;
+// A person who lacks the right on the OLAP server (0x80040E09, "permission denied"): the
+// description says which right and whom to ask.
+constexpr int32_t kErrNoAccess = -2147217911;
+
 // The source text of the layer's errors.
 QString olapErrorSource();
 
 [[noreturn]] void raiseOlap(const QString& description);
+[[noreturn]] void raiseOlap(int32_t number, const QString& description);
 
 }  // namespace vt::olap

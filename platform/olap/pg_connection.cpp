@@ -126,7 +126,10 @@ void PgConnection::ensureConnected() {
 }
 
 void PgConnection::raiseFailure(const QString& context, pg_result* result) const {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    lastSqlState_ = state ? QString::fromLatin1(state) : QString();
     if (PQstatus(conn_) != CONNECTION_OK) {
+        lastSqlState_.clear();
         if (result) PQclear(result);
         raiseUnreachable();
     }

@@ -64,6 +64,9 @@ public:
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
 
+    // The SQLSTATE of the last statement that failed ("" when the connection was lost).
+    const QString& lastSqlState() const { return lastSqlState_; }
+
     // A name quoted as an identifier.
     QByteArray identifier(const QString& name) const;
     // A reason fit to show: libpq's last message on one line.
@@ -77,6 +80,7 @@ private:
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result) const;
     pg_conn* conn_ = nullptr;
     QString server_;
+    mutable QString lastSqlState_;
 };
 
 // The keyword/value parameters libpq gets for a server text (exposed for tests of the parsing).
