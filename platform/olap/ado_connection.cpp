@@ -169,6 +169,7 @@ std::shared_ptr<AdoCube> Connection::openServer(const QString& name) {
     cube->core = KCubeCore::over(cube->data, QString());
     cube->writeback = loadWriteback(*cube->core);
     cube->core->setWriteback(cube->writeback);
+    cube->checkedAt = QDateTime::currentMSecsSinceEpoch();
     return cube;
 }
 
@@ -176,9 +177,19 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
     requireOpen();
     for (const auto& c : cubes_)
         if (c->name.compare(name, Qt::CaseInsensitive) == 0) {
-            // A cube a read found published again is opened anew, with the pending entries.
+            // A cube published again since it was opened is opened anew, with the pending
+            // entries: asked of the server at each query (one small statement).
             const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr;
-            if (server && server->gone()) {
+            bool gone = server && server->gone();
+            if (server && !gone) {
+                c->checkedAt = QDateTime::currentMSecsSinceEpoch();
+                try {
+                    gone = server->currentId() != server->entry().id;
+                } catch (const VtError&) {
+                    // The server cannot be asked now: the read says why.
+                }
+            }
+            if (gone) {
                 if (auto fresh = replaceGone(c)) return fresh;
                 raiseOlap(kErrCubeGone, notices_.takeLast());
             }
@@ -192,7 +203,7 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
 // The cube now published under the name of one that was published again (null when it was
 // removed) takes its place, with the pending entries whose cells it has; the notice says what
 // became of them.
-std::shared_ptr<AdoCube> Connection::replaceGone(const std::shared_ptr<AdoCube>& old) {
+std::shared_ptr<AdoCube> Connection::replaceGone(std::shared_ptr<AdoCube> old) {
     const ServerCube* server = serverCubeOf(*old->data);
     const bool removed = server->currentId() == 0;
     Writeback& wb = *old->writeback;
@@ -259,10 +270,13 @@ QStringList Connection::takeNotices() {
 }
 
 std::pair<std::shared_ptr<AdoCube>, std::shared_ptr<CellsetQuery>> Connection::keptQuery(const QString& source) {
-    for (const auto& cube : cubes_) {
+    const std::vector<std::shared_ptr<AdoCube>> cubes = cubes_;  // cubeNamed may replace one
+    for (const auto& cube : cubes) {
         auto& kept = cube->queries;
         for (auto it = kept.begin(); it != kept.end(); ++it)
             if (it->first == source) {
+                // Not a query of a cube published again since.
+                if (cube->server && cubeNamed(cube->name) != cube) return {};
                 std::rotate(it, it + 1, kept.end());
                 return {cube, kept.back().second};
             }

@@ -65,6 +65,9 @@ struct AdoCube {
     // The query texts cell sets were opened with, as read against this cube, the latest last: a
     // query opened again (after each write-back) is not read and resolved again.
     std::vector<std::pair<QString, std::shared_ptr<CellsetQuery>>> queries;
+    // A server cube's: when the server was last asked whether it is still the cube published
+    // under its name (milliseconds since the epoch).
+    int64_t checkedAt = 0;
 };
 
 class Connection : public vt::Object {
@@ -144,7 +147,7 @@ private:
     std::shared_ptr<AdoCube> openCubeFile(const QString& path);
     void afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore);
     std::shared_ptr<AdoCube> openServer(const QString& name);
-    std::shared_ptr<AdoCube> replaceGone(const std::shared_ptr<AdoCube>& cube);
+    std::shared_ptr<AdoCube> replaceGone(std::shared_ptr<AdoCube> cube);
     void commitPending(std::shared_ptr<AdoCube> cube);
     void commitOnce(const std::shared_ptr<AdoCube>& cube);
 

@@ -9,6 +9,7 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
+#include "pg_cut_proxy.h"
 #include "pg_test_server.h"
 
 #include <libpq-fe.h>
@@ -228,6 +229,104 @@ TEST_F(ServerCubeTest, HostileNamesStayNames) {
     const PgTarget t = pgTargetOf(QStringLiteral("db.example.com:5433"));
     EXPECT_EQ(t.host, QStringLiteral("db.example.com"));
     EXPECT_EQ(t.port, QStringLiteral("5433"));
+}
+
+// A row that names no cell of the cube (added with SQL by someone who may) leaves the cube
+// readable: every reader skips it and can tell which it skipped, and the other entries apply.
+TEST_F(ServerCubeTest, ABadRowIsSkippedAndTheCubeStaysReadable) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->CommitTrans();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 7), ('sql', $2, 'SIDEWAYS', 8)",
+                {QStringLiteral("([Product].[Nothing], [Measures].[Sales])"),
+                 QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(0))},
+                QStringLiteral("bad rows"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "the good entry applies";
+    EXPECT_NEAR(valueOn(bob, P::month(1), P::item(0)).toDouble(), P::sales(1, 0, 0), 1e-9) << "the unknown method does not";
+    const auto skipped = bob->skippedEntries();
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].tuple, QStringLiteral("([Product].[Nothing], [Measures].[Sales])"));
+    EXPECT_EQ(skipped[0].cube, QStringLiteral("Plan"));
+    EXPECT_FALSE(skipped[1].user.isEmpty()) << "the role that added it";
+    // Writing back still works beside them.
+    bob->BeginTrans();
+    bob->Execute(update(P::month(2) + ", " + P::item(0), 700));
+    bob->CommitTrans();
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("cy")), P::month(2), P::item(0)).toDouble(), 700, 1e-9);
+}
+
+// The network fails after the server committed but before its answer came back: the next commit
+// finds the entries on the server, does not send them again, and says so.
+TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    CutProxy net;
+    auto ann = std::make_shared<Connection>();
+    ann->Open(QStringLiteral("Location=") + net.server() + QStringLiteral(";Provider=MSOLAP.2;User ID=ann;Initial Catalog=") + connectionValue(catalog));
+    ann->BeginTrans();
+    ann->Execute(QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 40\r\n   USE_EQUAL_INCREMENT")
+                     .arg(P::month(0), P::item(0)));
+    net.arm("_commit\"($1", CutProxy::Cut::BeforeAnswer);
+    const ErrorOf lost = errorOf([&] { ann->CommitTrans(); });
+    EXPECT_EQ(net.cuts(), 1);
+    EXPECT_TRUE(lost.description.contains(QStringLiteral("cannot be reached"))) << lost.description.toStdString();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "the server had committed";
+    ann->CommitTrans();
+    const QStringList told = ann->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("had reached it: they were not sent again"))) << told[0].toStdString();
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "written once";
+    // The cell was set to 40 by an increment of 30: twice would read 70.
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 40, 1e-9);
+}
+
+// A cube published again while a person has changes pending: the person's next read opens the new
+// cube with the changes kept, the commit lands in the new cube, and the person is told. A cube
+// removed meanwhile says so, and which changes cannot be committed.
+TEST_F(ServerCubeTest, ACubePublishedAgainUnderPendingChangesTakesThem) {
+    publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), P::sales(0, 0, 0), 1e-9);
+    EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), P::sales(0, 0, 0), 1e-9);
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    bob->BeginTrans();
+    bob->Execute(update(P::month(1) + ", " + P::item(1), 600));
+    publishToServer(cubePath, testServer(), catalog, true);
+    // Ann reads a cell not read before: the old cube's tables are gone, the new cube is opened.
+    EXPECT_NEAR(valueOn(ann, P::quarter(1, 0), P::category(1)).toDouble(), *P::sum(P::sales, P::months(1, 0), {2, 3}, {0}), 1e-9);
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "the pending change is kept";
+    QStringList told = ann->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("The cube Plan was published again on the OLAP server '%1' after you opened it. Your pending change was "
+                                      "kept for the new cube.")
+                           .arg(testServer()));
+    ann->CommitTrans();
+    // Bob commits without reading first: the commit finds the cube published again.
+    bob->CommitTrans();
+    told = bob->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The cube Plan was published again"))) << told[0].toStdString();
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 500, 1e-9);
+    EXPECT_NEAR(valueOn(cy, P::month(1), P::item(1)).toDouble(), 600, 1e-9);
+
+    cy->BeginTrans();
+    cy->Execute(update(P::month(2) + ", " + P::item(2), 700));
+    ASSERT_TRUE(removeFromServer(testServer(), catalog, QStringLiteral("Plan")));
+    const ErrorOf removed = errorOf([&] { cy->CommitTrans(); });
+    EXPECT_EQ(removed.description,
+              QStringLiteral("The cube Plan was removed from the OLAP server '%1' after you opened it. These pending changes cannot be committed: "
+                             "(%2, %3, [Scenario].[Actual], [Measures].[Sales]) = 700")
+                  .arg(testServer(), P::month(2), P::item(2)))
+        << removed.description.toStdString();
 }
 
 }  // namespace
