@@ -95,6 +95,14 @@ QString oneLine(const char* message) {
     return s;
 }
 
+// Whether `role` was made a member of `group` itself (not through another role).
+bool isMember(PgConnection& pg, const QString& role, const QString& group, const QString& context) {
+    return pg.exec("SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles r ON r.oid = m.member "
+                   "WHERE r.rolname = $1 AND g.rolname = $2",
+                   {role, group}, context)
+               .rows() > 0;
+}
+
 void rollback(PgConnection& pg) {
     if (PQstatus(pg.handle()) == CONNECTION_OK) PQclear(PQexec(pg.handle(), "ROLLBACK"));
 }
@@ -219,7 +227,7 @@ QString grantCatalogRight(const QString& server, const QString& catalog, const Q
     try {
         // The role has this one right afterwards (each right holds the ones before it).
         for (CatalogRight other : {CatalogRight::Read, CatalogRight::Write, CatalogRight::Publish})
-            if (other != right)
+            if (other != right && isMember(*pg, role, c.role(other), context))
                 pg->command("REVOKE " + pg->identifier(c.role(other)) + " FROM " + pg->identifier(role), context);
         pg->command("GRANT " + pg->identifier(c.role(right)) + " TO " + pg->identifier(role), context);
         pg->command("COMMIT", context);
@@ -235,14 +243,13 @@ bool revokeCatalogRights(const QString& server, const QString& catalog, const QS
     const QString context = QStringLiteral("Access to the catalog '%1' cannot be taken on the OLAP server '%2'").arg(catalog, pg->server());
     const auto c = findCatalog(*pg, catalog, context);
     if (!c) raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalog, pg->server()));
-    const PgResult had = pg->exec("SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles r ON r.oid = m.member "
-                                  "WHERE r.rolname = $1 AND g.rolname IN ($2, $3, $4)",
-                                  {role, c->readRole, c->writeRole, c->publishRole}, context);
-    if (had.rows() == 0) return false;
-    pg->command("REVOKE " + pg->identifier(c->readRole) + ", " + pg->identifier(c->writeRole) + ", " + pg->identifier(c->publishRole) +
-                    " FROM " + pg->identifier(role),
-                context);
-    return true;
+    bool had = false;
+    for (CatalogRight right : {CatalogRight::Read, CatalogRight::Write, CatalogRight::Publish})
+        if (isMember(*pg, role, c->role(right), context)) {
+            pg->command("REVOKE " + pg->identifier(c->role(right)) + " FROM " + pg->identifier(role), context);
+            had = true;
+        }
+    return had;
 }
 
 PgResult execWaiting(PgConnection& pg, const QByteArray& sql, const QStringList& params, const QString& what, const LockWait& wait,

@@ -221,9 +221,12 @@ TEST_F(ServerCubeTest, HostileNamesStayNames) {
     // A connection string's Data Source is the server text alone.
     const QString port = testServer().section(QLatin1Char(':'), 1);
     for (const QString& text : {QStringLiteral("host=127.0.0.1 port=%1 dbname=vantrel").arg(port),
+                                QStringLiteral("127.0.0.1 port=%1 dbname=postgres").arg(port),
                                 QStringLiteral("postgresql://127.0.0.1:%1/vantrel").arg(port)}) {
         const ErrorOf e = errorOf([&] { cn->connect(QStringLiteral("MSOLAP.2"), text); });
         EXPECT_FALSE(e.description.isEmpty()) << text.toStdString() << " connected";
+        // A server was named, though not one that can be reached.
+        EXPECT_TRUE(e.description.startsWith(QStringLiteral("The OLAP server '%1' cannot be reached: ").arg(text))) << e.description.toStdString();
         EXPECT_EQ(cn->catalogs().count(), 0);
     }
     const PgTarget t = pgTargetOf(QStringLiteral("db.example.com:5433"));
