@@ -41,6 +41,20 @@ QString oneLine(const char* message) {
     return s;
 }
 
+// Parameters as libpq takes them: UTF-8 texts, a null QString as SQL NULL.
+struct TextParams {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    explicit TextParams(const QStringList& params) {
+        texts.reserve(params.size());
+        for (const QString& p : params) {
+            texts.push_back(p.toUtf8());
+            values.push_back(p.isNull() ? nullptr : texts.back().constData());
+        }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
+
 }  // namespace
 
 PgTarget pgTargetOf(const QString& server) {
@@ -141,18 +155,33 @@ void PgConnection::raiseFailure(const QString& context, pg_result* result) const
 
 PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, const QString& context) {
     ensureConnected();
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
-    texts.reserve(params.size());
-    for (const QString& p : params) {
-        texts.push_back(p.toUtf8());
-        values.push_back(p.isNull() ? nullptr : texts.back().constData());
-    }
-    pg_result* r = PQexecParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0);
+    const TextParams p(params);
+    pg_result* r = PQexecParams(conn_, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0);
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
     return PgResult(r);
+}
+
+void PgConnection::send(const QByteArray& sql, const QStringList& params) {
+    ensureConnected();
+    const TextParams p(params);
+    if (!PQsendQueryParams(conn_, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0)) raiseUnreachable();
+}
+
+PgResult PgConnection::collect(const QString& context) {
+    PgResult result;
+    pg_result* failed = nullptr;
+    while (pg_result* r = PQgetResult(conn_)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if ((s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) && !failed)
+            result = PgResult(r);
+        else if (!failed)
+            failed = r;
+        else
+            PQclear(r);
+    }
+    if (failed || PQstatus(conn_) != CONNECTION_OK) raiseFailure(context, failed);
+    return result;
 }
 
 PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary,

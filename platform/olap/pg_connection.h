@@ -61,6 +61,10 @@ public:
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
     void command(const QByteArray& sql, const QString& context) { exec(sql, {}, context); }
+    // One statement sent without waiting for it (raises the "cannot be reached" text when it
+    // cannot be sent), and its outcome collected once libpq has it all, as `exec` answers it.
+    void send(const QByteArray& sql, const QStringList& params);
+    PgResult collect(const QString& context);
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
 

@@ -7,7 +7,6 @@
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
-#include <vector>
 
 namespace vt::olap {
 
@@ -87,13 +86,6 @@ std::optional<ServerCatalog> catalogOf(const PgResult& r) {
 
 const char* const kCatalogColumns =
     "id, name, vantrel.catalog_role(id, 'read'), vantrel.catalog_role(id, 'write'), vantrel.catalog_role(id, 'publish')";
-
-QString oneLine(const char* message) {
-    QString s = QString::fromUtf8(message).trimmed();
-    s.replace(QRegularExpression(QStringLiteral("\\s*\\n\\s*")), QStringLiteral(" "));
-    if (s.startsWith(QLatin1String("ERROR:"))) s = s.mid(6).trimmed();
-    return s;
-}
 
 // Whether `role` was made a member of `group` itself (not through another role).
 bool isMember(PgConnection& pg, const QString& role, const QString& group, const QString& context) {
@@ -255,16 +247,7 @@ bool revokeCatalogRights(const QString& server, const QString& catalog, const QS
 PgResult execWaiting(PgConnection& pg, const QByteArray& sql, const QStringList& params, const QString& what, const LockWait& wait,
                      const QString& context) {
     pg_conn* conn = pg.handle();
-    if (PQstatus(conn) != CONNECTION_OK) pg.raiseUnreachable();
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
-    texts.reserve(params.size());
-    for (const QString& p : params) {
-        texts.push_back(p.toUtf8());
-        values.push_back(p.isNull() ? nullptr : texts.back().constData());
-    }
-    if (!PQsendQueryParams(conn, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
-        pg.raiseUnreachable();
+    pg.send(sql, params);
     QElapsedTimer clock;
     clock.start();
     std::shared_ptr<PgConnection> watcher;
@@ -307,20 +290,7 @@ PgResult execWaiting(PgConnection& pg, const QByteArray& sql, const QStringList&
             raiseOlap(QStringLiteral("Gave up after %1 s waiting for %2").arg(wait.seconds).arg(holder.isEmpty() ? what : holder));
         }
     }
-    PgResult result;
-    QString failure;
-    while (pg_result* r = PQgetResult(conn)) {
-        const ExecStatusType s = PQresultStatus(r);
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
-            if (failure.isEmpty()) failure = oneLine(PQresultErrorMessage(r));
-            PQclear(r);
-        } else {
-            result = PgResult(r);
-        }
-    }
-    if (PQstatus(conn) != CONNECTION_OK) pg.raiseUnreachable();
-    if (!failure.isEmpty()) raiseOlap(context + QStringLiteral(": ") + failure);
-    return result;
+    return pg.collect(context);
 }
 
 }  // namespace vt::olap

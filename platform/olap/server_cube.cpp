@@ -266,6 +266,25 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     return rows;
 }
 
+namespace {
+
+// The columns of a write-back row as writebackRowOf reads them.
+const char* const kWritebackColumns =
+    "id, tuple, method, value, user_name, to_char(written AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+
+ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
+    ServerCube::WritebackRow w;
+    w.id = r.integer(i, 0);
+    w.tuple = r.text(i, 1);
+    w.method = r.text(i, 2);
+    if (!r.isNull(i, 3)) w.value = r.number(i, 3);
+    w.user = r.text(i, 4);
+    w.written = timeOf(r, i, 5);
+    return w;
+}
+
+}  // namespace
+
 std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
@@ -275,9 +294,7 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
     }
     PgResult r;
     try {
-        r = pg_->exec("SELECT id, tuple, method, value, user_name, "
-                      "to_char(written AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM " +
-                          table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
+        r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
                       {QString::number(afterId)}, context);
     } catch (const VtError& e) {
         if (e.number() == kErrUnreachable) throw;
@@ -285,16 +302,7 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
         throw;
     }
     std::vector<WritebackRow> out;
-    for (int i = 0; i < r.rows(); ++i) {
-        WritebackRow w;
-        w.id = r.integer(i, 0);
-        w.tuple = r.text(i, 1);
-        w.method = r.text(i, 2);
-        if (!r.isNull(i, 3)) w.value = r.number(i, 3);
-        w.user = r.text(i, 4);
-        w.written = timeOf(r, i, 5);
-        out.push_back(std::move(w));
-    }
+    for (int i = 0; i < r.rows(); ++i) out.push_back(writebackRowOf(r, i));
     return out;
 }
 
@@ -644,22 +652,14 @@ void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, co
     if (!tableExists(pg, oldTable, context)) return;
     execWaiting(pg, "LOCK TABLE " + oldTable + " IN EXCLUSIVE MODE", {},
                 QStringLiteral("the write-back of the cube %1 in the catalog '%2'").arg(cube->def.name, catalog.name), wait, context);
-    const PgResult r = pg.exec("SELECT id, tuple, method, value, user_name, "
-                               "to_char(written AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM " +
-                                   oldTable + " ORDER BY id",
-                               context);
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + oldTable + " ORDER BY id", context);
     if (r.rows() == 0) return;
     std::shared_ptr<KCubeCore> core = KCubeCore::over(cube, QString());
     QStringList carried;
     std::map<QString, QStringList> kept;  // by reason
     for (int i = 0; i < r.rows(); ++i) {
-        KeptEntry e;
-        e.entry = r.integer(i, 0);
-        e.tuple = r.text(i, 1);
-        e.method = r.text(i, 2);
-        if (!r.isNull(i, 3)) e.value = r.number(i, 3);
-        e.user = r.text(i, 4);
-        e.written = timeOf(r, i, 5);
+        const ServerCube::WritebackRow w = writebackRowOf(r, i);
+        KeptEntry e{w.id, w.tuple, w.method, w.value, w.user, w.written, QString()};
         WritebackEntry resolved;
         if (!writeEnabled)
             e.reason = QStringLiteral("the new cube is not write-enabled");

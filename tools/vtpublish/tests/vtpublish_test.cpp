@@ -10,6 +10,7 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
+#include "olap/tests/eval_fixture.h"
 #include "olap/tests/pg_cut_proxy.h"
 #include "olap/tests/pg_test_server.h"
 #include "olap/tests/plan_cube.h"
@@ -50,19 +51,6 @@ QString administrator() {
     return pg->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
 }
 
-struct Failure {
-    int32_t number = 0;
-    QString description;
-};
-template <typename F>
-Failure failureOf(F&& f) {
-    try {
-        f();
-    } catch (const VtError& e) {
-        return Failure{e.number(), e.description()};
-    }
-    return Failure{};
-}
 
 // A person's ADO connection to the catalog, as a data entry sheet opens it.
 std::shared_ptr<Connection> adoServer(const QString& server, const QString& catalog) {
@@ -176,7 +164,7 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
         EXPECT_DOUBLE_EQ(salesOn(cn, PlanCube::month(0), PlanCube::item(0)), jan);
         cn->BeginTrans();
         cn->Execute(setTo(PlanCube::month(0), PlanCube::item(0), 5));
-        const Failure f = failureOf([&] { cn->CommitTrans(); });
+        const ErrorOf f = errorOf([&] { cn->CommitTrans(); });
         EXPECT_EQ(f.number, kErrNoAccess);
         EXPECT_EQ(f.description, QStringLiteral("You may not write back to the cubes of the catalog '%1' on the OLAP server '%2'. Ask %3, the "
                                                 "administrator of the OLAP server, to give you writing access.")
@@ -184,7 +172,7 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
     }
     {
         AsRole outsider(outsiderRole());
-        const Failure f = failureOf([&] { openServerCube(server, catalog, QStringLiteral("Plan")); });
+        const ErrorOf f = errorOf([&] { openServerCube(server, catalog, QStringLiteral("Plan")); });
         EXPECT_EQ(f.number, kErrNoAccess);
         EXPECT_EQ(f.description, QStringLiteral("You may not read the cubes of the catalog '%1' on the OLAP server '%2'. Ask %3, the administrator "
                                                 "of the OLAP server, to give you reading access.")
@@ -217,12 +205,12 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
                                    QStringLiteral("TRUNCATE %1").arg(table),
                                    QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table)}) {
             pg->command("BEGIN", QStringLiteral("writer"));
-            const Failure f = failureOf([&] { pg->command(sql.toUtf8(), QStringLiteral("writer")); });
+            const ErrorOf f = errorOf([&] { pg->command(sql.toUtf8(), QStringLiteral("writer")); });
             EXPECT_TRUE(f.description.contains(QStringLiteral("permission denied"))) << sql.toStdString() << ": " << f.description.toStdString();
             pg->command("ROLLBACK", QStringLiteral("writer"));
         }
         pg->command("BEGIN", QStringLiteral("writer"));
-        const Failure lock = failureOf([&] {
+        const ErrorOf lock = errorOf([&] {
             pg->exec("SELECT 1 FROM vantrel.catalogs WHERE lower(name) = lower($1) FOR UPDATE", {catalog}, QStringLiteral("writer"));
         });
         EXPECT_TRUE(lock.description.contains(QStringLiteral("permission denied"))) << lock.description.toStdString();
@@ -239,7 +227,7 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
     // Access taken away.
     EXPECT_EQ(vtpublish({QStringLiteral("revoke"), server, catalog, readerRole()}).code, 0);
     AsRole reader(readerRole());
-    EXPECT_EQ(failureOf([&] { openServerCube(server, catalog, QStringLiteral("Plan")); }).number, kErrNoAccess);
+    EXPECT_EQ(errorOf([&] { openServerCube(server, catalog, QStringLiteral("Plan")); }).number, kErrNoAccess);
 }
 
 // Publishing again carries the team's committed entries over to the new cube by member names;
