@@ -173,7 +173,11 @@ std::shared_ptr<AdoCube> Connection::openServer(const QString& name) {
     return cube;
 }
 
-std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
+std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) { return cubeNamed(name, true); }
+
+// `askServer`: whether to ask if the cube was published again (each query does; a write does not,
+// as its entry moves to the new cube at the next query or commit).
+std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name, bool askServer) {
     requireOpen();
     for (const auto& c : cubes_)
         if (c->name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -181,7 +185,7 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
             // entries: asked of the server at each query (one small statement).
             const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr;
             bool gone = server && server->gone();
-            if (server && !gone) {
+            if (server && !gone && askServer) {
                 c->checkedAt = QDateTime::currentMSecsSinceEpoch();
                 try {
                     gone = server->currentId() != server->entry().id;
@@ -379,7 +383,7 @@ std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, Varia
     passPoint("olap", QStringLiteral("Execute"));
     if (!isUpdateCube(commandText)) raiseOlap(QStringLiteral("The provider runs UPDATE CUBE statements only"));
     const UpdateCubeStatement u = parseUpdateCube(commandText);
-    const std::shared_ptr<AdoCube> cube = cubeNamed(u.cube);
+    const std::shared_ptr<AdoCube> cube = cubeNamed(u.cube, false);
     if (cube->server && !cube->data->info.writeEnabled)
         raiseOlap(QStringLiteral("The cube %1 is not write-enabled").arg(cube->name));
     if (!cube->writeback->error.isEmpty()) raiseOlap(cube->writeback->error);

@@ -147,6 +147,7 @@ private:
     std::shared_ptr<AdoCube> openCubeFile(const QString& path);
     void afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore);
     std::shared_ptr<AdoCube> openServer(const QString& name);
+    std::shared_ptr<AdoCube> cubeNamed(const QString& name, bool askServer);
     std::shared_ptr<AdoCube> replaceGone(std::shared_ptr<AdoCube> cube);
     void commitPending(std::shared_ptr<AdoCube> cube);
     void commitOnce(const std::shared_ptr<AdoCube>& cube);

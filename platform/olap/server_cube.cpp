@@ -269,8 +269,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
 namespace {
 
 // The columns of a write-back row as writebackRowOf reads them.
-const char* const kWritebackColumns =
-    "id, tuple, method, value, user_name, to_char(written AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+const char* const kWritebackColumns = "id, tuple, method, value, user_name, (extract(epoch FROM written) * 1000)::bigint";
 
 ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
     ServerCube::WritebackRow w;
@@ -279,7 +278,7 @@ ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
     w.method = r.text(i, 2);
     if (!r.isNull(i, 3)) w.value = r.number(i, 3);
     w.user = r.text(i, 4);
-    w.written = timeOf(r, i, 5);
+    if (!r.isNull(i, 5)) w.written = QDateTime::fromMSecsSinceEpoch(r.integer(i, 5), Qt::UTC);
     return w;
 }
 

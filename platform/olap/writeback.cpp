@@ -118,6 +118,23 @@ public:
         return out;
     }
 
+    // Reads at once the stored values of the cells the allocations among entries not seen yet
+    // write: what each one's net change starts from. Read one by one they would each be a
+    // statement to a server cube.
+    void prefetchAllocations(const CubeData& data, const Writeback& wb) {
+        const int n = wb.count();
+        if (prefetched_ > n) prefetched_ = 0;
+        std::vector<std::vector<CellMember>> cells;
+        for (; prefetched_ < n; ++prefetched_) {
+            const WritebackEntry& e = wb.at(prefetched_);
+            if (e.method != WritebackEntry::Allocation || e.before) continue;
+            std::vector<CellMember>& cell = cells.emplace_back();
+            for (size_t h = 0; h < e.cell.member.size(); ++h)
+                if (e.cell.member[h] >= 0) cell.push_back(CellMember{static_cast<int>(h), e.cell.member[h], e.cell.dataOnly[h] != 0});
+        }
+        if (!cells.empty()) data.prefetch(cells);
+    }
+
 private:
     // Running net changes of a group's entries of one measure, by the members of their cells at
     // the depths of a cell read (-1: a hierarchy the cell leaves out).
@@ -212,6 +229,7 @@ private:
         if (!extends) {
             groups_.clear();
             count_ = 0;
+            prefetched_ = 0;
         }
         for (; count_ < n; ++count_) add(data, wb.at(count_), count_);
         lastMark_ = n > 0 ? wb.at(n - 1).indexed : 0;
@@ -245,6 +263,7 @@ private:
     std::vector<std::unique_ptr<Group>> groups_;
     int count_ = 0;
     uint64_t lastMark_ = 0;
+    int prefetched_ = 0;  // the entries whose cells were read ahead
 };
 
 namespace {
@@ -291,7 +310,10 @@ public:
             step.added = added;
             step.allocated = e.value * share;
             if (inside == e.cell) {
-                if (!e.before) e.before = before(e.cell, j);
+                if (!e.before) {
+                    index->prefetchAllocations(data_, writeback_);
+                    e.before = before(e.cell, j);
+                }
                 step.old = *e.before;
             } else {
                 step.old = before(inside, j);
@@ -315,7 +337,10 @@ private:
     double netChange(int j) const {
         const WritebackEntry& e = writeback_.at(j);
         if (e.method == WritebackEntry::Increment) return e.value;
-        if (!e.before) e.before = Stored(data_, model_, writeback_, e.measure).before(e.cell, j);
+        if (!e.before) {
+            writeback_.indexSlot.index->prefetchAllocations(data_, writeback_);
+            e.before = Stored(data_, model_, writeback_, e.measure).before(e.cell, j);
+        }
         return e.value - e.before->value_or(0);
     }
 

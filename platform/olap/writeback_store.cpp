@@ -40,6 +40,11 @@ QStringList splitTuple(const QString& text) {
 }  // namespace
 
 bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e) {
+    return writebackEntryOf(core, tuple, method, value, e, nullptr);
+}
+
+bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e,
+                      QHash<QString, std::optional<MemberId>>* known) {
     const CubeData& data = core.data();
     e.cell.member.assign(data.hierarchies.size(), -1);
     e.cell.dataOnly.assign(data.hierarchies.size(), 0);
@@ -52,9 +57,16 @@ bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& meth
     else
         return false;
     for (const QString& name : splitTuple(tuple)) {
-        const KMemberRef m = core.session()->memberByUniqueName(name);
-        if (!m) return false;
-        const MemberId id = m->id();
+        std::optional<MemberId> found;
+        if (const auto it = known ? known->constFind(name) : QHash<QString, std::optional<MemberId>>::const_iterator();
+            known && it != known->cend()) {
+            found = *it;
+        } else {
+            if (const KMemberRef m = core.session()->memberByUniqueName(name)) found = m->id();
+            if (known) known->insert(name, found);
+        }
+        if (!found) return false;
+        const MemberId id = *found;
         if (id.kind == MemberId::Calculated) return false;
         if (id.kind == MemberId::Measure) {
             if (e.measure >= 0 || data.def.measures[id.index].function != AggregateFunction::Sum) return false;
@@ -89,10 +101,12 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     }
     wb.syncedAt = now;
     if (rows.empty()) return;
+    QHash<QString, std::optional<MemberId>> known;  // the members the entries name, looked up once
+    wb.committed.reserve(wb.committed.size() + rows.size());
     for (const ServerCube::WritebackRow& row : rows) {
         WritebackEntry e;
         wb.serverMark = row.id;
-        if (!row.value || !writebackEntryOf(core, row.tuple, row.method, *row.value, e)) {
+        if (!row.value || !writebackEntryOf(core, row.tuple, row.method, *row.value, e, &known)) {
             // A row that names no cell of the cube: left out, and the cube stays readable.
             wb.skipped.push_back(Writeback::Skipped{row.id, row.tuple, row.method, row.user, row.written});
             continue;

@@ -10,10 +10,13 @@
 // cell of the cube is skipped (Writeback::skipped) and the others apply. A local cube file has no
 // committed write-back: its writes stay in the open transaction.
 
+#include "olap/k_metadata.h"
 #include "olap/writeback.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vt::olap {
@@ -35,6 +38,9 @@ int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entr
 // member or measure it does not have, a calculated member, a measure that is not a sum) or its
 // method is unknown.
 bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e);
+// The same with the members already looked up by unique name (filled as it goes).
+bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e,
+                      QHash<QString, std::optional<MemberId>>* known);
 
 // Reads the entries others committed since the last read (at most once a second unless `force`).
 // Between syncs a cube shows what it last read.
