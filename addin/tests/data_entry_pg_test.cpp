@@ -307,6 +307,32 @@ TEST_F(DataEntryPgTest, APersonWithoutTheRightIsToldWhomToAsk) {
     }
 }
 
+// A committed row that names no cell of the cube (added with SQL) leaves the sheet readable with the
+// other entries applied; the person is told once which row was left out.
+TEST_F(DataEntryPgTest, ACommittedRowThatNamesNoCellIsLeftOutAndReported) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 14), ('sql', $2, 'ALLOCATION', 99)",
+                {QStringLiteral("(%1, %2, %3)").arg(kNorth, kApples, kAmount), QStringLiteral("([Region].[Atlantis], %1, %2)").arg(kApples, kAmount)},
+                QStringLiteral("rows"));
+    const QString role = admin->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    auto wb = makeWorkbook(serverLayout());
+    User::instance().answerMsgBox(ui::vbOK);
+    enter(wb);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("1 committed change of this cube names cells the cube does not have and is left out of its "
+                                                   "figures:\r\n([Region].[Atlantis], %1, %2) by %3 at ")
+                                        .arg(kApples, kAmount, role)))
+        << shown[0].toStdString();
+    EXPECT_TRUE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 14) << "the other entry applies";
+    leave(wb);
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty()) << "told once";
+}
+
 TEST_F(DataEntryPgTest, ACubeThatIsNotWriteEnabledIsNotEntered) {
     olap::publishToServer(cubPath, olap::testing::testServer(), catalog, false);
     auto wb = makeWorkbook(serverLayout());

@@ -169,6 +169,9 @@ ServerCatalog makeCatalog(PgConnection& pg, const QString& name, const QString& 
                                     .arg(name, pg.server(), serverAdministrator(pg)));
     pg.command("BEGIN", context);
     try {
+        // Administrators make catalogs one at a time: granting on the shared objects at once fails
+        // on the server. Only they (and publishers, who take no part here) may take this lock.
+        pg.command("LOCK TABLE vantrel.catalogs IN SHARE ROW EXCLUSIVE MODE", context);
         const PgResult made = pg.exec("INSERT INTO vantrel.catalogs(name) VALUES($1) ON CONFLICT ((lower(name))) DO NOTHING RETURNING id",
                                       {name}, context);
         if (made.rows() == 0) {
