@@ -289,6 +289,48 @@ TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
     EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 40, 1e-9);
 }
 
+// A publish of a cube people are reading leaves the old cube whole until its end: held up
+// while carrying the write-back over (a commit in progress holds the table), it lets a person open
+// and read the old cube without waiting; once it is done, the new cube reads with the entries.
+TEST_F(ServerCubeTest, TheOldCubeReadsUndisturbedWhileItIsPublishedAgain) {
+    const ServerCubeEntry old = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->CommitTrans();
+    const QString table = QStringLiteral("vantrel.cube_%1_writeback").arg(old.id);
+    auto admin = PgConnection::open(testServer());
+    admin->command("BEGIN", QStringLiteral("lock"));
+    admin->command("LOCK TABLE " + table.toUtf8() + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+    ErrorOf failure;
+    std::thread publish([&] { failure = errorOf([&] { publishToServer(cubePath, testServer(), catalog, true); }); });
+    bool held = false;
+    for (int i = 0; i < 2400 && !held; ++i) {
+        held = admin->exec("SELECT 1 FROM pg_locks WHERE relation = $1::regclass AND NOT granted", {table}, QStringLiteral("waiting")).rows() > 0;
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(held) << "the publish came to the write-back table";
+    // A reader who would wait on a lock gives up instead of holding the test up.
+    const bool hadOptions = qEnvironmentVariableIsSet("PGOPTIONS");
+    const QByteArray options = qgetenv("PGOPTIONS");
+    qputenv("PGOPTIONS", options + " -c lock_timeout=20000");
+    const ErrorOf read = errorOf([&] {
+        auto bob = adoServer(QStringLiteral("bob"));
+        EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), 500, 1e-9);
+        EXPECT_NEAR(valueOn(bob, P::quarter(0, 0), P::category(0)).toDouble(), *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) + 500, 1e-9);
+    });
+    if (hadOptions)
+        qputenv("PGOPTIONS", options);
+    else
+        qunsetenv("PGOPTIONS");
+    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    publish.join();
+    EXPECT_TRUE(read.description.isEmpty()) << read.description.toStdString();
+    ASSERT_TRUE(failure.description.isEmpty()) << failure.description.toStdString();
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "carried over to the new cube";
+}
+
 // A cube published again while a person has changes pending: the person's next read opens the new
 // cube with the changes kept, the commit lands in the new cube, and the person is told. A cube
 // removed meanwhile says so, and which changes cannot be committed.
