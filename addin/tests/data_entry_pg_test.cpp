@@ -10,6 +10,7 @@
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
 #include "olap/pg_connection.h"
+#include "olap/server_catalog.h"
 #include "olap/server_cube.h"
 #include "olap/tests/pg_test_server.h"
 #include "testkit/qt_printers.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -41,7 +43,7 @@ using ui::testing::WaitWatch;
 // (host/tests/program_script.cpp), told to go on by files appearing in a folder of the test's.
 class PeerProgram {
 public:
-    PeerProgram(const QString& workbook, const QString& entry, const QString& refreshEntry, const QString& cells)
+    PeerProgram(const QString& workbook, const QString& entry, const QString& refreshEntry, const QString& cells, int commitMessages = 1)
         : signals_(vt::testkit::freshFolder(QStringLiteral("peer-signals"))) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTREL_HOME"), vt::testkit::freshFolder(QStringLiteral("peer-home")) + QStringLiteral("/home"));
@@ -53,6 +55,7 @@ public:
         env.insert(QStringLiteral("VT_PEER_REFRESH_ENTRY"), refreshEntry);
         env.insert(QStringLiteral("VT_PEER_CELLS"), cells);
         env.insert(QStringLiteral("VT_PEER_SIGNALS"), signals_);
+        env.insert(QStringLiteral("VT_PEER_COMMIT_MESSAGES"), QString::number(commitMessages));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral(VT_SCRIPTED_PROGRAM), {});
@@ -278,6 +281,90 @@ TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheN
     commit("Data Entry Commit Successful");
     EXPECT_EQ(held.entries(), 1);
     EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
+}
+
+// The administrator publishes the cube again (vtpublish) while the other person has a change
+// pending: their commit goes to the new cube, and they are told the cube was published again.
+TEST_F(DataEntryPgTest, APublishWhileAnotherProgramHasPendingChangesCommitsThemToTheNewCube) {
+    const QString cube = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true).cube;
+    auto wb = makeWorkbook(serverLayout());
+    wb->SaveAs(QDir(folder).filePath(QStringLiteral("Entry.xls")));
+    const QString shared = vt::testkit::freshFolder(QStringLiteral("peer-machine")) + QStringLiteral("/Entry.xls");
+    ASSERT_TRUE(QFile::copy(wb->FullName(), shared));
+    PeerProgram other(shared, QStringLiteral("B6=25"), QStringLiteral("B6=26"), QStringLiteral("B4,B5,B6"), 2);
+    ASSERT_TRUE(other.waitToSay(QStringLiteral("waiting for commit")));
+    EXPECT_EQ(other.figure("typed", "B6"), QStringLiteral("25")) << other.output().toStdString();
+
+    QProcess vtpublish;
+    vtpublish.start(QStringLiteral(VT_PUBLISH_PROGRAM), {QStringLiteral("publish"), cubPath, cube, olap::testing::testServer(), catalog,
+                                                         QStringLiteral("--write-enabled")});
+    ASSERT_TRUE(vtpublish.waitForFinished(120000));
+    ASSERT_EQ(vtpublish.exitCode(), 0) << vtpublish.readAllStandardError().toStdString();
+
+    other.signal(QStringLiteral("commit"));
+    ASSERT_TRUE(other.waitToSay(QStringLiteral("waiting for refresh")));
+    const QStringList asked = other.said().filter(QRegularExpression(QStringLiteral("^asked ")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("asked The cube %1 was published again on the OLAP server '%2' after you opened it. Your pending "
+                                              "change was kept for the new cube.")
+                                   .arg(cube, olap::testing::testServer())))
+        << other.output().toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("asked Data Entry Commit Successful"))) << other.output().toStdString();
+    EXPECT_EQ(other.figure("committed", "B6"), QStringLiteral("25")) << other.output().toStdString();
+    EXPECT_EQ(committed({kNorth, kPears, kAmount}), 25) << "committed to the new cube";
+    other.signal(QStringLiteral("refresh"));
+    other.expectCleanEnd();
+}
+
+// People the administrator gave no right to write back (or none at all) are told what they lack
+// and whom to ask, and the sheet is not entered.
+TEST_F(DataEntryPgTest, APersonWithoutTheRightIsToldWhomToAsk) {
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, olap::testing::readerRole(), olap::CatalogRight::Read);
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const QString administrator = admin->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    auto wb = makeWorkbook(serverLayout());
+    const struct {
+        QString role, lacks;
+    } people[] = {{olap::testing::readerRole(), QStringLiteral("write back to the cubes of")},
+                  {olap::testing::outsiderRole(), QStringLiteral("read the cubes of")}};
+    for (const auto& person : people) {
+        olap::testing::AsRole as(person.role);
+        User::instance().answerMsgBox(ui::vbOK);
+        enter(wb);
+        const QString access = person.lacks.startsWith(QLatin1String("read")) ? QStringLiteral("reading") : QStringLiteral("writing");
+        EXPECT_EQ(messages(), QStringList({QStringLiteral("You may not %1 the catalog '%2' on the OLAP server '%3'. Ask %4, the administrator "
+                                                          "of the OLAP server, to give you %5 access.")
+                                               .arg(person.lacks, catalog, olap::testing::testServer(), administrator, access)}))
+            << person.role.toStdString();
+        EXPECT_FALSE(dataEntryMenu());
+        leave(wb);
+    }
+}
+
+// A committed row that names no cell of the cube (added with SQL) leaves the sheet readable with the
+// other entries applied; the person is told once which row was left out.
+TEST_F(DataEntryPgTest, ACommittedRowThatNamesNoCellIsLeftOutAndReported) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 14), ('sql', $2, 'ALLOCATION', 99)",
+                {QStringLiteral("(%1, %2, %3)").arg(kNorth, kApples, kAmount), QStringLiteral("([Region].[Atlantis], %1, %2)").arg(kApples, kAmount)},
+                QStringLiteral("rows"));
+    const QString role = admin->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    auto wb = makeWorkbook(serverLayout());
+    User::instance().answerMsgBox(ui::vbOK);
+    enter(wb);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("1 committed change of this cube names cells the cube does not have and is left out of its "
+                                                   "figures:\r\n([Region].[Atlantis], %1, %2) by %3 at ")
+                                        .arg(kApples, kAmount, role)))
+        << shown[0].toStdString();
+    EXPECT_TRUE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 14) << "the other entry applies";
+    leave(wb);
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty()) << "told once";
 }
 
 TEST_F(DataEntryPgTest, ACubeThatIsNotWriteEnabledIsNotEntered) {

@@ -5,12 +5,14 @@
 //     middle level of the second, a fresh connection and an empty cache) against the same sums as
 //     one GROUP BY over the facts, typed as a person types it in psql;
 //   - the first read of a 100 x 100 grid of leaves against the best GROUP BY for those sums;
-//   - a commit of 1,600 written cells (40 x 40 leaves), against the target of 0.5 s.
+//   - a commit of 1,600 written cells (40 x 40 leaves), against the target of 0.5 s;
+//   - the upper grid and the leaf grid read again after [entries] committed write-back entries
+//     (10,000 unless given) on random leaf cells, against the same reads just before them.
 // Three dimensions of three levels (10 x 10 x 10 members each), two measures.
 //
 // Run (the optimised build, with a cluster to use):
 //   bash scripts/pg-cluster start /tmp/bench-pg 54400
-//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [fact rows]
+//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [fact rows] [entries]
 
 #include "olap/ado_connection.h"
 #include "olap/cell_value.h"
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString server = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("127.0.0.1:54400");
     const int rows = argc > 2 ? std::atoi(argv[2]) : 10000000;
+    const int entries = argc > 3 ? std::atoi(argv[3]) : 10000;
     QTemporaryDir tmp;
     const QString folder = tmp.path();
     QDir().mkpath(folder + QStringLiteral("/home"));
@@ -216,6 +219,11 @@ int main(int argc, char** argv) {
     std::printf("leaf 100 x 100 grid: first read %.3f s, GROUP BY %.3f s: %.2f x (target <= 1.5); grid total %.2f\n", leaf, leafRef,
                 leaf / leafRef, leafTotal);
 
+    // The same grids read just before write-back entries are committed.
+    double unused = 0;
+    const double upperBefore = readGrid(server, atDepth(*cube, 0, 1), atDepth(*cube, 1, 1), unused);
+    const double leafBefore = readGrid(server, rowsLeaf, colsLeaf, unused);
+
     // A commit of 1,600 cells.
     Connection cn;
     cn.Open(QStringLiteral("Location=") + connectionValue(server) + QStringLiteral(";Provider=MSOLAP.2;User ID=bench;Initial Catalog=Bench"));
@@ -236,6 +244,26 @@ int main(int argc, char** argv) {
     cn.CommitTrans();
     const double commit = secondsSince(start);
     std::printf("commit of 1600 cells: %.3f s (target <= 0.5)\n", commit);
+
+    // Committed entries do not slow reading: the rest of the entries on random leaf cells, in
+    // commits of a thousand, then the two grids again.
+    std::mt19937 pick(7);
+    std::uniform_int_distribution<int> leafA(0, static_cast<int>(atDepth(*cube, 0, 2).size()) - 1);
+    const std::vector<int> leavesA = atDepth(*cube, 0, 2), leavesB = atDepth(*cube, 1, 2);
+    for (int written = 1600; written < entries;) {
+        cn.BeginTrans();
+        for (int i = 0; i < 1000 && written < entries; ++i, ++written)
+            cn.Execute(QStringLiteral("UPDATE CUBE [Bench] SET (%1, %2, [Measures].[Amount]) = %3 USE_EQUAL_ALLOCATION")
+                           .arg(uniqueName("DimA", a, leavesA[leafA(pick)]), uniqueName("DimB", b, leavesB[leafA(pick) % leavesB.size()]))
+                           .arg(written));
+        cn.CommitTrans();
+    }
+    const double upperAfter = readGrid(server, atDepth(*cube, 0, 1), atDepth(*cube, 1, 1), unused);
+    const double leafAfter = readGrid(server, rowsLeaf, colsLeaf, unused);
+    std::printf("upper grid after %d committed entries: %.3f s, before them %.3f s: %.2f x (target <= 1.2)\n", std::max(entries, 1600),
+                upperAfter, upperBefore, upperAfter / upperBefore);
+    std::printf("leaf grid after %d committed entries: %.3f s, before them %.3f s: %.2f x (target <= 1.2)\n", std::max(entries, 1600), leafAfter,
+                leafBefore, leafAfter / leafBefore);
     removeFromServer(server, QStringLiteral("Bench"), QStringLiteral("Bench"));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "runtime/passing_points.h"
 
 #include <QHash>
+#include <optional>
 
 namespace vt::olap {
 
@@ -125,18 +126,25 @@ void KConnection::connect(const QString& provider, const QString& server, const 
         openLocalCube(provider, server);
         return;
     }
-    // A connection string names the server (Data Source, else Location) and may name a catalog.
+    // A connection string names the server (Data Source, else Location) and may name a catalog;
+    // any other text is the server's name as typed.
     QString name = server.trimmed();
     QString catalog;
     if (name.contains(QLatin1Char('='))) {
-        const ConnectionString cs = ConnectionString::parse(name);
-        name = cs.value(QStringLiteral("DATA SOURCE"));
-        if (name.isEmpty()) name = cs.value(QStringLiteral("LOCATION"));
-        catalog = cs.value(QStringLiteral("INITIAL CATALOG"));
-        if (name.isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
-        if (fileExists(name)) {
-            openLocalCube(provider, name);
-            return;
+        std::optional<ConnectionString> cs;
+        try {
+            cs = ConnectionString::parse(name);
+        } catch (const VtError&) {
+        }
+        if (cs && (cs->contains(QStringLiteral("DATA SOURCE")) || cs->contains(QStringLiteral("LOCATION")))) {
+            name = cs->value(QStringLiteral("DATA SOURCE"));
+            if (name.isEmpty()) name = cs->value(QStringLiteral("LOCATION"));
+            catalog = cs->value(QStringLiteral("INITIAL CATALOG"));
+            if (name.trimmed().isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
+            if (fileExists(name)) {
+                openLocalCube(provider, name);
+                return;
+            }
         }
     }
     auto state = std::make_shared<KConnectionState>();

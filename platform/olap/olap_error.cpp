@@ -10,4 +10,6 @@ bool stopsTheRead(const VtError& e) {
 
 void raiseOlap(const QString& description) { raiseError(kErrFailure, description, olapErrorSource()); }
 
+void raiseOlap(int32_t number, const QString& description) { raiseError(number, description, olapErrorSource()); }
+
 }  // namespace vt::olap

@@ -24,9 +24,17 @@ constexpr int32_t kErrTimeout = -2147217871;
 // cell's failure in the cell passes these on.
 bool stopsTheRead(const VtError& e);
 
+// A server cube that was published again or removed since it was opened (0x80040E37, "no such
+// table"): the description says which, and what became of the person's pending changes.
+constexpr int32_t kErrCubeGone = -2147217865;
+// A person who lacks the right on the OLAP server (0x80040E09, "permission denied"): the
+// description says which right and whom to ask.
+constexpr int32_t kErrNoAccess = -2147217911;
+
 // The source text of the layer's errors.
 QString olapErrorSource();
 
 [[noreturn]] void raiseOlap(const QString& description);
+[[noreturn]] void raiseOlap(int32_t number, const QString& description);
 
 }  // namespace vt::olap

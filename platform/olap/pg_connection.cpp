@@ -92,6 +92,20 @@ QString sharedKey(const QString& server) {
     return key.join(QChar(1));
 }
 
+// Parameters as libpq takes them: UTF-8 texts, a null QString as SQL NULL.
+struct TextParams {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    explicit TextParams(const QStringList& params) {
+        texts.reserve(params.size());
+        for (const QString& p : params) {
+            texts.push_back(p.toUtf8());
+            values.push_back(p.isNull() ? nullptr : texts.back().constData());
+        }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
+
 }  // namespace
 
 PgTarget pgTargetOf(const QString& server) {
@@ -222,6 +236,7 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
 }
 
 PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work) {
+    lastSqlState_.clear();
     const auto call = std::make_shared<Call>();
     Outcome outcome;
     const int connectSeconds = PgLimits::connectSeconds();
@@ -331,7 +346,10 @@ void PgConnection::raiseTimedOut() const {
 }
 
 void PgConnection::raiseFailure(const QString& context, pg_result* result) const {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    lastSqlState_ = state ? QString::fromLatin1(state) : QString();
     if (PQstatus(conn_) != CONNECTION_OK) {
+        lastSqlState_.clear();
         if (result) PQclear(result);
         raiseUnreachable();
     }
@@ -357,20 +375,37 @@ PgResult PgConnection::answer(const Outcome& outcome, pg_result* result, const Q
 }
 
 PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, const QString& context) {
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
-    texts.reserve(params.size());
-    for (const QString& p : params) {
-        texts.push_back(p.toUtf8());
-        values.push_back(p.isNull() ? nullptr : texts.back().constData());
-    }
+    const TextParams p(params);
     pg_result* r = nullptr;
-    const Outcome o = run([&](pg_conn* c) {
-        r = PQexecParams(c, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
-    });
+    const Outcome o = run([&](pg_conn* c) { r = PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); });
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
     return answer(o, r, context);
+}
+
+void PgConnection::send(const QByteArray& sql, const QStringList& params) {
+    const TextParams p(params);
+    bool sent = false;
+    const Outcome o = run([&](pg_conn* c) { sent = PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0) == 1; });
+    if (o.connected && sent) return;
+    if (o.connected && o.end == WaitEnd::Finished) raiseUnreachable();
+    answer(o, nullptr, QString());
+}
+
+PgResult PgConnection::collect(const QString& context) {
+    PgResult result;
+    pg_result* failed = nullptr;
+    while (pg_result* r = PQgetResult(conn_)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if ((s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) && !failed)
+            result = PgResult(r);
+        else if (!failed)
+            failed = r;
+        else
+            PQclear(r);
+    }
+    if (failed || PQstatus(conn_) != CONNECTION_OK) raiseFailure(context, failed);
+    return result;
 }
 
 PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary,

@@ -109,8 +109,18 @@ public:
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
     void command(const QByteArray& sql, const QString& context) { exec(sql, {}, context); }
+    // One statement sent without waiting for it (raises the "cannot be reached" text when it
+    // cannot be sent), and its outcome collected once libpq has it all, as `exec` answers it. The
+    // sending runs on the worker like any call (the connection made anew when it broke); the caller
+    // then watches `handle()` itself, so this is for connections of their own (`open`) only.
+    void send(const QByteArray& sql, const QStringList& params);
+    PgResult collect(const QString& context);
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
+
+    // The SQLSTATE of the last statement of this connection that failed ("" when the connection
+    // was lost, the wait was cancelled or ran out of time), read by the thread that made the call.
+    const QString& lastSqlState() const { return lastSqlState_; }
 
     // A name quoted as an identifier.
     QByteArray identifier(const QString& name) const;
@@ -135,6 +145,7 @@ private:
     pg_conn* conn_ = nullptr;
     QString server_;
     std::mutex mutex_;  // one call at a time
+    mutable QString lastSqlState_;
 };
 
 // The keyword/value parameters libpq gets for a server text (exposed for tests of the parsing).

@@ -2,7 +2,10 @@
 
 #include "olap/cube_file.h"
 #include "olap/fact_aggregates.h"
+#include "olap/k_cube_core.h"
 #include "olap/olap_error.h"
+#include "olap/server_catalog.h"
+#include "olap/writeback_store.h"
 #include "runtime/paths.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <charconv>
 #include <exception>
 #include <libpq-fe.h>
+#include <map>
 #include <thread>
 
 namespace vt::olap {
@@ -234,7 +238,14 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         sql += " GROUP BY ";
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
     }
-    const PgResult r = pg_->exec(sql, params, context);
+    PgResult r;
+    try {
+        r = pg_->exec(sql, params, context);
+    } catch (const VtError& e) {
+        // Tables that went away: the cube was published again or removed, said in plain words.
+        if (!stopsTheRead(e)) raiseIfGone();
+        throw;
+    }
     std::vector<Row> rows;
     rows.reserve(r.rows());
     const int np = static_cast<int>(parts.size());
@@ -257,66 +268,143 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     return rows;
 }
 
+namespace {
+
+// The columns of a write-back row as writebackRowOf reads them.
+const char* const kWritebackColumns = "id, tuple, method, value, user_name, (extract(epoch FROM written) * 1000)::bigint";
+
+ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
+    ServerCube::WritebackRow w;
+    w.id = r.integer(i, 0);
+    w.tuple = r.text(i, 1);
+    w.method = r.text(i, 2);
+    if (!r.isNull(i, 3)) w.value = r.number(i, 3);
+    w.user = r.text(i, 4);
+    if (!r.isNull(i, 5)) w.written = QDateTime::fromMSecsSinceEpoch(r.integer(i, 5), Qt::UTC);
+    return w;
+}
+
+}  // namespace
+
 std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
     const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
-    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) raiseOlap(missing);
-    const PgResult r = pg_->exec("SELECT id, tuple, method, value, user_name, written FROM " + table(QStringLiteral("writeback")) +
-                                     " WHERE id > $1 ORDER BY id",
-                                 {QString::number(afterId)}, context);
-    std::vector<WritebackRow> out;
-    for (int i = 0; i < r.rows(); ++i) {
-        WritebackRow w;
-        w.id = r.integer(i, 0);
-        w.tuple = r.text(i, 1);
-        w.method = r.text(i, 2);
-        if (!r.isNull(i, 3)) w.value = r.number(i, 3);
-        w.user = r.text(i, 4);
-        w.written = r.text(i, 5);
-        out.push_back(std::move(w));
+    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) {
+        raiseIfGone();
+        raiseOlap(missing);
     }
+    PgResult r;
+    try {
+        r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
+                      {QString::number(afterId)}, context);
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        raiseIfGone();
+        throw;
+    }
+    std::vector<WritebackRow> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(writebackRowOf(r, i));
     return out;
 }
 
-void ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const QString& missing) const {
+namespace {
+
+// A text[] literal: every element quoted, with its quotes and backslashes escaped.
+QString textArray(const std::vector<QString>& values) {
+    QString out = QStringLiteral("{");
+    for (size_t i = 0; i < values.size(); ++i) {
+        QString v = values[i];
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        out += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + v + QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}
+
+}  // namespace
+
+int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const QString& commitId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
-    const QByteArray wb = table(QStringLiteral("writeback"));
-    const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(wb)}, context);
-    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) raiseOlap(missing);
-    pg_->command("BEGIN", context);
+    const QByteArray function = pg_->identifier(kSchema) + '.' + pg_->identifier(QStringLiteral("cube_%1_commit").arg(entry_.id));
+    const PgResult t = pg_->exec("SELECT to_regprocedure($1) IS NOT NULL, to_regclass($2) IS NOT NULL",
+                                 {QString::fromUtf8(function) + QStringLiteral("(text, text[], text[], float8[])"),
+                                  QString::fromUtf8(table(QStringLiteral("writeback")))},
+                                 context);
+    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t") || t.text(0, 1) != QLatin1String("t")) {
+        raiseIfGone();
+        raiseOlap(missing);
+    }
+    const PgResult may = pg_->exec("SELECT has_function_privilege($1, 'EXECUTE')",
+                                   {QString::fromUtf8(function) + QStringLiteral("(text, text[], text[], float8[])")}, context);
+    if (may.rows() != 1 || may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+    std::vector<QString> tuples, methods;
+    QByteArray values = "{";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        tuples.push_back(rows[i].tuple);
+        methods.push_back(rows[i].method);
+        if (i) values += ',';
+        if (rows[i].value)
+            appendNumber(values, *rows[i].value);
+        else
+            values += "NULL";
+    }
+    values += '}';
+    // One statement, committed on its own: the server numbers the entries in commit order among
+    // every writer and sets their user and time.
     try {
-        // Writers take turns, so entries are numbered in the order their transactions commit and a
-        // reader that has seen an entry has seen every entry before it.
-        pg_->command("LOCK TABLE " + wb + " IN EXCLUSIVE MODE", context);
-        QByteArray data;
-        for (const WritebackRow& w : rows) {
-            auto field = [&](const QString& s) {
-                QByteArray b = s.toUtf8();
-                b.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
-                data += b;
-            };
-            field(w.tuple);
-            data += '\t';
-            field(w.method);
-            data += '\t';
-            if (w.value)
-                appendNumber(data, *w.value);
-            else
-                data += "\\N";
-            data += '\t';
-            field(w.user);
-            data += '\t';
-            field(w.written);
-            data += '\n';
-        }
-        pg_->copyIn("COPY " + wb + " (tuple, method, value, user_name, written) FROM STDIN", data, context);
-        pg_->command("COMMIT", context);
-    } catch (...) {
-        if (PQstatus(pg_->handle()) == CONNECTION_OK) PQclear(PQexec(pg_->handle(), "ROLLBACK"));
+        const PgResult r = pg_->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[])",
+                                     {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values)}, context);
+        return r.integer(0, 0);
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        const QString state = pg_->lastSqlState();
+        if (state == QLatin1String("42501")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+        raiseIfGone();
         throw;
     }
+}
+
+QString ServerCube::writeRefusal() const {
+    const QString function = QString::fromUtf8(pg_->identifier(kSchema) + '.' + pg_->identifier(QStringLiteral("cube_%1_commit").arg(entry_.id))) +
+                             QStringLiteral("(text, text[], text[], float8[])");
+    try {
+        const PgResult may = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL THEN true ELSE has_function_privilege($1, 'EXECUTE') END",
+                                       {function}, QStringLiteral("write-back"));
+        if (may.rows() == 1 && may.text(0, 0) == QLatin1String("t")) return QString();
+        raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+    } catch (const VtError& e) {
+        if (e.number() == kErrNoAccess) return e.description();
+    }
+    return QString();
+}
+
+int64_t ServerCube::commitLanded(const QString& commitId) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    try {
+        const PgResult r = pg_->exec("SELECT count(*) FROM " + table(QStringLiteral("writeback")) + " WHERE commit_id = $1", {commitId}, context);
+        return r.integer(0, 0);
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        raiseIfGone();
+        throw;
+    }
+}
+
+int64_t ServerCube::currentId() const {
+    const PgResult r = pg_->exec("SELECT k.id FROM vantrel.cubes k JOIN vantrel.catalogs c ON c.id = k.catalog_id "
+                                 "WHERE lower(c.name) = lower($1) AND lower(k.cube) = lower($2)",
+                                 {entry_.catalog, entry_.cube},
+                                 QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server()));
+    return r.rows() == 1 ? r.integer(0, 0) : 0;
+}
+
+void ServerCube::raiseIfGone() const {
+    const int64_t now = currentId();
+    if (now == entry_.id) return;
+    gone_ = true;
+    raiseOlap(kErrCubeGone, now ? QStringLiteral("The cube %1 was published again on the OLAP server '%2' after you opened it.").arg(entry_.cube, pg_->server())
+                                : QStringLiteral("The cube %1 was removed from the OLAP server '%2' after you opened it.").arg(entry_.cube, pg_->server()));
 }
 
 const ServerCube* serverCubeOf(const CubeData& data) { return dynamic_cast<const ServerCube*>(data.factServer.get()); }
@@ -327,12 +415,19 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
     const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
     // Read again: the cube may have been published anew since it was listed.
-    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + ", definition FROM vantrel.cubes WHERE id = $1",
-                                {QString::number(entry.id)}, context);
+    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(entry.id)}, context);
     if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
     const ServerCubeEntry current = entryOf(r, 0);
+    // Only the catalog's readers may read its cubes: told so in plain words.
+    const QByteArray definitionTable = tableName(*pg, current.id, QStringLiteral("definition"));
+    const PgResult may = pg->exec("SELECT CASE WHEN to_regclass($1) IS NULL THEN NULL ELSE has_table_privilege($1, 'SELECT') END",
+                                  {QString::fromUtf8(definitionTable)}, context);
+    if (may.rows() != 1 || may.isNull(0, 0)) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    if (may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
+    const PgResult d = pg->exec("SELECT definition FROM " + definitionTable, context);
+    if (d.rows() != 1) raiseOlap(context);
     // The definition is a cube file without facts; it is read through the cube file's own reader.
-    const QByteArray definition = QByteArray::fromHex(r.bytes(0, 12).mid(2));
+    const QByteArray definition = QByteArray::fromHex(d.bytes(0, 0).mid(2));
     QTemporaryDir dir;
     if (!dir.isValid()) raiseOlap(context);
     const QString path = dir.filePath(QStringLiteral("definition.cub"));
@@ -364,7 +459,8 @@ std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& c
     const PgActivity doing(QStringLiteral("Looking up cube %1").arg(cube));
     if (!hasCubeTable(pg)) return std::nullopt;
     const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns +
-                                   " FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2)",
+                                   " FROM vantrel.cubes k WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) "
+                                   "AND lower(cube) = lower($2)",
                                {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg.server()));
     if (r.rows() != 1) return std::nullopt;
     return entryOf(r, 0);
@@ -380,13 +476,6 @@ std::shared_ptr<const CubeData> openServerCube(const QString& server, const QStr
 // ----- publishing -----
 
 namespace {
-
-void dropCubeTables(PgConnection& pg, int64_t id, const QString& context) {
-    const PgResult r = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-                               "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE $1",
-                               {QStringLiteral("cube\\_%1\\_%").arg(id)}, context);
-    for (int i = 0; i < r.rows(); ++i) pg.command("DROP TABLE " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)), context);
-}
 
 // The rows of an aggregate set in binary COPY form: its members, the facts it sums, and per
 // measure its value and the facts with a value.
@@ -443,13 +532,188 @@ std::vector<int64_t> writeAggregates(PgConnection& pg, int64_t id, const CubeDat
     return sets;
 }
 
+// The write-back table of a new cube, and the one way writers add to it: a function that runs as
+// the catalog's publishers, so writers need no right on the table itself and cannot change or
+// remove an entry. It sets each entry's user (the role that connected) and time (the server's
+// clock), takes turns with the other writers, refuses a cube that was published again or removed,
+// and writes a commit id once.
+void makeWriteback(PgConnection& pg, int64_t id, const QString& context) {
+    const QByteArray wb = tableName(pg, id, QStringLiteral("writeback"));
+    pg.command("CREATE TABLE " + wb +
+                   "(id bigserial PRIMARY KEY, commit_id text NOT NULL, tuple text NOT NULL, method text NOT NULL, value float8, "
+                   "user_name text NOT NULL DEFAULT session_user, written timestamptz NOT NULL DEFAULT now())",
+               context);
+    pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
+    const QByteArray function = pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_commit").arg(id));
+    pg.command(
+        "CREATE FUNCTION " + function +
+            "(p_commit text, p_tuples text[], p_methods text[], p_values float8[]) RETURNS bigint "
+            "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$\n"
+            "DECLARE\n"
+            "  entries integer := coalesce(array_length(p_tuples, 1), 0);\n"
+            "  landed bigint;\n"
+            "BEGIN\n"
+            "  IF coalesce(p_commit, '') = '' THEN\n"
+            "    RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';\n"
+            "  END IF;\n"
+            "  IF entries <> coalesce(array_length(p_methods, 1), 0) OR entries <> coalesce(array_length(p_values, 1), 0) THEN\n"
+            "    RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';\n"
+            "  END IF;\n"
+            "  LOCK TABLE " + wb + " IN EXCLUSIVE MODE;\n"
+            "  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = " + n(id) + ") THEN\n"
+            "    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';\n"
+            "  END IF;\n"
+            "  SELECT count(*) INTO landed FROM " + wb + " w WHERE w.commit_id = p_commit;\n"
+            "  IF landed > 0 THEN\n"
+            "    RETURN -landed;\n"
+            "  END IF;\n"
+            "  IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN\n"
+            "    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';\n"
+            "  END IF;\n"
+            "  INSERT INTO " + wb + "(commit_id, tuple, method, value, user_name, written)\n"
+            "    SELECT p_commit, e.tuple, e.method, e.value, session_user, now()\n"
+            "    FROM unnest(p_tuples, p_methods, p_values) WITH ORDINALITY AS e(tuple, method, value, n) ORDER BY e.n;\n"
+            "  RETURN entries;\n"
+            "END\n"
+            "$body$",
+        context);
+    pg.command("REVOKE ALL ON FUNCTION " + function + "(text, text[], text[], float8[]) FROM PUBLIC", context);
+}
+
+// Grants every table of a new cube to the catalog's readers and its commit function to its
+// writers, whatever tables the publish made.
+void grantCube(PgConnection& pg, int64_t id, const ServerCatalog& catalog, bool writeEnabled, const QString& context) {
+    const PgResult r = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                               "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname LIKE $1",
+                               {QStringLiteral("cube\\_%1\\_%").arg(id)}, context);
+    for (int i = 0; i < r.rows(); ++i)
+        pg.command("GRANT SELECT ON " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)) + " TO " + pg.identifier(catalog.readRole),
+                   context);
+    if (writeEnabled)
+        pg.command("GRANT EXECUTE ON FUNCTION " + pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_commit").arg(id)) +
+                       "(text, text[], text[], float8[]) TO " + pg.identifier(catalog.writeRole),
+                   context);
+}
+
+// Drops the tables and functions of the catalog's cubes that are no longer published (the one a
+// publish or a removal just replaced, and any an earlier one could not drop). A table a reader
+// still holds is left for the next time; nothing here can fail the publish that committed.
+void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {
+    const QString context = QStringLiteral("retired tables");
+    try {
+        pg.command("SET lock_timeout = '2s'", context);
+        pg.command("SET ROLE " + pg.identifier(catalog.publishRole), context);
+        const PgResult tables = pg.exec(
+            "SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+            "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND pg_get_userbyid(c.relowner) = $1 AND c.relname ~ '^cube_[0-9]+_' "
+            "AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(c.relname FROM '^cube_([0-9]+)_')::bigint)",
+            {catalog.publishRole}, context);
+        for (int i = 0; i < tables.rows(); ++i) {
+            try {
+                pg.command("DROP TABLE IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(tables.text(i, 0)), context);
+            } catch (const VtError&) {
+                // Held by a reader: dropped by a later publish.
+            }
+        }
+        const PgResult functions = pg.exec(
+            "SELECT p.proname FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace "
+            "WHERE s.nspname = 'vantrel' AND pg_get_userbyid(p.proowner) = $1 AND p.proname ~ '^cube_[0-9]+_commit$' "
+            "AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(p.proname FROM '^cube_([0-9]+)_')::bigint)",
+            {catalog.publishRole}, context);
+        for (int i = 0; i < functions.rows(); ++i) {
+            try {
+                pg.command("DROP FUNCTION IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(functions.text(i, 0)) +
+                               "(text, text[], text[], float8[])",
+                           context);
+            } catch (const VtError&) {
+            }
+        }
+        pg.command("RESET ROLE", context);
+        pg.command("RESET lock_timeout", context);
+    } catch (const VtError&) {
+        // The connection went away after the commit: what is left is dropped next time.
+    }
+}
+
+// The cube published under a name in a catalog: its number and whether it takes write-back.
+struct PublishedCube {
+    int64_t id = 0;
+    bool writeEnabled = false;
+};
+std::optional<PublishedCube> publishedCube(PgConnection& pg, const ServerCatalog& catalog, const QString& cube, const QString& context) {
+    const PgResult r = pg.exec("SELECT id, write_enabled FROM vantrel.cubes WHERE catalog_id = $1 AND lower(cube) = lower($2)",
+                               {QString::number(catalog.id), cube}, context);
+    if (r.rows() != 1) return std::nullopt;
+    return PublishedCube{r.integer(0, 0), r.text(0, 1) == QLatin1String("t")};
+}
+
+bool tableExists(PgConnection& pg, const QByteArray& table, const QString& context) {
+    const PgResult r = pg.exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table)}, context);
+    return r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+}
+
+// Carries the committed write-back of the cube being replaced over to the new one: entries whose
+// cell the new cube has (its members and measure by unique name) are written there in their
+// order, with their user, time and commit id; the others are kept aside in vantrel.kept_entries.
+// The old table is locked first, so that no commit lands in it meanwhile.
+void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, const ServerCatalog& catalog, const PublishedCube& old,
+               int64_t id, bool writeEnabled, const LockWait& wait, PublishOutcome& outcome, const QString& context) {
+    const QByteArray oldTable = tableName(pg, old.id, QStringLiteral("writeback"));
+    if (!tableExists(pg, oldTable, context)) return;
+    execWaiting(pg, "LOCK TABLE " + oldTable + " IN EXCLUSIVE MODE", {},
+                QStringLiteral("the write-back of the cube %1 in the catalog '%2'").arg(cube->def.name, catalog.name), wait, context);
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + oldTable + " ORDER BY id", context);
+    if (r.rows() == 0) return;
+    std::shared_ptr<KCubeCore> core = KCubeCore::over(cube, QString());
+    QStringList carried;
+    std::map<QString, QStringList> kept;  // by reason
+    for (int i = 0; i < r.rows(); ++i) {
+        const ServerCube::WritebackRow w = writebackRowOf(r, i);
+        KeptEntry e{w.id, w.tuple, w.method, w.value, w.user, w.written, QString()};
+        WritebackEntry resolved;
+        if (!writeEnabled)
+            e.reason = QStringLiteral("the new cube is not write-enabled");
+        else if (!e.value || !writebackEntryOf(*core, e.tuple, e.method, *e.value, resolved))
+            e.reason = QStringLiteral("the new cube has no such cell");
+        if (e.reason.isEmpty()) {
+            carried << QString::number(e.entry);
+            continue;
+        }
+        kept[e.reason] << QString::number(e.entry);
+        outcome.kept.push_back(std::move(e));
+    }
+    if (!carried.isEmpty()) {
+        pg.exec("INSERT INTO " + tableName(pg, id, QStringLiteral("writeback")) +
+                    "(commit_id, tuple, method, value, user_name, written) "
+                    "SELECT commit_id, tuple, method, value, user_name, written FROM " +
+                    oldTable + " WHERE id = ANY($1::bigint[]) ORDER BY id",
+                {QLatin1Char('{') + carried.join(QLatin1Char(',')) + QLatin1Char('}')}, context);
+        outcome.carried = carried.size();
+    }
+    for (const auto& [reason, ids] : kept)
+        pg.exec("INSERT INTO vantrel.kept_entries(catalog_id, catalog, cube, entry, commit_id, tuple, method, value, user_name, written, reason) "
+                "SELECT $1::integer, $2, $3, id, commit_id, tuple, method, value, user_name, written, $4 FROM " +
+                    oldTable + " WHERE id = ANY($5::bigint[]) ORDER BY id",
+                {QString::number(catalog.id), catalog.name, cube->def.name, reason, QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}')},
+                context);
+}
+
 }  // namespace
 
-ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled) {
+PublishOutcome publishCube(const QString& cubeFile, const QString& server, const QString& catalog, const PublishOptions& options) {
     if (catalog.trimmed().isEmpty()) raiseOlap(QStringLiteral("No catalog was named"));
+    refuseControlCharacters(QStringLiteral("catalog"), catalog);
     const auto cube = CubeData::load(cubeFile);
+    refuseControlCharacters(QStringLiteral("cube"), cube->def.name);
+    const bool writeEnabled = options.writeEnabled;
     auto pg = PgConnection::open(server);
     const QString context = QStringLiteral("The cube %1 cannot be published to the OLAP server '%2'").arg(cube->def.name, pg->server());
+    // Other publishers waiting for this one are told what it does.
+    pg->command("SET application_name = 'vantrel publish'", context);
+    const ServerCatalog target = makeCatalog(*pg, catalog, context);
+    if (!hasCatalogRight(*pg, target, CatalogRight::Publish, context)) raiseNoRight(*pg, target.name, CatalogRight::Publish);
+    const LockWait wait{options.waitSeconds, options.say};
+    PublishOutcome outcome;
 
     // The definition: the cube file without its facts.
     QByteArray definition;
@@ -471,30 +735,22 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         definition = f.readAll();
     }
 
+    int64_t id = 0;
+    bool committing = false;
     pg->command("BEGIN", context);
     try {
-        // Publishers take turns (the first ones of a server make its schema).
-        pg->command("SELECT pg_advisory_xact_lock(hashtext('vantrel publish'))", context);
-        pg->command("CREATE SCHEMA IF NOT EXISTS vantrel", context);
-        pg->command("CREATE TABLE IF NOT EXISTS vantrel.cubes(id bigserial PRIMARY KEY, catalog text NOT NULL, cube text NOT NULL, "
-                    "description text, updated_by text, created timestamptz, updated timestamptz, "
-                    "published timestamptz NOT NULL DEFAULT now(), write_enabled boolean NOT NULL, facts bigint NOT NULL, "
-                    "aggregate_depths text, aggregate_sets text, definition bytea NOT NULL)",
-                    context);
-        pg->command("CREATE UNIQUE INDEX IF NOT EXISTS cubes_name ON vantrel.cubes(lower(catalog), lower(cube))", context);
-        // Readers go on reading the cube being replaced until the commit.
-        pg->command("LOCK TABLE vantrel.cubes IN SHARE ROW EXCLUSIVE MODE", context);
-        const PgResult old = pg->exec("DELETE FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2) RETURNING id",
-                                      {catalog, cube->def.name}, context);
-        for (int i = 0; i < old.rows(); ++i) dropCubeTables(*pg, old.integer(i, 0), context);
-        auto iso = [](const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); };
-        const PgResult added = pg->execBinary(
-            "INSERT INTO vantrel.cubes(catalog, cube, description, updated_by, created, updated, write_enabled, facts, definition) "
-            "VALUES($1, $2, $3, $4, $5::timestamptz, $6::timestamptz, $7::boolean, $8::bigint, $9) RETURNING id",
-            {catalog, cube->def.name, cube->info.description, cube->info.updatedBy, iso(cube->info.created), iso(cube->info.updated),
-             writeEnabled ? QStringLiteral("true") : QStringLiteral("false"), QString::number(cube->factCount)},
-            definition, context);
-        const int64_t id = added.integer(0, 0);
+        // Everything the publish makes belongs to the catalog's publishers, so that any of them can
+        // replace or remove it; they take turns by locking the catalog's row, which no one else may.
+        pg->command("SET LOCAL ROLE " + pg->identifier(target.publishRole), context);
+        execWaiting(*pg, "SELECT 1 FROM vantrel.catalogs WHERE id = $1 FOR UPDATE", {QString::number(target.id)},
+                    QStringLiteral("the catalog '%1'").arg(target.name), wait, context);
+        // The cube it replaces stays published, and its tables readable, until the commit.
+        const std::optional<PublishedCube> old = publishedCube(*pg, target, cube->def.name, context);
+        outcome.replaced = old.has_value();
+        id = pg->exec("SELECT nextval('vantrel.cubes_id_seq')", context).integer(0, 0);
+        const QByteArray definitionTable = tableName(*pg, id, QStringLiteral("definition"));
+        pg->command("CREATE TABLE " + definitionTable + "(definition bytea NOT NULL)", context);
+        pg->execBinary("INSERT INTO " + definitionTable + "(definition) VALUES($1)", {}, definition, context);
         const int hierarchies = static_cast<int>(cube->hierarchies.size());
         const int measures = static_cast<int>(cube->def.measures.size());
 
@@ -599,47 +855,120 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         aggregator.join();
         if (aggregating) std::rethrow_exception(aggregating);
         const std::vector<int64_t> sets = writeAggregates(*pg, id, *cube, aggregates, aggregateText, context);
+        QString aggregateDepthsText, aggregateSetsText;  // null: none
         if (!sets.empty()) {
             QStringList depths, masks;
             for (int d : aggregateDepths) depths << QString::number(d);
             for (int64_t m : sets) masks << QString::number(m);
-            pg->exec("UPDATE vantrel.cubes SET aggregate_depths = $1, aggregate_sets = $2 WHERE id = $3",
-                     {depths.join(QLatin1Char(',')), masks.join(QLatin1Char(',')), QString::number(id)}, context);
+            aggregateDepthsText = depths.join(QLatin1Char(','));
+            aggregateSetsText = masks.join(QLatin1Char(','));
         }
-
-        if (writeEnabled)
-            pg->command("CREATE TABLE " + tableName(*pg, id, QStringLiteral("writeback")) +
-                            "(id bigserial PRIMARY KEY, tuple text NOT NULL, method text NOT NULL, value float8, "
-                            "user_name text, written text)",
-                        context);
-        pg->command("COMMIT", context);
         for (int h = 0; h < hierarchies; ++h) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("h%1").arg(h)), context);
         pg->command("ANALYZE " + facts, context);
 
+        if (writeEnabled) makeWriteback(*pg, id, context);
+        grantCube(*pg, id, target, writeEnabled, context);
+        // The team's committed entries move to the new cube; then the new cube takes the old one's
+        // place under its name, all at the commit.
+        if (old && old->writeEnabled) carryOver(*pg, cube, target, *old, id, writeEnabled, wait, outcome, context);
+        if (old) pg->exec("DELETE FROM vantrel.cubes WHERE id = $1", {QString::number(old->id)}, context);
+        auto iso = [](const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); };
+        pg->exec("INSERT INTO vantrel.cubes(id, catalog_id, catalog, cube, description, updated_by, created, updated, write_enabled, facts, "
+                 "aggregate_depths, aggregate_sets) "
+                 "VALUES($1::bigint, $2::integer, $3, $4, $5, $6, $7::timestamptz, $8::timestamptz, $9::boolean, $10::bigint, $11, $12)",
+                 {QString::number(id), QString::number(target.id), target.name, cube->def.name, cube->info.description, cube->info.updatedBy,
+                  iso(cube->info.created), iso(cube->info.updated), writeEnabled ? QStringLiteral("true") : QStringLiteral("false"),
+                  QString::number(cube->factCount), aggregateDepthsText, aggregateSetsText},
+                 context);
         const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
-        return entryOf(r, 0);
+        outcome.entry = entryOf(r, 0);
+        committing = true;
+        pg->command("COMMIT", context);
+    } catch (const VtError& e) {
+        if (PQstatus(pg->handle()) == CONNECTION_OK) {
+            PQclear(PQexec(pg->handle(), "ROLLBACK"));
+            throw;
+        }
+        // The connection went away. Had the COMMIT reached the server, the new cube is published:
+        // asked on a new connection.
+        if (!committing) throw;
+        bool published = false;
+        try {
+            auto again = PgConnection::open(server);
+            published = again->exec("SELECT 1 FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context).rows() == 1;
+        } catch (const VtError&) {
+            raiseOlap(e.number(), e.description() +
+                                      QStringLiteral(" Whether the cube %1 was published is not known: list the cubes of the OLAP server "
+                                                     "when it can be reached.")
+                                          .arg(cube->def.name));
+        }
+        if (!published) throw;
+        return outcome;
     } catch (...) {
         if (PQstatus(pg->handle()) == CONNECTION_OK) PQclear(PQexec(pg->handle(), "ROLLBACK"));
         throw;
     }
+    // Published: what follows tidies up and cannot undo that.
+    dropRetired(*pg, target);
+    return outcome;
+}
+
+ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled) {
+    PublishOptions options;
+    options.writeEnabled = writeEnabled;
+    return publishCube(cubeFile, server, catalog, options).entry;
+}
+
+RemoveOutcome removeCube(const QString& server, const QString& catalog, const QString& cube, const RemoveOptions& options) {
+    auto pg = PgConnection::open(server);
+    const QString context = QStringLiteral("The cube %1 cannot be removed from the OLAP server '%2'").arg(cube, pg->server());
+    RemoveOutcome outcome;
+    const std::optional<ServerCatalog> target = findCatalog(*pg, catalog, context);
+    if (!target) return outcome;
+    pg->command("SET application_name = 'vantrel publish'", context);
+    const bool may = hasCatalogRight(*pg, *target, CatalogRight::Publish, context);
+    if (!may) {
+        if (publishedCube(*pg, *target, cube, context)) raiseNoRight(*pg, target->name, CatalogRight::Publish);
+        return outcome;
+    }
+    const LockWait wait{options.waitSeconds, options.say};
+    pg->command("BEGIN", context);
+    try {
+        pg->command("SET LOCAL ROLE " + pg->identifier(target->publishRole), context);
+        execWaiting(*pg, "SELECT 1 FROM vantrel.catalogs WHERE id = $1 FOR UPDATE", {QString::number(target->id)},
+                    QStringLiteral("the catalog '%1'").arg(target->name), wait, context);
+        const std::optional<PublishedCube> old = publishedCube(*pg, *target, cube, context);
+        if (!old) {
+            pg->command("ROLLBACK", context);
+            return outcome;
+        }
+        outcome.found = true;
+        const QByteArray writeback = tableName(*pg, old->id, QStringLiteral("writeback"));
+        if (tableExists(*pg, writeback, context)) {
+            // No commit lands while the entries are counted.
+            execWaiting(*pg, "LOCK TABLE " + writeback + " IN EXCLUSIVE MODE", {},
+                        QStringLiteral("the write-back of the cube %1 in the catalog '%2'").arg(cube, target->name), wait, context);
+            outcome.entries = pg->exec("SELECT count(*) FROM " + writeback, context).integer(0, 0);
+        }
+        if (outcome.entries > 0 && !options.withEntries) {
+            pg->command("ROLLBACK", context);
+            return outcome;
+        }
+        pg->exec("DELETE FROM vantrel.cubes WHERE id = $1", {QString::number(old->id)}, context);
+        pg->command("COMMIT", context);
+        outcome.removed = true;
+    } catch (...) {
+        if (PQstatus(pg->handle()) == CONNECTION_OK) PQclear(PQexec(pg->handle(), "ROLLBACK"));
+        throw;
+    }
+    dropRetired(*pg, *target);
+    return outcome;
 }
 
 bool removeFromServer(const QString& server, const QString& catalog, const QString& cube) {
-    auto pg = PgConnection::open(server);
-    const QString context = QStringLiteral("The cube %1 cannot be removed from the OLAP server '%2'").arg(cube, pg->server());
-    if (!hasCubeTable(*pg)) return false;
-    pg->command("BEGIN", context);
-    try {
-        pg->command("LOCK TABLE vantrel.cubes IN SHARE ROW EXCLUSIVE MODE", context);
-        const PgResult old = pg->exec("DELETE FROM vantrel.cubes WHERE lower(catalog) = lower($1) AND lower(cube) = lower($2) RETURNING id",
-                                      {catalog, cube}, context);
-        for (int i = 0; i < old.rows(); ++i) dropCubeTables(*pg, old.integer(i, 0), context);
-        pg->command("COMMIT", context);
-        return old.rows() > 0;
-    } catch (...) {
-        if (PQstatus(pg->handle()) == CONNECTION_OK) PQclear(PQexec(pg->handle(), "ROLLBACK"));
-        throw;
-    }
+    RemoveOptions options;
+    options.withEntries = true;
+    return removeCube(server, catalog, cube, options).removed;
 }
 
 }  // namespace vt::olap

@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,15 +62,37 @@ public:
 
     // Committed write-back rows after `afterId`, in the order they were committed; raises the
     // layer's error when the server cannot be read, and `missing` when the cube has no table.
+    // `user` is the role that committed the entry and `written` the server's time (UTC), both set by
+    // the server whatever the writer sent.
     struct WritebackRow {
         int64_t id;
         QString tuple, method;
         std::optional<double> value;
-        QString user, written;
+        QString user;
+        QDateTime written;
     };
     std::vector<WritebackRow> writebackAfter(int64_t afterId, const QString& missing) const;
-    // Appends rows in one transaction, in commit order among every writer.
-    void appendWriteback(const std::vector<WritebackRow>& rows, const QString& missing) const;
+    // Appends rows in one transaction, in commit order among every writer, under `commitId` (a
+    // text the client chose, unique to this commit). A commit id the cube holds already writes
+    // nothing: a commit sent again after its answer was lost lands once. Answers how many entries
+    // the commit id holds, negative when they had landed before. Raises kErrNoAccess for a person
+    // who may not write back, kErrCubeGone when the cube was published again or removed, and the
+    // "cannot be reached" error when the outcome is not known.
+    int64_t appendWriteback(const std::vector<WritebackRow>& rows, const QString& commitId, const QString& missing) const;
+    // Empty when the connected person may write back to the cube; else the plain words that say
+    // the right is lacking and whom to ask.
+    QString writeRefusal() const;
+    // How many entries of the cube a commit id holds (0: the commit did not land).
+    int64_t commitLanded(const QString& commitId) const;
+
+    // Whether the cube is still the one published under its name: raises kErrCubeGone saying that
+    // it was published again or removed when it is not. `failure` is raised when the server cannot
+    // tell.
+    void raiseIfGone() const;
+    // Whether a read found that the cube was published again or removed.
+    bool gone() const { return gone_; }
+    // The cube published under this one's name now: its number, 0 when there is none.
+    int64_t currentId() const;
 
 private:
     std::shared_ptr<PgConnection> pg_;
@@ -76,6 +100,7 @@ private:
     int hierarchies_;
     std::vector<DeepestLevel> deepest_;  // per hierarchy
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
+    mutable std::atomic<bool> gone_{false};
 };
 
 // The server cube behind a cube in memory, or null for a cube file.
@@ -94,9 +119,46 @@ std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& c
 bool serverHasCatalog(PgConnection& pg, const QString& catalog);
 
 // Puts a built cube file on a server in a catalog, under the cube's own name, replacing a cube of
-// that name; one transaction, so readers see the old cube or the new one. Answers the entry.
+// that name; one transaction, so readers see the old cube or the new one. The committed write-back
+// of the cube it replaces is carried over (entries name members by name); entries the new cube
+// cannot take are kept aside on the server (vantrel.kept_entries) and answered. Publishers of a
+// catalog take turns: one waits for another, saying for whom (`say`), at most `waitSeconds`.
+struct PublishOptions {
+    bool writeEnabled = false;
+    int waitSeconds = 600;
+    std::function<void(const QString&)> say;
+};
+struct KeptEntry {
+    int64_t entry = 0;
+    QString tuple, method;
+    std::optional<double> value;
+    QString user;
+    QDateTime written;
+    QString reason;
+};
+struct PublishOutcome {
+    ServerCubeEntry entry;
+    bool replaced = false;           // a cube of that name was there before
+    int64_t carried = 0;             // its entries carried over
+    std::vector<KeptEntry> kept;     // its entries kept aside
+};
+PublishOutcome publishCube(const QString& cubeFile, const QString& server, const QString& catalog, const PublishOptions& options);
 ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled);
-// Removes a cube; false when there is none of that name.
+
+// Removes a cube. A cube holding committed write-back entries is removed only with
+// `withEntries`; otherwise nothing is removed and `entries` says how many it holds.
+struct RemoveOptions {
+    bool withEntries = false;
+    int waitSeconds = 600;
+    std::function<void(const QString&)> say;
+};
+struct RemoveOutcome {
+    bool found = false;    // the catalog has a cube of that name
+    bool removed = false;
+    int64_t entries = 0;   // its committed write-back entries
+};
+RemoveOutcome removeCube(const QString& server, const QString& catalog, const QString& cube, const RemoveOptions& options);
+// Removes a cube with its entries; false when there is none of that name.
 bool removeFromServer(const QString& server, const QString& catalog, const QString& cube);
 
 }  // namespace vt::olap

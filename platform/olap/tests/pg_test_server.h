@@ -31,6 +31,34 @@ inline QString testCatalog(const QString& prefix = QStringLiteral("Cat")) {
            QString::fromLatin1(info->name());
 }
 
+// The login roles of the tests' cluster (scripts/pg-cluster), besides the administrator (the user
+// running the tests, who owns the database and may make roles).
+inline QString publisherRole() { return QStringLiteral("vt_publisher"); }
+inline QString writerRole() { return QStringLiteral("vt_writer"); }
+inline QString readerRole() { return QStringLiteral("vt_reader"); }
+inline QString outsiderRole() { return QStringLiteral("vt_outsider"); }
+
+// For its lifetime, what this process connects to a server as: a login role (PGUSER), as a person
+// logged in as that role is.
+class AsRole {
+public:
+    explicit AsRole(const QString& role) : had_(qEnvironmentVariableIsSet("PGUSER")), old_(qgetenv("PGUSER")) {
+        qputenv("PGUSER", role.toUtf8());
+    }
+    ~AsRole() {
+        if (had_)
+            qputenv("PGUSER", old_);
+        else
+            qunsetenv("PGUSER");
+    }
+    AsRole(const AsRole&) = delete;
+    AsRole& operator=(const AsRole&) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
 // A server of the running test's own, named `name` as a person types it: the service `name` of the
 // service file this test process reads (PGSERVICEFILE), whose database, on the tests' cluster, is
 // made for it and dropped with it. What the server lists is what the test published on it.

@@ -9,6 +9,7 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
+#include "pg_cut_proxy.h"
 #include "pg_test_server.h"
 
 #include <libpq-fe.h>
@@ -220,14 +221,157 @@ TEST_F(ServerCubeTest, HostileNamesStayNames) {
     // A connection string's Data Source is the server text alone.
     const QString port = testServer().section(QLatin1Char(':'), 1);
     for (const QString& text : {QStringLiteral("host=127.0.0.1 port=%1 dbname=vantrel").arg(port),
+                                QStringLiteral("127.0.0.1 port=%1 dbname=postgres").arg(port),
                                 QStringLiteral("postgresql://127.0.0.1:%1/vantrel").arg(port)}) {
         const ErrorOf e = errorOf([&] { cn->connect(QStringLiteral("MSOLAP.2"), text); });
         EXPECT_FALSE(e.description.isEmpty()) << text.toStdString() << " connected";
+        // A server was named, though not one that can be reached.
+        EXPECT_TRUE(e.description.startsWith(QStringLiteral("The OLAP server '%1' cannot be reached: ").arg(text))) << e.description.toStdString();
         EXPECT_EQ(cn->catalogs().count(), 0);
     }
     const PgTarget t = pgTargetOf(QStringLiteral("db.example.com:5433"));
     EXPECT_EQ(t.host, QStringLiteral("db.example.com"));
     EXPECT_EQ(t.port, QStringLiteral("5433"));
+}
+
+// A row that names no cell of the cube (added with SQL by someone who may) leaves the cube
+// readable: every reader skips it and can tell which it skipped, and the other entries apply.
+TEST_F(ServerCubeTest, ABadRowIsSkippedAndTheCubeStaysReadable) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->CommitTrans();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 7), ('sql', $2, 'SIDEWAYS', 8)",
+                {QStringLiteral("([Product].[Nothing], [Measures].[Sales])"),
+                 QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(0))},
+                QStringLiteral("bad rows"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "the good entry applies";
+    EXPECT_NEAR(valueOn(bob, P::month(1), P::item(0)).toDouble(), P::sales(1, 0, 0), 1e-9) << "the unknown method does not";
+    const auto skipped = bob->skippedEntries();
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].tuple, QStringLiteral("([Product].[Nothing], [Measures].[Sales])"));
+    EXPECT_EQ(skipped[0].cube, QStringLiteral("Plan"));
+    EXPECT_FALSE(skipped[1].user.isEmpty()) << "the role that added it";
+    // Writing back still works beside them.
+    bob->BeginTrans();
+    bob->Execute(update(P::month(2) + ", " + P::item(0), 700));
+    bob->CommitTrans();
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("cy")), P::month(2), P::item(0)).toDouble(), 700, 1e-9);
+}
+
+// The network fails after the server committed but before its answer came back: the next commit
+// finds the entries on the server, does not send them again, and says so.
+TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    CutProxy net;
+    auto ann = std::make_shared<Connection>();
+    ann->Open(QStringLiteral("Location=") + net.server() + QStringLiteral(";Provider=MSOLAP.2;User ID=ann;Initial Catalog=") + connectionValue(catalog));
+    ann->BeginTrans();
+    ann->Execute(QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 40\r\n   USE_EQUAL_INCREMENT")
+                     .arg(P::month(0), P::item(0)));
+    net.arm("_commit\"($1", CutProxy::Cut::BeforeAnswer);
+    const ErrorOf lost = errorOf([&] { ann->CommitTrans(); });
+    EXPECT_EQ(net.cuts(), 1);
+    EXPECT_TRUE(lost.description.contains(QStringLiteral("cannot be reached"))) << lost.description.toStdString();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "the server had committed";
+    ann->CommitTrans();
+    const QStringList told = ann->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("had reached it: they were not sent again"))) << told[0].toStdString();
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "written once";
+    // The cell was set to 40 by an increment of 30: twice would read 70.
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 40, 1e-9);
+}
+
+// A publish of a cube people are reading leaves the old cube whole until its end: held up
+// while carrying the write-back over (a commit in progress holds the table), it lets a person open
+// and read the old cube without waiting; once it is done, the new cube reads with the entries.
+TEST_F(ServerCubeTest, TheOldCubeReadsUndisturbedWhileItIsPublishedAgain) {
+    const ServerCubeEntry old = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->CommitTrans();
+    const QString table = QStringLiteral("vantrel.cube_%1_writeback").arg(old.id);
+    auto admin = PgConnection::open(testServer());
+    admin->command("BEGIN", QStringLiteral("lock"));
+    admin->command("LOCK TABLE " + table.toUtf8() + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+    ErrorOf failure;
+    std::thread publish([&] { failure = errorOf([&] { publishToServer(cubePath, testServer(), catalog, true); }); });
+    bool held = false;
+    for (int i = 0; i < 2400 && !held; ++i) {
+        held = admin->exec("SELECT 1 FROM pg_locks WHERE relation = $1::regclass AND NOT granted", {table}, QStringLiteral("waiting")).rows() > 0;
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(held) << "the publish came to the write-back table";
+    // A reader who would wait on a lock gives up instead of holding the test up.
+    const bool hadOptions = qEnvironmentVariableIsSet("PGOPTIONS");
+    const QByteArray options = qgetenv("PGOPTIONS");
+    qputenv("PGOPTIONS", options + " -c lock_timeout=20000");
+    const ErrorOf read = errorOf([&] {
+        auto bob = adoServer(QStringLiteral("bob"));
+        EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), 500, 1e-9);
+        EXPECT_NEAR(valueOn(bob, P::quarter(0, 0), P::category(0)).toDouble(), *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) + 500, 1e-9);
+    });
+    if (hadOptions)
+        qputenv("PGOPTIONS", options);
+    else
+        qunsetenv("PGOPTIONS");
+    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    publish.join();
+    EXPECT_TRUE(read.description.isEmpty()) << read.description.toStdString();
+    ASSERT_TRUE(failure.description.isEmpty()) << failure.description.toStdString();
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "carried over to the new cube";
+}
+
+// A cube published again while a person has changes pending: the person's next read opens the new
+// cube with the changes kept, the commit lands in the new cube, and the person is told. A cube
+// removed meanwhile says so, and which changes cannot be committed.
+TEST_F(ServerCubeTest, ACubePublishedAgainUnderPendingChangesTakesThem) {
+    publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), P::sales(0, 0, 0), 1e-9);
+    EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), P::sales(0, 0, 0), 1e-9);
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    bob->BeginTrans();
+    bob->Execute(update(P::month(1) + ", " + P::item(1), 600));
+    publishToServer(cubePath, testServer(), catalog, true);
+    // Ann reads a cell not read before: the old cube's tables are gone, the new cube is opened.
+    EXPECT_NEAR(valueOn(ann, P::quarter(1, 0), P::category(1)).toDouble(), *P::sum(P::sales, P::months(1, 0), {2, 3}, {0}), 1e-9);
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "the pending change is kept";
+    QStringList told = ann->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("The cube Plan was published again on the OLAP server '%1' after you opened it. Your pending change was "
+                                      "kept for the new cube.")
+                           .arg(testServer()));
+    ann->CommitTrans();
+    // Bob commits without reading first: the commit finds the cube published again.
+    bob->CommitTrans();
+    told = bob->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The cube Plan was published again"))) << told[0].toStdString();
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 500, 1e-9);
+    EXPECT_NEAR(valueOn(cy, P::month(1), P::item(1)).toDouble(), 600, 1e-9);
+
+    cy->BeginTrans();
+    cy->Execute(update(P::month(2) + ", " + P::item(2), 700));
+    ASSERT_TRUE(removeFromServer(testServer(), catalog, QStringLiteral("Plan")));
+    const ErrorOf removed = errorOf([&] { cy->CommitTrans(); });
+    EXPECT_EQ(removed.description,
+              QStringLiteral("The cube Plan was removed from the OLAP server '%1' after you opened it. These pending changes cannot be committed: "
+                             "(%2, %3, [Scenario].[Actual], [Measures].[Sales]) = 700")
+                  .arg(testServer(), P::month(2), P::item(2)))
+        << removed.description.toStdString();
 }
 
 }  // namespace
