@@ -9,8 +9,10 @@
 // Catalog and cube names are values (bound parameters), compared without regard to case; the
 // tables of a cube are named from its number, and quoted as identifiers.
 
+#include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
 #include "olap/pg_connection.h"
+#include "olap/server_tables.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,11 +32,8 @@ struct ServerCubeEntry {
     QDateTime created, updated, published;
     bool writeEnabled = false;
     int64_t facts = 0;
-    // Per hierarchy, the depth the cube's aggregate table keeps (empty: no such table).
-    std::vector<int> aggregateDepths;
-    // Its aggregate tables, the smallest first: -1 the table of every hierarchy one level above the
-    // leaves, k the table with hierarchy k at its top level only.
-    std::vector<int64_t> aggregateSets;
+    // The aggregations kept beside the facts, the smallest first (table "a<i>" for the i-th).
+    std::vector<Aggregation> aggregations;
 };
 
 // Every cube of the server, by catalog then cube name (none on a server nothing was published to).
@@ -43,14 +42,16 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg);
 // The facts of one open server cube, aggregated by the server, and its committed write-back.
 class ServerCube : public FactServer {
 public:
-    // The members of a hierarchy's deepest level, by their rank there and back.
-    struct DeepestLevel {
-        int depth = 0;
-        std::vector<int> members;  // by rank
-        std::vector<int> ranks;    // by member: its rank at that depth, -1 above it
+    // What reading needs to know of a hierarchy's members, by ordinal (hierarchy order, in which a
+    // member's descendants follow it).
+    struct Members {
+        std::vector<int> depth, rank;       // the member's depth and its rank among the members of that depth
+        std::vector<int> end;               // one past the last ordinal of its descendants
+        std::vector<uint8_t> holdsFacts;    // whether facts can name it (a leaf, or any member of a parent-child hierarchy)
+        std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
+        int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
-    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<DeepestLevel> deepest,
-               std::vector<QByteArray> functions);
+    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
@@ -74,7 +75,7 @@ private:
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     int hierarchies_;
-    std::vector<DeepestLevel> deepest_;  // per hierarchy
+    std::vector<Members> members_;       // per hierarchy
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
 };
 
@@ -90,8 +91,10 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
 bool serverHasCatalog(PgConnection& pg, const QString& catalog);
 
 // Puts a built cube file on a server in a catalog, under the cube's own name, replacing a cube of
-// that name; one transaction, so readers see the old cube or the new one. Answers the entry.
-ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled);
+// that name; one transaction, so readers see the old cube or the new one. Answers the entry;
+// `progress` is told how the work goes. `made`, when given, gets what the tables hold.
+ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled,
+                                const PublishProgress& progress = {}, CubeTables* made = nullptr, const TableLayout& layout = {});
 // Removes a cube; false when there is none of that name.
 bool removeFromServer(const QString& server, const QString& catalog, const QString& cube);
 

@@ -1,0 +1,449 @@
+#include "olap/server_tables.h"
+
+#include "olap/cube_file.h"
+#include "olap/fact_aggregates.h"
+#include "olap/olap_error.h"
+#include "olap/pg_copy_rows.h"
+
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <numeric>
+#include <unistd.h>
+
+namespace vt::olap {
+
+namespace {
+
+const QString kSchema = QStringLiteral("vantrel");
+
+// Partitions: about TableLayout::rowsPerPartition facts each (small enough that a read of a few
+// cells looks at little more than the partition's range index, large enough that a cube has few
+// partitions), at most this many.
+constexpr int kMaxPartitions = 64;
+// The facts are spilled into this many buckets by their first member, and a partition is a run of
+// whole buckets.
+constexpr int kBuckets = 256;
+// Pages per summary of a block range index: a few hundred rows.
+constexpr int kPagesPerRange = 4;
+// An aggregation of fewer rows is read whole; a larger one gets a block range index.
+constexpr size_t kIndexedAggregation = 1 << 16;
+
+QByteArray n(qint64 v) { return QByteArray::number(v); }
+
+// The order facts are stored in: a time hierarchy first, then the others; within each, the one of
+// more leaves first. Reads nearly always restrict time, and the hierarchies of many leaves are
+// those whose leaf reads no aggregation serves.
+std::vector<int> factOrder(const CubeData& cube) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    std::vector<int> leaves(hierarchies, 0);
+    std::vector<bool> time(hierarchies, false);
+    for (int h = 0; h < hierarchies; ++h) {
+        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.children.empty();
+        time[h] = cube.dimensionOf(h).dimensionType == DimTime;
+    }
+    std::vector<int> order(hierarchies);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (time[a] != time[b]) return static_cast<bool>(time[a]);
+        return leaves[a] > leaves[b];
+    });
+    return order;
+}
+
+bool narrow(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
+
+QByteArray memberColumns(const CubeData& cube) {
+    QByteArray out;
+    for (size_t h = 0; h < cube.hierarchies.size(); ++h)
+        out += (h ? ", h" : "h") + n(static_cast<qint64>(h)) + (narrow(cube, static_cast<int>(h)) ? " int2" : " int4") + " NOT NULL";
+    return out;
+}
+
+std::vector<AggregationShape> shapesOf(const CubeData& cube) {
+    std::vector<AggregationShape> shapes;
+    for (const HierarchyData& h : cube.hierarchies) {
+        int depths = 1;
+        for (const MemberData& m : h.members) depths = std::max(depths, m.depth + 1);
+        AggregationShape& s = shapes.emplace_back();
+        s.values.assign(depths, 0);
+        for (int d = 0; d < depths; ++d)
+            for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
+    }
+    return shapes;
+}
+
+// Fact rows spilled to a temporary file by bucket, in blocks, to be read back a bucket at a time.
+class Spill {
+public:
+    Spill(int buckets, size_t record, const QString& context) : record_(record), context_(context), buffers_(buckets), blocks_(buckets) {
+        if (!file_.open()) raiseOlap(context_ + QStringLiteral(": no temporary file can be made"));
+    }
+    void add(int bucket, const char* record) {
+        QByteArray& b = buffers_[bucket];
+        b.append(record, static_cast<qsizetype>(record_));
+        if (b.size() >= kBlock) flush(bucket);
+    }
+    QByteArray read(int bucket) {
+        QByteArray out;
+        qsizetype total = buffers_[bucket].size();
+        for (const auto& [at, size] : blocks_[bucket]) total += size;
+        out.resize(total);
+        qsizetype to = 0;
+        for (const auto& [at, size] : blocks_[bucket]) {
+            for (qsizetype done = 0; done < size;) {
+                const ssize_t got = ::pread(file_.handle(), out.data() + to + done, static_cast<size_t>(size - done), at + done);
+                if (got <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be read"));
+                done += got;
+            }
+            to += size;
+        }
+        std::memcpy(out.data() + to, buffers_[bucket].constData(), static_cast<size_t>(buffers_[bucket].size()));
+        return out;
+    }
+    void release(int bucket) {
+        buffers_[bucket] = QByteArray();
+        blocks_[bucket].clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 16;
+    void flush(int bucket) {
+        QByteArray& b = buffers_[bucket];
+        for (qsizetype done = 0; done < b.size();) {
+            const ssize_t put = ::pwrite(file_.handle(), b.constData() + done, static_cast<size_t>(b.size() - done), end_ + done);
+            if (put <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be written"));
+            done += put;
+        }
+        blocks_[bucket].emplace_back(end_, b.size());
+        end_ += b.size();
+        b.resize(0);
+    }
+    size_t record_;
+    QString context_;
+    QTemporaryFile file_;
+    qint64 end_ = 0;
+    std::vector<QByteArray> buffers_;
+    std::vector<std::vector<std::pair<qint64, qsizetype>>> blocks_;
+};
+
+// A fact row in the spill: the member of each hierarchy (32 bits), each measure's value, and
+// whether each is present.
+struct RecordLayout {
+    int hierarchies = 0, measures = 0;
+    size_t size() const { return 4 * hierarchies + 9 * measures; }
+    void write(const FactChunk& chunk, int row, char* out) const {
+        for (int h = 0; h < hierarchies; ++h) std::memcpy(out + 4 * h, &chunk.members[h][row], 4);
+        for (int m = 0; m < measures; ++m) std::memcpy(out + 4 * hierarchies + 8 * m, &chunk.values[m][row], 8);
+        for (int m = 0; m < measures; ++m) out[4 * hierarchies + 8 * measures + m] = static_cast<char>(chunk.present[m][row]);
+    }
+    int32_t member(const char* record, int h) const {
+        int32_t v;
+        std::memcpy(&v, record + 4 * h, 4);
+        return v;
+    }
+    double value(const char* record, int m) const {
+        double v;
+        std::memcpy(&v, record + 4 * hierarchies + 8 * m, 8);
+        return v;
+    }
+    bool present(const char* record, int m) const { return record[4 * hierarchies + 8 * measures + m] != 0; }
+};
+
+// The rows of one partition, sorted by their members in the fact order, in binary COPY form.
+QByteArray partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records) {
+    const size_t size = layout.size();
+    const size_t rows = size ? static_cast<size_t>(records.size()) / size : 0;
+    const char* base = records.constData();
+    std::vector<uint32_t> sorted(rows);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    if (key.fits()) {
+        std::vector<int> members(layout.hierarchies);
+        std::vector<std::pair<uint64_t, uint32_t>> keyed(rows);
+        for (size_t r = 0; r < rows; ++r) {
+            for (int h = 0; h < layout.hierarchies; ++h) members[h] = layout.member(base + r * size, h);
+            keyed[r] = {key.encode(members.data()), static_cast<uint32_t>(r)};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t r = 0; r < rows; ++r) sorted[r] = keyed[r].second;
+    } else {
+        std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+            for (int h : key.order()) {
+                const int32_t x = layout.member(base + a * size, h), y = layout.member(base + b * size, h);
+                if (x != y) return x < y;
+            }
+            return false;
+        });
+    }
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(rows) * (2 + 8 * layout.hierarchies + 12 * layout.measures) + 32);
+    BinaryRows copy(out);
+    for (uint32_t r : sorted) {
+        const char* record = base + static_cast<size_t>(r) * size;
+        copy.row(layout.hierarchies + layout.measures);
+        for (int h = 0; h < layout.hierarchies; ++h) {
+            if (narrow(cube, h)) copy.int2(static_cast<qint16>(layout.member(record, h)));
+            else copy.int4(layout.member(record, h));
+        }
+        for (int m = 0; m < layout.measures; ++m) {
+            if (layout.present(record, m)) copy.float8(layout.value(record, m));
+            else copy.null();
+        }
+    }
+    copy.end();
+    return out;
+}
+
+// The cells of an aggregation in binary COPY form, in the order of their keys: the members, the
+// facts each sums, and per measure its value (NULL when no fact had one) and count.
+QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const CellSums& cells) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    std::vector<int> members(hierarchies);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(cells.cells()) * (2 + 8 * hierarchies + 12 + 24 * measures) + 32);
+    BinaryRows copy(out);
+    for (uint32_t i : cells.sortedByKey()) {
+        key.decode(cells.key(i), members.data());
+        copy.row(hierarchies + 1 + 2 * measures);
+        for (int h = 0; h < hierarchies; ++h) {
+            if (narrow(cube, h)) copy.int2(static_cast<qint16>(members[h]));
+            else copy.int4(members[h]);
+        }
+        copy.int8(cells.facts(i));
+        for (int m = 0; m < measures; ++m) {
+            const int64_t count = cells.count(i, m);
+            if (count == 0) copy.null();
+            else if (cube.def.measures[m].function == AggregateFunction::Count) copy.float8(static_cast<double>(count));
+            else copy.float8(cells.value(i, m));
+            copy.int8(count);
+        }
+    }
+    copy.end();
+    return out;
+}
+
+QByteArray rangeIndexColumns(const std::vector<int>& order) {
+    QByteArray out;
+    for (size_t p = 0; p < order.size() && p < 3; ++p) out += (p ? ", h" : "h") + n(order[p]);
+    return out;
+}
+
+void writeHierarchies(PgConnection& pg, int64_t id, const CubeData& cube, const QString& context) {
+    // Members: a member's rank among the members of each depth at or above its own, so that the
+    // facts under a member at depth d are those whose member has its rank in column r<d>.
+    for (size_t h = 0; h < cube.hierarchies.size(); ++h) {
+        const auto& members = cube.hierarchies[h].members;
+        int depths = 1;
+        for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
+        const QByteArray t = cubeTableName(pg, id, QStringLiteral("h%1").arg(h));
+        QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
+        for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
+        pg.command(ddl + ')', context);
+        std::vector<int> counter(depths, 0), rank(members.size(), 0);
+        QByteArray data;
+        for (size_t m = 0; m < members.size(); ++m) {
+            rank[m] = counter[members[m].depth]++;
+            std::vector<int> ranks(depths, -1);
+            for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
+            data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth);
+            for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
+            data += '\n';
+        }
+        pg.copyIn("COPY " + t + " FROM STDIN", data, context);
+    }
+}
+
+}  // namespace
+
+QByteArray cubeTableName(const PgConnection& pg, int64_t id, const QString& suffix) {
+    return pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
+}
+
+QString aggregationsText(const std::vector<Aggregation>& aggregations) {
+    QStringList out;
+    for (const Aggregation& a : aggregations) {
+        QStringList levels;
+        for (int l : a.levels) levels << QString::number(l);
+        out << levels.join(QLatin1Char('.')) + QLatin1Char(':') + QString::number(a.rows);
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+std::vector<Aggregation> aggregationsOf(const QString& text, int hierarchies) {
+    std::vector<Aggregation> out;
+    for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        if (parts.size() != 2) return {};
+        Aggregation a;
+        bool ok = false;
+        a.rows = parts[1].toLongLong(&ok);
+        if (!ok) return {};
+        for (const QString& l : parts[0].split(QLatin1Char('.'))) {
+            a.levels.push_back(l.toInt(&ok));
+            if (!ok || a.levels.back() < 0) return {};
+        }
+        if (hierarchies >= 0 && static_cast<int>(a.levels.size()) != hierarchies) return {};
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
+                           const QString& context, const TableLayout& tableLayout) {
+    auto report = [&](const QString& step, int64_t done, int64_t total) {
+        if (progress) progress(step, done, total);
+    };
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    writeHierarchies(pg, id, cube, context);
+
+    FactChunks chunks(cubeFile);
+    CubeTables out;
+    out.facts = chunks.total();
+    const std::vector<int> order = factOrder(cube);
+    const MemberKey key(cube, order);
+    std::vector<std::vector<int>> chosen;
+    if (key.fits() && hierarchies > 0)
+        chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
+    AggregationBuilder aggregations(cube, order, chosen);
+
+    // The facts go to a temporary file by bucket of their first member in the fact order, while
+    // the aggregations that need the facts are summed from them.
+    const int lead = hierarchies > 0 ? order[0] : -1;
+    const int leadMembers = lead >= 0 ? std::max<int>(1, static_cast<int>(cube.hierarchies[lead].members.size())) : 1;
+    const int buckets = std::min(kBuckets, leadMembers);
+    auto bucketOf = [&](int member) { return static_cast<int>(static_cast<int64_t>(member) * buckets / leadMembers); };
+    RecordLayout layout{hierarchies, measures};
+    Spill spill(buckets, layout.size(), context);
+    std::vector<int64_t> inBucket(buckets, 0);
+    {
+        FactChunk current, next;
+        bool more = chunks.next(current);
+        int64_t read = 0;
+        std::vector<char> record(layout.size());
+        while (more) {
+            auto spilled = std::async(std::launch::async, [&] {
+                for (int row = 0; row < current.rows; ++row) {
+                    const int b = lead >= 0 ? bucketOf(current.members[lead][row]) : 0;
+                    layout.write(current, row, record.data());
+                    spill.add(b, record.data());
+                    ++inBucket[b];
+                }
+            });
+            auto summed = std::async(std::launch::async, [&] { aggregations.addFacts(current); });
+            bool following = false;
+            std::exception_ptr failed;
+            try {
+                following = chunks.next(next);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            spilled.get();
+            summed.get();
+            if (failed) std::rethrow_exception(failed);
+            read += current.rows;
+            report(QStringLiteral("Reading the facts"), read, out.facts);
+            std::swap(current, next);
+            more = following;
+        }
+    }
+
+    // Partitions: runs of whole buckets of about the same number of facts.
+    const int64_t perPartition = std::max<int64_t>(tableLayout.rowsPerPartition, (out.facts + kMaxPartitions - 1) / kMaxPartitions);
+    std::vector<std::pair<int, int>> partitions;  // bucket ranges [from, to)
+    for (int b = 0, from = 0; b < buckets; ++b) {
+        int64_t rows = 0;
+        for (int x = from; x <= b; ++x) rows += inBucket[x];
+        if (rows >= perPartition || b == buckets - 1) {
+            partitions.emplace_back(from, b + 1);
+            from = b + 1;
+        }
+    }
+    // The first member of a bucket: the least m with bucketOf(m) >= b.
+    auto firstMember = [&](int b) { return static_cast<int>((static_cast<int64_t>(b) * leadMembers + buckets - 1) / buckets); };
+
+    // The aggregations served by others are summed while the facts are sent, and put in COPY form.
+    auto aggregated = std::async(std::launch::async, [&] {
+        aggregations.finish();
+        std::vector<std::pair<size_t, QByteArray>> rows;
+        for (size_t a = 0; a < chosen.size(); ++a)
+            if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1)))
+                rows.emplace_back(a, aggregationRows(cube, key, aggregations.cells(a)));
+        return rows;
+    });
+    struct Waiter {
+        std::future<std::vector<std::pair<size_t, QByteArray>>>& f;
+        ~Waiter() {
+            if (f.valid()) f.wait();
+        }
+    } waiter{aggregated};
+
+    const QByteArray facts = cubeTableName(pg, id, QStringLiteral("facts"));
+    QByteArray ddl = "CREATE TABLE " + facts + '(' + memberColumns(cube);
+    for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
+    ddl += ')';
+    if (lead >= 0) ddl += " PARTITION BY RANGE (h" + n(lead) + ')';
+    pg.command(ddl, context);
+    auto prepare = [&](size_t p) {
+        QByteArray records;
+        for (int b = partitions[p].first; b < partitions[p].second; ++b) {
+            records += spill.read(b);
+            spill.release(b);
+        }
+        return partitionRows(cube, layout, key, records);
+    };
+    int64_t sent = 0;
+    std::future<QByteArray> following = std::async(std::launch::async, prepare, 0);
+    for (size_t p = 0; p < partitions.size(); ++p) {
+        const QByteArray rows = following.get();
+        if (p + 1 < partitions.size()) following = std::async(std::launch::async, prepare, p + 1);
+        QByteArray table = facts;
+        if (lead >= 0) {
+            table = cubeTableName(pg, id, QStringLiteral("facts_p%1").arg(p));
+            const QByteArray from = p == 0 ? QByteArray("MINVALUE") : n(firstMember(partitions[p].first));
+            const QByteArray to = p + 1 == partitions.size() ? QByteArray("MAXVALUE") : n(firstMember(partitions[p].second));
+            pg.command("CREATE TABLE " + table + " PARTITION OF " + facts + " FOR VALUES FROM (" + from + ") TO (" + to + ')', context);
+        }
+        pg.copyIn("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
+        if (lead >= 0)
+            pg.command("CREATE INDEX " + pg.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
+                           " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                       context);
+        for (int b = partitions[p].first; b < partitions[p].second; ++b) sent += inBucket[b];
+        report(QStringLiteral("Sending the facts"), sent, out.facts);
+    }
+
+    // The aggregations, the smallest first.
+    std::vector<std::pair<size_t, QByteArray>> rows = aggregated.get();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto& a, const auto& b) { return aggregations.cells(a.first).cells() < aggregations.cells(b.first).cells(); });
+    out.aggregationBytes = aggregations.bytes();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CellSums& cells = aggregations.cells(rows[i].first);
+        const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
+        QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
+        for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
+        pg.command(ddl + ')', context);
+        pg.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows[i].second, context);
+        rows[i].second = QByteArray();
+        if (cells.cells() >= kIndexedAggregation)
+            pg.command("CREATE INDEX " + pg.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
+                           rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                       context);
+        out.aggregations.push_back(Aggregation{chosen[rows[i].first], static_cast<int64_t>(cells.cells())});
+        report(QStringLiteral("Sending the aggregations"), static_cast<int64_t>(i + 1), static_cast<int64_t>(rows.size()));
+    }
+
+    // Statistics for the planner: member columns take few values, so a small sample describes them.
+    report(QStringLiteral("Gathering statistics"), 0, 0);
+    for (int h = 0; h < hierarchies; ++h) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("h%1").arg(h)), context);
+    for (size_t i = 0; i < out.aggregations.size(); ++i) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("a%1").arg(i)), context);
+    pg.command("SET LOCAL default_statistics_target = 20", context);
+    pg.command("ANALYZE " + facts, context);
+    pg.command("SET LOCAL default_statistics_target TO DEFAULT", context);
+    return out;
+}
+
+}  // namespace vt::olap
