@@ -17,9 +17,12 @@ constexpr double kSmallTable = 65536;
 // Every combination of depths, or (for cubes of many hierarchies) those that group at most two
 // hierarchies below their top.
 std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& shapes) {
+    // Per hierarchy, the levels from the first: summed over (when it has several top members), then
+    // each depth.
+    auto first = [](const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kSummedOver : 0; };
     size_t all = 1;
     for (const AggregationShape& s : shapes) {
-        all *= std::max<size_t>(1, s.values.size());
+        all *= std::max<size_t>(1, s.values.size() - first(s));
         if (all > kMaxCombinations) break;
     }
     const int maxBelowTop = all > kMaxCombinations ? 2 : static_cast<int>(shapes.size());
@@ -31,7 +34,7 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
             return;
         }
         const int depths = std::max<int>(1, static_cast<int>(shapes[h].values.size()));
-        for (int d = 0; d < depths; ++d) {
+        for (int d = first(shapes[h]); d < depths; ++d) {
             if (d > 0 && below >= maxBelowTop) break;
             levels[h] = d;
             self(self, h + 1, below + (d > 0 ? 1 : 0));
@@ -54,7 +57,7 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
     // Facts thrown at random over C cells fill C (1 - e^(-facts / C)) of them.
     double cells = 1;
     for (size_t h = 0; h < shapes.size(); ++h)
-        if (!shapes[h].values.empty()) cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
+        if (!shapes[h].values.empty() && levels[h] >= 0) cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
     const double n = static_cast<double>(facts);
     if (cells > 1e15) return n;
     return std::min(n, cells * -std::expm1(-n / cells));

@@ -24,7 +24,11 @@ struct AggregationShape {
     std::vector<int64_t> values;  // per depth, from the top
 };
 
-// An aggregation as published: the depth of each hierarchy and its number of cells.
+// The level of a hierarchy summed over whole: an aggregation without it serves only reads that do
+// not ask it (of use for a hierarchy of several top members; its column holds -1).
+constexpr int kSummedOver = -1;
+
+// An aggregation as published: the depth of each hierarchy (or kSummedOver) and its number of cells.
 struct Aggregation {
     std::vector<int> levels;
     int64_t rows = 0;

@@ -143,7 +143,7 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
         double space = 1;
         for (int h = 0; h < hierarchies; ++h) {
             int64_t values = 0;
-            for (const MemberData& m : cube.hierarchies[h].members) values += m.depth == l[h] || (m.depth < l[h] && m.children.empty());
+            for (const MemberData& m : cube.hierarchies[h].members) values += l[h] >= 0 && (m.depth == l[h] || (m.depth < l[h] && m.children.empty()));
             space *= static_cast<double>(std::max<int64_t>(1, values));
         }
         return space;
@@ -169,7 +169,7 @@ void AggregationBuilder::addFacts(const FactChunk& chunk) {
     auto sum = [&](size_t a) {
         std::vector<int> members(hierarchies);
         for (int row = 0; row < chunk.rows; ++row) {
-            for (int h = 0; h < hierarchies; ++h) members[h] = kept(h, levels_[a][h], chunk.members[h][row]);
+            for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], chunk.members[h][row]);
             sums_[a].addFact(key_.encode(members.data()), chunk, row);
         }
     };
@@ -197,7 +197,7 @@ void AggregationBuilder::finish() {
             const CellSums& from = sums_[source_[a]];
             for (size_t c = 0; c < from.cells(); ++c) {
                 key_.decode(from.key(c), members.data());
-                for (int h = 0; h < hierarchies; ++h) members[h] = kept(h, levels_[a][h], members[h]);
+                for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], members[h]);
                 sums_[a].addCell(key_.encode(members.data()), from, c);
             }
             done[a] = progress = true;

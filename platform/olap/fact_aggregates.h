@@ -10,6 +10,7 @@
 //   b.finish();
 //   for (size_t i : b.cells(0).sortedByKey()) b.key().decode(b.cells(0).key(i), members);
 
+#include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
 #include "olap/cube_file.h"
 
@@ -65,7 +66,8 @@ private:
 
 class AggregationBuilder {
 public:
-    // `levels`: per aggregation, the depth each hierarchy is kept at.
+    // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none; its key
+    // part is 0).
     AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels);
     const MemberKey& key() const { return key_; }
     const std::vector<std::vector<int>>& levels() const { return levels_; }

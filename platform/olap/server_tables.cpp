@@ -197,7 +197,7 @@ QByteArray partitionRows(const CubeData& cube, const RecordLayout& layout, const
 
 // The cells of an aggregation in binary COPY form, in the order of their keys: the members, the
 // facts each sums, and per measure its value (NULL when no fact had one) and count.
-QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const CellSums& cells) {
+QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
     std::vector<int> members(hierarchies);
@@ -206,6 +206,8 @@ QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const Cel
     BinaryRows copy(out);
     for (uint32_t i : cells.sortedByKey()) {
         key.decode(cells.key(i), members.data());
+        for (int h = 0; h < hierarchies; ++h)
+            if (levels[h] < 0) members[h] = -1;
         copy.row(hierarchies + 1 + 2 * measures);
         for (int h = 0; h < hierarchies; ++h) {
             if (narrow(cube, h)) copy.int2(static_cast<qint16>(members[h]));
@@ -282,7 +284,7 @@ std::vector<Aggregation> aggregationsOf(const QString& text, int hierarchies) {
         if (!ok) return {};
         for (const QString& l : parts[0].split(QLatin1Char('.'))) {
             a.levels.push_back(l.toInt(&ok));
-            if (!ok || a.levels.back() < 0) return {};
+            if (!ok || a.levels.back() < kSummedOver) return {};
         }
         if (hierarchies >= 0 && static_cast<int>(a.levels.size()) != hierarchies) return {};
         out.push_back(std::move(a));
@@ -370,7 +372,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
         std::vector<std::pair<size_t, QByteArray>> rows;
         for (size_t a = 0; a < chosen.size(); ++a)
             if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1)))
-                rows.emplace_back(a, aggregationRows(cube, key, aggregations.cells(a)));
+                rows.emplace_back(a, aggregationRows(cube, key, chosen[a], aggregations.cells(a)));
         return rows;
     });
     struct Waiter {

@@ -19,6 +19,20 @@ QString findCube(const QString& folder, const QString& cube) {
     return QString();
 }
 
+// Long work shows how far it is: a line for each step, and one for each tenth of a step done.
+olap::PublishProgress progressTo(QTextStream& err) {
+    return [&err, step = QString(), tenth = -1](const QString& what, int64_t done, int64_t total) mutable {
+        const int now = total > 0 ? static_cast<int>(done * 10 / total) : 0;
+        if (what == step && now == tenth) return;
+        step = what;
+        tenth = now;
+        err << what;
+        if (total > 0) err << QStringLiteral(": %1%").arg(now * 10);
+        err << '\n';
+        err.flush();
+    };
+}
+
 }  // namespace
 
 QString usage() {
@@ -60,7 +74,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
                 err << QStringLiteral("vtpublish: no cube file %1.cub in %2\n").arg(args[1], args[0]);
                 return 1;
             }
-            const olap::ServerCubeEntry e = olap::publishToServer(file, args[2], args[3], writeEnabled);
+            const olap::ServerCubeEntry e = olap::publishToServer(file, args[2], args[3], writeEnabled, progressTo(err));
             out << QStringLiteral("Published %1 to %2, catalog %3 (%4 facts%5)\n")
                        .arg(e.cube, args[2], e.catalog)
                        .arg(e.facts)

@@ -26,7 +26,9 @@ HierarchyData hierarchy(const std::vector<std::pair<int, int>>& members) {
     return h;
 }
 
+// The member an aggregation keeps for m (0 in its key when the hierarchy is summed over).
 int keptAt(const HierarchyData& h, int m, int level) {
+    if (level == kSummedOver) return 0;
     while (h.members[m].depth > level) m = h.members[m].parent;
     return m;
 }
@@ -51,9 +53,9 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
         }
     }
     cube.factCount = static_cast<int>(rows.size());
-    // Every combination of levels: the finest is summed from the facts, the others from it or from
-    // one another.
-    const std::vector<std::vector<int>> levels = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+    // Every combination of levels, and A summed over: the finest is summed from the facts, the
+    // others from it or from one another.
+    const std::vector<std::vector<int>> levels = {{1, 1}, {1, 0}, {0, 1}, {0, 0}, {kSummedOver, 1}};
     AggregationBuilder b(cube, {1, 0}, levels);
     ASSERT_TRUE(b.key().fits());
     // Two chunks, as a cube file holds them.
