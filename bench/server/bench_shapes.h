@@ -17,8 +17,9 @@
 namespace vt::bench::server {
 
 // A grid read by hierarchy (the cube's dimensions, in order) and depth (0 the top level): the first
-// `count` members of a depth by the first of another, within one member of a third (the slice) or
-// of every member when there is none.
+// `count` members of a depth by the first of another, within one member of a third (the slice).
+// The hierarchies it does not show are at their default member, the first at their top (these
+// cubes have no ALL level).
 struct GridSpec {
     int rowHierarchy = 0, rowDepth = 0;
     int columnHierarchy = 1, columnDepth = 0;

@@ -92,10 +92,25 @@ QByteArray BenchSql::list(const std::vector<int>& members) const {
     return '(' + out + ')';
 }
 
+std::vector<std::pair<int, int>> BenchSql::defaults(const GridSpec& g) const {
+    std::vector<std::pair<int, int>> out;
+    for (int h = 0; h < static_cast<int>(cube_.hierarchies.size()); ++h)
+        if (h != g.rowHierarchy && h != g.columnHierarchy && h != g.sliceHierarchy) out.emplace_back(h, cube_.hierarchies[h].roots.front());
+    return out;
+}
+
 QByteArray BenchSql::sliceCondition(const GridSpec& g, const QByteArray& alias) const {
-    if (g.sliceHierarchy < 0) return QByteArray();
-    const int slice = membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex];
-    return " AND " + alias + ".l" + n(g.sliceDepth) + " = " + n(slice);
+    QByteArray out;
+    if (g.sliceHierarchy >= 0)
+        out += " AND " + alias + ".l" + n(g.sliceDepth) + " = " + n(membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex]);
+    for (const auto& [h, member] : defaults(g)) out += " AND d" + n(h) + ".l0 = " + n(member);
+    return out;
+}
+
+QByteArray BenchSql::defaultJoins(const GridSpec& g) const {
+    QByteArray out;
+    for (const auto& [h, member] : defaults(g)) out += " JOIN bench_d" + n(h) + " d" + n(h) + " ON d" + n(h) + ".member = f.h" + n(h);
+    return out;
 }
 
 QByteArray BenchSql::upperOverFacts(const GridSpec& g) const {
@@ -103,6 +118,7 @@ QByteArray BenchSql::upperOverFacts(const GridSpec& g) const {
                      " r ON r.member = f.h" + n(g.rowHierarchy) + " JOIN bench_d" + n(g.columnHierarchy) + " c ON c.member = f.h" +
                      n(g.columnHierarchy);
     if (g.sliceHierarchy >= 0) sql += " JOIN bench_d" + n(g.sliceHierarchy) + " s ON s.member = f.h" + n(g.sliceHierarchy);
+    sql += defaultJoins(g);
     sql += " WHERE r.l" + n(g.rowDepth) + " IN " + list(firstAt(g.rowHierarchy, g.rowDepth, g.count)) + " AND c.l" + n(g.columnDepth) + " IN " +
            list(firstAt(g.columnHierarchy, g.columnDepth, g.count)) + sliceCondition(g, "s") + " GROUP BY 1, 2";
     return sql;
@@ -115,6 +131,8 @@ void BenchSql::makeSummary(const GridSpec& g) {
     sql += ", sum(f.m0) AS m0 FROM bench_raw f JOIN bench_d" + n(g.rowHierarchy) + " r ON r.member = f.h" + n(g.rowHierarchy) + " JOIN bench_d" +
            n(g.columnHierarchy) + " c ON c.member = f.h" + n(g.columnHierarchy);
     if (g.sliceHierarchy >= 0) sql += " JOIN bench_d" + n(g.sliceHierarchy) + " s ON s.member = f.h" + n(g.sliceHierarchy);
+    sql += defaultJoins(g) + " WHERE true";
+    for (const auto& [h, member] : defaults(g)) sql += " AND d" + n(h) + ".l0 = " + n(member);
     sql += g.sliceHierarchy >= 0 ? " GROUP BY 1, 2, 3" : " GROUP BY 1, 2";
     pg_.command("DROP TABLE IF EXISTS bench_summary", kContext);
     pg_.command(sql, kContext);
@@ -146,6 +164,8 @@ QByteArray BenchSql::leafOverFacts(const GridSpec& g) const {
         sql += slice == last ? " AND f.h" + n(g.sliceHierarchy) + " = " + n(slice)
                              : " AND f.h" + n(g.sliceHierarchy) + " BETWEEN " + n(slice) + " AND " + n(last);
     }
+    for (const auto& [h, member] : defaults(g))
+        sql += " AND f.h" + n(h) + " BETWEEN " + n(member) + " AND " + n(cube_.hierarchies[h].members[member].subtreeEnd - 1);
     return sql + " GROUP BY 1, 2";
 }
 
@@ -195,6 +215,7 @@ BenchSql::GridFilter BenchSql::gridFilter(const GridSpec& g) const {
     under(g.rowHierarchy, g.rowDepth, firstAt(g.rowHierarchy, g.rowDepth, g.count));
     under(g.columnHierarchy, g.columnDepth, firstAt(g.columnHierarchy, g.columnDepth, g.count));
     if (g.sliceHierarchy >= 0) under(g.sliceHierarchy, g.sliceDepth, {membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex]});
+    for (const auto& [h, member] : defaults(g)) under(h, 0, {member});
     return f;
 }
 

@@ -54,10 +54,13 @@ public:
     void dropTables();
 
 private:
+    // The hierarchies a grid does not show, at their default member (the first at the top).
+    std::vector<std::pair<int, int>> defaults(const GridSpec& g) const;
     int ancestor(int hierarchy, int member, int depth) const;
     std::vector<int> firstAt(int hierarchy, int depth, int count) const;
     QByteArray list(const std::vector<int>& members) const;
     QByteArray sliceCondition(const GridSpec& g, const QByteArray& alias) const;
+    QByteArray defaultJoins(const GridSpec& g) const;
     olap::PgConnection& pg_;
     const olap::CubeData& cube_;
 };

@@ -11,17 +11,21 @@
 //   - the first read of a 100 x 100 grid of leaves within one month against the GROUP BY over the
 //     indexed plain table (goal: at most 1.0x), and cells read one at a time as a data entry sheet
 //     reads them (a cell set of one cell) against the indexed SELECT of each (goal: at most 1.0x);
-//   - a commit of 1,600 cells against one INSERT of 1,600 rows (for information);
-//   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
-//     at most 1.2x);
 //   - the upper grid while eight other programs read grids and commit cells against it alone
-//     (goal: at most 3x).
+//     (goal: at most 3x);
+//   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
+//     at most 1.2x; "none": before them, the other programs' entries already there);
+//   - a commit of 1,600 cells against one INSERT of 1,600 rows (for information).
 // Each read is the best of three, the reference's too, taken in turns. Grids are checked against
 // their reference's sums.
 //
 // Run (the optimised build, with a server to use; see bench/README.md):
-//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [--facts N] [--shapes today,wide,deep] [--quick]
-// --quick: a small size (20,000 facts) that checks every figure comes out, not its speed.
+//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [--facts N] [--shapes today,wide,deep]
+//                                                [--only reads,clients,writeback,commit] [--quick] [--verbose] [--keep] [--folder F]
+// --quick: a small size (20,000 facts) that checks every figure comes out, not its speed. Publishing
+// and disk are measured always; --only picks the other parts. --verbose shows the steps of
+// publishing; --keep leaves the cube and the reference tables on the server and the cube files in
+// the folder (--folder, else a temporary one).
 
 #include "bench/server/bench_shapes.h"
 #include "bench/server/bench_sql.h"
@@ -47,7 +51,6 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <sys/resource.h>
 
 using namespace vt;
 using namespace vt::olap;
@@ -64,7 +67,10 @@ struct Options {
     int64_t facts = 10000000;
     bool quick = false;
     QStringList shapes;
+    QStringList parts = {QStringLiteral("reads"), QStringLiteral("clients"), QStringLiteral("writeback"), QStringLiteral("commit")};
     int runs = 3;
+    bool verbose = false, keep = false;
+    QString folder;
     int clients = 8;
     double clientSeconds = 20;
     int writebackEntries = 10000;
@@ -169,31 +175,47 @@ struct Published {
 };
 
 // Publishes in a process of its own, as vtpublish does, for its time and peak memory.
-Published publishApart(const QString& file, const QString& server, const QString& catalog) {
+Published publishApart(const QString& file, const QString& server, const QString& catalog, bool verbose) {
     QProcess p;
     const auto start = Clock::now();
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--publish"), file, server, catalog});
     if (!p.waitForFinished(-1) || p.exitCode() != 0) qFatal("publishing failed: %s", p.readAllStandardError().constData());
     Published out;
     out.seconds = secondsSince(start);
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    out.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+    if (verbose) std::printf("%s", p.readAllStandardError().constData());
     const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '));
-    if (said.size() >= 3) {
+    if (said.size() >= 4) {
         out.aggregations = said[0].toInt();
         out.aggregationRows = said[1].toLongLong();
         out.aggregationMegabytes = said[2].toDouble() / 1048576;
+        out.peakMegabytes = said[3].toDouble() / 1048576;
     }
     return out;
 }
 
+// The peak resident memory of this process (since it started its program), in bytes.
+double peakMemory() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
 int publishChild(const QStringList& args) {
     CubeTables made;
-    publishToServer(args[0], args[1], args[2], true, {}, &made);
+    const auto start = Clock::now();
+    // The steps as they go, for --verbose.
+    PublishProgress progress = [&, step = QString()](const QString& what, int64_t, int64_t) mutable {
+        if (what == step) return;
+        step = what;
+        std::fprintf(stderr, "    %7.2f s %s\n", secondsSince(start), qPrintable(what));
+    };
+    publishToServer(args[0], args[1], args[2], true, progress, &made);
+    std::fprintf(stderr, "    %7.2f s done\n", secondsSince(start));
     int64_t rows = 0;
     for (const Aggregation& a : made.aggregations) rows += a.rows;
-    std::printf("%zu %lld %zu", made.aggregations.size(), static_cast<long long>(rows), made.aggregationBytes);
+    std::printf("%zu %lld %zu %.0f", made.aggregations.size(), static_cast<long long>(rows), made.aggregationBytes, peakMemory());
     return 0;
 }
 
@@ -250,9 +272,9 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
 
     // Publishing, between two plain COPYs of the same rows.
     const double copy1 = sql.copyFacts();
-    const Published eighth = publishApart(small, o.server, catalog + QStringLiteral(" small"));
+    const Published eighth = publishApart(small, o.server, catalog + QStringLiteral(" small"), false);
     removeFromServer(o.server, catalog + QStringLiteral(" small"), shape.name);
-    const Published published = publishApart(full, o.server, catalog);
+    const Published published = publishApart(full, o.server, catalog, o.verbose);
     const double copy2 = sql.copyFacts();
     std::printf("  publishing made %d aggregations of %lld rows in all\n", published.aggregations, static_cast<long long>(published.aggregationRows));
     report.ratio(shape, QStringLiteral("publish vs plain COPY"), published.seconds, std::min(copy1, copy2), 2.0);
@@ -278,6 +300,7 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         return t;
     };
     double total = 0, refTotal = 0, summaryTotal = 0;
+    if (o.parts.contains(QStringLiteral("reads"))) {
     const QByteArray upperFacts = sql.upperOverFacts(shape.upper), upperSummary = sql.upperOverSummary(shape.upper);
     sql.makeSummary(shape.upper);
     double upper = INFINITY, upperRef = INFINITY, upperSum = INFINITY;
@@ -316,33 +339,9 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         }
         report.ratio(shape, QStringLiteral("cells of a data entry sheet vs indexed SELECT"), ours, theirs, 1.0);
     }
-
-    {
-        // A commit of 1,600 cells.
-        auto cn = adoConnection(o.server, catalog);
-        cn->BeginTrans();
-        for (int i = 0; i < 1600; ++i) cn->Execute(updateText(*cube, factCell(*cube, i * 7 % cube->factCount), i));
-        const auto start = Clock::now();
-        cn->CommitTrans();
-        const double commit = secondsSince(start);
-        std::printf("  commit of 1,600 cells %.3f s, one INSERT of 1,600 rows %.3f s\n", commit, sql.insertRows(1600));
     }
 
-    {
-        // Committed write-back: the upper grid with none of this cube's entries, then with 10,000 more.
-        const double none = best([&] { return readGrid(pg, entry, shape.upper, total); });
-        auto cn = adoConnection(o.server, catalog);
-        cn->BeginTrans();
-        int added = 0;
-        const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
-        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
-            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
-        cn->CommitTrans();
-        const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
-        report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
-    }
-
-    {
+    if (o.parts.contains(QStringLiteral("clients"))) {
         // Eight other people reading and committing at once.
         const double alone = best([&] { return readGrid(pg, entry, shape.upper, total); });
         std::vector<std::unique_ptr<QProcess>> clients;
@@ -367,6 +366,32 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         report.ratio(shape, QStringLiteral("upper grid beside %1 others vs alone").arg(o.clients), busy, alone, 3.0);
     }
 
+    if (o.parts.contains(QStringLiteral("writeback"))) {
+        // Committed write-back: the upper grid with none of this cube's entries, then with 10,000 more.
+        const double none = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        auto cn = adoConnection(o.server, catalog);
+        cn->BeginTrans();
+        int added = 0;
+        const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
+        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
+            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
+        cn->CommitTrans();
+        const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
+    }
+
+    if (o.parts.contains(QStringLiteral("commit"))) {
+        // A commit of 1,600 cells.
+        auto cn = adoConnection(o.server, catalog);
+        cn->BeginTrans();
+        for (int i = 0; i < 1600; ++i) cn->Execute(updateText(*cube, factCell(*cube, i * 7 % cube->factCount), i));
+        const auto start = Clock::now();
+        cn->CommitTrans();
+        const double commit = secondsSince(start);
+        std::printf("  commit of 1,600 cells %.3f s, one INSERT of 1,600 rows %.3f s\n", commit, sql.insertRows(1600));
+    }
+
+    if (o.keep) return;
     removeFromServer(o.server, catalog, shape.name);
     sql.dropTables();
     QFile::remove(small);
@@ -392,6 +417,10 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--quick")) o.quick = true;
         else if (args[i] == QLatin1String("--facts") && i + 1 < args.size()) o.facts = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--shapes") && i + 1 < args.size()) o.shapes = args[++i].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) o.parts = args[++i].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--verbose")) o.verbose = true;
+        else if (args[i] == QLatin1String("--keep")) o.keep = true;
+        else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) o.folder = args[++i];
         else o.server = args[i];
     }
     if (o.quick) {
@@ -403,7 +432,7 @@ int main(int argc, char** argv) {
         o.cells = 4;
     }
     QTemporaryDir tmp;
-    const QString folder = tmp.path();
+    const QString folder = o.folder.isEmpty() ? tmp.path() : o.folder;
     QDir().mkpath(folder + QStringLiteral("/home"));
     qputenv("VANTREL_HOME", (folder + QStringLiteral("/home")).toLocal8Bit());
 

@@ -1,7 +1,9 @@
 #include "olap/fact_aggregates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
+#include <thread>
 #include <limits>
 #include <numeric>
 
@@ -95,6 +97,17 @@ void CellSums::addFact(uint64_t key, const FactChunk& chunk, int row) {
         }
 }
 
+void CellSums::addSums(uint64_t key, int64_t facts, const double* values, const int64_t* counts) {
+    const size_t c = cell(key);
+    facts_[c] += facts;
+    const size_t measures = functions_.size();
+    for (size_t m = 0; m < measures; ++m)
+        if (counts[m]) {
+            combine(functions_[m], values_[c * measures + m], values[m]);
+            counts_[c * measures + m] += counts[m];
+        }
+}
+
 void CellSums::addCell(uint64_t key, const CellSums& from, size_t cellFrom) {
     const size_t c = cell(key);
     facts_[c] += from.facts_[cellFrom];
@@ -119,9 +132,9 @@ size_t CellSums::bytes() const {
 
 // ----- AggregationBuilder -----
 
-AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels)
+AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts)
     : cube_(cube), key_(cube, std::move(order)), levels_(std::move(levels)) {
-    std::vector<AggregateFunction> functions;
+    std::vector<AggregateFunction>& functions = functions_;
     for (const MeasureDef& m : cube.def.measures) functions.push_back(m.function);
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     keptAt_.resize(hierarchies);
@@ -162,30 +175,105 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
         }
     }
     for (size_t a = 0; a < levels_.size(); ++a) sums_.emplace_back(functions);
+    // Those summed from the facts go into an array when it would hold no more than a few times the
+    // cells the facts are expected to fill (C (1 - e^(-facts / C)) of C).
+    dense_.resize(levels_.size());
+    const size_t measures = functions.size();
+    for (size_t a = 0; a < levels_.size(); ++a) {
+        if (source_[a] >= 0) continue;
+        const double space = cellSpace(levels_[a]);
+        const double expected = space * -std::expm1(-static_cast<double>(std::max<int64_t>(facts, 1)) / space);
+        if (space > (1 << 22) || space > std::max(65536.0, 4 * expected)) continue;
+        auto d = std::make_unique<Dense>();
+        uint64_t stride = 1;
+        d->index.resize(hierarchies);
+        d->member.resize(hierarchies);
+        d->stride.resize(hierarchies);
+        for (int h = hierarchies; h-- > 0;) {
+            const auto& members = cube.hierarchies[h].members;
+            d->index[h].assign(members.size(), 0);
+            const int level = levels_[a][h];
+            if (level < 0) {
+                d->member[h] = {0};
+            } else {
+                std::vector<int> at(members.size(), -1);
+                for (size_t m = 0; m < members.size(); ++m) {
+                    const int k = keptAt_[h][level][m];
+                    if (at[k] < 0) {
+                        at[k] = static_cast<int>(d->member[h].size());
+                        d->member[h].push_back(k);
+                    }
+                    d->index[h][m] = static_cast<uint32_t>(at[k]);
+                }
+                if (d->member[h].empty()) d->member[h] = {0};
+            }
+            d->stride[h] = stride;
+            stride *= d->member[h].size();
+        }
+        d->facts.assign(stride, 0);
+        d->counts.assign(stride * measures, 0);
+        d->values.resize(stride * measures);
+        for (uint64_t c = 0; c < stride; ++c)
+            for (size_t m = 0; m < measures; ++m)
+                d->values[c * measures + m] = functions[m] == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
+                                              : functions[m] == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
+                                                                                        : 0.0;
+        dense_[a] = std::move(d);
+    }
+}
+
+void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
+    const int hierarchies = static_cast<int>(cube_.hierarchies.size());
+    if (Dense* d = dense_[a].get()) {
+        const size_t measures = functions_.size();
+        for (int row = 0; row < chunk.rows; ++row) {
+            uint64_t cell = 0;
+            for (int h = 0; h < hierarchies; ++h) cell += d->index[h][chunk.members[h][row]] * d->stride[h];
+            ++d->facts[cell];
+            for (size_t m = 0; m < measures; ++m)
+                if (chunk.present[m][row]) {
+                    combine(functions_[m], d->values[cell * measures + m], chunk.values[m][row]);
+                    ++d->counts[cell * measures + m];
+                }
+        }
+        return;
+    }
+    std::vector<int> members(hierarchies);
+    for (int row = 0; row < chunk.rows; ++row) {
+        for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], chunk.members[h][row]);
+        sums_[a].addFact(key_.encode(members.data()), chunk, row);
+    }
 }
 
 void AggregationBuilder::addFacts(const FactChunk& chunk) {
-    const int hierarchies = static_cast<int>(cube_.hierarchies.size());
-    auto sum = [&](size_t a) {
-        std::vector<int> members(hierarchies);
-        for (int row = 0; row < chunk.rows; ++row) {
-            for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], chunk.members[h][row]);
-            sums_[a].addFact(key_.encode(members.data()), chunk, row);
-        }
+    // The aggregations summed from the facts, dealt out to a few threads.
+    std::vector<size_t> roots;
+    for (size_t a = 0; a < levels_.size(); ++a)
+        if (source_[a] < 0) roots.push_back(a);
+    const size_t threads = std::min<size_t>(roots.size(), std::max(1u, std::thread::hardware_concurrency() / 2));
+    auto work = [&](size_t t) {
+        for (size_t i = t; i < roots.size(); i += threads) sumFacts(roots[i], chunk);
     };
     std::vector<std::future<void>> running;
-    size_t last = levels_.size();
-    for (size_t a = 0; a < levels_.size(); ++a) {
-        if (source_[a] >= 0) continue;
-        if (last < levels_.size()) running.push_back(std::async(std::launch::async, sum, last));
-        last = a;
-    }
-    if (last < levels_.size()) sum(last);
+    for (size_t t = 1; t < threads; ++t) running.push_back(std::async(std::launch::async, work, t));
+    if (threads > 0) work(0);
     for (auto& r : running) r.get();
 }
 
 void AggregationBuilder::finish() {
     const int hierarchies = static_cast<int>(cube_.hierarchies.size());
+    // The arrays into cells.
+    const size_t measures = functions_.size();
+    for (size_t a = 0; a < levels_.size(); ++a) {
+        std::unique_ptr<Dense> d = std::move(dense_[a]);
+        if (!d) continue;
+        std::vector<int> members(hierarchies);
+        for (uint64_t cell = 0; cell < d->facts.size(); ++cell) {
+            if (d->facts[cell] == 0) continue;
+            for (int h = 0; h < hierarchies; ++h) members[h] = d->member[h][(cell / d->stride[h]) % d->member[h].size()];
+            sums_[a].addSums(key_.encode(members.data()), d->facts[cell], &d->values[cell * measures], &d->counts[cell * measures]);
+        }
+    }
     std::vector<bool> done(levels_.size());
     for (size_t a = 0; a < levels_.size(); ++a) done[a] = source_[a] < 0;
     std::vector<int> members(hierarchies);

@@ -1,9 +1,9 @@
 #pragma once
 // The facts of a cube summed into the cells of several aggregations (aggregate_plan.h) while they
 // stream by a chunk at a time, as a server keeps them beside the facts. Only the aggregations that
-// no finer one of the set serves are summed from the facts (side by side, one thread each); the
-// others are summed afterwards from the smallest finer one. Memory is what the cells take, however
-// many facts pass.
+// no finer one of the set serves are summed from the facts (side by side on a few threads, into an
+// array of every possible cell when those are few, else into a hash table); the others are summed
+// afterwards from the smallest finer one. Memory is what the cells take, however many facts pass.
 //
 //   AggregationBuilder b(cube, order, {{1, 2, 0}, {2, 1, 1}});   // order: hierarchies, first = most significant
 //   for (FactChunk chunk; facts.next(chunk);) b.addFacts(chunk);
@@ -15,6 +15,7 @@
 #include "olap/cube_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vt::olap {
@@ -42,6 +43,8 @@ public:
     explicit CellSums(std::vector<AggregateFunction> functions);
     void addFact(uint64_t key, const FactChunk& chunk, int row);
     void addCell(uint64_t key, const CellSums& from, size_t cell);
+    // A cell summed elsewhere: its facts, and per measure its value and count.
+    void addSums(uint64_t key, int64_t facts, const double* values, const int64_t* counts);
 
     size_t cells() const { return keys_.size(); }
     uint64_t key(size_t i) const { return keys_[i]; }
@@ -68,7 +71,8 @@ class AggregationBuilder {
 public:
     // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none; its key
     // part is 0).
-    AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels);
+    // `facts`: about how many facts will pass (it sizes the arrays).
+    AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts = 0);
     const MemberKey& key() const { return key_; }
     const std::vector<std::vector<int>>& levels() const { return levels_; }
     void addFacts(const FactChunk& chunk);
@@ -78,6 +82,16 @@ public:
     size_t bytes() const;
 
 private:
+    // An aggregation summed from the facts into an array of every possible cell.
+    struct Dense {
+        std::vector<std::vector<uint32_t>> index;   // [hierarchy][member]: the index of the member kept for it among the level's
+        std::vector<std::vector<int>> member;       // [hierarchy][index]: that member
+        std::vector<uint64_t> stride;               // per hierarchy
+        std::vector<int64_t> facts;
+        std::vector<double> values;                 // cell * measures + m
+        std::vector<int64_t> counts;
+    };
+    void sumFacts(size_t aggregation, const FactChunk& chunk);
     // The member kept for `member` of hierarchy h at depth `level`.
     int kept(int h, int level, int member) const { return keptAt_[h][level][member]; }
     const CubeData& cube_;
@@ -86,6 +100,8 @@ private:
     std::vector<int> source_;                           // per aggregation: the finer one it is summed from, -1 the facts
     std::vector<std::vector<std::vector<int>>> keptAt_;  // [hierarchy][depth][member]
     std::vector<CellSums> sums_;
+    std::vector<std::unique_ptr<Dense>> dense_;          // per aggregation summed from the facts into an array
+    std::vector<AggregateFunction> functions_;
 };
 
 }  // namespace vt::olap

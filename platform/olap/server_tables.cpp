@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <numeric>
 #include <unistd.h>
 
@@ -19,12 +20,13 @@ namespace {
 const QString kSchema = QStringLiteral("vantrel");
 
 // Partitions: about TableLayout::rowsPerPartition facts each (small enough that a read of a few
-// cells looks at little more than the partition's range index, large enough that a cube has few
-// partitions), at most this many.
-constexpr int kMaxPartitions = 64;
-// The facts are spilled into this many buckets by their first member, and a partition is a run of
-// whole buckets.
-constexpr int kBuckets = 256;
+// cells looks at little of the partition's range index, large enough that a cube has few
+// partitions: each costs a session some catalog work the first time it reads it), at most this many.
+constexpr int kMaxPartitions = 256;
+// The facts are spilled into this many buckets by their first two members, and sorted and sent in
+// units of whole buckets of about this many facts.
+constexpr int kBuckets = 1024;
+constexpr int64_t kUnitRows = 1 << 18;
 // Pages per summary of a block range index: a few hundred rows.
 constexpr int kPagesPerRange = 4;
 // An aggregation of fewer rows is read whole; a larger one gets a block range index.
@@ -108,7 +110,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBlock = 1 << 16;
+    static constexpr qsizetype kBlock = 1 << 15;
     void flush(int bucket) {
         QByteArray& b = buffers_[bucket];
         for (qsizetype done = 0; done < b.size();) {
@@ -151,8 +153,14 @@ struct RecordLayout {
     bool present(const char* record, int m) const { return record[4 * hierarchies + 8 * measures + m] != 0; }
 };
 
-// The rows of one partition, sorted by their members in the fact order, in binary COPY form.
-QByteArray partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records) {
+// The rows of one partition, sorted by their members in the fact order: in binary COPY form, and
+// as a chunk of facts for the aggregations.
+struct Partition {
+    QByteArray rows;
+    std::shared_ptr<FactChunk> facts;
+};
+
+Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records) {
     const size_t size = layout.size();
     const size_t rows = size ? static_cast<size_t>(records.size()) / size : 0;
     const char* base = records.constData();
@@ -176,17 +184,27 @@ QByteArray partitionRows(const CubeData& cube, const RecordLayout& layout, const
             return false;
         });
     }
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(rows) * (2 + 8 * layout.hierarchies + 12 * layout.measures) + 32);
-    BinaryRows copy(out);
-    for (uint32_t r : sorted) {
-        const char* record = base + static_cast<size_t>(r) * size;
+    Partition out;
+    out.rows.reserve(static_cast<qsizetype>(rows) * (2 + 8 * layout.hierarchies + 12 * layout.measures) + 32);
+    out.facts = std::make_shared<FactChunk>();
+    FactChunk& facts = *out.facts;
+    facts.rows = static_cast<int>(rows);
+    facts.members.assign(layout.hierarchies, std::vector<int32_t>(rows));
+    facts.values.assign(layout.measures, std::vector<double>(rows));
+    facts.present.assign(layout.measures, std::vector<uint8_t>(rows));
+    BinaryRows copy(out.rows);
+    for (size_t i = 0; i < rows; ++i) {
+        const char* record = base + static_cast<size_t>(sorted[i]) * size;
         copy.row(layout.hierarchies + layout.measures);
         for (int h = 0; h < layout.hierarchies; ++h) {
-            if (narrow(cube, h)) copy.int2(static_cast<qint16>(layout.member(record, h)));
-            else copy.int4(layout.member(record, h));
+            const int32_t member = layout.member(record, h);
+            facts.members[h][i] = member;
+            if (narrow(cube, h)) copy.int2(static_cast<qint16>(member));
+            else copy.int4(member);
         }
         for (int m = 0; m < layout.measures; ++m) {
+            facts.present[m][i] = layout.present(record, m);
+            facts.values[m][i] = layout.value(record, m);
             if (layout.present(record, m)) copy.float8(layout.value(record, m));
             else copy.null();
         }
@@ -226,9 +244,11 @@ QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const std
     return out;
 }
 
+// A block range index serves the first two hierarchies of the order: the facts are sorted by
+// them, and the next ones vary within every few pages.
 QByteArray rangeIndexColumns(const std::vector<int>& order) {
     QByteArray out;
-    for (size_t p = 0; p < order.size() && p < 3; ++p) out += (p ? ", h" : "h") + n(order[p]);
+    for (size_t p = 0; p < order.size() && p < 2; ++p) out += (p ? ", h" : "h") + n(order[p]);
     return out;
 }
 
@@ -309,14 +329,22 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
     std::vector<std::vector<int>> chosen;
     if (key.fits() && hierarchies > 0)
         chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
-    AggregationBuilder aggregations(cube, order, chosen);
+    AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
-    // The facts go to a temporary file by bucket of their first member in the fact order, while
-    // the aggregations that need the facts are summed from them.
+    // The facts go to a temporary file by bucket of their first two members in the fact order: the
+    // buckets are consecutive ranges of the order, so that each can be sorted on its own.
     const int lead = hierarchies > 0 ? order[0] : -1;
-    const int leadMembers = lead >= 0 ? std::max<int>(1, static_cast<int>(cube.hierarchies[lead].members.size())) : 1;
-    const int buckets = std::min(kBuckets, leadMembers);
-    auto bucketOf = [&](int member) { return static_cast<int>(static_cast<int64_t>(member) * buckets / leadMembers); };
+    const int second = hierarchies > 1 ? order[1] : -1;
+    const int64_t leadMembers = lead >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[lead].members.size())) : 1;
+    const int64_t secondMembers = second >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[second].members.size())) : 1;
+    const int64_t pairs = leadMembers * secondMembers;
+    const int buckets = static_cast<int>(std::min<int64_t>(kBuckets, pairs));
+    auto pairOf = [&](const FactChunk& c, int row) {
+        return (lead >= 0 ? c.members[lead][row] : 0) * secondMembers + (second >= 0 ? c.members[second][row] : 0);
+    };
+    auto bucketOf = [&](int64_t pair) { return static_cast<int>(pair * buckets / pairs); };
+    // The first pair of a bucket: the least with bucketOf(pair) >= b.
+    auto firstPair = [&](int b) { return (static_cast<int64_t>(b) * pairs + buckets - 1) / buckets; };
     RecordLayout layout{hierarchies, measures};
     Spill spill(buckets, layout.size(), context);
     std::vector<int64_t> inBucket(buckets, 0);
@@ -328,13 +356,12 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
         while (more) {
             auto spilled = std::async(std::launch::async, [&] {
                 for (int row = 0; row < current.rows; ++row) {
-                    const int b = lead >= 0 ? bucketOf(current.members[lead][row]) : 0;
+                    const int b = bucketOf(pairOf(current, row));
                     layout.write(current, row, record.data());
                     spill.add(b, record.data());
                     ++inBucket[b];
                 }
             });
-            auto summed = std::async(std::launch::async, [&] { aggregations.addFacts(current); });
             bool following = false;
             std::exception_ptr failed;
             try {
@@ -343,7 +370,6 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                 failed = std::current_exception();
             }
             spilled.get();
-            summed.get();
             if (failed) std::rethrow_exception(failed);
             read += current.rows;
             report(QStringLiteral("Reading the facts"), read, out.facts);
@@ -352,98 +378,122 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
         }
     }
 
-    // Partitions: runs of whole buckets of about the same number of facts.
-    const int64_t perPartition = std::max<int64_t>(tableLayout.rowsPerPartition, (out.facts + kMaxPartitions - 1) / kMaxPartitions);
-    std::vector<std::pair<int, int>> partitions;  // bucket ranges [from, to)
+    // Units of whole buckets are sorted and sent one at a time; a partition is a run of whole units.
+    std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
     for (int b = 0, from = 0; b < buckets; ++b) {
         int64_t rows = 0;
         for (int x = from; x <= b; ++x) rows += inBucket[x];
-        if (rows >= perPartition || b == buckets - 1) {
-            partitions.emplace_back(from, b + 1);
+        if (rows >= std::min(kUnitRows, tableLayout.rowsPerPartition) || b == buckets - 1) {
+            units.emplace_back(from, b + 1);
             from = b + 1;
         }
     }
-    // The first member of a bucket: the least m with bucketOf(m) >= b.
-    auto firstMember = [&](int b) { return static_cast<int>((static_cast<int64_t>(b) * leadMembers + buckets - 1) / buckets); };
+    const int64_t perPartition = std::max<int64_t>(tableLayout.rowsPerPartition, (out.facts + kMaxPartitions - 1) / kMaxPartitions);
+    std::vector<size_t> partitionOf(units.size());  // the partition of each unit
+    std::vector<size_t> partitionStart{0};          // the first unit of each partition
+    for (size_t u = 0, p = 0; u < units.size(); ++u) {
+        int64_t rows = 0;
+        for (size_t x = partitionStart[p]; x < u; ++x)
+            for (int b = units[x].first; b < units[x].second; ++b) rows += inBucket[b];
+        if (u > partitionStart[p] && rows >= perPartition) {
+            partitionStart.push_back(u);
+            ++p;
+        }
+        partitionOf[u] = p;
+    }
+    const size_t partitions = partitionStart.size();
+    // A partition's lower bound: its first bucket's first pair (both columns, or the first alone).
+    auto bound = [&](size_t p) {
+        if (p == 0) return QByteArray(second >= 0 ? "MINVALUE, MINVALUE" : "MINVALUE");
+        if (p == partitions) return QByteArray(second >= 0 ? "MAXVALUE, MAXVALUE" : "MAXVALUE");
+        const int64_t pair = firstPair(units[partitionStart[p]].first);
+        return second >= 0 ? n(pair / secondMembers) + ", " + n(pair % secondMembers) : n(pair / secondMembers);
+    };
 
-    // The aggregations served by others are summed while the facts are sent, and put in COPY form.
-    auto aggregated = std::async(std::launch::async, [&] {
-        aggregations.finish();
-        std::vector<std::pair<size_t, QByteArray>> rows;
-        for (size_t a = 0; a < chosen.size(); ++a)
-            if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1)))
-                rows.emplace_back(a, aggregationRows(cube, key, chosen[a], aggregations.cells(a)));
-        return rows;
-    });
+    // While the server takes the facts, they are summed into the aggregations, a unit at a time, in
+    // the order they are sent (nearby facts fall into nearby cells).
+    std::future<void> summed;
     struct Waiter {
-        std::future<std::vector<std::pair<size_t, QByteArray>>>& f;
+        std::future<void>& f;
         ~Waiter() {
             if (f.valid()) f.wait();
         }
-    } waiter{aggregated};
+    } waiter{summed};
 
     const QByteArray facts = cubeTableName(pg, id, QStringLiteral("facts"));
     QByteArray ddl = "CREATE TABLE " + facts + '(' + memberColumns(cube);
     for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
     ddl += ')';
-    if (lead >= 0) ddl += " PARTITION BY RANGE (h" + n(lead) + ')';
+    if (lead >= 0) ddl += " PARTITION BY RANGE (h" + n(lead) + (second >= 0 ? ", h" + n(second) : QByteArray()) + ')';
     pg.command(ddl, context);
-    auto prepare = [&](size_t p) {
+    pg.command("SET LOCAL default_statistics_target = 20", context);
+    auto prepare = [&](size_t u) {
         QByteArray records;
-        for (int b = partitions[p].first; b < partitions[p].second; ++b) {
+        for (int b = units[u].first; b < units[u].second; ++b) {
             records += spill.read(b);
             spill.release(b);
         }
         return partitionRows(cube, layout, key, records);
     };
     int64_t sent = 0;
-    std::future<QByteArray> following = std::async(std::launch::async, prepare, 0);
-    for (size_t p = 0; p < partitions.size(); ++p) {
-        const QByteArray rows = following.get();
-        if (p + 1 < partitions.size()) following = std::async(std::launch::async, prepare, p + 1);
-        QByteArray table = facts;
-        if (lead >= 0) {
+    std::future<Partition> following = std::async(std::launch::async, prepare, 0);
+    QByteArray table = facts;
+    for (size_t u = 0; u < units.size(); ++u) {
+        Partition prepared = following.get();
+        if (u + 1 < units.size()) following = std::async(std::launch::async, prepare, u + 1);
+        if (summed.valid()) summed.get();
+        summed = std::async(std::launch::async, [&aggregations, facts = prepared.facts] { aggregations.addFacts(*facts); });
+        const QByteArray rows = std::move(prepared.rows);
+        const size_t p = partitionOf[u];
+        if (lead >= 0 && u == partitionStart[p]) {
             table = cubeTableName(pg, id, QStringLiteral("facts_p%1").arg(p));
-            const QByteArray from = p == 0 ? QByteArray("MINVALUE") : n(firstMember(partitions[p].first));
-            const QByteArray to = p + 1 == partitions.size() ? QByteArray("MAXVALUE") : n(firstMember(partitions[p].second));
-            pg.command("CREATE TABLE " + table + " PARTITION OF " + facts + " FOR VALUES FROM (" + from + ") TO (" + to + ')', context);
+            pg.command("CREATE TABLE " + table + " PARTITION OF " + facts + " FOR VALUES FROM (" + bound(p) + ") TO (" + bound(p + 1) + ')',
+                       context);
         }
         pg.copyIn("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
-        if (lead >= 0)
+        if (lead >= 0 && (u + 1 == units.size() || partitionOf[u + 1] != p)) {
             pg.command("CREATE INDEX " + pg.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
                            " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
                        context);
-        for (int b = partitions[p].first; b < partitions[p].second; ++b) sent += inBucket[b];
+            // Statistics while the partition's pages are at hand (member columns take few values:
+            // a small sample describes them).
+            pg.command("ANALYZE " + table, context);
+        }
+        for (int b = units[u].first; b < units[u].second; ++b) sent += inBucket[b];
         report(QStringLiteral("Sending the facts"), sent, out.facts);
     }
 
-    // The aggregations, the smallest first.
-    std::vector<std::pair<size_t, QByteArray>> rows = aggregated.get();
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const auto& a, const auto& b) { return aggregations.cells(a.first).cells() < aggregations.cells(b.first).cells(); });
+    // The aggregations, the smallest first; none kept that came out larger than half the facts.
+    summed.get();
+    aggregations.finish();
+    std::vector<size_t> kept;
+    for (size_t a = 0; a < chosen.size(); ++a)
+        if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1))) kept.push_back(a);
+    std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
     out.aggregationBytes = aggregations.bytes();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const CellSums& cells = aggregations.cells(rows[i].first);
+    // Each is put in COPY form while the one before it is sent.
+    auto encode = [&](size_t i) { return aggregationRows(cube, key, chosen[kept[i]], aggregations.cells(kept[i])); };
+    std::future<QByteArray> encoded;
+    if (!kept.empty()) encoded = std::async(std::launch::async, encode, 0);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const QByteArray rows = encoded.get();
+        if (i + 1 < kept.size()) encoded = std::async(std::launch::async, encode, i + 1);
+        const CellSums& cells = aggregations.cells(kept[i]);
         const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
         QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
         for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
         pg.command(ddl + ')', context);
-        pg.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows[i].second, context);
-        rows[i].second = QByteArray();
+        pg.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
         if (cells.cells() >= kIndexedAggregation)
             pg.command("CREATE INDEX " + pg.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
                            rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
                        context);
-        out.aggregations.push_back(Aggregation{chosen[rows[i].first], static_cast<int64_t>(cells.cells())});
-        report(QStringLiteral("Sending the aggregations"), static_cast<int64_t>(i + 1), static_cast<int64_t>(rows.size()));
+        pg.command("ANALYZE " + t, context);
+        out.aggregations.push_back(Aggregation{chosen[kept[i]], static_cast<int64_t>(cells.cells())});
+        report(QStringLiteral("Sending the aggregations"), static_cast<int64_t>(i + 1), static_cast<int64_t>(kept.size()));
     }
 
-    // Statistics for the planner: member columns take few values, so a small sample describes them.
-    report(QStringLiteral("Gathering statistics"), 0, 0);
     for (int h = 0; h < hierarchies; ++h) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("h%1").arg(h)), context);
-    for (size_t i = 0; i < out.aggregations.size(); ++i) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("a%1").arg(i)), context);
-    pg.command("SET LOCAL default_statistics_target = 20", context);
-    pg.command("ANALYZE " + facts, context);
     pg.command("SET LOCAL default_statistics_target TO DEFAULT", context);
     return out;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The tables a server cube is published as (server_cubes.md describes them and why): its
 // hierarchies, its facts stored in the order of their members and split into partitions by the
-// first hierarchy of that order, and the aggregations chosen for the cube's shape
+// first two hierarchies of that order, and the aggregations chosen for the cube's shape
 // (aggregate_plan.h). The facts stream from the cube file: what publishing holds in memory is the
-// aggregations' cells and one partition of facts at a time, however many facts the cube has.
+// aggregations' cells and a few hundred thousand facts at a time, however many facts the cube has.
 //
 //   const CubeTables t = writeCubeTables(pg, id, *definition, cubeFile, progress, context);  // inside a transaction
 
@@ -25,7 +25,7 @@ using PublishProgress = std::function<void(const QString& step, int64_t done, in
 // and the facts a partition takes (about; a partition holds whole members of the first hierarchy).
 struct TableLayout {
     double aggregationShare = 0.2;
-    int64_t rowsPerPartition = 1 << 18;
+    int64_t rowsPerPartition = 1 << 20;
 };
 
 struct CubeTables {
