@@ -239,7 +239,13 @@ void decodeChunk(const CubeData& cube, const QString& path, const SqliteStatemen
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
     const int rows = static_cast<int>(f.integer(0));
-    const QByteArray members = f.blob(1), values = f.blob(2), present = f.blob(3);
+    // The blobs as SQLite holds them (valid until the next step): they are copied once, into the
+    // columns.
+    auto blob = [&](int i) {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(f.handle(), i));
+        return QByteArray::fromRawData(data ? data : "", sqlite3_column_bytes(f.handle(), i));
+    };
+    const QByteArray members = blob(1), values = blob(2), present = blob(3);
     if (rows < 0 || members.size() != qsizetype(rows) * 4 * hierarchies || values.size() != qsizetype(rows) * 8 * measures ||
         present.size() != qsizetype(rows) * measures)
         notACubeFile(path);

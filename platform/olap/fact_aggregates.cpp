@@ -152,13 +152,18 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
     }
     // Each aggregation is summed from the smallest finer one of the set (fewest possible cells),
     // else from the facts.
+    // Per hierarchy and depth, the members a column kept at that depth can hold.
+    std::vector<std::vector<int64_t>> values(hierarchies);
+    for (int h = 0; h < hierarchies; ++h) {
+        values[h].assign(keptAt_[h].size(), 0);
+        for (size_t d = 0; d < values[h].size(); ++d)
+            for (const MemberData& m : cube.hierarchies[h].members)
+                values[h][d] += m.depth == static_cast<int>(d) || (m.depth < static_cast<int>(d) && m.children.empty());
+    }
     auto cellSpace = [&](const std::vector<int>& l) {
         double space = 1;
-        for (int h = 0; h < hierarchies; ++h) {
-            int64_t values = 0;
-            for (const MemberData& m : cube.hierarchies[h].members) values += l[h] >= 0 && (m.depth == l[h] || (m.depth < l[h] && m.children.empty()));
-            space *= static_cast<double>(std::max<int64_t>(1, values));
-        }
+        for (int h = 0; h < hierarchies; ++h)
+            if (l[h] >= 0) space *= static_cast<double>(std::max<int64_t>(1, values[h][l[h]]));
         return space;
     };
     source_.assign(levels_.size(), -1);

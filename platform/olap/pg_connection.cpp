@@ -180,7 +180,8 @@ void PgConnection::copyIn(const QByteArray& copySql, const QByteArray& data, con
     pg_result* r = PQexec(conn_, copySql.constData());
     if (!r || PQresultStatus(r) != PGRES_COPY_IN) raiseFailure(context, r);
     PQclear(r);
-    constexpr qsizetype kBlock = 1 << 20;
+    // Blocks of a few pages: libpq moves what a send leaves in its buffer to the front.
+    constexpr qsizetype kBlock = 1 << 15;
     for (qsizetype at = 0; at < data.size(); at += kBlock) {
         const int n = static_cast<int>(std::min(kBlock, data.size() - at));
         if (PQputCopyData(conn_, data.constData() + at, n) != 1) raiseFailure(context, nullptr);

@@ -82,51 +82,56 @@ public:
     Spill(int buckets, size_t record, const QString& context) : record_(record), context_(context), buffers_(buckets), blocks_(buckets) {
         if (!file_.open()) raiseOlap(context_ + QStringLiteral(": no temporary file can be made"));
     }
+    // A record's bytes, `record` of them.
     void add(int bucket, const char* record) {
-        QByteArray& b = buffers_[bucket];
-        b.append(record, static_cast<qsizetype>(record_));
-        if (b.size() >= kBlock) flush(bucket);
+        Buffer& b = buffers_[bucket];
+        if (b.bytes.empty()) b.bytes.resize(kBlock + record_);
+        std::memcpy(b.bytes.data() + b.used, record, record_);
+        b.used += static_cast<qsizetype>(record_);
+        if (b.used >= kBlock) flush(bucket);
     }
-    QByteArray read(int bucket) {
-        QByteArray out;
-        qsizetype total = buffers_[bucket].size();
+    qsizetype size(int bucket) const {
+        qsizetype total = buffers_[bucket].used;
         for (const auto& [at, size] : blocks_[bucket]) total += size;
-        out.resize(total);
-        qsizetype to = 0;
+        return total;
+    }
+    // Reads a bucket's bytes into `to` (size(bucket) of them) and lets the bucket go.
+    void take(int bucket, char* to) {
         for (const auto& [at, size] : blocks_[bucket]) {
             for (qsizetype done = 0; done < size;) {
-                const ssize_t got = ::pread(file_.handle(), out.data() + to + done, static_cast<size_t>(size - done), at + done);
+                const ssize_t got = ::pread(file_.handle(), to + done, static_cast<size_t>(size - done), at + done);
                 if (got <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be read"));
                 done += got;
             }
             to += size;
         }
-        std::memcpy(out.data() + to, buffers_[bucket].constData(), static_cast<size_t>(buffers_[bucket].size()));
-        return out;
-    }
-    void release(int bucket) {
-        buffers_[bucket] = QByteArray();
+        std::memcpy(to, buffers_[bucket].bytes.data(), static_cast<size_t>(buffers_[bucket].used));
+        buffers_[bucket] = Buffer();
         blocks_[bucket].clear();
     }
 
 private:
     static constexpr qsizetype kBlock = 1 << 15;
+    struct Buffer {
+        std::vector<char> bytes;
+        qsizetype used = 0;
+    };
     void flush(int bucket) {
-        QByteArray& b = buffers_[bucket];
-        for (qsizetype done = 0; done < b.size();) {
-            const ssize_t put = ::pwrite(file_.handle(), b.constData() + done, static_cast<size_t>(b.size() - done), end_ + done);
+        Buffer& b = buffers_[bucket];
+        for (qsizetype done = 0; done < b.used;) {
+            const ssize_t put = ::pwrite(file_.handle(), b.bytes.data() + done, static_cast<size_t>(b.used - done), end_ + done);
             if (put <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be written"));
             done += put;
         }
-        blocks_[bucket].emplace_back(end_, b.size());
-        end_ += b.size();
-        b.resize(0);
+        blocks_[bucket].emplace_back(end_, b.used);
+        end_ += b.used;
+        b.used = 0;
     }
     size_t record_;
     QString context_;
     QTemporaryFile file_;
     qint64 end_ = 0;
-    std::vector<QByteArray> buffers_;
+    std::vector<Buffer> buffers_;
     std::vector<std::vector<std::pair<qint64, qsizetype>>> blocks_;
 };
 
@@ -428,10 +433,14 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
     pg.command(ddl, context);
     pg.command("SET LOCAL default_statistics_target = 20", context);
     auto prepare = [&](size_t u) {
-        QByteArray records;
+        qsizetype size = 0;
+        for (int b = units[u].first; b < units[u].second; ++b) size += spill.size(b);
+        QByteArray records(size, Qt::Uninitialized);
+        char* to = records.data();
         for (int b = units[u].first; b < units[u].second; ++b) {
-            records += spill.read(b);
-            spill.release(b);
+            const qsizetype bytes = spill.size(b);
+            spill.take(b, to);
+            to += bytes;
         }
         return partitionRows(cube, layout, key, records);
     };

@@ -24,7 +24,7 @@ using PublishProgress = std::function<void(const QString& step, int64_t done, in
 // How the tables are laid out: the rows the aggregations may take together (a share of the facts)
 // and the facts a partition takes (about; a partition holds whole members of the first hierarchy).
 struct TableLayout {
-    double aggregationShare = 0.2;
+    double aggregationShare = 0.1;
     int64_t rowsPerPartition = 1 << 20;
 };
 

@@ -130,7 +130,7 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
 // customer groups for a year no larger than a summary of that grid by month.
 TEST(AggregatePlan, ChoosesSmallAggregationsThatServeTheUpperLevels) {
     const std::vector<AggregationShape> shapes = {{{1, 3, 12, 36}}, {{1, 10, 100, 5000}}, {{1, 10, 100, 1000}}, {{1, 4, 40}}};
-    const int64_t facts = 10000000, budget = 2000000;
+    const int64_t facts = 10000000, budget = 1000000;
     const auto chosen = chooseAggregations(shapes, facts, budget);
     ASSERT_FALSE(chosen.empty());
     double spent = 0, previous = 0;
