@@ -410,9 +410,11 @@ namespace {
 
 void dropCubeTables(PgConnection& pg, int64_t id, const QString& context) {
     const PgResult r = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-                               "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p') AND NOT c.relispartition AND c.relname LIKE $1",
+                               "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p') AND c.relname LIKE $1",
                                {QStringLiteral("cube\\_%1\\_%").arg(id)}, context);
-    for (int i = 0; i < r.rows(); ++i) pg.command("DROP TABLE " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)), context);
+    // A parent takes its partitions with it.
+    for (int i = 0; i < r.rows(); ++i)
+        pg.command("DROP TABLE IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)) + " CASCADE", context);
 }
 
 }  // namespace
@@ -437,6 +439,9 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         definition = f.readAll();
     }
 
+    // The schema first, on its own: publishing makes tables on other connections too, which must
+    // see it.
+    pg->command("CREATE SCHEMA IF NOT EXISTS vantrel", context);
     pg->command("BEGIN", context);
     try {
         // Publishers take turns (the first ones of a server make its schema).

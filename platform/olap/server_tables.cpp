@@ -7,8 +7,15 @@
 
 #include <QTemporaryFile>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <future>
+#include <libpq-fe.h>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <numeric>
 #include <unistd.h>
@@ -27,6 +34,8 @@ constexpr int kMaxPartitions = 256;
 // units of whole buckets of about this many facts.
 constexpr int kBuckets = 1024;
 constexpr int64_t kUnitRows = 1 << 18;
+// Connections that make tables side by side while publishing.
+constexpr size_t kConnections = 4;
 // Pages per summary of a block range index: a few hundred rows.
 constexpr int kPagesPerRange = 4;
 // An aggregation of fewer rows is read whole; a larger one gets a block range index.
@@ -105,7 +114,7 @@ public:
             }
             to += size;
         }
-        std::memcpy(to, buffers_[bucket].bytes.data(), static_cast<size_t>(buffers_[bucket].used));
+        if (buffers_[bucket].used > 0) std::memcpy(to, buffers_[bucket].bytes.data(), static_cast<size_t>(buffers_[bucket].used));
         buffers_[bucket] = Buffer();
         blocks_[bucket].clear();
     }
@@ -257,6 +266,83 @@ QByteArray rangeIndexColumns(const std::vector<int>& order) {
     return out;
 }
 
+// Connections of their own that run tasks side by side, each task on one connection; the first
+// failure stops the others from taking more and is raised.
+class TableWorkers {
+public:
+    TableWorkers(const QString& server, int count, const QString& context) : server_(server), count_(std::max(1, count)), context_(context) {}
+    void run(size_t tasks, const std::function<void(PgConnection&, size_t)>& task) {
+        while (static_cast<int>(connections_.size()) < std::min<int>(count_, static_cast<int>(std::max<size_t>(tasks, 1))))
+            connections_.push_back(PgConnection::open(server_));
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        auto work = [&](PgConnection& c) {
+            for (size_t i; !failed && (i = next++) < tasks;) {
+                try {
+                    task(c, i);
+                } catch (...) {
+                    if (PQstatus(c.handle()) == CONNECTION_OK) PQclear(PQexec(c.handle(), "ROLLBACK"));
+                    std::lock_guard<std::mutex> lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                    failed = true;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < connections_.size(); ++w) threads.emplace_back(work, std::ref(*connections_[w]));
+        work(*connections_[0]);
+        for (std::thread& t : threads) t.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    QString server_;
+    int count_;
+    QString context_;
+    std::vector<std::shared_ptr<PgConnection>> connections_;
+};
+
+// Chunks of facts on their way to the aggregations: a few at most, so that senders wait for the
+// summing rather than memory filling.
+class ChunkQueue {
+public:
+    void push(std::shared_ptr<FactChunk> chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return chunks_.size() < kWaiting || aborted_; });
+        if (aborted_) return;
+        chunks_.push_back(std::move(chunk));
+        changed_.notify_all();
+    }
+    bool pop(std::shared_ptr<FactChunk>& chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !chunks_.empty() || closed_ || aborted_; });
+        if (chunks_.empty() || aborted_) return false;
+        chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void abort() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr size_t kWaiting = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<FactChunk>> chunks_;
+    bool closed_ = false, aborted_ = false;
+};
+
 void writeHierarchies(PgConnection& pg, int64_t id, const CubeData& cube, const QString& context) {
     // Members: a member's rank among the members of each depth at or above its own, so that the
     // facts under a member at depth d are those whose member has its rank in column r<d>.
@@ -324,6 +410,14 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
     };
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
+    // Tables a publishing left behind when it was cut off (publishers take turns, so no other is at
+    // work): those of no cube.
+    const PgResult left = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace WHERE s.nspname = 'vantrel' "
+                                  "AND c.relkind = 'r' AND c.relname ~ '^cube_[0-9]+_' AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE "
+                                  "k.id = substring(c.relname from '^cube_([0-9]+)_')::bigint)",
+                                  context);
+    for (int i = 0; i < left.rows(); ++i)
+        pg.command("DROP TABLE IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(left.text(i, 0)) + " CASCADE", context);
     writeHierarchies(pg, id, cube, context);
 
     FactChunks chunks(cubeFile);
@@ -407,103 +501,149 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
         partitionOf[u] = p;
     }
     const size_t partitions = partitionStart.size();
-    // A partition's lower bound: its first bucket's first pair (both columns, or the first alone).
-    auto bound = [&](size_t p) {
-        if (p == 0) return QByteArray(second >= 0 ? "MINVALUE, MINVALUE" : "MINVALUE");
-        if (p == partitions) return QByteArray(second >= 0 ? "MAXVALUE, MAXVALUE" : "MAXVALUE");
-        const int64_t pair = firstPair(units[partitionStart[p]].first);
-        return second >= 0 ? n(pair / secondMembers) + ", " + n(pair % secondMembers) : n(pair / secondMembers);
+    // Each partition holds the pairs from its first bucket's first pair on, up to the next one's:
+    // a check constraint says so, in the form the planner compares a read's conditions with.
+    auto check = [&](size_t p) {
+        QByteArray out;
+        auto side = [&](int64_t pair, bool lower) {
+            const QByteArray l = "h" + n(lead), op = lower ? ">" : "<";
+            const int64_t a = pair / secondMembers, b = pair % secondMembers;
+            if (second < 0) return "(" + l + (lower ? " >= " : " < ") + n(a) + ")";
+            return "(" + l + ' ' + op + ' ' + n(a) + " OR (" + l + " = " + n(a) + " AND h" + n(second) + (lower ? " >= " : " < ") + n(b) + "))";
+        };
+        if (p > 0) out += side(firstPair(units[partitionStart[p]].first), true);
+        if (p + 1 < partitions) out += (out.isEmpty() ? "" : " AND ") + side(firstPair(units[partitionStart[p + 1]].first), false);
+        return out;
     };
-
-    // While the server takes the facts, they are summed into the aggregations, a unit at a time, in
-    // the order they are sent (nearby facts fall into nearby cells).
-    std::future<void> summed;
-    struct Waiter {
-        std::future<void>& f;
-        ~Waiter() {
-            if (f.valid()) f.wait();
-        }
-    } waiter{summed};
-
+    QByteArray columns = memberColumns(cube);
+    for (int m = 0; m < measures; ++m) columns += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
     const QByteArray facts = cubeTableName(pg, id, QStringLiteral("facts"));
-    QByteArray ddl = "CREATE TABLE " + facts + '(' + memberColumns(cube);
-    for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
-    ddl += ')';
-    if (lead >= 0) ddl += " PARTITION BY RANGE (h" + n(lead) + (second >= 0 ? ", h" + n(second) : QByteArray()) + ')';
-    pg.command(ddl, context);
-    pg.command("SET LOCAL default_statistics_target = 20", context);
-    auto prepare = [&](size_t u) {
-        qsizetype size = 0;
-        for (int b = units[u].first; b < units[u].second; ++b) size += spill.size(b);
-        QByteArray records(size, Qt::Uninitialized);
-        char* to = records.data();
-        for (int b = units[u].first; b < units[u].second; ++b) {
-            const qsizetype bytes = spill.size(b);
-            spill.take(b, to);
-            to += bytes;
-        }
-        return partitionRows(cube, layout, key, records);
+    auto partitionTable = [&](size_t p) { return lead >= 0 ? cubeTableName(pg, id, QStringLiteral("facts_p%1").arg(p)) : facts; };
+
+    // The partitions and the aggregations are made by connections of their own, side by side (the
+    // server takes rows on several connections at once much faster than on one), each in a
+    // transaction of its own so that its rows are written frozen; the publishing transaction then
+    // makes them the facts' partitions. Should publishing fail, they are dropped.
+    TableWorkers workers(pg.server(), static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(partitions, 1))), context);
+    std::vector<QByteArray> made;
+    std::mutex madeMutex;
+    std::mutex reportMutex;
+    auto made_ = [&](const QByteArray& table) {
+        std::lock_guard<std::mutex> lock(madeMutex);
+        made.push_back(table);
     };
-    int64_t sent = 0;
-    std::future<Partition> following = std::async(std::launch::async, prepare, 0);
-    QByteArray table = facts;
-    for (size_t u = 0; u < units.size(); ++u) {
-        Partition prepared = following.get();
-        if (u + 1 < units.size()) following = std::async(std::launch::async, prepare, u + 1);
-        if (summed.valid()) summed.get();
-        summed = std::async(std::launch::async, [&aggregations, facts = prepared.facts] { aggregations.addFacts(*facts); });
-        const QByteArray rows = std::move(prepared.rows);
-        const size_t p = partitionOf[u];
-        if (lead >= 0 && u == partitionStart[p]) {
-            table = cubeTableName(pg, id, QStringLiteral("facts_p%1").arg(p));
-            pg.command("CREATE TABLE " + table + " PARTITION OF " + facts + " FOR VALUES FROM (" + bound(p) + ") TO (" + bound(p + 1) + ')',
-                       context);
-        }
-        pg.copyIn("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
-        if (lead >= 0 && (u + 1 == units.size() || partitionOf[u + 1] != p)) {
-            pg.command("CREATE INDEX " + pg.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
-                           " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
-                       context);
-            // Statistics while the partition's pages are at hand (member columns take few values:
-            // a small sample describes them).
-            pg.command("ANALYZE " + table, context);
-        }
-        for (int b = units[u].first; b < units[u].second; ++b) sent += inBucket[b];
-        report(QStringLiteral("Sending the facts"), sent, out.facts);
-    }
+    try {
+        // While the server takes the facts, they are summed into the aggregations, a unit at a time
+        // as it is sent (nearby facts fall into nearby cells).
+        ChunkQueue queue;
+        auto summing = std::async(std::launch::async, [&] {
+            try {
+                for (std::shared_ptr<FactChunk> chunk; queue.pop(chunk);) aggregations.addFacts(*chunk);
+            } catch (...) {
+                queue.abort();
+                throw;
+            }
+        });
+        struct Closer {
+            ChunkQueue& q;
+            std::future<void>& f;
+            ~Closer() {
+                q.abort();
+                if (f.valid()) f.wait();
+            }
+        } closer{queue, summing};
 
-    // The aggregations, the smallest first; none kept that came out larger than half the facts.
-    summed.get();
-    aggregations.finish();
-    std::vector<size_t> kept;
-    for (size_t a = 0; a < chosen.size(); ++a)
-        if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1))) kept.push_back(a);
-    std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
-    out.aggregationBytes = aggregations.bytes();
-    // Each is put in COPY form while the one before it is sent.
-    auto encode = [&](size_t i) { return aggregationRows(cube, key, chosen[kept[i]], aggregations.cells(kept[i])); };
-    std::future<QByteArray> encoded;
-    if (!kept.empty()) encoded = std::async(std::launch::async, encode, 0);
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const QByteArray rows = encoded.get();
-        if (i + 1 < kept.size()) encoded = std::async(std::launch::async, encode, i + 1);
-        const CellSums& cells = aggregations.cells(kept[i]);
-        const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
-        QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
-        for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
-        pg.command(ddl + ')', context);
-        pg.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
-        if (cells.cells() >= kIndexedAggregation)
-            pg.command("CREATE INDEX " + pg.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
-                           rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
-                       context);
-        pg.command("ANALYZE " + t, context);
-        out.aggregations.push_back(Aggregation{chosen[kept[i]], static_cast<int64_t>(cells.cells())});
-        report(QStringLiteral("Sending the aggregations"), static_cast<int64_t>(i + 1), static_cast<int64_t>(kept.size()));
-    }
+        auto prepare = [&](size_t u) {
+            qsizetype size = 0;
+            for (int b = units[u].first; b < units[u].second; ++b) size += spill.size(b);
+            QByteArray records(size, Qt::Uninitialized);
+            char* to = records.data();
+            for (int b = units[u].first; b < units[u].second; ++b) {
+                const qsizetype bytes = spill.size(b);
+                spill.take(b, to);
+                to += bytes;
+            }
+            return partitionRows(cube, layout, key, records);
+        };
+        std::atomic<int64_t> sent{0};
+        workers.run(partitions, [&](PgConnection& c, size_t p) {
+            const QByteArray table = partitionTable(p);
+            const QByteArray constraint = lead >= 0 ? check(p) : QByteArray();
+            c.command("BEGIN", context);
+            c.command("CREATE TABLE " + table + '(' + columns + (constraint.isEmpty() ? QByteArray() : ", CHECK (" + constraint + ')') + ')',
+                      context);
+            made_(table);
+            const size_t last = p + 1 < partitions ? partitionStart[p + 1] : units.size();
+            for (size_t u = partitionStart[p]; u < last; ++u) {
+                Partition prepared = prepare(u);
+                c.copyIn("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", prepared.rows, context);
+                prepared.rows = QByteArray();
+                int64_t rows = 0;
+                for (int b = units[u].first; b < units[u].second; ++b) rows += inBucket[b];
+                queue.push(std::move(prepared.facts));
+                const int64_t done = sent += rows;
+                std::lock_guard<std::mutex> lock(reportMutex);
+                report(QStringLiteral("Sending the facts"), done, out.facts);
+            }
+            if (lead >= 0)
+                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
+                              " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                          context);
+            // Member columns take few values: a small sample describes them.
+            c.command("SET LOCAL default_statistics_target = 20", context);
+            c.command("ANALYZE " + table, context);
+            c.command("COMMIT", context);
+        });
+        queue.close();
+        summing.get();
+        aggregations.finish();
 
-    for (int h = 0; h < hierarchies; ++h) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("h%1").arg(h)), context);
-    pg.command("SET LOCAL default_statistics_target TO DEFAULT", context);
+        // The aggregations, the smallest first; none kept that came out larger than half the facts.
+        std::vector<size_t> kept;
+        for (size_t a = 0; a < chosen.size(); ++a)
+            if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1))) kept.push_back(a);
+        std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
+        out.aggregationBytes = aggregations.bytes();
+        std::atomic<int64_t> written{0};
+        workers.run(kept.size(), [&](PgConnection& c, size_t i) {
+            const CellSums& cells = aggregations.cells(kept[i]);
+            const QByteArray rows = aggregationRows(cube, key, chosen[kept[i]], cells);
+            const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
+            c.command("BEGIN", context);
+            QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
+            for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
+            c.command(ddl + ')', context);
+            made_(t);
+            c.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
+            if (cells.cells() >= kIndexedAggregation)
+                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
+                              rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                          context);
+            c.command("ANALYZE " + t, context);
+            c.command("COMMIT", context);
+            const int64_t done = ++written;
+            std::lock_guard<std::mutex> lock(reportMutex);
+            report(QStringLiteral("Sending the aggregations"), done, static_cast<int64_t>(kept.size()));
+        });
+        for (size_t i = 0; i < kept.size(); ++i) out.aggregations.push_back(Aggregation{chosen[kept[i]], static_cast<int64_t>(aggregations.cells(kept[i]).cells())});
+
+        // In the publishing transaction: the facts over their partitions, and the hierarchies'
+        // statistics.
+        if (lead >= 0) {
+            pg.command("CREATE TABLE " + facts + '(' + columns + ')', context);
+            for (size_t p = 0; p < partitions; ++p) pg.command("ALTER TABLE " + partitionTable(p) + " INHERIT " + facts, context);
+        }
+        for (int h = 0; h < hierarchies; ++h) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("h%1").arg(h)), context);
+    } catch (...) {
+        // The tables made beside the transaction go with it.
+        try {
+            auto c = PgConnection::open(pg.server());
+            for (const QByteArray& t : made) c->command("DROP TABLE IF EXISTS " + t + " CASCADE", context);
+        } catch (...) {
+            // Left for the next publishing to find.
+        }
+        throw;
+    }
     return out;
 }
 
