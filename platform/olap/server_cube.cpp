@@ -61,7 +61,7 @@ ServerCubeEntry entryOf(const PgResult& r, int row) {
     e.published = timeOf(r, row, 7);
     e.writeEnabled = r.text(row, 8) == QLatin1String("t");
     e.facts = r.integer(row, 9);
-    if (!r.isNull(row, 11)) e.aggregations = aggregationsOf(r.text(row, 11), -1);
+    if (!r.isNull(row, 11)) readTablesText(r.text(row, 11), e.aggregations, e.partitionStarts);
     return e;
 }
 
@@ -103,11 +103,14 @@ bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
 
 // ----- ServerCube -----
 
-ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions)
+ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
+                       const std::vector<int>& factOrder)
     : pg_(std::move(pg)),
       entry_(std::move(entry)),
       hierarchies_(static_cast<int>(members.size())),
       members_(std::move(members)),
+      lead_(factOrder.empty() ? -1 : factOrder[0]),
+      second_(factOrder.size() < 2 ? -1 : factOrder[1]),
       functions_(std::move(functions)) {}
 
 QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg_, entry_.id, suffix); }
@@ -168,11 +171,19 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     }
     const bool facts = table < 0;
     QByteArray select = "SELECT ";
-    QByteArray from = " FROM " + this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table)) + " f";
+    QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
+    QByteArray from;  // the joins
     QByteArray where;
     QStringList params;
     auto condition = [&](const QByteArray& c) { where += (where.isEmpty() ? " WHERE " : " AND ") + c; };
     std::vector<bool> byMember(parts.size(), false);  // parts read as the table's own members
+    // The ordinals the first two hierarchies of the fact order are narrowed to, for the partition.
+    std::pair<int64_t, int64_t> leadSpan{0, -1}, secondSpan{0, -1};
+    auto narrowed = [&](int hierarchy, const Ranges& r) {
+        if (r.runs.empty()) return;
+        if (hierarchy == lead_) leadSpan = {r.runs.front().first, r.runs.back().second};
+        if (hierarchy == second_) secondSpan = {r.runs.front().first, r.runs.back().second};
+    };
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
         const Members& members = members_[part.hierarchy];
@@ -199,6 +210,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 else r.runs.emplace_back(asked[i], asked[i]);
             }
             limitRuns(r);
+            narrowed(part.hierarchy, r);
             if (r.runs.empty()) {
                 condition("false");
                 continue;
@@ -229,6 +241,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                     r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
                 }
             limitRuns(r);
+            narrowed(part.hierarchy, r);
             if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
     }
@@ -246,7 +259,18 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         for (size_t m = 0; m < functions_.size(); ++m)
             select += ", " + functions_[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
     }
-    QByteArray sql = select + from + where;
+    if (facts && lead_ >= 0 && !entry_.partitionStarts.empty()) {
+        // A read within one partition reads it alone: the planner need not weigh the others.
+        const int64_t seconds = second_ >= 0 ? static_cast<int64_t>(members_[second_].depth.size()) : 1;
+        if (leadSpan.second < 0) leadSpan = {0, static_cast<int64_t>(members_[lead_].depth.size()) - 1};
+        if (secondSpan.second < 0) secondSpan = {0, seconds - 1};
+        const auto& starts = entry_.partitionStarts;
+        auto partitionOf = [&](int64_t pair) { return std::upper_bound(starts.begin(), starts.end(), pair) - starts.begin(); };
+        const auto first = partitionOf(leadSpan.first * seconds + secondSpan.first);
+        if (first == partitionOf(leadSpan.second * seconds + secondSpan.second))
+            source = this->table(QStringLiteral("facts_p%1").arg(first));
+    }
+    QByteArray sql = select + " FROM " + source + " f" + from + where;
     if (!parts.empty()) {
         sql += " GROUP BY ";
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
@@ -389,7 +413,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     ServerCubeEntry opened = current;
     for (const Aggregation& a : current.aggregations)
         if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
-    data->factServer = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions));
+    data->factServer = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), factOrder(*data));
     return data;
 }
 
@@ -469,7 +493,7 @@ ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, 
         // Members, facts and aggregations (server_tables.h).
         const CubeTables tables = writeCubeTables(*pg, id, *cube, cubeFile, progress, context, layout);
         pg->exec("UPDATE vantrel.cubes SET facts = $1::bigint, aggregate_sets = $2 WHERE id = $3",
-                 {QString::number(tables.facts), aggregationsText(tables.aggregations), QString::number(id)}, context);
+                 {QString::number(tables.facts), tablesText(tables.aggregations, tables.partitionStarts), QString::number(id)}, context);
         if (made) *made = tables;
 
         if (writeEnabled)

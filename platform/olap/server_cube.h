@@ -34,6 +34,8 @@ struct ServerCubeEntry {
     int64_t facts = 0;
     // The aggregations kept beside the facts, the smallest first (table "a<i>" for the i-th).
     std::vector<Aggregation> aggregations;
+    // Where the facts' partitions after the first start (CubeTables::partitionStarts).
+    std::vector<int64_t> partitionStarts;
 };
 
 // Every cube of the server, by catalog then cube name (none on a server nothing was published to).
@@ -51,7 +53,9 @@ public:
         std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
         int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
-    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions);
+    // `factOrder`: the hierarchies in the order the facts are stored in (server_tables.h).
+    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
+               const std::vector<int>& factOrder);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
@@ -76,6 +80,7 @@ private:
     ServerCubeEntry entry_;
     int hierarchies_;
     std::vector<Members> members_;       // per hierarchy
+    int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
 };
 

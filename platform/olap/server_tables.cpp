@@ -43,9 +43,10 @@ constexpr size_t kIndexedAggregation = 1 << 16;
 
 QByteArray n(qint64 v) { return QByteArray::number(v); }
 
-// The order facts are stored in: a time hierarchy first, then the others; within each, the one of
-// more leaves first. Reads nearly always restrict time, and the hierarchies of many leaves are
-// those whose leaf reads no aggregation serves.
+}  // namespace
+
+// Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
+// no aggregation serves.
 std::vector<int> factOrder(const CubeData& cube) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     std::vector<int> leaves(hierarchies, 0);
@@ -62,6 +63,8 @@ std::vector<int> factOrder(const CubeData& cube) {
     });
     return order;
 }
+
+namespace {
 
 bool narrow(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
 
@@ -374,33 +377,47 @@ QByteArray cubeTableName(const PgConnection& pg, int64_t id, const QString& suff
     return pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
 }
 
-QString aggregationsText(const std::vector<Aggregation>& aggregations) {
+QString tablesText(const std::vector<Aggregation>& aggregations, const std::vector<int64_t>& partitionStarts) {
     QStringList out;
     for (const Aggregation& a : aggregations) {
         QStringList levels;
         for (int l : a.levels) levels << QString::number(l);
         out << levels.join(QLatin1Char('.')) + QLatin1Char(':') + QString::number(a.rows);
     }
-    return out.join(QLatin1Char(';'));
+    QStringList starts;
+    for (int64_t p : partitionStarts) starts << QString::number(p);
+    return out.join(QLatin1Char(';')) + QLatin1Char('|') + starts.join(QLatin1Char(','));
 }
 
-std::vector<Aggregation> aggregationsOf(const QString& text, int hierarchies) {
-    std::vector<Aggregation> out;
-    for (const QString& item : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+void readTablesText(const QString& text, std::vector<Aggregation>& aggregations, std::vector<int64_t>& partitionStarts) {
+    aggregations.clear();
+    partitionStarts.clear();
+    const QStringList halves = text.split(QLatin1Char('|'));
+    if (halves.size() != 2) return;
+    for (const QString& item : halves[0].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QLatin1Char(':'));
-        if (parts.size() != 2) return {};
         Aggregation a;
-        bool ok = false;
-        a.rows = parts[1].toLongLong(&ok);
-        if (!ok) return {};
-        for (const QString& l : parts[0].split(QLatin1Char('.'))) {
+        bool ok = parts.size() == 2;
+        if (ok) a.rows = parts[1].toLongLong(&ok);
+        for (const QString& l : ok ? parts[0].split(QLatin1Char('.')) : QStringList()) {
             a.levels.push_back(l.toInt(&ok));
-            if (!ok || a.levels.back() < kSummedOver) return {};
+            if (!ok || a.levels.back() < kSummedOver) break;
         }
-        if (hierarchies >= 0 && static_cast<int>(a.levels.size()) != hierarchies) return {};
-        out.push_back(std::move(a));
+        if (!ok) {
+            aggregations.clear();
+            return;
+        }
+        aggregations.push_back(std::move(a));
     }
-    return out;
+    for (const QString& p : halves[1].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        partitionStarts.push_back(p.toLongLong(&ok));
+        if (!ok) {
+            aggregations.clear();
+            partitionStarts.clear();
+            return;
+        }
+    }
 }
 
 CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
@@ -626,6 +643,8 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
             report(QStringLiteral("Sending the aggregations"), done, static_cast<int64_t>(kept.size()));
         });
         for (size_t i = 0; i < kept.size(); ++i) out.aggregations.push_back(Aggregation{chosen[kept[i]], static_cast<int64_t>(aggregations.cells(kept[i]).cells())});
+        if (lead >= 0)
+            for (size_t p = 1; p < partitions; ++p) out.partitionStarts.push_back(firstPair(units[partitionStart[p]].first));
 
         // In the publishing transaction: the facts over their partitions, and the hierarchies'
         // statistics.

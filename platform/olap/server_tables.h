@@ -30,6 +30,9 @@ struct TableLayout {
 
 struct CubeTables {
     int64_t facts = 0;
+    // The facts' partitions after the first: the first pair of members each holds (the first
+    // hierarchy of the fact order's member times the second's number of members plus its member).
+    std::vector<int64_t> partitionStarts;
     std::vector<Aggregation> aggregations;  // the smallest first; aggregation i is table "a<i>"
     size_t aggregationBytes = 0;            // the memory their cells took while publishing
 };
@@ -42,9 +45,14 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& definit
 // A table of cube `id`: "vantrel"."cube_<id>_<suffix>", quoted.
 QByteArray cubeTableName(const PgConnection& pg, int64_t id, const QString& suffix);
 
-// The aggregations as the cube's row lists them ("1.2.0:300;2.2.1:4500": levels and rows, the
-// smallest first), and back; a text of any other form reads as none.
-QString aggregationsText(const std::vector<Aggregation>& aggregations);
-std::vector<Aggregation> aggregationsOf(const QString& text, int hierarchies);
+// The order the facts are stored in: a time hierarchy first, then the others, the one of more
+// leaves first. Partitions are ranges of the first two.
+std::vector<int> factOrder(const CubeData& cube);
+
+// The aggregations and partitions as the cube's row lists them ("1.2.0:300;2.2.1:4500|52,1210":
+// levels and rows, the smallest first, then the partitions' starts), and back; a text of any other
+// form reads as none.
+QString tablesText(const std::vector<Aggregation>& aggregations, const std::vector<int64_t>& partitionStarts);
+void readTablesText(const QString& text, std::vector<Aggregation>& aggregations, std::vector<int64_t>& partitionStarts);
 
 }  // namespace vt::olap

@@ -159,6 +159,18 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
                     }
                 }
     EXPECT_GT(compared, 1000);
+    // Cells read one at a time, each from the one partition that holds it.
+    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+    for (int a : membersAt(0, depthsOf(0) - 1))
+        for (int b : membersAt(1, depthsOf(1) - 1))
+            for (int c : membersAt(2, depthsOf(2) - 1)) {
+                const std::vector<MemberId> cell{MemberId{MemberId::Regular, 0, a}, MemberId{MemberId::Regular, 1, b}, MemberId{MemberId::Regular, 2, c},
+                                                 MemberId{MemberId::Measure, -1, 0}};
+                prefetchCells(*remote, {cell});
+                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+                ASSERT_EQ(expected.status, got.status) << a << "/" << b << "/" << c;
+                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b << "/" << c;
+            }
 }
 
 TEST_F(ServerCubeTest, CatalogsAndCubesAreListedAndReplacedByName) {
