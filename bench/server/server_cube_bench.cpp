@@ -74,7 +74,7 @@ struct Options {
     int clients = 8;
     double clientSeconds = 20;
     int writebackEntries = 10000;
-    int cells = 20;
+    int cells = 100;
 };
 
 // What the run found: each figure, and whether its goal is met.
@@ -329,16 +329,14 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         double value = 0;
         readCell(cn, *cube, factCell(*cube, 0), value);  // the cube opened
         std::mt19937 rng(7);
-        double ours = 0, theirs = 0, again = 0;
+        double ours = 0, theirs = 0;
         for (int i = 0; i < o.cells; ++i) {
             const std::vector<int> cell = factCell(*cube, static_cast<int>(rng() % cube->factCount));
             double expected = 0;
             theirs += sql.time(sql.cellOverFacts(cell), expected);
             ours += readCell(cn, *cube, cell, value);
-            again += readCell(cn, *cube, cell, value);
             report.same(shape, QStringLiteral("cell"), value, expected);
         }
-        std::printf("  cells again %.4f\n", again);
         report.ratio(shape, QStringLiteral("cells of a data entry sheet vs indexed SELECT"), ours, theirs, 1.0);
     }
     }

@@ -534,14 +534,18 @@ struct FactChunks::State {
     QString path;
 };
 
-FactChunks::FactChunks(const QString& path) : state_(std::make_unique<State>()) {
+FactChunks::FactChunks(const QString& path) : FactChunks(path, 0, 1) {}
+
+FactChunks::FactChunks(const QString& path, int part, int parts) : state_(std::make_unique<State>()) {
     state_->path = path;
     state_->cube = openDefinition(state_->db, path);
     const QString ctx = QStringLiteral("The cube file %1 cannot be read").arg(path);
     SqliteStatement count;
     count.prepare(state_->db, "SELECT coalesce(sum(row_count), 0) FROM facts", ctx);
     if (count.step(ctx)) total_ = count.integer(0);
-    state_->rows.prepare(state_->db, "SELECT row_count, members, vals, present FROM facts ORDER BY chunk", ctx);
+    state_->rows.prepare(state_->db, "SELECT row_count, members, vals, present FROM facts WHERE chunk % ?1 = ?2 ORDER BY chunk", ctx);
+    state_->rows.bind(1, qint64(std::max(1, parts)));
+    state_->rows.bind(2, qint64(part));
 }
 
 FactChunks::~FactChunks() = default;

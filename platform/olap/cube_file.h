@@ -45,6 +45,8 @@ struct FactChunk {
 class FactChunks {
 public:
     explicit FactChunks(const QString& path);
+    // Every `parts`-th chunk from the `part`-th on: readers side by side each take a part.
+    FactChunks(const QString& path, int part, int parts);
     ~FactChunks();
     FactChunks(const FactChunks&) = delete;
     FactChunks& operator=(const FactChunks&) = delete;

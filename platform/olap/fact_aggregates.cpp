@@ -1,7 +1,9 @@
 #include "olap/fact_aggregates.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 #include <limits>
@@ -267,34 +269,50 @@ void AggregationBuilder::addFacts(const FactChunk& chunk) {
 
 void AggregationBuilder::finish() {
     const int hierarchies = static_cast<int>(cube_.hierarchies.size());
-    // The arrays into cells.
     const size_t measures = functions_.size();
-    for (size_t a = 0; a < levels_.size(); ++a) {
+    const size_t threads = std::max(1u, std::thread::hardware_concurrency() / 2);
+    // Runs work(a) for the given aggregations on a few threads.
+    auto each = [&](const std::vector<size_t>& list, const std::function<void(size_t)>& work) {
+        std::atomic<size_t> next{0};
+        auto run = [&] {
+            for (size_t i; (i = next++) < list.size();) work(list[i]);
+        };
+        std::vector<std::future<void>> running;
+        for (size_t t = 1; t < std::min(threads, list.size()); ++t) running.push_back(std::async(std::launch::async, run));
+        run();
+        for (auto& r : running) r.get();
+    };
+    // The arrays into cells.
+    std::vector<size_t> arrays;
+    for (size_t a = 0; a < levels_.size(); ++a)
+        if (dense_[a]) arrays.push_back(a);
+    each(arrays, [&](size_t a) {
         std::unique_ptr<Dense> d = std::move(dense_[a]);
-        if (!d) continue;
         std::vector<int> members(hierarchies);
         for (uint64_t cell = 0; cell < d->facts.size(); ++cell) {
             if (d->facts[cell] == 0) continue;
             for (int h = 0; h < hierarchies; ++h) members[h] = d->member[h][(cell / d->stride[h]) % d->member[h].size()];
             sums_[a].addSums(key_.encode(members.data()), d->facts[cell], &d->values[cell * measures], &d->counts[cell * measures]);
         }
-    }
+    });
+    // Then each from its source, a source before those it serves.
     std::vector<bool> done(levels_.size());
     for (size_t a = 0; a < levels_.size(); ++a) done[a] = source_[a] < 0;
-    std::vector<int> members(hierarchies);
-    // Sources first: a finer aggregation is summed before those it serves.
-    for (bool progress = true; progress;) {
-        progress = false;
-        for (size_t a = 0; a < levels_.size(); ++a) {
-            if (done[a] || !done[source_[a]]) continue;
+    for (;;) {
+        std::vector<size_t> ready;
+        for (size_t a = 0; a < levels_.size(); ++a)
+            if (!done[a] && done[source_[a]]) ready.push_back(a);
+        if (ready.empty()) break;
+        each(ready, [&](size_t a) {
+            std::vector<int> members(hierarchies);
             const CellSums& from = sums_[source_[a]];
             for (size_t c = 0; c < from.cells(); ++c) {
                 key_.decode(from.key(c), members.data());
                 for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], members[h]);
                 sums_[a].addCell(key_.encode(members.data()), from, c);
             }
-            done[a] = progress = true;
-        }
+        });
+        for (size_t a : ready) done[a] = true;
     }
 }
 

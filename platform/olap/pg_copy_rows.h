@@ -9,14 +9,16 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace vt::olap {
 
 class BinaryRows {
 public:
-    explicit BinaryRows(QByteArray& out) : out_(out) {
-        out_.append("PGCOPY\n\377\r\n\0", 11);
+    explicit BinaryRows(QByteArray& out) : out_(out), size_(out.size()) {
+        put("PGCOPY\n\377\r\n\0", 11);
         put(qToBigEndian<qint32>(0));  // flags
         put(qToBigEndian<qint32>(0));  // no header extension
     }
@@ -38,14 +40,26 @@ public:
         put(qToBigEndian(std::bit_cast<quint64>(v)));
     }
     void null() { put(qToBigEndian<qint32>(-1)); }
-    void end() { put(qToBigEndian<qint16>(-1)); }
+    // The trailer, once after the last row; the rows are in the array from then on.
+    void end() {
+        put(qToBigEndian<qint16>(-1));
+        out_.resize(size_);
+    }
 
 private:
+    // Bytes go straight into the array, which grows by half again when full (its size is set at
+    // the end).
+    void put(const char* bytes, qsizetype n) {
+        if (size_ + n > out_.size()) out_.resize(std::max<qsizetype>(size_ + n, out_.size() + out_.size() / 2 + 4096));
+        std::memcpy(out_.data() + size_, bytes, static_cast<size_t>(n));
+        size_ += n;
+    }
     template <typename T>
     void put(T bigEndian) {
-        out_.append(reinterpret_cast<const char*>(&bigEndian), sizeof bigEndian);
+        put(reinterpret_cast<const char*>(&bigEndian), sizeof bigEndian);
     }
     QByteArray& out_;
+    qsizetype size_;
 };
 
 }  // namespace vt::olap

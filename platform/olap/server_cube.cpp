@@ -413,7 +413,16 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     ServerCubeEntry opened = current;
     for (const Aggregation& a : current.aggregations)
         if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
-    data->factServer = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), factOrder(*data));
+    const std::vector<int> order = factOrder(*data);
+    auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order);
+    if (!opened.partitionStarts.empty() && order.size() >= 2) {
+        // The session learns the partitions and their indexes now, once, rather than on the first
+        // reads of each (a plan over them all).
+        pg->exec("EXPLAIN SELECT 1 FROM " + server->table(QStringLiteral("facts")) + " f WHERE f.h" + QByteArray::number(order[0]) +
+                     " >= 0 AND f.h" + QByteArray::number(order[1]) + " >= 0",
+                 context);
+    }
+    data->factServer = std::move(server);
     return data;
 }
 

@@ -33,9 +33,10 @@ constexpr int kMaxPartitions = 256;
 // The facts are spilled into this many buckets by their first two members, and sorted and sent in
 // units of whole buckets of about this many facts.
 constexpr int kBuckets = 1024;
-constexpr int64_t kUnitRows = 1 << 18;
-// Connections that make tables side by side while publishing.
+constexpr int64_t kUnitRows = 1 << 16;
+// Connections that make tables side by side while publishing, and readers of the cube file.
 constexpr size_t kConnections = 4;
+constexpr int kReaders = 2;
 // Pages per summary of a block range index: a few hundred rows.
 constexpr int kPagesPerRange = 4;
 // An aggregation of fewer rows is read whole; a larger one gets a block range index.
@@ -123,7 +124,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBlock = 1 << 15;
+    static constexpr qsizetype kBlock = 1 << 14;
     struct Buffer {
         std::vector<char> bytes;
         qsizetype used = 0;
@@ -462,37 +463,67 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
     // The first pair of a bucket: the least with bucketOf(pair) >= b.
     auto firstPair = [&](int b) { return (static_cast<int64_t>(b) * pairs + buckets - 1) / buckets; };
     RecordLayout layout{hierarchies, measures};
-    Spill spill(buckets, layout.size(), context);
-    std::vector<int64_t> inBucket(buckets, 0);
+    // Readers side by side, each with a spill of its own.
+    std::vector<std::unique_ptr<Spill>> spills;
+    std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(buckets, 0));
+    for (int r = 0; r < kReaders; ++r) spills.push_back(std::make_unique<Spill>(buckets, layout.size(), context));
     {
-        FactChunk current, next;
-        bool more = chunks.next(current);
-        int64_t read = 0;
-        std::vector<char> record(layout.size());
-        while (more) {
-            auto spilled = std::async(std::launch::async, [&] {
-                for (int row = 0; row < current.rows; ++row) {
-                    const int b = bucketOf(pairOf(current, row));
-                    layout.write(current, row, record.data());
-                    spill.add(b, record.data());
-                    ++inBucket[b];
+        std::atomic<int64_t> read{0};
+        std::mutex reportMutex;
+        auto readPart = [&](int part) {
+            FactChunks chunks(cubeFile, part, kReaders);
+            Spill& spill = *spills[part];
+            std::vector<int64_t>& inBucket = counted[part];
+            FactChunk current, next;
+            bool more = chunks.next(current);
+            std::vector<char> record(layout.size());
+            while (more) {
+                auto spilled = std::async(std::launch::async, [&] {
+                    for (int row = 0; row < current.rows; ++row) {
+                        const int b = bucketOf(pairOf(current, row));
+                        layout.write(current, row, record.data());
+                        spill.add(b, record.data());
+                        ++inBucket[b];
+                    }
+                });
+                bool following = false;
+                std::exception_ptr failed;
+                try {
+                    following = chunks.next(next);
+                } catch (...) {
+                    failed = std::current_exception();
                 }
-            });
-            bool following = false;
-            std::exception_ptr failed;
-            try {
-                following = chunks.next(next);
-            } catch (...) {
-                failed = std::current_exception();
+                spilled.get();
+                if (failed) std::rethrow_exception(failed);
+                const int64_t done = read += current.rows;
+                {
+                    std::lock_guard<std::mutex> lock(reportMutex);
+                    report(QStringLiteral("Reading the facts"), done, out.facts);
+                }
+                std::swap(current, next);
+                more = following;
             }
-            spilled.get();
-            if (failed) std::rethrow_exception(failed);
-            read += current.rows;
-            report(QStringLiteral("Reading the facts"), read, out.facts);
-            std::swap(current, next);
-            more = following;
+        };
+        std::vector<std::future<void>> readers;
+        for (int r = 1; r < kReaders; ++r) readers.push_back(std::async(std::launch::async, readPart, r));
+        std::exception_ptr failed;
+        try {
+            readPart(0);
+        } catch (...) {
+            failed = std::current_exception();
         }
+        for (auto& r : readers) {
+            try {
+                r.get();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
+        if (failed) std::rethrow_exception(failed);
     }
+    std::vector<int64_t> inBucket(buckets, 0);
+    for (const auto& c : counted)
+        for (int b = 0; b < buckets; ++b) inBucket[b] += c[b];
 
     // Units of whole buckets are sorted and sent one at a time; a partition is a run of whole units.
     std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
@@ -572,14 +603,16 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
 
         auto prepare = [&](size_t u) {
             qsizetype size = 0;
-            for (int b = units[u].first; b < units[u].second; ++b) size += spill.size(b);
+            for (int b = units[u].first; b < units[u].second; ++b)
+                for (const auto& spill : spills) size += spill->size(b);
             QByteArray records(size, Qt::Uninitialized);
             char* to = records.data();
-            for (int b = units[u].first; b < units[u].second; ++b) {
-                const qsizetype bytes = spill.size(b);
-                spill.take(b, to);
-                to += bytes;
-            }
+            for (int b = units[u].first; b < units[u].second; ++b)
+                for (const auto& spill : spills) {
+                    const qsizetype bytes = spill->size(b);
+                    spill->take(b, to);
+                    to += bytes;
+                }
             return partitionRows(cube, layout, key, records);
         };
         std::atomic<int64_t> sent{0};
@@ -591,8 +624,11 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                       context);
             made_(table);
             const size_t last = p + 1 < partitions ? partitionStart[p + 1] : units.size();
+            // The next unit is sorted while the server takes this one.
+            std::future<Partition> next = std::async(std::launch::async, prepare, partitionStart[p]);
             for (size_t u = partitionStart[p]; u < last; ++u) {
-                Partition prepared = prepare(u);
+                Partition prepared = next.get();
+                if (u + 1 < last) next = std::async(std::launch::async, prepare, u + 1);
                 c.copyIn("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", prepared.rows, context);
                 prepared.rows = QByteArray();
                 int64_t rows = 0;

@@ -25,7 +25,7 @@ using PublishProgress = std::function<void(const QString& step, int64_t done, in
 // and the facts a partition takes (about; a partition holds whole members of the first hierarchy).
 struct TableLayout {
     double aggregationShare = 0.1;
-    int64_t rowsPerPartition = 1 << 20;
+    int64_t rowsPerPartition = 1 << 19;
 };
 
 struct CubeTables {
