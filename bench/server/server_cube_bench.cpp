@@ -87,7 +87,11 @@ struct Report {
         std::printf("  %-52s %9.4f %-2s vs %9.4f %-2s = %6.2fx (goal <= %.1fx) %s\n", qPrintable(what), ours, unit, reference, unit, r, goal,
                     met ? "met" : "NOT MET");
         if (!met) unmet << s.name + QStringLiteral(": ") + what;
-        if (!std::isfinite(ours) || !std::isfinite(reference)) wrong = true;
+        // Every figure must come out: a time (or size) above zero.
+        if (!std::isfinite(ours) || !std::isfinite(reference) || ours <= 0 || reference <= 0) {
+            std::printf("  the figure \"%s\" did not come out\n", qPrintable(what));
+            wrong = true;
+        }
     }
     void same(const Shape& s, const QString& what, double ours, double reference) {
         if (std::fabs(ours - reference) > 1e-6 * std::max(1.0, std::fabs(reference))) {
@@ -401,6 +405,7 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also into a file
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     try {

@@ -173,6 +173,24 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
             }
 }
 
+// Tables a publishing cut off left behind (named for a cube that has no row) are dropped by the
+// next publishing; a cube published again keeps no table of its old self.
+TEST_F(ServerCubeTest, PublishingLeavesNoTablesBehind) {
+    OwnServer finance;
+    auto pg = PgConnection::open(finance.name());
+    pg->command("CREATE SCHEMA vantrel", QStringLiteral("setup"));
+    pg->command("CREATE TABLE vantrel.cube_987654_facts_p0 (h0 int2)", QStringLiteral("setup"));
+    const ServerCubeEntry first = publishToServer(cubePath, finance.name(), catalog, false);
+    const ServerCubeEntry second = publishToServer(cubePath, finance.name(), catalog, true);
+    const PgResult tables = pg->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                                     "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE 'cube\\_%' ORDER BY 1",
+                                     QStringLiteral("tables"));
+    ASSERT_GT(tables.rows(), 0);
+    for (int i = 0; i < tables.rows(); ++i)
+        EXPECT_TRUE(tables.text(i, 0).startsWith(QStringLiteral("cube_%1_").arg(second.id))) << tables.text(i, 0).toStdString();
+    EXPECT_NE(first.id, second.id);
+}
+
 TEST_F(ServerCubeTest, CatalogsAndCubesAreListedAndReplacedByName) {
     const QString other = testCatalog(QStringLiteral("Other"));
     publishToServer(cubePath, testServer(), catalog, true);

@@ -36,6 +36,7 @@ TEST(VtPublish, PublishesListsAndRemovesACube) {
     EXPECT_TRUE(published.out.startsWith(QStringLiteral("Published Plan to %1, catalog %2 (").arg(testServer(), catalog)))
         << published.out.toStdString();
     EXPECT_TRUE(published.out.contains(QStringLiteral("write-enabled")));
+    EXPECT_TRUE(published.err.contains(QStringLiteral("Sending the facts: 100%"))) << "the work shows how far it is: " << published.err.toStdString();
 
     const Outcome listed = vtpublish({QStringLiteral("list"), testServer()});
     ASSERT_EQ(listed.code, 0) << listed.err.toStdString();
