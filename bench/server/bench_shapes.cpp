@@ -53,7 +53,7 @@ std::vector<Shape> shapes() {
         s.description = QStringLiteral("three dimensions of three levels (10 x 10 x 10 members each)");
         for (const char* d : {"DimA", "DimB", "DimC"})
             s.dimensions.push_back({QLatin1String(d), false, {"L1", "L2", "L3"}, {"", "", ""}, tree(QLatin1String(d), {10, 10, 10})});
-        s.upper = {0, 1, 1, 1, 100, 2, 0, 3, -1};
+        s.upper = {0, 1, 1, 1, 100, 2, 0, 3, 1};  // L2 by L2 within a member of L1; the summary by L2 of the third
         s.leaf = {0, 2, 1, 2, 100, -1, 0, 0, -1};
         out.push_back(std::move(s));
     }

@@ -25,8 +25,10 @@ struct GridSpec {
     int columnHierarchy = 1, columnDepth = 0;
     int count = 100;
     int sliceHierarchy = -1, sliceDepth = 0, sliceIndex = 0;  // the slice: its rank among the members of its depth
-    // The depth of the slice's hierarchy a summary table made by hand for this grid keeps (months for
-    // a grid of one year), or the slice's own depth.
+    // The depth of the slice's hierarchy a summary table made by hand for this grid keeps, so that
+    // it serves the grid for any slice and the levels below it: months for a grid of one year (the
+    // summary the benchmark's goals were set against), the middle level for a slice at the top of
+    // the first cube's dimensions; or the slice's own depth.
     int summaryDepth = -1;
 };
 

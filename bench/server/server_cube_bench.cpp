@@ -7,10 +7,11 @@
 //   - the first read of a 100 x 100 grid at upper levels within one year (the cube open, nothing of
 //     it read yet) against the same sums as one GROUP BY over the facts joined to dimension
 //     tables (goal: at most 0.2x) and against a summary table made by hand for that grid, by month
-//     (goal: at most 1.5x);
+//     (by the middle level of the slice's dimension on the first cube) (goal: at most 1.5x);
 //   - the first read of a 100 x 100 grid of leaves within one month against the GROUP BY over the
-//     indexed plain table (goal: at most 1.0x), and cells read one at a time as a data entry sheet
-//     reads them (a cell set of one cell) against the indexed SELECT of each (goal: at most 1.0x);
+//     indexed plain table (goal: at most 1.0x), and 100 cells read one at a time as a data entry
+//     sheet reads them (a cell set of one cell) against the indexed SELECT of each (goal: at most
+//     1.0x; the best of three rounds of other cells);
 //   - the upper grid while eight other programs read grids and commit cells against it alone
 //     (goal: at most 3x);
 //   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
@@ -328,18 +329,24 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
     report.ratio(shape, QStringLiteral("leaf grid vs indexed GROUP BY"), leaf, leafRef, 1.0);
 
     {
-        // Cells of a data entry sheet, each new to the connection, against the indexed SELECT.
+        // Cells of a data entry sheet, each new to the connection, against the indexed SELECT: the
+        // best of three rounds of other cells, taken in turns.
         auto cn = adoConnection(o.server, catalog);
         double value = 0;
         readCell(cn, *cube, factCell(*cube, 0), value);  // the cube opened
         std::mt19937 rng(7);
-        double ours = 0, theirs = 0;
-        for (int i = 0; i < o.cells; ++i) {
-            const std::vector<int> cell = factCell(*cube, static_cast<int>(rng() % cube->factCount));
-            double expected = 0;
-            theirs += sql.time(sql.cellOverFacts(cell), expected);
-            ours += readCell(cn, *cube, cell, value);
-            report.same(shape, QStringLiteral("cell"), value, expected);
+        double ours = INFINITY, theirs = INFINITY;
+        for (int round = 0; round < o.runs; ++round) {
+            double mine = 0, reference = 0;
+            for (int i = 0; i < o.cells; ++i) {
+                const std::vector<int> cell = factCell(*cube, static_cast<int>(rng() % cube->factCount));
+                double expected = 0;
+                reference += sql.time(sql.cellOverFacts(cell), expected);
+                mine += readCell(cn, *cube, cell, value);
+                report.same(shape, QStringLiteral("cell"), value, expected);
+            }
+            ours = std::min(ours, mine);
+            theirs = std::min(theirs, reference);
         }
         report.ratio(shape, QStringLiteral("cells of a data entry sheet vs indexed SELECT"), ours, theirs, 1.0);
     }

@@ -481,43 +481,34 @@ void writeCubeFile(const QString& path, const CubeData& cube) {
     }
 }
 
-std::shared_ptr<const CubeData> CubeData::load(const QString& path) {
+namespace {
+
+// Opens a cube file into `db` and reads it, with its facts or without.
+std::shared_ptr<CubeData> openCube(SqliteDb& db, const QString& path, bool withFacts) {
     if (!QFileInfo(path).isFile()) raiseOlap(QStringLiteral("The cube file %1 cannot be found").arg(path));
-    SqliteDb db;
     if (!db.open(path, SqliteDb::Mode::ReadOnly)) notACubeFile(path);
     auto cube = std::make_shared<CubeData>();
     try {
-        readAll(db, path, *cube, true);
+        readAll(db, path, *cube, withFacts);
     } catch (const VtError& e) {
         // A damaged or foreign SQLite file reads as "not a cube file".
         if (e.description().startsWith(QStringLiteral("The cube file %1 cannot be read").arg(path))) notACubeFile(path);
         throw;
     }
+    return cube;
+}
+
+std::shared_ptr<CubeData> openDefinition(SqliteDb& db, const QString& path) { return openCube(db, path, false); }
+
+}  // namespace
+
+std::shared_ptr<const CubeData> CubeData::load(const QString& path) {
+    SqliteDb db;
+    auto cube = openCube(db, path, true);
     db.close();
     cube->prepare();
     return cube;
 }
-
-}  // namespace vt::olap
-
-namespace vt::olap {
-
-namespace {
-
-std::shared_ptr<CubeData> openDefinition(SqliteDb& db, const QString& path) {
-    if (!QFileInfo(path).isFile()) raiseOlap(QStringLiteral("The cube file %1 cannot be found").arg(path));
-    if (!db.open(path, SqliteDb::Mode::ReadOnly)) notACubeFile(path);
-    auto cube = std::make_shared<CubeData>();
-    try {
-        readAll(db, path, *cube, false);
-    } catch (const VtError& e) {
-        if (e.description().startsWith(QStringLiteral("The cube file %1 cannot be read").arg(path))) notACubeFile(path);
-        throw;
-    }
-    return cube;
-}
-
-}  // namespace
 
 std::shared_ptr<CubeData> loadCubeDefinition(const QString& path) {
     SqliteDb db;
