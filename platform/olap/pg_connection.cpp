@@ -443,7 +443,8 @@ void PgConnection::copyIn(const QByteArray& copySql, const QByteArray& data, con
             return;
         }
         PQclear(r);
-        constexpr qsizetype kBlock = 1 << 20;
+        // Blocks of a few pages: libpq moves what a send leaves in its buffer to the front.
+        constexpr qsizetype kBlock = 1 << 15;
         for (qsizetype at = 0; at < data.size() && !sendFailed; at += kBlock) {
             const int n = static_cast<int>(std::min(kBlock, data.size() - at));
             if (PQputCopyData(c, data.constData() + at, n) != 1) sendFailed = true;

@@ -1,7 +1,6 @@
 #include "olap/server_cube.h"
 
 #include "olap/cube_file.h"
-#include "olap/fact_aggregates.h"
 #include "olap/k_cube_core.h"
 #include "olap/olap_error.h"
 #include "olap/server_catalog.h"
@@ -66,10 +65,7 @@ ServerCubeEntry entryOf(const PgResult& r, int row) {
     e.published = timeOf(r, row, 7);
     e.writeEnabled = r.text(row, 8) == QLatin1String("t");
     e.facts = r.integer(row, 9);
-    if (!r.isNull(row, 10))
-        for (const QString& d : r.text(row, 10).split(QLatin1Char(','), Qt::SkipEmptyParts)) e.aggregateDepths.push_back(d.toInt());
-    if (!r.isNull(row, 11))
-        for (const QString& m : r.text(row, 11).split(QLatin1Char(','), Qt::SkipEmptyParts)) e.aggregateSets.push_back(m.toLongLong());
+    if (!r.isNull(row, 11)) readTablesText(r.text(row, 11), e.aggregations, e.partitionStarts);
     return e;
 }
 
@@ -82,9 +78,7 @@ QByteArray sqlAggregate(AggregateFunction f) {
     }
 }
 
-QByteArray tableName(const PgConnection& pg, int64_t id, const QString& suffix) {
-    return pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
-}
+QByteArray tableName(const PgConnection& pg, int64_t id, const QString& suffix) { return cubeTableName(pg, id, suffix); }
 
 // A number in COPY text form: the shortest text that reads back as the same double.
 void appendNumber(QByteArray& out, double v) {
@@ -92,39 +86,6 @@ void appendNumber(QByteArray& out, double v) {
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
     out.append(buffer, r.ptr - buffer);
 }
-
-// Rows in PostgreSQL's binary COPY form: the server takes the numbers as they are, without reading
-// them from text.
-class BinaryRows {
-public:
-    explicit BinaryRows(QByteArray& out) : out_(out) {
-        out_.append("PGCOPY\n\377\r\n\0", 11);
-        put(qToBigEndian<qint32>(0));  // flags
-        put(qToBigEndian<qint32>(0));  // no header extension
-    }
-    void row(int fields) { put(qToBigEndian<qint16>(static_cast<qint16>(fields))); }
-    void int4(qint32 v) {
-        put(qToBigEndian<qint32>(4));
-        put(qToBigEndian(v));
-    }
-    void int8(qint64 v) {
-        put(qToBigEndian<qint32>(8));
-        put(qToBigEndian(v));
-    }
-    void float8(double v) {
-        put(qToBigEndian<qint32>(8));
-        put(qToBigEndian(std::bit_cast<quint64>(v)));
-    }
-    void null() { put(qToBigEndian<qint32>(-1)); }
-    void end() { put(qToBigEndian<qint16>(-1)); }
-
-private:
-    template <typename T>
-    void put(T bigEndian) {
-        out_.append(reinterpret_cast<const char*>(&bigEndian), sizeof bigEndian);
-    }
-    QByteArray& out_;
-};
 
 }  // namespace
 
@@ -147,80 +108,151 @@ bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
 
 // ----- ServerCube -----
 
-ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<DeepestLevel> deepest,
-                       std::vector<QByteArray> functions)
+ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
+                       const std::vector<int>& factOrder)
     : pg_(std::move(pg)),
       entry_(std::move(entry)),
-      hierarchies_(static_cast<int>(deepest.size())),
-      deepest_(std::move(deepest)),
+      hierarchies_(static_cast<int>(members.size())),
+      members_(std::move(members)),
+      lead_(factOrder.empty() ? -1 : factOrder[0]),
+      second_(factOrder.size() < 2 ? -1 : factOrder[1]),
       functions_(std::move(functions)) {}
 
 QByteArray ServerCube::table(const QString& suffix) const { return tableName(*pg_, entry_.id, suffix); }
 
+namespace {
+
+// Ordinal ranges [from, to] that cover what a read asks of a column, at most kMaxRanges of them:
+// they let the server skip the partitions and block ranges of the facts that hold none of it.
+constexpr size_t kMaxRanges = 8;
+
+struct Ranges {
+    std::vector<std::pair<int, int>> runs;
+    bool exact = true;  // the runs hold nothing else the column can hold
+};
+
+// Merges runs that touch, then the closest ones until few enough are left.
+void limitRuns(Ranges& r) {
+    std::sort(r.runs.begin(), r.runs.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& run : r.runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1) merged.back().second = std::max(merged.back().second, run.second);
+        else merged.push_back(run);
+    }
+    while (merged.size() > kMaxRanges) {
+        size_t closest = 0;
+        for (size_t i = 1; i + 1 < merged.size(); ++i)
+            if (merged[i + 1].first - merged[i].second < merged[closest + 1].first - merged[closest].second) closest = i;
+        merged[closest].second = merged[closest + 1].second;
+        merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(closest) + 1);
+        r.exact = false;
+    }
+    r.runs = std::move(merged);
+}
+
+QByteArray rangeCondition(const QByteArray& column, const Ranges& r) {
+    QByteArray out = "(";
+    for (size_t i = 0; i < r.runs.size(); ++i) {
+        if (i) out += " OR ";
+        out += r.runs[i].first == r.runs[i].second ? column + " = " + n(r.runs[i].first)
+                                                   : column + " BETWEEN " + n(r.runs[i].first) + " AND " + n(r.runs[i].second);
+    }
+    return out + ')';
+}
+
+}  // namespace
+
 std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
-    // The smallest aggregate table that serves: each hierarchy asked at a depth the table keeps
-    // (the full table: down to one level above the leaves; a table "top<k>": hierarchy k at its top
-    // level only); else the facts.
-    bool fits = !entry_.aggregateDepths.empty();
-    for (const Part& part : parts) {
-        if (part.hierarchy < 0 || part.hierarchy >= static_cast<int>(entry_.aggregateDepths.size())) {
-            fits = false;
-            break;
-        }
-        const int kept = entry_.aggregateDepths[part.hierarchy];
-        if (part.depth > kept || (part.dataOnly && part.depth >= kept)) fits = false;
+    for (const Part& part : parts)
+        if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
+    // The smallest aggregation that keeps every hierarchy asked at the depth asked or below; else
+    // the facts, which keep every member as it is.
+    int table = -1;
+    for (size_t a = 0; a < entry_.aggregations.size() && table < 0; ++a) {
+        bool serves = true;
+        for (const Part& part : parts) serves = serves && servesPart(entry_.aggregations[a].levels, part.hierarchy, part.depth, part.dataOnly);
+        if (serves) table = static_cast<int>(a);
     }
-    int64_t set = -2;
-    if (fits)
-        for (int64_t candidate : entry_.aggregateSets) {
-            bool serves = true;
-            for (const Part& part : parts)
-                if (part.hierarchy == candidate && (part.depth > 0 || part.dataOnly)) serves = false;
-            if (serves) {
-                set = candidate;
-                break;
-            }
-        }
-    const bool upper = set >= -1;
-    const QString source = !upper ? QStringLiteral("facts") : set < 0 ? QStringLiteral("aggregate") : QStringLiteral("aggregate_top%1").arg(set);
+    const bool facts = table < 0;
     QByteArray select = "SELECT ";
-    QByteArray from = " FROM " + table(source) + " f";
+    QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
+    QByteArray from;  // the joins
     QByteArray where;
     QStringList params;
-    std::vector<bool> byMember(parts.size(), false);  // parts read as the facts' own members
+    auto condition = [&](const QByteArray& c) { where += (where.isEmpty() ? " WHERE " : " AND ") + c; };
+    std::vector<bool> byMember(parts.size(), false);  // parts read as the table's own members
+    // The ordinals the first two hierarchies of the fact order are narrowed to, for the partition.
+    std::pair<int64_t, int64_t> leadSpan{0, -1}, secondSpan{0, -1};
+    auto narrowed = [&](int hierarchy, const Ranges& r) {
+        if (r.runs.empty()) return;
+        if (hierarchy == lead_) leadSpan = {r.runs.front().first, r.runs.back().second};
+        if (hierarchy == second_) secondSpan = {r.runs.front().first, r.runs.back().second};
+    };
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
-        if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
-        const DeepestLevel& deepest = deepest_[part.hierarchy];
-        if (!upper && part.depth == deepest.depth && !part.ranks.empty()) {
-            // Members of the deepest level asked by name: the facts hold them as they are, so no
-            // join with the hierarchy is needed.
-            std::vector<int> members;
-            for (int rank : part.ranks)
-                if (rank >= 0 && rank < static_cast<int>(deepest.members.size())) members.push_back(deepest.members[rank]);
+        const Members& members = members_[part.hierarchy];
+        const int kept = facts ? members.deepest() : entry_.aggregations[table].levels[part.hierarchy];
+        const QByteArray column = "f.h" + n(part.hierarchy);
+        if (part.depth == kept && (!part.dataOnly || facts)) {
+            // The column holds the members of the depth asked (and members above it that hold
+            // facts, whose rows the client leaves out): no join is needed.
             byMember[p] = true;
-            const QByteArray column = "f.h" + n(part.hierarchy);
             select += column + ", ";
-            params << QString::fromLatin1(intArray(members));
-            where += (where.isEmpty() ? " WHERE " : " AND ") + column + " = ANY($" + n(params.size()) + "::int4[])";
+            if (part.ranks.empty()) continue;
+            std::vector<int> asked;
+            for (int rank : part.ranks)
+                if (part.depth < static_cast<int>(members.atDepth.size()) && rank >= 0 && rank < static_cast<int>(members.atDepth[part.depth].size()))
+                    asked.push_back(members.atDepth[part.depth][rank]);
+            std::sort(asked.begin(), asked.end());
+            Ranges r;
+            for (size_t i = 0; i < asked.size(); ++i) {
+                // A run goes on over members the column cannot hold.
+                bool joins = !r.runs.empty();
+                for (int x = joins ? r.runs.back().second + 1 : 0; joins && x < asked[i]; ++x)
+                    joins = !(members.depth[x] == kept || (members.depth[x] < kept && members.holdsFacts[x]));
+                if (joins) r.runs.back().second = asked[i];
+                else r.runs.emplace_back(asked[i], asked[i]);
+            }
+            limitRuns(r);
+            narrowed(part.hierarchy, r);
+            if (r.runs.empty()) {
+                condition("false");
+                continue;
+            }
+            condition(rangeCondition(column, r));
+            if (!r.exact) {
+                // "+ 0": the members are looked up among the rows the ranges leave, not one index
+                // search each.
+                params << QString::fromLatin1(intArray(asked));
+                condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
+            }
             continue;
         }
         const QByteArray alias = "j" + n(static_cast<qint64>(p));
         const QByteArray rank = alias + ".r" + n(part.depth);
         select += rank + ", ";
-        from += " JOIN " + table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias +
-                ".member = f.h" + n(part.hierarchy);
-        where += (where.isEmpty() ? " WHERE " : " AND ") + rank + " IS NOT NULL";
-        if (part.dataOnly) where += " AND " + alias + ".depth = " + n(part.depth);
+        from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
+        condition(rank + " IS NOT NULL");
+        if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
         if (!part.ranks.empty()) {
             params << QString::fromLatin1(intArray(part.ranks));
-            where += " AND " + rank + " = ANY($" + n(params.size()) + "::int4[])";
+            condition(rank + " = ANY($" + n(params.size()) + "::int4[])");
+            // The ordinals of the members asked and their descendants.
+            Ranges r;
+            for (int asked : part.ranks)
+                if (part.depth < static_cast<int>(members.atDepth.size()) && asked >= 0 && asked < static_cast<int>(members.atDepth[part.depth].size())) {
+                    const int m = members.atDepth[part.depth][asked];
+                    r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
+                }
+            limitRuns(r);
+            narrowed(part.hierarchy, r);
+            if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
     }
-    if (upper) {
-        // The aggregate table's rows carry their count of facts and of values.
+    if (!facts) {
+        // The aggregation's rows carry their count of facts and of values.
         select += "sum(f.n)";
         for (size_t m = 0; m < functions_.size(); ++m) {
             const QByteArray c = "f.c" + n(static_cast<qint64>(m));
@@ -233,7 +265,18 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         for (size_t m = 0; m < functions_.size(); ++m)
             select += ", " + functions_[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
     }
-    QByteArray sql = select + from + where;
+    if (facts && lead_ >= 0 && !entry_.partitionStarts.empty()) {
+        // A read within one partition reads it alone: the planner need not weigh the others.
+        const int64_t seconds = second_ >= 0 ? static_cast<int64_t>(members_[second_].depth.size()) : 1;
+        if (leadSpan.second < 0) leadSpan = {0, static_cast<int64_t>(members_[lead_].depth.size()) - 1};
+        if (secondSpan.second < 0) secondSpan = {0, seconds - 1};
+        const auto& starts = entry_.partitionStarts;
+        auto partitionOf = [&](int64_t pair) { return std::upper_bound(starts.begin(), starts.end(), pair) - starts.begin(); };
+        const auto first = partitionOf(leadSpan.first * seconds + secondSpan.first);
+        if (first == partitionOf(leadSpan.second * seconds + secondSpan.second))
+            source = this->table(QStringLiteral("facts_p%1").arg(first));
+    }
+    QByteArray sql = select + " FROM " + source + " f" + from + where;
     if (!parts.empty()) {
         sql += " GROUP BY ";
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
@@ -253,8 +296,14 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         Row row;
         for (int p = 0; p < np; ++p) {
             const int value = static_cast<int>(r.integer(i, p));
-            const auto& ranks = deepest_[parts[p].hierarchy].ranks;
-            row.ranks.push_back(!byMember[p] ? value : value >= 0 && value < static_cast<int>(ranks.size()) ? ranks[value] : -1);
+            if (!byMember[p]) {
+                row.ranks.push_back(value);
+                continue;
+            }
+            // A member of the column: its rank when it is of the depth asked.
+            const Members& members = members_[parts[p].hierarchy];
+            const bool of = value >= 0 && value < static_cast<int>(members.depth.size()) && members.depth[value] == parts[p].depth;
+            row.ranks.push_back(of ? members.rank[value] : -1);
         }
         row.rows = r.integer(i, np);
         if (row.rows == 0) continue;
@@ -440,18 +489,40 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     std::vector<QByteArray> functions;
     for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
     // Ranks are counted as publishing counts them: members in order, per depth.
-    std::vector<ServerCube::DeepestLevel> deepest;
-    for (const HierarchyData& h : data->hierarchies) {
-        ServerCube::DeepestLevel& level = deepest.emplace_back();
-        for (const MemberData& m : h.members) level.depth = std::max(level.depth, m.depth);
-        level.ranks.assign(h.members.size(), -1);
-        for (size_t m = 0; m < h.members.size(); ++m)
-            if (h.members[m].depth == level.depth) {
-                level.ranks[m] = static_cast<int>(level.members.size());
-                level.members.push_back(static_cast<int>(m));
-            }
+    std::vector<ServerCube::Members> members;
+    for (size_t hi = 0; hi < data->hierarchies.size(); ++hi) {
+        const HierarchyData& h = data->hierarchies[hi];
+        const bool parentChild = data->dimensionOf(static_cast<int>(hi)).parentChild;
+        ServerCube::Members& info = members.emplace_back();
+        const int count = static_cast<int>(h.members.size());
+        info.depth.resize(count);
+        info.rank.resize(count);
+        info.end.resize(count);
+        info.holdsFacts.resize(count);
+        for (int m = 0; m < count; ++m) {
+            const MemberData& md = h.members[m];
+            if (static_cast<int>(info.atDepth.size()) <= md.depth) info.atDepth.resize(md.depth + 1);
+            info.depth[m] = md.depth;
+            info.rank[m] = static_cast<int>(info.atDepth[md.depth].size());
+            info.atDepth[md.depth].push_back(m);
+            info.end[m] = md.subtreeEnd;
+            info.holdsFacts[m] = md.children.empty() || parentChild;
+        }
+        if (info.atDepth.empty()) info.atDepth.resize(1);
     }
-    data->factServer = std::make_shared<ServerCube>(pg, current, std::move(deepest), std::move(functions));
+    ServerCubeEntry opened = current;
+    for (const Aggregation& a : current.aggregations)
+        if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
+    const std::vector<int> order = factOrder(*data);
+    auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order);
+    if (!opened.partitionStarts.empty() && order.size() >= 2) {
+        // The session learns the partitions and their indexes now, once, rather than on the first
+        // reads of each (a plan over them all).
+        pg->exec("EXPLAIN SELECT 1 FROM " + server->table(QStringLiteral("facts")) + " f WHERE f.h" + QByteArray::number(order[0]) +
+                     " >= 0 AND f.h" + QByteArray::number(order[1]) + " >= 0",
+                 context);
+    }
+    data->factServer = std::move(server);
     return data;
 }
 
@@ -476,61 +547,6 @@ std::shared_ptr<const CubeData> openServerCube(const QString& server, const QStr
 // ----- publishing -----
 
 namespace {
-
-// The rows of an aggregate set in binary COPY form: its members, the facts it sums, and per
-// measure its value and the facts with a value.
-QByteArray aggregateRows(const CubeData& cube, const FactAggregates& aggregates, const AggregateSet& s) {
-    const int hierarchies = static_cast<int>(cube.hierarchies.size());
-    const int measures = static_cast<int>(cube.def.measures.size());
-    std::vector<int> members(hierarchies);
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(s.cells()) * (2 + 8 * hierarchies + 12 + 24 * measures) + 32);
-    BinaryRows rows(data);
-    for (size_t i = 0; i < s.cells(); ++i) {
-        aggregates.members(s, i, members);
-        rows.row(hierarchies + 1 + 2 * measures);
-        for (int h = 0; h < hierarchies; ++h) rows.int4(members[h]);
-        rows.int8(s.facts[i]);
-        for (int m = 0; m < measures; ++m) {
-            const int64_t count = s.counts[i * measures + m];
-            if (count == 0)
-                rows.null();
-            else if (cube.def.measures[m].function == AggregateFunction::Count)
-                rows.float8(static_cast<double>(count));
-            else
-                rows.float8(s.values[i * measures + m]);
-            rows.int8(count);
-        }
-    }
-    rows.end();
-    return data;
-}
-
-// Writes the aggregates worked out from the facts (`rows`: each set's rows in binary COPY form), a
-// table each ("aggregate" for the full set, "aggregate_top<k>" for the set with hierarchy k at its
-// top level). Answers the sets (-1 for the full one, else k), the smallest table first.
-std::vector<int64_t> writeAggregates(PgConnection& pg, int64_t id, const CubeData& cube, const FactAggregates& aggregates,
-                                     const std::vector<QByteArray>& rows, const QString& context) {
-    const int hierarchies = static_cast<int>(cube.hierarchies.size());
-    const int measures = static_cast<int>(cube.def.measures.size());
-    std::vector<std::pair<int64_t, size_t>> made;
-    for (size_t k = 0; k < aggregates.sets.size(); ++k) {
-        const AggregateSet& s = aggregates.sets[k];
-        const QByteArray t = tableName(pg, id, s.set < 0 ? QStringLiteral("aggregate") : QStringLiteral("aggregate_top%1").arg(s.set));
-        QByteArray ddl = "CREATE TABLE " + t + '(';
-        for (int h = 0; h < hierarchies; ++h) ddl += "h" + n(h) + " int4 NOT NULL, ";
-        ddl += "n int8 NOT NULL";
-        for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
-        pg.command(ddl + ')', context);
-        pg.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows[k], context);
-        pg.command("ANALYZE " + t, context);
-        made.emplace_back(s.set, s.cells());
-    }
-    std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    std::vector<int64_t> sets;
-    for (const auto& [set, count] : made) sets.push_back(set);
-    return sets;
-}
 
 // The write-back table of a new cube, and the one way writers add to it: a function that runs as
 // the catalog's publishers, so writers need no right on the table itself and cannot change or
@@ -595,6 +611,12 @@ void grantCube(PgConnection& pg, int64_t id, const ServerCatalog& catalog, bool 
                    context);
 }
 
+// SQL that claims the cube number `id` (an expression) for the transaction it runs in: true when
+// no other session holds it. A publish holds its number's claim until it ends.
+QByteArray claimed(const QByteArray& id) {
+    return "pg_try_advisory_xact_lock(hashtext('vantrel cube tables'), mod(" + id + ", 2147483647)::int4)";
+}
+
 // Drops the tables and functions of the catalog's cubes that are no longer published (the one a
 // publish or a removal just replaced, and any an earlier one could not drop). A table a reader
 // still holds is left for the next time; nothing here can fail the publish that committed.
@@ -606,11 +628,13 @@ void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {
         const PgResult tables = pg.exec(
             "SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
             "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND pg_get_userbyid(c.relowner) = $1 AND c.relname ~ '^cube_[0-9]+_' "
-            "AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(c.relname FROM '^cube_([0-9]+)_')::bigint)",
+            "AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(c.relname FROM '^cube_([0-9]+)_')::bigint) AND " +
+                claimed("substring(c.relname FROM '^cube_([0-9]+)_')::bigint"),
             {catalog.publishRole}, context);
         for (int i = 0; i < tables.rows(); ++i) {
             try {
-                pg.command("DROP TABLE IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(tables.text(i, 0)), context);
+                // The facts' table takes its partitions with it.
+                pg.command("DROP TABLE IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(tables.text(i, 0)) + " CASCADE", context);
             } catch (const VtError&) {
                 // Held by a reader: dropped by a later publish.
             }
@@ -703,7 +727,8 @@ void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, co
 PublishOutcome publishCube(const QString& cubeFile, const QString& server, const QString& catalog, const PublishOptions& options) {
     if (catalog.trimmed().isEmpty()) raiseOlap(QStringLiteral("No catalog was named"));
     refuseControlCharacters(QStringLiteral("catalog"), catalog);
-    const auto cube = CubeData::load(cubeFile);
+    // The facts stay in the file: they stream from it to the server.
+    const auto cube = loadCubeDefinition(cubeFile);
     refuseControlCharacters(QStringLiteral("cube"), cube->def.name);
     const bool writeEnabled = options.writeEnabled;
     auto pg = PgConnection::open(server);
@@ -720,16 +745,8 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
     {
         QTemporaryDir dir;
         if (!dir.isValid()) raiseOlap(context);
-        CubeData skeleton;  // the cube without its facts, which are not copied on the way
-        skeleton.def = cube->def;
-        skeleton.info = cube->info;
-        skeleton.hierarchies = cube->hierarchies;
-        skeleton.factMembers.assign(cube->hierarchies.size(), {});
-        skeleton.factValues.assign(cube->def.measures.size(), {});
-        skeleton.factPresent.assign(cube->def.measures.size(), {});
-        skeleton.factCount = 0;
         const QString path = dir.filePath(QStringLiteral("definition.cub"));
-        writeCubeFile(path, skeleton);
+        writeCubeFile(path, *cube);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) raiseOlap(context);
         definition = f.readAll();
@@ -747,124 +764,18 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
         // The cube it replaces stays published, and its tables readable, until the commit.
         const std::optional<PublishedCube> old = publishedCube(*pg, target, cube->def.name, context);
         outcome.replaced = old.has_value();
-        id = pg->exec("SELECT nextval('vantrel.cubes_id_seq')", context).integer(0, 0);
+        // The number is claimed for this transaction, so that the tables made for it on connections
+        // of their own are not taken for what a publish that was cut off left behind (dropRetired).
+        for (int tries = 0;; ++tries) {
+            id = pg->exec("SELECT nextval('vantrel.cubes_id_seq')", context).integer(0, 0);
+            if (pg->exec("SELECT " + claimed("$1::bigint"), {QString::number(id)}, context).text(0, 0) == QLatin1String("t")) break;
+            if (tries == 8) raiseOlap(context + QStringLiteral(": no number for the cube could be claimed"));
+        }
         const QByteArray definitionTable = tableName(*pg, id, QStringLiteral("definition"));
         pg->command("CREATE TABLE " + definitionTable + "(definition bytea NOT NULL)", context);
         pg->execBinary("INSERT INTO " + definitionTable + "(definition) VALUES($1)", {}, definition, context);
-        const int hierarchies = static_cast<int>(cube->hierarchies.size());
-        const int measures = static_cast<int>(cube->def.measures.size());
-
-        std::vector<int> aggregateDepths;  // per hierarchy: the depth the aggregate tables keep
-        std::vector<std::vector<int>> aggregateOf;  // per hierarchy and member: the member kept for it
-        // Members: a member's rank among the members of each depth at or above its own, so that the
-        // facts under a member at depth d are those whose leaf has its rank in column r<d>.
-        for (int h = 0; h < hierarchies; ++h) {
-            const auto& members = cube->hierarchies[h].members;
-            int depths = 1;
-            for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
-            const QByteArray t = tableName(*pg, id, QStringLiteral("h%1").arg(h));
-            aggregateDepths.push_back(std::max(0, depths - 2));
-            QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL, a int4 NOT NULL";
-            for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
-            pg->command(ddl + ')', context);
-            aggregateOf.emplace_back(members.size());
-            std::vector<int> counter(depths, 0), rank(members.size(), 0);
-            QByteArray data;
-            for (size_t m = 0; m < members.size(); ++m) {
-                rank[m] = counter[members[m].depth]++;
-                std::vector<int> ranks(depths, -1);
-                for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
-                int a = static_cast<int>(m);
-                while (members[a].depth > aggregateDepths.back()) a = members[a].parent;
-                aggregateOf.back()[m] = a;
-                data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth) + '\t' + n(a);
-                for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
-                data += '\n';
-            }
-            pg->copyIn("COPY " + t + " FROM STDIN", data, context);
-        }
-
-        // The aggregates are worked out while the server takes the facts.
-        FactAggregates aggregates;
-        std::vector<QByteArray> aggregateText;
-        std::exception_ptr aggregating;
-        std::thread aggregator([&] {
-            try {
-                aggregates = aggregateFacts(*cube, aggregateOf);
-                for (const AggregateSet& s : aggregates.sets) aggregateText.push_back(aggregateRows(*cube, aggregates, s));
-            } catch (...) {
-                aggregating = std::current_exception();
-            }
-        });
-        struct Join {
-            std::thread& t;
-            ~Join() {
-                if (t.joinable()) t.join();
-            }
-        } join{aggregator};
-
-        // Facts: the leaf member of each hierarchy and the value of each measure.
-        const QByteArray facts = tableName(*pg, id, QStringLiteral("facts"));
-        QByteArray ddl = "CREATE TABLE " + facts + '(';
-        for (int h = 0; h < hierarchies; ++h) ddl += (h ? ", h" : "h") + n(h) + " int4 NOT NULL";
-        for (int m = 0; m < measures; ++m) ddl += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
-        pg->command(ddl + ')', context);
-        const QByteArray copy = "COPY " + facts + " FROM STDIN WITH (FORMAT binary, FREEZE)";
-        pg_result* started = PQexec(pg->handle(), copy.constData());
-        if (!started || PQresultStatus(started) != PGRES_COPY_IN) {
-            PQclear(started);
-            pg->copyIn(copy, QByteArray(), context);  // raises the server's reason
-        }
-        PQclear(started);
-        QByteArray data;
-        data.reserve(1 << 21);
-        auto flush = [&] {
-            if (!data.isEmpty() && PQputCopyData(pg->handle(), data.constData(), static_cast<int>(data.size())) != 1)
-                pg->raiseUnreachable();
-            data.resize(0);  // keeps the buffer
-        };
-        BinaryRows rows(data);
-        for (int row = 0; row < cube->factCount; ++row) {
-            rows.row(hierarchies + measures);
-            for (int h = 0; h < hierarchies; ++h) rows.int4(cube->factMembers[h][row]);
-            for (int m = 0; m < measures; ++m) {
-                if (cube->factPresent[m][row])
-                    rows.float8(cube->factValues[m][row]);
-                else
-                    rows.null();
-            }
-            if (data.size() >= (1 << 21)) flush();
-        }
-        rows.end();
-        flush();
-        if (PQputCopyEnd(pg->handle(), nullptr) != 1) pg->raiseUnreachable();
-        bool copied = true;
-        QString why;
-        while (pg_result* r = PQgetResult(pg->handle())) {
-            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-                copied = false;
-                why = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            }
-            PQclear(r);
-        }
-        if (!copied) raiseOlap(context + QStringLiteral(": ") + why);
-
-        // The facts aggregated one level above the leaves of every hierarchy (members above that
-        // depth stay themselves), and that again without each hierarchy in turn: what the cells of
-        // the upper levels are read from, as an OLAP server keeps aggregations.
-        aggregator.join();
-        if (aggregating) std::rethrow_exception(aggregating);
-        const std::vector<int64_t> sets = writeAggregates(*pg, id, *cube, aggregates, aggregateText, context);
-        QString aggregateDepthsText, aggregateSetsText;  // null: none
-        if (!sets.empty()) {
-            QStringList depths, masks;
-            for (int d : aggregateDepths) depths << QString::number(d);
-            for (int64_t m : sets) masks << QString::number(m);
-            aggregateDepthsText = depths.join(QLatin1Char(','));
-            aggregateSetsText = masks.join(QLatin1Char(','));
-        }
-        for (int h = 0; h < hierarchies; ++h) pg->command("ANALYZE " + tableName(*pg, id, QStringLiteral("h%1").arg(h)), context);
-        pg->command("ANALYZE " + facts, context);
+        // Members, facts and aggregations (server_tables.h).
+        outcome.tables = writeCubeTables(*pg, id, *cube, cubeFile, options.progress, context, options.layout);
 
         if (writeEnabled) makeWriteback(*pg, id, context);
         grantCube(*pg, id, target, writeEnabled, context);
@@ -878,7 +789,7 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
                  "VALUES($1::bigint, $2::integer, $3, $4, $5, $6, $7::timestamptz, $8::timestamptz, $9::boolean, $10::bigint, $11, $12)",
                  {QString::number(id), QString::number(target.id), target.name, cube->def.name, cube->info.description, cube->info.updatedBy,
                   iso(cube->info.created), iso(cube->info.updated), writeEnabled ? QStringLiteral("true") : QStringLiteral("false"),
-                  QString::number(cube->factCount), aggregateDepthsText, aggregateSetsText},
+                  QString::number(outcome.tables.facts), QString(), tablesText(outcome.tables.aggregations, outcome.tables.partitionStarts)},
                  context);
         const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
         outcome.entry = entryOf(r, 0);
@@ -913,10 +824,15 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
     return outcome;
 }
 
-ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled) {
+ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled,
+                                const PublishProgress& progress, CubeTables* made, const TableLayout& layout) {
     PublishOptions options;
     options.writeEnabled = writeEnabled;
-    return publishCube(cubeFile, server, catalog, options).entry;
+    options.progress = progress;
+    options.layout = layout;
+    PublishOutcome outcome = publishCube(cubeFile, server, catalog, options);
+    if (made) *made = std::move(outcome.tables);
+    return outcome.entry;
 }
 
 RemoveOutcome removeCube(const QString& server, const QString& catalog, const QString& cube, const RemoveOptions& options) {

@@ -9,8 +9,10 @@
 // Catalog and cube names are values (bound parameters), compared without regard to case; the
 // tables of a cube are named from its number, and quoted as identifiers.
 
+#include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
 #include "olap/pg_connection.h"
+#include "olap/server_tables.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,11 +34,10 @@ struct ServerCubeEntry {
     QDateTime created, updated, published;
     bool writeEnabled = false;
     int64_t facts = 0;
-    // Per hierarchy, the depth the cube's aggregate table keeps (empty: no such table).
-    std::vector<int> aggregateDepths;
-    // Its aggregate tables, the smallest first: -1 the table of every hierarchy one level above the
-    // leaves, k the table with hierarchy k at its top level only.
-    std::vector<int64_t> aggregateSets;
+    // The aggregations kept beside the facts, the smallest first (table "a<i>" for the i-th).
+    std::vector<Aggregation> aggregations;
+    // Where the facts' partitions after the first start (CubeTables::partitionStarts).
+    std::vector<int64_t> partitionStarts;
 };
 
 // Every cube of the server, by catalog then cube name (none on a server nothing was published to).
@@ -45,14 +46,18 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg);
 // The facts of one open server cube, aggregated by the server, and its committed write-back.
 class ServerCube : public FactServer {
 public:
-    // The members of a hierarchy's deepest level, by their rank there and back.
-    struct DeepestLevel {
-        int depth = 0;
-        std::vector<int> members;  // by rank
-        std::vector<int> ranks;    // by member: its rank at that depth, -1 above it
+    // What reading needs to know of a hierarchy's members, by ordinal (hierarchy order, in which a
+    // member's descendants follow it).
+    struct Members {
+        std::vector<int> depth, rank;       // the member's depth and its rank among the members of that depth
+        std::vector<int> end;               // one past the last ordinal of its descendants
+        std::vector<uint8_t> holdsFacts;    // whether facts can name it (a leaf, or any member of a parent-child hierarchy)
+        std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
+        int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
-    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<DeepestLevel> deepest,
-               std::vector<QByteArray> functions);
+    // `factOrder`: the hierarchies in the order the facts are stored in (server_tables.h).
+    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
+               const std::vector<int>& factOrder);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
@@ -98,7 +103,8 @@ private:
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     int hierarchies_;
-    std::vector<DeepestLevel> deepest_;  // per hierarchy
+    std::vector<Members> members_;       // per hierarchy
+    int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
     mutable std::atomic<bool> gone_{false};
 };
@@ -123,10 +129,13 @@ bool serverHasCatalog(PgConnection& pg, const QString& catalog);
 // of the cube it replaces is carried over (entries name members by name); entries the new cube
 // cannot take are kept aside on the server (vantrel.kept_entries) and answered. Publishers of a
 // catalog take turns: one waits for another, saying for whom (`say`), at most `waitSeconds`.
+// `progress` is told how the work goes; `layout` shapes the tables (server_tables.h).
 struct PublishOptions {
     bool writeEnabled = false;
     int waitSeconds = 600;
     std::function<void(const QString&)> say;
+    PublishProgress progress;
+    TableLayout layout;
 };
 struct KeptEntry {
     int64_t entry = 0;
@@ -141,9 +150,12 @@ struct PublishOutcome {
     bool replaced = false;           // a cube of that name was there before
     int64_t carried = 0;             // its entries carried over
     std::vector<KeptEntry> kept;     // its entries kept aside
+    CubeTables tables;               // what the cube's tables hold
 };
 PublishOutcome publishCube(const QString& cubeFile, const QString& server, const QString& catalog, const PublishOptions& options);
-ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled);
+// The same with the options given one by one; `made`, when given, gets what the tables hold.
+ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled,
+                                const PublishProgress& progress = {}, CubeTables* made = nullptr, const TableLayout& layout = {});
 
 // Removes a cube. A cube holding committed write-back entries is removed only with
 // `withEntries`; otherwise nothing is removed and `entries` says how many it holds.

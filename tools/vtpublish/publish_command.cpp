@@ -73,6 +73,20 @@ QString entryLine(const olap::KeptEntry& e) {
              e.value ? QString::number(*e.value, 'g', 15) : QStringLiteral("no value"), e.reason);
 }
 
+// Long work shows how far it is: a line for each step, and one for each tenth of a step done.
+olap::PublishProgress progressTo(QTextStream& err) {
+    return [&err, step = QString(), tenth = -1](const QString& what, int64_t done, int64_t total) mutable {
+        const int now = total > 0 ? static_cast<int>(done * 10 / total) : 0;
+        if (what == step && now == tenth) return;
+        step = what;
+        tenth = now;
+        err << what;
+        if (total > 0) err << QStringLiteral(": %1%").arg(now * 10);
+        err << '\n';
+        err.flush();
+    };
+}
+
 }  // namespace
 
 QString usage() {
@@ -147,6 +161,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
             options.writeEnabled = writeEnabled;
             options.waitSeconds = wait;
             options.say = say;
+            options.progress = progressTo(err);
             const olap::PublishOutcome o = olap::publishCube(file, args[2], args[3], options);
             const olap::ServerCubeEntry& e = o.entry;
             out << QStringLiteral("Published %1 to %2, catalog %3 (%4 facts%5)\n")

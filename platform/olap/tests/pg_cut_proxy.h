@@ -53,9 +53,12 @@ public:
     CutProxy& operator=(const CutProxy&) = delete;
 
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-    void arm(const QByteArray& marker, Cut how) {
+    // `after`, when given: only on a connection that sent it before the marker (publishing sends a
+    // COMMIT on each of its connections; the one of the publishing transaction inserts the cube).
+    void arm(const QByteArray& marker, Cut how, const QByteArray& after = QByteArray()) {
         std::lock_guard<std::mutex> lock(mutex_);
         marker_ = marker;
+        after_ = after;
         how_ = how;
         cuts_ = 0;
     }
@@ -85,6 +88,7 @@ private:
             return;
         }
         QByteArray seen;  // the client's recent bytes, where the marker is looked for
+        bool primed = false;  // `after` was seen
         enum { Waiting, Sent, Answered } state = Waiting;
         char buffer[65536];
         while (!stopping_) {
@@ -99,14 +103,22 @@ private:
                 }
                 if (state == Waiting) {
                     Cut how;
-                    QByteArray marker;
+                    QByteArray marker, after;
                     {
                         std::lock_guard<std::mutex> lock(mutex_);
                         how = how_;
                         marker = marker_;
+                        after = after_;
                     }
                     seen = (seen + QByteArray(buffer, static_cast<int>(n))).right(1 << 16);
-                    if (how != Cut::None && !marker.isEmpty() && seen.contains(marker)) {
+                    if (!primed && !after.isEmpty()) {
+                        const qsizetype at = seen.indexOf(after);
+                        if (at >= 0) {
+                            primed = true;
+                            seen = seen.mid(at + after.size());
+                        }
+                    }
+                    if (how != Cut::None && !marker.isEmpty() && (after.isEmpty() || primed) && seen.contains(marker)) {
                         state = Sent;
                         cutHow_ = how;
                         std::lock_guard<std::mutex> lock(mutex_);
@@ -138,7 +150,7 @@ private:
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> relays_;
-    QByteArray marker_;
+    QByteArray marker_, after_;
     Cut how_ = Cut::None;
     Cut cutHow_ = Cut::None;  // the relay's own (one connection is cut)
     std::atomic<int> cuts_{0};

@@ -8,6 +8,7 @@
 #include "olap/connection_string.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
+#include "olap/server_catalog.h"
 #include "olap/server_cube.h"
 #include "pg_cut_proxy.h"
 #include "pg_test_server.h"
@@ -97,6 +98,117 @@ TEST_F(ServerCubeTest, EveryCellReadsAsInTheLocalCube) {
     auto ado = adoServer(QStringLiteral("ann"));
     const double q1 = *fruitSales(P::months(0, 0));
     EXPECT_NEAR(valueOn(ado, P::quarter(0, 0), P::category(0)).toDouble(), q1, 1e-9);
+}
+
+// A cube published with every aggregation its shape allows and partitions of a few facts: grids of
+// every combination of depths, each of every member, of every other one and of the first and last,
+// read ahead on a fresh open of the cube, show the local cube's figures. So every table answers,
+// narrowed by members of its own depth, by members above it, and by ranges that hold members the
+// grid does not show.
+TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
+    CubeTables made;
+    publishToServer(cubePath, testServer(), catalog, false, {}, &made, TableLayout{100.0, 8});
+    EXPECT_GE(made.aggregations.size(), 4u);
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
+    const PgResult partitions = pg->exec("SELECT count(*) FROM pg_inherits WHERE inhparent = $1::regclass",
+                                         {QString::fromUtf8(cubeTableName(*pg, entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
+    EXPECT_GT(partitions.integer(0, 0), 4);
+
+    KCubeCore& local = *session->core();
+    const CubeData& data = local.data();
+    auto membersAt = [&](int h, int depth) {
+        std::vector<int> out;
+        for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
+            if (data.hierarchies[h].members[m].depth == depth) out.push_back(int(m));
+        return out;
+    };
+    auto depthsOf = [&](int h) {
+        int depths = 0;
+        for (const MemberData& m : data.hierarchies[h].members) depths = std::max(depths, m.depth + 1);
+        return depths;
+    };
+    auto pick = [](const std::vector<int>& all, int way) {
+        std::vector<int> out;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (way == 0 || (way == 1 && i % 2 == 1) || (way == 2 && (i == 0 || i + 1 == all.size()))) out.push_back(all[i]);
+        return out;
+    };
+    ASSERT_EQ(data.hierarchies.size(), 3u);
+    int compared = 0;
+    for (int d0 = 0; d0 < depthsOf(0); ++d0)
+        for (int d1 = 0; d1 < depthsOf(1); ++d1)
+            for (int d2 = 0; d2 < depthsOf(2); ++d2)
+                for (int way = 0; way < 3; ++way) {
+                    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+                    std::vector<std::vector<MemberId>> cells;
+                    for (int a : pick(membersAt(0, d0), way))
+                        for (int b : pick(membersAt(1, d1), way))
+                            for (int c : pick(membersAt(2, d2), way))
+                                for (size_t m = 0; m < data.def.measures.size(); ++m)
+                                    cells.push_back({MemberId{MemberId::Regular, 0, a}, MemberId{MemberId::Regular, 1, b},
+                                                     MemberId{MemberId::Regular, 2, c}, MemberId{MemberId::Measure, -1, int(m)}});
+                    prefetchCells(*remote, cells);
+                    for (const auto& cell : cells) {
+                        const CellValue expected = evaluateCell(local, cell);
+                        const CellValue got = evaluateCell(*remote, cell);
+                        ++compared;
+                        ASSERT_EQ(expected.status, got.status) << d0 << d1 << d2 << " way " << way;
+                        ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << d0 << d1 << d2 << " way " << way;
+                    }
+                }
+    EXPECT_GT(compared, 1000);
+    // Cells read one at a time, each from the one partition that holds it.
+    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+    for (int a : membersAt(0, depthsOf(0) - 1))
+        for (int b : membersAt(1, depthsOf(1) - 1))
+            for (int c : membersAt(2, depthsOf(2) - 1)) {
+                const std::vector<MemberId> cell{MemberId{MemberId::Regular, 0, a}, MemberId{MemberId::Regular, 1, b}, MemberId{MemberId::Regular, 2, c},
+                                                 MemberId{MemberId::Measure, -1, 0}};
+                prefetchCells(*remote, {cell});
+                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+                ASSERT_EQ(expected.status, got.status) << a << "/" << b << "/" << c;
+                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b << "/" << c;
+            }
+}
+
+// Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
+// publishers' own) are dropped after the next publishing; those of a publishing still at work on
+// connections of its own (its cube's number claimed by its transaction) stay until it ends; a cube
+// published again keeps no table of its old self.
+TEST_F(ServerCubeTest, PublishingLeavesNoTablesBehind) {
+    OwnServer finance;
+    const ServerCubeEntry first = publishToServer(cubePath, finance.name(), catalog, false);
+    auto pg = PgConnection::open(finance.name());
+    const QString publishers = findCatalog(*pg, catalog, QStringLiteral("catalog"))->publishRole;
+    auto atWork = PgConnection::open(finance.name());
+    atWork->command("BEGIN", QStringLiteral("at work"));
+    atWork->command("SELECT pg_advisory_xact_lock(hashtext('vantrel cube tables'), 987655)", QStringLiteral("at work"));
+    pg->command("SET ROLE " + pg->identifier(publishers), QStringLiteral("setup"));
+    pg->command("CREATE TABLE vantrel.cube_987654_facts_p0 (h0 int2)", QStringLiteral("setup"));
+    pg->command("CREATE TABLE vantrel.cube_987655_facts_p0 (h0 int2)", QStringLiteral("setup"));
+    pg->command("RESET ROLE", QStringLiteral("setup"));
+    auto tables = [&] {
+        QStringList out;
+        const PgResult r = pg->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                                    "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE 'cube\\_%' ORDER BY 1",
+                                    QStringLiteral("tables"));
+        for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0);
+        return out;
+    };
+    const ServerCubeEntry second = publishToServer(cubePath, finance.name(), catalog, true);
+    EXPECT_NE(first.id, second.id);
+    QStringList left = tables();
+    ASSERT_GT(left.size(), 1);
+    EXPECT_TRUE(left.removeAll(QStringLiteral("cube_987655_facts_p0")) == 1) << "a publishing at work keeps its tables";
+    for (const QString& t : left) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(second.id))) << t.toStdString();
+
+    atWork->command("ROLLBACK", QStringLiteral("at work"));
+    const ServerCubeEntry third = publishToServer(cubePath, finance.name(), catalog, true);
+    for (const QString& t : tables()) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(third.id))) << t.toStdString();
 }
 
 TEST_F(ServerCubeTest, CatalogsAndCubesAreListedAndReplacedByName) {

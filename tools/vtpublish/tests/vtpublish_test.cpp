@@ -93,6 +93,7 @@ TEST(VtPublish, PublishesListsAndRemovesACube) {
     EXPECT_TRUE(published.out.startsWith(QStringLiteral("Published Plan to %1, catalog %2 (").arg(testServer(), catalog)))
         << published.out.toStdString();
     EXPECT_TRUE(published.out.contains(QStringLiteral("write-enabled")));
+    EXPECT_TRUE(published.err.contains(QStringLiteral("Sending the facts: 100%"))) << "the work shows how far it is: " << published.err.toStdString();
 
     const Outcome listed = vtpublish({QStringLiteral("list"), testServer()});
     ASSERT_EQ(listed.code, 0) << listed.err.toStdString();
@@ -316,7 +317,7 @@ TEST(VtPublish, AConnectionCutAfterThePublishCommittedReportsSuccess) {
     const QString catalog = testCatalog();
     ASSERT_EQ(vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), testServer(), catalog, QStringLiteral("--write-enabled")}).code, 0);
     CutProxy net;
-    net.arm("COMMIT", CutProxy::Cut::AfterAnswer);
+    net.arm("COMMIT", CutProxy::Cut::AfterAnswer, "INSERT INTO vantrel.cubes");
     const Outcome published = vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), net.server(), catalog, QStringLiteral("--write-enabled")});
     EXPECT_EQ(net.cuts(), 1) << "the connection was cut after the commit";
     EXPECT_EQ(published.code, 0) << published.err.toStdString();
