@@ -135,7 +135,12 @@ void ensureServerSchema(PgConnection& pg, const QString& context) {
     try {
         // The first administrators of a server take turns making its schema.
         pg.command("SELECT pg_advisory_xact_lock(hashtext('vantrel schema'))", context);
-        if (!isTrue(pg.exec("SELECT to_regclass('vantrel.kept_entries') IS NOT NULL", context))) {
+        // Asked of pg_class itself: to_regclass may answer from what this session looked up before
+        // the lock, missing the objects the administrator it waited for has just made (making them
+        // again would deadlock with a catalog being made meanwhile).
+        if (!isTrue(pg.exec("SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                            "WHERE s.nspname = 'vantrel' AND c.relname = 'kept_entries')",
+                            context))) {
             const bool may = isTrue(pg.exec("SELECT has_database_privilege(current_database(), 'CREATE') AND "
                                             "(SELECT rolcreaterole OR rolsuper FROM pg_roles WHERE rolname = current_user)",
                                             context));
