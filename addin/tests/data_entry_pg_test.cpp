@@ -531,7 +531,8 @@ TEST_F(DataEntryPgTest, AFigureTheServerDidNotTakeIsOfferedAgainWhenTheSheetConn
     EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
 }
 
-// The cube turned read-only while a figure waited. Commit says so and leaves the sheet unable to
+// The cube turned read-only while a figure waited (published again so). Commit says so, naming the
+// change it cannot take, and leaves the sheet unable to
 // take figures, which it refuses where they are typed; File > Exit says the commit was refused,
 // and does not connect the sheet again to say the cube is not write enabled.
 TEST_F(DataEntryPgTest, ACubeThatTurnedReadOnlyRefusesTheCommitAndTheExitSaysNoMore) {
@@ -543,8 +544,13 @@ TEST_F(DataEntryPgTest, ACubeThatTurnedReadOnlyRefusesTheCommitAndTheExitSaysNoM
     const QString notWriteEnabled = QStringLiteral("This cube is not write enabled.  Data entry cannot be performed on this cube");
     User::instance().answerMsgBox(ui::vbOK);
     User::instance().answerMsgBox(ui::vbOK);
+    User::instance().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
-    EXPECT_EQ(messages(), QStringList({"This cube cannot be written to.", notWriteEnabled}));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("The cube Sales was published again on the OLAP server '%1' after you opened it. The new cube is "
+                                                      "not write-enabled: these pending changes cannot be committed: ([Product].[Fruit].[Apples], "
+                                                      "[Region].[North], [Measures].[Amount]) = 14")
+                                           .arg(olap::testing::testServer()),
+                                       QStringLiteral("This cube cannot be written to."), notWriteEnabled}));
     User::instance().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(atWindow().typeCell("B6", "25"));
     EXPECT_EQ(messages(), QStringList({"This data entry sheet is not connected to the cube.  Another process may have the cube open"}));

@@ -251,8 +251,9 @@ std::shared_ptr<AdoCube> Connection::replaceGone(std::shared_ptr<AdoCube> old) {
         notice += kept == 1 ? QStringLiteral(" Your pending change was kept for the new cube.")
                             : QStringLiteral(" Your %1 pending changes were kept for the new cube.").arg(kept);
     if (!dropped.isEmpty())
-        notice += (removed ? QStringLiteral(" These pending changes cannot be committed: ")
-                           : QStringLiteral(" These pending changes name cells the new cube does not have and cannot be committed: ")) +
+        notice += (removed                                 ? QStringLiteral(" These pending changes cannot be committed: ")
+                   : !fresh->data->info.writeEnabled ? QStringLiteral(" The new cube is not write-enabled: these pending changes cannot be committed: ")
+                                                     : QStringLiteral(" These pending changes name cells the new cube does not have and cannot be committed: ")) +
                   dropped.join(QStringLiteral("; "));
     notices_ << notice;
     if (fresh) cubes_.push_back(fresh);
@@ -329,6 +330,9 @@ void Connection::commitPending(std::shared_ptr<AdoCube> cube) {
         if (e.number() != kErrCubeGone) throw;
         cube = replaceGone(cube);
         if (!cube) raiseOlap(kErrCubeGone, notices_.takeLast());
+        // Published again read-only: the changes it could not take are named in the notice, and the
+        // commit is refused rather than reported done.
+        if (!cube->data->info.writeEnabled) raiseOlap(QStringLiteral("The cube %1 is not write-enabled").arg(cube->name));
         commitOnce(cube);
     }
 }

@@ -150,15 +150,16 @@ inline QString refusingServer() {
     return QStringLiteral("127.0.0.1:%1").arg(ntohs(a.sin_port));
 }
 
-// Every table of a published cube locked by a session of the test's own, as a long piece of work
-// on the server does; whoever reads the cube meanwhile waits. Let go at the end.
+// Every table of a published cube its cells and entries are read from (not its definition, which
+// opening it reads) locked by a session of the test's own, as a long piece of work on the server
+// does; whoever reads the cube meanwhile waits. Let go at the end.
 class CubeLock {
 public:
     CubeLock(const QString& server, const ServerCubeEntry& cube) : admin_(PgConnection::open(server)) {
         const PgResult r = admin_->exec(
             "SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-            "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'm') AND c.relname LIKE $1",
-            {QStringLiteral("cube\\_%1\\_%").arg(cube.id)}, QStringLiteral("the cube's tables"));
+            "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'm') AND c.relname LIKE $1 AND c.relname <> $2",
+            {QStringLiteral("cube\\_%1\\_%").arg(cube.id), QStringLiteral("cube_%1_definition").arg(cube.id)}, QStringLiteral("the cube's tables"));
         for (int i = 0; i < r.rows(); ++i) tables_ << r.text(i, 0);
         admin_->command("BEGIN", QStringLiteral("lock"));
         admin_->command("LOCK TABLE " + tables_.join(QStringLiteral(", ")).toUtf8() + " IN ACCESS EXCLUSIVE MODE", QStringLiteral("lock"));
