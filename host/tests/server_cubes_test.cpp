@@ -211,7 +211,7 @@ TEST_F(ServerCubesTest, AServerTypedInOneWizardIsOfferedInTheOther) {
 
 // The server is slow to answer (a lock held on the cube's tables) while a pivot table is refreshed:
 // the window repaints, the wait window names what the program waits for, and Cancel stops the read
-// on the server and leaves the table as it was.
+// on the server and leaves the table as it was; a session the server ends is said.
 TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancelled) {
     publish();
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
@@ -262,6 +262,22 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     EXPECT_EQ(shown(), before) << "the table as it was";
     for (int i = 0; i < 100 && lock.waiting() > 0; ++i) QThread::msleep(20);
     EXPECT_EQ(lock.waiting(), 0) << "the read was cancelled on the server";
+
+    // The server ends the program's session while the read waits: the person is told why, and the
+    // table stays as it was.
+    ui::testing::WaitWatch ending;
+    ending.whileShown = [&](ui::testing::WaitWatch&) { lock.endWaiting(); };
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("The PivotTable cannot be created: The OLAP server '%1' cannot be reached: ")
+                                            .arg(olap::testing::testServer())))
+        << told[0].text.toStdString();
+    EXPECT_EQ(shown(), before) << "the table as it was";
+    user().clearRecord();
+
+    // Once the server answers again, the table is read anew.
     lock.release();
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());

@@ -87,8 +87,10 @@ PivotValue pivotValue(const KSessionRef& session, const std::vector<KMemberRef>&
         v = evaluateCell(*session->core(), coordinate, sets);
     } catch (const VtError& e) {
         // A cell the cube cannot compute (recursion, a damaged write-back table) shows as an error;
-        // a read the person stopped, or a server that does not answer, stops the whole table.
-        if (stopsTheRead(e)) throw;
+        // a read the person stopped ends quietly, and a server that does not answer is said, the
+        // table left as it was.
+        if (e.number() == err::UserInterrupt) throw;
+        if (stopsTheRead(e)) cannotOpen(e.description());
         return PivotValue{PivotValue::Error, 0, QStringLiteral("#ERR")};
     }
     switch (v.status) {

@@ -178,6 +178,11 @@ public:
                                         {QLatin1Char('{') + tables_.join(QLatin1Char(',')) + QLatin1Char('}')}, QStringLiteral("waiting"));
         return static_cast<int>(r.integer(0, 0));
     }
+    // The server ends the sessions waiting for the locked tables, as when it goes away.
+    void endWaiting() {
+        admin_->exec("SELECT pg_terminate_backend(pid) FROM pg_locks WHERE NOT granted AND relation = ANY($1::regclass[])",
+                     {QLatin1Char('{') + tables_.join(QLatin1Char(',')) + QLatin1Char('}')}, QStringLiteral("end waiting"));
+    }
     const QStringList& tables() const { return tables_; }
 
 private:
