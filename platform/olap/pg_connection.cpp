@@ -176,18 +176,30 @@ PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& para
 }
 
 void PgConnection::copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context) {
+    copyInStart(copySql, context);
+    copyInPut(data, context);
+    copyInFinish(context);
+}
+
+void PgConnection::copyInStart(const QByteArray& copySql, const QString& context) {
     ensureConnected();
     pg_result* r = PQexec(conn_, copySql.constData());
     if (!r || PQresultStatus(r) != PGRES_COPY_IN) raiseFailure(context, r);
     PQclear(r);
+}
+
+void PgConnection::copyInPut(const QByteArray& data, const QString& context) {
     // Blocks of a few pages: libpq moves what a send leaves in its buffer to the front.
     constexpr qsizetype kBlock = 1 << 15;
     for (qsizetype at = 0; at < data.size(); at += kBlock) {
         const int n = static_cast<int>(std::min(kBlock, data.size() - at));
         if (PQputCopyData(conn_, data.constData() + at, n) != 1) raiseFailure(context, nullptr);
     }
+}
+
+void PgConnection::copyInFinish(const QString& context) {
     if (PQputCopyEnd(conn_, nullptr) != 1) raiseFailure(context, nullptr);
-    while ((r = PQgetResult(conn_)) != nullptr) {
+    while (pg_result* r = PQgetResult(conn_)) {
         if (PQresultStatus(r) != PGRES_COMMAND_OK) {
             // Drain what is left before raising.
             while (pg_result* rest = PQgetResult(conn_)) PQclear(rest);

@@ -63,6 +63,10 @@ public:
     void command(const QByteArray& sql, const QString& context) { exec(sql, {}, context); }
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
+    // The same in pieces: the statement, its data as it comes, and its end.
+    void copyInStart(const QByteArray& copySql, const QString& context);
+    void copyInPut(const QByteArray& data, const QString& context);
+    void copyInFinish(const QString& context);
 
     // A name quoted as an identifier.
     QByteArray identifier(const QString& name) const;
