@@ -185,7 +185,6 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
     // Those summed from the facts go into an array when it would hold no more than a few times the
     // cells the facts are expected to fill (C (1 - e^(-facts / C)) of C).
     dense_.resize(levels_.size());
-    const size_t measures = functions.size();
     for (size_t a = 0; a < levels_.size(); ++a) {
         if (source_[a] >= 0) continue;
         const double space = cellSpace(levels_[a]);
@@ -217,14 +216,7 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
             d->stride[h] = stride;
             stride *= d->member[h].size();
         }
-        d->facts.assign(stride, 0);
-        d->counts.assign(stride * measures, 0);
-        d->values.resize(stride * measures);
-        for (uint64_t c = 0; c < stride; ++c)
-            for (size_t m = 0; m < measures; ++m)
-                d->values[c * measures + m] = functions[m] == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
-                                              : functions[m] == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
-                                                                                        : 0.0;
+        d->cells = stride;
         dense_[a] = std::move(d);
     }
 }
@@ -233,6 +225,17 @@ void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
     const int hierarchies = static_cast<int>(cube_.hierarchies.size());
     if (Dense* d = dense_[a].get()) {
         const size_t measures = functions_.size();
+        if (d->facts.empty()) {
+            // The array is made on the summing thread when the first facts come.
+            d->facts.assign(d->cells, 0);
+            d->counts.assign(d->cells * measures, 0);
+            d->values.resize(d->cells * measures);
+            for (uint64_t c = 0; c < d->cells; ++c)
+                for (size_t m = 0; m < measures; ++m)
+                    d->values[c * measures + m] = functions_[m] == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
+                                                  : functions_[m] == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
+                                                                                             : 0.0;
+        }
         for (int row = 0; row < chunk.rows; ++row) {
             uint64_t cell = 0;
             for (int h = 0; h < hierarchies; ++h) cell += d->index[h][chunk.members[h][row]] * d->stride[h];

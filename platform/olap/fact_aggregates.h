@@ -87,6 +87,7 @@ private:
         std::vector<std::vector<uint32_t>> index;   // [hierarchy][member]: the index of the member kept for it among the level's
         std::vector<std::vector<int>> member;       // [hierarchy][index]: that member
         std::vector<uint64_t> stride;               // per hierarchy
+        uint64_t cells = 0;                         // the array's size (made when the first facts come)
         std::vector<int64_t> facts;
         std::vector<double> values;                 // cell * measures + m
         std::vector<int64_t> counts;

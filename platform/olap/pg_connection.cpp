@@ -434,29 +434,67 @@ PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& para
 }
 
 void PgConnection::copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context) {
-    pg_result* failed = nullptr;  // the first result that was not a success
-    bool sendFailed = false;
+    copyInStart(copySql, context);
+    copyInPut(data, context);
+    copyInFinish(context);
+}
+
+namespace {
+
+// On the worker: ends a COPY (failing it with `error` when given) and keeps the first result that
+// was not a success.
+void endCopy(pg_conn* c, const char* error, pg_result*& failed, bool& sendFailed) {
+    if (PQputCopyEnd(c, error) != 1) sendFailed = true;
+    while (pg_result* r = PQgetResult(c)) {
+        if (!failed && PQresultStatus(r) != PGRES_COMMAND_OK)
+            failed = r;
+        else
+            PQclear(r);
+    }
+}
+
+}  // namespace
+
+void PgConnection::copyInStart(const QByteArray& copySql, const QString& context) {
+    pg_result* failed = nullptr;
+    bool started = false;
     const Outcome o = run([&](pg_conn* c) {
         pg_result* r = PQexec(c, copySql.constData());
-        if (!r || PQresultStatus(r) != PGRES_COPY_IN) {
+        started = r && PQresultStatus(r) == PGRES_COPY_IN;
+        if (started)
+            PQclear(r);
+        else
             failed = r;
-            return;
-        }
-        PQclear(r);
+    });
+    if (o.connected && started && !o.abandoned) return;
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (failed) PQclear(failed);
+    answer(o, nullptr, context);
+}
+
+void PgConnection::copyInPut(const QByteArray& data, const QString& context) {
+    pg_result* failed = nullptr;
+    bool sendFailed = false;
+    const Outcome o = run([&](pg_conn* c) {
         // Blocks of a few pages: libpq moves what a send leaves in its buffer to the front.
         constexpr qsizetype kBlock = 1 << 15;
         for (qsizetype at = 0; at < data.size() && !sendFailed; at += kBlock) {
             const int n = static_cast<int>(std::min(kBlock, data.size() - at));
             if (PQputCopyData(c, data.constData() + at, n) != 1) sendFailed = true;
         }
-        if (PQputCopyEnd(c, sendFailed ? "the rows could not be sent" : nullptr) != 1) sendFailed = true;
-        while ((r = PQgetResult(c)) != nullptr) {
-            if (!failed && PQresultStatus(r) != PGRES_COMMAND_OK)
-                failed = r;
-            else
-                PQclear(r);
-        }
+        // Rows that could not be sent end the COPY, with the server's reason when it gave one.
+        if (sendFailed) endCopy(c, "the rows could not be sent", failed, sendFailed);
     });
+    if (o.connected && !sendFailed && !o.abandoned) return;
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (failed) PQclear(failed);
+    answer(o, nullptr, context);
+}
+
+void PgConnection::copyInFinish(const QString& context) {
+    pg_result* failed = nullptr;  // the first result that was not a success
+    bool sendFailed = false;
+    const Outcome o = run([&](pg_conn* c) { endCopy(c, nullptr, failed, sendFailed); });
     if (o.connected && !failed && !sendFailed && !o.abandoned) return;
     if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
     if (failed) PQclear(failed);

@@ -117,6 +117,10 @@ public:
     PgResult collect(const QString& context);
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
+    // The same in pieces: the statement, its data as it comes, and its end.
+    void copyInStart(const QByteArray& copySql, const QString& context);
+    void copyInPut(const QByteArray& data, const QString& context);
+    void copyInFinish(const QString& context);
 
     // The SQLSTATE of the last statement of this connection that failed ("" when the connection
     // was lost, the wait was cancelled or ran out of time), read by the thread that made the call.

@@ -17,7 +17,9 @@ namespace vt::olap {
 
 class BinaryRows {
 public:
-    explicit BinaryRows(QByteArray& out) : out_(out), size_(out.size()) {
+    // `header`: false for rows that continue a COPY whose header went before.
+    explicit BinaryRows(QByteArray& out, bool header = true) : out_(out), size_(out.size()) {
+        if (!header) return;
         put("PGCOPY\n\377\r\n\0", 11);
         put(qToBigEndian<qint32>(0));  // flags
         put(qToBigEndian<qint32>(0));  // no header extension
@@ -40,9 +42,10 @@ public:
         put(qToBigEndian(std::bit_cast<quint64>(v)));
     }
     void null() { put(qToBigEndian<qint32>(-1)); }
-    // The trailer, once after the last row; the rows are in the array from then on.
-    void end() {
-        put(qToBigEndian<qint16>(-1));
+    // The trailer, once after the last row of the COPY (when `trailer`); the rows are in the array
+    // from then on.
+    void end(bool trailer = true) {
+        if (trailer) put(qToBigEndian<qint16>(-1));
         out_.resize(size_);
     }
 

@@ -35,7 +35,7 @@ constexpr int kMaxPartitions = 256;
 constexpr int kBuckets = 1024;
 constexpr int64_t kUnitRows = 1 << 16;
 // Connections that make tables side by side while publishing, and readers of the cube file.
-constexpr size_t kConnections = 4;
+constexpr size_t kConnections = 6;
 constexpr int kReaders = 2;
 // Pages per summary of a block range index: a few hundred rows.
 constexpr int kPagesPerRange = 4;
@@ -178,7 +178,9 @@ struct Partition {
     std::shared_ptr<FactChunk> facts;
 };
 
-Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records) {
+// `first`, `last`: whether the rows begin and end their COPY.
+Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records, bool first,
+                        bool last) {
     const size_t size = layout.size();
     const size_t rows = size ? static_cast<size_t>(records.size()) / size : 0;
     const char* base = records.constData();
@@ -210,7 +212,7 @@ Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const 
     facts.members.assign(layout.hierarchies, std::vector<int32_t>(rows));
     facts.values.assign(layout.measures, std::vector<double>(rows));
     facts.present.assign(layout.measures, std::vector<uint8_t>(rows));
-    BinaryRows copy(out.rows);
+    BinaryRows copy(out.rows, first);
     for (size_t i = 0; i < rows; ++i) {
         const char* record = base + static_cast<size_t>(sorted[i]) * size;
         copy.row(layout.hierarchies + layout.measures);
@@ -227,7 +229,7 @@ Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const 
             else copy.null();
         }
     }
-    copy.end();
+    copy.end(last);
     return out;
 }
 
@@ -600,7 +602,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
             }
         } closer{queue, summing};
 
-        auto prepare = [&](size_t u) {
+        auto prepare = [&](size_t u, bool first, bool last) {
             qsizetype size = 0;
             for (int b = units[u].first; b < units[u].second; ++b)
                 for (const auto& spill : spills) size += spill->size(b);
@@ -612,7 +614,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                     spill->take(b, to);
                     to += bytes;
                 }
-            return partitionRows(cube, layout, key, records);
+            return partitionRows(cube, layout, key, records, first, last);
         };
         std::atomic<int64_t> sent{0};
         workers.run(partitions, [&](PgConnection& c, size_t p) {
@@ -623,12 +625,14 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                       context);
             made_(table);
             const size_t last = p + 1 < partitions ? partitionStart[p + 1] : units.size();
-            // The next unit is sorted while the server takes this one.
-            std::future<Partition> next = std::async(std::launch::async, prepare, partitionStart[p]);
+            // One COPY for the partition, its units sent in turn (the next sorted while the server
+            // takes this one).
+            std::future<Partition> next = std::async(std::launch::async, prepare, partitionStart[p], true, partitionStart[p] + 1 == last);
+            c.copyInStart("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", context);
             for (size_t u = partitionStart[p]; u < last; ++u) {
                 Partition prepared = next.get();
-                if (u + 1 < last) next = std::async(std::launch::async, prepare, u + 1);
-                c.copyIn("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", prepared.rows, context);
+                if (u + 1 < last) next = std::async(std::launch::async, prepare, u + 1, false, u + 2 == last);
+                c.copyInPut(prepared.rows, context);
                 prepared.rows = QByteArray();
                 int64_t rows = 0;
                 for (int b = units[u].first; b < units[u].second; ++b) rows += inBucket[b];
@@ -637,6 +641,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                 std::lock_guard<std::mutex> lock(reportMutex);
                 report(QStringLiteral("Sending the facts"), done, out.facts);
             }
+            c.copyInFinish(context);
             if (lead >= 0)
                 c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
                               " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
