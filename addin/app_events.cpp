@@ -153,7 +153,22 @@ void Menus::xlEvents_SheetDeactivate(const sheet::SheetRef& Sh) {
 void Menus::xlEvents_SheetChange(const sheet::SheetRef& Sh, const sheet::RangeRef& Target) {
     trap({deliverable(), kModule}, "Private Sub xlEvents_SheetChange(ByVal Sh As Object, ByVal Target As Excel.Range)", [&] {
         const DataEntryState& de = dataEntry();
-        if (!shell().ignoreEvents && de.dataEntryActive && !de.sheetUpdating && de.theCommand) dataValueChanged(Target);
+        if (shell().ignoreEvents || de.sheetUpdating || de.creatingSheet) return;
+        if (de.dataEntryActive && de.theCommand) {
+            dataValueChanged(Target);
+            return;
+        }
+        // A data entry sheet that is not connected to its cube takes no figures a person types:
+        // they would be lost without a word at its next drawing.
+        if (Sh->Name() != kDataEntry || !xlApp->personActing()) return;
+        const auto grid = std::dynamic_pointer_cast<sheet::Worksheet>(Sh);
+        const sheet::WorkbookRef book = grid ? grid->Parent() : nullptr;
+        if (!book) return;
+        const auto ifSheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry If")));
+        const auto copySheet = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry Copy")));
+        const auto details = detail::asWorksheet(worksheetNamed(book, QStringLiteral("Data Entry Details")));
+        if (ifSheet && copySheet && details && !details->Cells(1, 1)->Value().toString().isEmpty())
+            refuseUnconnectedEdit(grid, ifSheet, copySheet, Target);
     });
 }
 

@@ -28,11 +28,13 @@
 #include "runtime/variant.h"
 #include "sheet/fwd.h"
 
+#include <QHash>
 #include <QMap>
 #include <functional>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vt::vtmain {
 
@@ -40,6 +42,13 @@ class Menus;
 namespace detail {
 struct EditMemory;
 }
+
+// A figure of "deFact" that was never committed, found when the sheet connected again: its members
+// (dimension name case-folded -> member name) and the figure.
+struct UncommittedFigure {
+    QHash<QString, QString> members;
+    double value = 0;
+};
 
 struct DataEntryState {
     // The sheets of the data entry workbook in use.
@@ -58,6 +67,9 @@ struct DataEntryState {
     // Change tracking.
     dao::DatabasePtr deDatabase;
     dao::RecordsetPtr deFactRS;
+    // Figures taken before this connection and never committed: offered to the person once the
+    // sheet is drawn.
+    std::vector<UncommittedFigure> uncommitted;
     // What one edit keeps for the next (the layout's links, model members); the drawing drops it.
     std::shared_ptr<detail::EditMemory> editMemory;
 
@@ -119,6 +131,11 @@ QString detailsFilePath(const QString& extension);
 // ---- the tracking database ("deFact")
 void createDataEntryTableForServer(const olap::KSessionRef& theSess);
 void dataEntryConnectToMDB();
+// Adds the rows of a tracking database's "deFact" to the figures offered again (data entry state).
+void keepUncommittedFigures(const dao::DatabasePtr& db);
+// Tells the person of the figures taken before and never committed, and enters those they want
+// again into the grid as typed (data_entry_uncommitted.cpp).
+void offerUncommittedFigures();
 int realRecordCount(const dao::RecordsetPtr& recSet);
 void clearTable(const dao::RecordsetPtr& recSet);
 bool tableExists(const dao::DatabasePtr& theDB, const QString& tableName);
@@ -153,6 +170,11 @@ void sheetDoubleClicked(const sheet::RangeRef& theTarget);
 
 // ---- editing and writing back
 void dataValueChanged(const sheet::RangeRef& theTarget);
+// A figure typed into the grid of a data entry sheet that is not connected to its cube: the cells
+// of `target` that are grid cells (those the If sheet watches) get back what the copy sheet holds,
+// and the person is told.
+void refuseUnconnectedEdit(const sheet::WorksheetRef& grid, const sheet::WorksheetRef& ifSheet,
+                           const sheet::WorksheetRef& copySheet, const sheet::RangeRef& target);
 QString getMemberName(const olap::KMemberRef& aMem);
 void postDataToMDB(const QStringList& rowElements, const QStringList& colElements, double value, double oldValue);
 // False when the server refused the value (after its message).
@@ -165,7 +187,9 @@ QString updateCubeStatement(const QString& cubeName, const QString& updateTuple,
 void disableDEUPdateMenu();
 
 // ---- commit
-void deCommit();
+// `leaving`: data entry mode ends right after (the person leaves the sheet or closes the
+// workbook), so a commit the cube refuses does not connect the sheet again.
+void deCommit(bool leaving = false);
 void deViewChanges();
 // Finishes a commit that was stopped after its changes reached "Fact": rebuilds the local cube file
 // and puts the logged audit trails into the store.

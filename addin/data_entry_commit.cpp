@@ -306,6 +306,9 @@ AuditTrail serverAuditTrail() {
     de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
     const dao::RecordsetPtr& changes = de.deFactRS;
     AuditTrail audit = startAuditTrail(changes);
+    // The server records every entry under the role that committed it: the trail names that one.
+    const QString role = de.adoConnection ? de.adoConnection->serverUser() : QString();
+    if (!role.isEmpty()) audit.lines[2] = QStringLiteral("Changes made by : ") + role;
     const int n = realRecordCount(changes);
     QString measureName;
     ignoreErrors([&] { measureName = de.theSession->measures().item(0)->dimension()->name(); });
@@ -359,7 +362,7 @@ void finishUnfinishedCommit(const QString& cub, const QString& mdb) {
     deliverLoggedAuditTrails(db);
 }
 
-void deCommit() {
+void deCommit(bool leaving) {
     DataEntryState& de = dataEntry();
     if (pendingChangeCount() <= 0) {
         deMessage(QStringLiteral("You have no changes to commit"), ui::vbOKOnly + ui::vbExclamation + ui::vbInformation,
@@ -400,6 +403,10 @@ void deCommit() {
 
     if (shell().excelApp) shell().excelApp->setStatusBar(QStringLiteral("Committing changes..."));
     const std::optional<VtError> refused = ignoreErrors([&] { de.adoConnection->CommitTrans(); });
+    // What the connection found on the way (the cube published again, a commit whose answer was
+    // lost that had landed) is told before the outcome.
+    for (const QString& notice : de.adoConnection->takeNotices())
+        deMessage(notice, ui::vbOKOnly + ui::vbInformation, QStringLiteral("Commit"));
     if (!refused) {
         // The audit trail lists changes the cube now holds.
         const AuditTrail audit = serverAuditTrail();
@@ -412,17 +419,30 @@ void deCommit() {
         deMessage(QStringLiteral("Data Entry Commit Successful"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Commit"));
         return;
     }
-    if (refused->number() == olap::kErrUnreachable) {
+    if (refused->number() == err::UserInterrupt) {
+        // The person stopped the commit: nothing was written, the changes wait as they were.
+        if (shell().excelApp) shell().excelApp->setStatusBar(QString());
+        return;
+    }
+    if (refused->number() == olap::kErrUnreachable || refused->number() == olap::kErrTimeout) {
         // The server went away: nothing was written, and the changes wait for the next commit.
         if (shell().excelApp) shell().excelApp->setStatusBar(QString());
         deMessage(refused->description() + QStringLiteral("\r\rYour changes are kept: commit them again when the server can be reached."),
                   ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
         return;
     }
-    deMessage(QStringLiteral("This cube cannot be written to."), ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+    // A person who may not write back, or a cube that was removed, is told so in plain words.
+    const bool plain = refused->number() == olap::kErrNoAccess || refused->number() == olap::kErrCubeGone;
+    deMessage(QStringLiteral("This cube cannot be written to.") + (plain ? QStringLiteral("\r\r") + refused->description() : QString()),
+              ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
     ignoreErrors([&] { de.adoConnection->RollbackTrans(); });
     if (shell().excelApp) shell().excelApp->setStatusBar(QString());
-    dataEntryConnectToCube();
+    // Leaving, the sheet is not connected again only to be left: a cube that turned read-only
+    // would say so in the middle of the person's exit. The figures stay in the tracking database.
+    if (leaving) return;
+    // A cube that can no longer be connected (it turned read-only) has said why: the sheet takes no
+    // figures until it is connected again.
+    if (!dataEntryConnectToCube()) return;
     de.parentWarningDone = false;
     adoMDConnect();
     dataEntryConnectToMDB();

@@ -12,14 +12,20 @@
 #include "cubebuild/cub_file.h"
 #include "cubebuild/cube_checker.h"
 #include "olap/connection_string.h"
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
+#include "olap/olap_error.h"
+#include "olap/server_cube.h"
 #include "runtime/heldfiles.h"
 #include "runtime/paths.h"
 #include "runtime/trap.h"
+#include "runtime/waiting.h"
 #include "sheet/application.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -108,12 +114,14 @@ bool connectServer() {
     DataEntryState& de = dataEntry();
     const sheet::WorksheetRef& details = de.detailSheet;
     de.theConnection = std::make_shared<olap::KConnection>();
+    const CancelWatch watch;
     const bool connected = silentTrap([&] {
         de.theConnection->connect(deformat::detailsText(details, deformat::kProviderName),
                                   deformat::detailsText(details, deformat::kServerName), QString(), QString());
     });
     if (!connected) {
-        error(QStringLiteral("The server could not be found.  This data entry sheet cannot be reconnected"));
+        // The person who stopped the wait knows why the sheet is not connected.
+        if (!watch.cancelled()) error(QStringLiteral("The server could not be found.  This data entry sheet cannot be reconnected"));
         return false;
     }
     auto release = [&] {
@@ -155,11 +163,28 @@ bool connectServer() {
         release();
         return false;
     }
-    de.theSession = cube->session();
+    // A person the server does not let read or write back to the cube is told what right is
+    // lacking and whom to ask.
+    try {
+        de.theSession = cube->session();
+    } catch (const VtError& e) {
+        if (e.number() != olap::kErrNoAccess) throw;
+        error(e.description());
+        release();
+        return false;
+    }
     if (!de.theSession->writeEnabled()) {
         error(QStringLiteral("This cube is not write enabled.  Data entry cannot be performed on this cube"));
         release();
         return false;
+    }
+    if (const olap::ServerCube* server = olap::serverCubeOf(de.theSession->core()->data())) {
+        const QString refused = server->writeRefusal();
+        if (!refused.isEmpty()) {
+            error(refused);
+            release();
+            return false;
+        }
     }
     de.serverName = deformat::detailsText(details, deformat::kServerName);
     return checkCube(de.theSession, details, de.coordSheet);
@@ -257,6 +282,8 @@ std::function<QString()> dataEntryHolderName() {
 bool dataEntryConnectToCube() {
     DataEntryState& de = dataEntry();
     ConnectingScope scope;
+    const CancelWatch watch;
+    de.uncommitted.clear();
     HoldOwner owner(dataEntryHolderName());
     de.parentChanged = false;
     de.cubeLocation = deformat::detailsText(de.detailSheet, deformat::kCubeName);
@@ -286,10 +313,33 @@ bool dataEntryConnectToCube() {
     saveQuery();
 
     if (!adoMDConnect()) {
-        error(QStringLiteral("There was a problem connecting.  Data Entry cannot be performed on this cube"));
+        if (!watch.cancelled()) error(QStringLiteral("There was a problem connecting.  Data Entry cannot be performed on this cube"));
         return false;
     }
     return true;
+}
+
+// Committed changes of the cube that name cells it does not have are left out of its figures:
+// the person is told once, by what they were.
+static void reportSkippedEntries() {
+    static QSet<QString> told;  // server, cube and entry
+    DataEntryState& de = dataEntry();
+    QStringList lines;
+    for (const olap::Connection::SkippedEntry& k : de.adoConnection->skippedEntries()) {
+        const QString key = de.serverName + QChar(1) + k.cube + QChar(1) + QString::number(k.id);
+        if (told.contains(key)) continue;
+        told.insert(key);
+        lines << QStringLiteral("%1 by %2 at %3").arg(k.tuple, k.user, k.written.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    if (lines.isEmpty()) return;
+    const int shown = static_cast<int>(std::min<qsizetype>(lines.size(), 10));
+    QString text = QStringLiteral("%1 committed change%2 of this cube name%3 cells the cube does not have and %4 left out of its figures:")
+                       .arg(lines.size())
+                       .arg(lines.size() == 1 ? QString() : QStringLiteral("s"), lines.size() == 1 ? QStringLiteral("s") : QString(),
+                            lines.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    for (int i = 0; i < shown; ++i) text += kCrLf + lines[i];
+    if (lines.size() > shown) text += kCrLf + QStringLiteral("and %1 more").arg(lines.size() - shown);
+    deMessage(text, ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Data Entry"));
 }
 
 bool adoMDConnect() {
@@ -323,6 +373,7 @@ bool adoMDConnect() {
     de.adoConnection->Open(text, QString(), QString(), -1);
     if (de.adoConnection->State() == 1 && de.serverCube) de.adoConnection->BeginTrans();
     const bool result = RunQuery(de.theCommand->queryText());
+    if (result && de.serverCube) reportSkippedEntries();
     de.parentWarningDone = false;
     if (shell().excelApp) ignoreErrors([] { shell().excelApp->setStatusBar(QString()); });
     return result;

@@ -107,6 +107,8 @@ ReadOutcome readValue(const sheet::RangeRef& g, int rPos, int cPos, std::optiona
     std::optional<VtError> failure = ignoreErrors([&] { v = de.theCellset->Item(cPos, rPos)->Value(); });
     if (failure) {
         common::mouseNormal(deliverable());
+        // The person stopped the read: the grid keeps what it showed.
+        if (failure->number() == err::UserInterrupt) return ReadOutcome::Failed;
         const bool recursion = !refresh && static_cast<uint32_t>(failure->number()) == 0x80040E21u;
         deMessage(recursion ? kRecursionMessage : kWritebackMessage, ui::vbOKOnly + ui::vbCritical,
                   QStringLiteral("Error"));

@@ -81,6 +81,18 @@ std::vector<sheet::RangeRef> changedCells() {
 
 void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
 
+// What the grid showed in a cell before the person typed there (the copy the drawing keeps).
+void putBackShown(const sheet::RangeRef& cell) {
+    const DataEntryState& de = dataEntry();
+    if (!de.copySheet) return;
+    IgnoreEvents ignoring;
+    cell->setValue(de.copySheet->Cells(cell->Row(), cell->Column())->Value());
+}
+
+const QString kNotConnectedMessage = QStringLiteral(
+    "This data entry sheet is not connected to its cube, so it cannot take figures.  Switch to another sheet and back "
+    "to connect it again.");
+
 // The first cube-model member with a member's caption.
 void addModelMember(MemberCollection& list, const olap::KMemberRef& m, detail::ModelMembers& model) {
     if (dataEntry().serverCube) return;
@@ -97,6 +109,28 @@ void restoreScreen() {
 
 }  // namespace
 
+void refuseUnconnectedEdit(const sheet::WorksheetRef& grid, const sheet::WorksheetRef& ifSheet,
+                           const sheet::WorksheetRef& copySheet, const sheet::RangeRef& target) {
+    // The grid cells lie in the block the If sheet watches: only the changed cells inside it count.
+    const sheet::RangeRef watched = ifSheet->UsedRange();
+    const sheet::RangeRef changed =
+        shell().excelApp ? shell().excelApp->Intersect({target, grid->Range(watched->Address())}) : nullptr;
+    if (!changed) return;
+    std::vector<sheet::RangeRef> refused;
+    const long long count = changed->Count();
+    for (long long i = 1; i <= count; ++i) {
+        const sheet::RangeRef cell = changed->Cells(i);
+        if (ifSheet->Cells(cell->Row(), cell->Column())->HasFormula()) refused.push_back(cell);
+    }
+    if (refused.empty()) return;
+    {
+        IgnoreEvents ignoring;
+        for (const sheet::RangeRef& cell : refused)
+            grid->Cells(cell->Row(), cell->Column())->setValue(copySheet->Cells(cell->Row(), cell->Column())->Value());
+    }
+    deMessage(kNotConnectedMessage, ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+}
+
 QString getMemberName(const olap::KMemberRef& aMem) {
     const QStringList pieces = aMem->uniqueName().split(QLatin1Char('['));
     const QString last = pieces.isEmpty() ? QString() : pieces.last();
@@ -109,6 +143,10 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
     if (!de.theSession) {
         deMessage(QStringLiteral("This data entry sheet is not connected to the cube.  Another process may have the cube open"),
                   ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+        // The figures were not taken: the cells show what they showed.
+        if (de.ifSheet) ignoreErrors([&] {
+                for (const sheet::RangeRef& c : changedCells()) putBackShown(c);
+            });
         return;
     }
     const std::vector<sheet::RangeRef> cells = changedCells();
@@ -160,6 +198,9 @@ void dataValueChanged(const sheet::RangeRef& theTarget) {
         std::optional<VtError> failure = ignoreErrors([&] { old = de.theCellset->Item(e.cPos, e.rPos)->Value(); });
         if (failure) {
             restoreScreen();
+            // The figure was not taken: the cell shows what it showed before.
+            putBackShown(c);
+            if (failure->number() == err::UserInterrupt) return;
             const bool recursion = static_cast<uint32_t>(failure->number()) == 0x80040E21u;
             deMessage(recursion ? QStringLiteral("Infinate recursion has been detected in a calculated member, this cube "
                                                  "cannot be used for data entry")

@@ -84,6 +84,7 @@ bool Menus::connectAndDraw() {
     getDataEntryOptions();
     reDrawWholeSheet();
     makeDEMenu();
+    offerUncommittedFigures();
     return true;
 }
 
@@ -189,7 +190,7 @@ bool Menus::removeDataEntryMenu() {
             if (answer == ui::vbYes) {
                 rs->Close();
                 db->Close();
-                deCommit();
+                deCommit(true);
                 closeDataEntry();
             } else if (answer == ui::vbNo) {
                 for (int i = 0; i < n; ++i) {
@@ -231,12 +232,21 @@ void Menus::closeDataEntry() {
     de.theConnection = nullptr;
     de.theCube = nullptr;
     de.parentValues.reset();
+    // Figures taken and neither committed nor dropped by the person (a commit the server did not
+    // take) stay in the tracking database, to be offered again at the next connection.
+    bool pending = false;
+    if (de.deDatabase) ignoreErrors([&] {
+            const dao::RecordsetPtr rs = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+            pending = realRecordCount(rs) > 0;
+            rs->Close();
+        });
     if (de.deFactRS) ignoreErrors([&] { de.deFactRS->Close(); });
     if (de.deDatabase) ignoreErrors([&] { de.deDatabase->Close(); });
     de.deFactRS = nullptr;
     de.deDatabase = nullptr;
+    de.uncommitted.clear();
     // A server cube's tracking database lives as long as data entry mode; never a store cube's.
-    if (de.serverCube && isPlainFileName(trackingName) &&
+    if (de.serverCube && !pending && isPlainFileName(trackingName) &&
         applicationStore().findItem(shell().storeFile, trackingName, 1).isEmpty()) {
         const QString path = applicationDirectory() + trackingName + QStringLiteral(".VTF");
         if (fileExists(path)) QFile::remove(path);

@@ -28,6 +28,35 @@ void closeQuietly(const dao::DatabasePtr& db) {
 
 }  // namespace
 
+void keepUncommittedFigures(const dao::DatabasePtr& db) {
+    DataEntryState& de = dataEntry();
+    if (!tableExists(db, QStringLiteral("deFact"))) return;
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("deFact"));
+    const int n = realRecordCount(rs);
+    if (n > 0) {
+        auto& fields = rs->Fields();
+        QStringList names;
+        for (int f = 0; f < fields.Count(); ++f) {
+            const QString name = fields.Item(f)->Name();
+            if (name != QLatin1String("Original Value") && name != QLatin1String("New Value") && name != QLatin1String("Comment"))
+                names << name;
+        }
+        rs->MoveFirst();
+        for (int row = 0; row < n; ++row, rs->MoveNext()) {
+            UncommittedFigure figure;
+            for (const QString& name : names) {
+                const Variant v = rs->value(name);
+                if (!v.isNull()) figure.members.insert(name.toCaseFolded(), v.toString());
+            }
+            const Variant value = rs->value(QStringLiteral("New Value"));
+            if (value.isNull() || !value.isNumeric()) continue;
+            figure.value = value.toDouble();
+            de.uncommitted.push_back(std::move(figure));
+        }
+    }
+    rs->Close();
+}
+
 void createDataEntryTableForServer(const olap::KSessionRef& theSess) {
     DataEntryState& de = dataEntry();
     const olap::KCubeRef cube = theSess->cube();
@@ -37,6 +66,16 @@ void createDataEntryTableForServer(const olap::KSessionRef& theSess) {
         closeQuietly(de.deDatabase);
         de.deDatabase = nullptr;
         de.deFactRS = nullptr;
+        // Figures taken before and never committed (a commit the server did not take): the person
+        // is offered them again once the sheet is drawn.
+        ignoreErrors([&] {
+            dao::DatabasePtr old = dao::DBEngine::instance().Workspaces(0).OpenDatabase(path);
+            struct Close {
+                dao::DatabasePtr db;
+                ~Close() { closeQuietly(db); }
+            } close{old};
+            keepUncommittedFigures(old);
+        });
         QFile::remove(path);
         if (fileExists(path)) raiseError(err::PermissionDenied);
     }
@@ -70,6 +109,8 @@ void dataEntryConnectToMDB() {
     if (path.isEmpty()) raiseError(err::FileNotFound);
     de.deDatabase = dao::DBEngine::instance().Workspaces(0).OpenDatabase(path);
     de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));
+    // A local cube's figures taken before and never committed are offered again.
+    if (!de.serverCube) keepUncommittedFigures(de.deDatabase);
     clearTable(de.deFactRS);
     de.deFactRS->Close();
     de.deFactRS = de.deDatabase->OpenRecordset(QStringLiteral("deFact"));

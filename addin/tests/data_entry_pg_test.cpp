@@ -5,24 +5,30 @@
 // write-enabled is not entered.
 
 #include "addin/tests/data_entry_fixture.h"
+#include "host/sheetview.h"
 #include "olap/cell_value.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
 #include "olap/pg_connection.h"
+#include "olap/server_catalog.h"
 #include "olap/server_cube.h"
 #include "olap/tests/pg_test_server.h"
 #include "testkit/qt_printers.h"
 #include "testkit/test_env.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
+#include "ui/testing/wait_watch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -30,12 +36,14 @@ namespace vt::vtmain::testing {
 namespace {
 
 using ui::User;
+using ui::testing::PaintCount;
+using ui::testing::WaitWatch;
 
 // The other person: a copy of the program with the "dataentry-peer" script at its window
 // (host/tests/program_script.cpp), told to go on by files appearing in a folder of the test's.
 class PeerProgram {
 public:
-    PeerProgram(const QString& workbook, const QString& entry, const QString& refreshEntry, const QString& cells)
+    PeerProgram(const QString& workbook, const QString& entry, const QString& refreshEntry, const QString& cells, int commitMessages = 1)
         : signals_(vt::testkit::freshFolder(QStringLiteral("peer-signals"))) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTREL_HOME"), vt::testkit::freshFolder(QStringLiteral("peer-home")) + QStringLiteral("/home"));
@@ -47,6 +55,7 @@ public:
         env.insert(QStringLiteral("VT_PEER_REFRESH_ENTRY"), refreshEntry);
         env.insert(QStringLiteral("VT_PEER_CELLS"), cells);
         env.insert(QStringLiteral("VT_PEER_SIGNALS"), signals_);
+        env.insert(QStringLiteral("VT_PEER_COMMIT_MESSAGES"), QString::number(commitMessages));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral(VT_SCRIPTED_PROGRAM), {});
@@ -140,6 +149,47 @@ protected:
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].startsWith(says)) << shown[0].toStdString();
     }
+    // The window brings itself up to date on its own, as the program's does.
+    void windowRefreshes() {
+        if (auto* timer = atWindow().window().findChild<QTimer*>(QStringLiteral("refreshTimer"))) timer->start();
+    }
+    // Details A14, the server a workbook names (the server moved, or is away).
+    void nameServer(const sheet::WorkbookRef& wb, const QString& server) {
+        IgnoreEvents ignoring;
+        sheetOf(wb, "Data Entry Details")->Range("A14")->setValue(Variant(QStringLiteral("'") + server));
+    }
+    // A session of the test's own holds a cube's write-back table, as another person's commit does:
+    // a commit meanwhile waits for it.
+    class WritebackHeld {
+    public:
+        explicit WritebackHeld(int64_t cubeId) : admin_(olap::PgConnection::open(olap::testing::testServer())) {
+            table_ = "vantrel." + admin_->identifier(QStringLiteral("cube_%1_writeback").arg(cubeId));
+            admin_->command("BEGIN", QStringLiteral("lock"));
+            admin_->command("LOCK TABLE " + table_ + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+        }
+        void release() { admin_->command("ROLLBACK", QStringLiteral("unlock")); }
+        int64_t entries() { return admin_->exec("SELECT count(*) FROM " + table_, QStringLiteral("count")).integer(0, 0); }
+        const QByteArray& table() const { return table_; }
+
+    private:
+        std::shared_ptr<olap::PgConnection> admin_;
+        QByteArray table_;
+    };
+    // The server ends this program's session while a commit waits for a write-back table another
+    // session holds: the commit fails as when the server goes away.
+    static std::thread endSessionWaitingFor(const QByteArray& table) {
+        return std::thread([table] {
+            auto watcher = olap::PgConnection::open(olap::testing::testServer());
+            for (int i = 0; i < 400; ++i) {
+                // Only the session waiting for this write-back table: other tests' sessions share the server.
+                const olap::PgResult r = watcher->exec(
+                    "SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = $1::regclass AND NOT granted AND pid <> pg_backend_pid()",
+                    {QString::fromUtf8(table)}, QStringLiteral("terminate"));
+                if (r.rows() > 0) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        });
+    }
     QString catalog;
 };
 
@@ -221,29 +271,100 @@ TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheN
     auto wb = makeWorkbook(serverLayout());
     enter(wb);
     ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    auto admin = olap::PgConnection::open(olap::testing::testServer());
-    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
-    admin->command("BEGIN", QStringLiteral("lock"));
-    admin->command("LOCK TABLE " + table + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
-    std::thread server([&] {
-        auto watcher = olap::PgConnection::open(olap::testing::testServer());
-        for (int i = 0; i < 400; ++i) {
-            // Only the session waiting for this write-back table: other tests' sessions share the server.
-            const olap::PgResult r = watcher->exec(
-                "SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = $1::regclass AND NOT granted AND pid <> pg_backend_pid()",
-                {QString::fromUtf8(table)}, QStringLiteral("terminate"));
-            if (r.rows() > 0) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-    });
+    WritebackHeld held(entry.id);
+    std::thread server = endSessionWaitingFor(held.table());
     commit("The OLAP server '" + olap::testing::testServer() + "' cannot be reached: ");
     server.join();
-    admin->command("ROLLBACK", QStringLiteral("unlock"));
-    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 0);
+    held.release();
+    EXPECT_EQ(held.entries(), 0);
     EXPECT_EQ(grid(wb, "B5"), 14) << "the change is still on the sheet";
     commit("Data Entry Commit Successful");
-    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1);
+    EXPECT_EQ(held.entries(), 1);
     EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
+}
+
+// The administrator publishes the cube again (vtpublish) while the other person has a change
+// pending: their commit goes to the new cube, and they are told the cube was published again.
+TEST_F(DataEntryPgTest, APublishWhileAnotherProgramHasPendingChangesCommitsThemToTheNewCube) {
+    const QString cube = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true).cube;
+    auto wb = makeWorkbook(serverLayout());
+    wb->SaveAs(QDir(folder).filePath(QStringLiteral("Entry.xls")));
+    const QString shared = vt::testkit::freshFolder(QStringLiteral("peer-machine")) + QStringLiteral("/Entry.xls");
+    ASSERT_TRUE(QFile::copy(wb->FullName(), shared));
+    PeerProgram other(shared, QStringLiteral("B6=25"), QStringLiteral("B6=26"), QStringLiteral("B4,B5,B6"), 2);
+    ASSERT_TRUE(other.waitToSay(QStringLiteral("waiting for commit")));
+    EXPECT_EQ(other.figure("typed", "B6"), QStringLiteral("25")) << other.output().toStdString();
+
+    QProcess vtpublish;
+    vtpublish.start(QStringLiteral(VT_PUBLISH_PROGRAM), {QStringLiteral("publish"), cubPath, cube, olap::testing::testServer(), catalog,
+                                                         QStringLiteral("--write-enabled")});
+    ASSERT_TRUE(vtpublish.waitForFinished(120000));
+    ASSERT_EQ(vtpublish.exitCode(), 0) << vtpublish.readAllStandardError().toStdString();
+
+    other.signal(QStringLiteral("commit"));
+    ASSERT_TRUE(other.waitToSay(QStringLiteral("waiting for refresh")));
+    const QStringList asked = other.said().filter(QRegularExpression(QStringLiteral("^asked ")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("asked The cube %1 was published again on the OLAP server '%2' after you opened it. Your pending "
+                                              "change was kept for the new cube.")
+                                   .arg(cube, olap::testing::testServer())))
+        << other.output().toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("asked Data Entry Commit Successful"))) << other.output().toStdString();
+    EXPECT_EQ(other.figure("committed", "B6"), QStringLiteral("25")) << other.output().toStdString();
+    EXPECT_EQ(committed({kNorth, kPears, kAmount}), 25) << "committed to the new cube";
+    other.signal(QStringLiteral("refresh"));
+    other.expectCleanEnd();
+}
+
+// People the administrator gave no right to write back (or none at all) are told what they lack
+// and whom to ask, and the sheet is not entered.
+TEST_F(DataEntryPgTest, APersonWithoutTheRightIsToldWhomToAsk) {
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, olap::testing::readerRole(), olap::CatalogRight::Read);
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const QString administrator = admin->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    auto wb = makeWorkbook(serverLayout());
+    const struct {
+        QString role, lacks;
+    } people[] = {{olap::testing::readerRole(), QStringLiteral("write back to the cubes of")},
+                  {olap::testing::outsiderRole(), QStringLiteral("read the cubes of")}};
+    for (const auto& person : people) {
+        olap::testing::AsRole as(person.role);
+        User::instance().answerMsgBox(ui::vbOK);
+        enter(wb);
+        const QString access = person.lacks.startsWith(QLatin1String("read")) ? QStringLiteral("reading") : QStringLiteral("writing");
+        EXPECT_EQ(messages(), QStringList({QStringLiteral("You may not %1 the catalog '%2' on the OLAP server '%3'. Ask %4, the administrator "
+                                                          "of the OLAP server, to give you %5 access.")
+                                               .arg(person.lacks, catalog, olap::testing::testServer(), administrator, access)}))
+            << person.role.toStdString();
+        EXPECT_FALSE(dataEntryMenu());
+        leave(wb);
+    }
+}
+
+// A committed row that names no cell of the cube (added with SQL) leaves the sheet readable with the
+// other entries applied; the person is told once which row was left out.
+TEST_F(DataEntryPgTest, ACommittedRowThatNamesNoCellIsLeftOutAndReported) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 14), ('sql', $2, 'ALLOCATION', 99)",
+                {QStringLiteral("(%1, %2, %3)").arg(kNorth, kApples, kAmount), QStringLiteral("([Region].[Atlantis], %1, %2)").arg(kApples, kAmount)},
+                QStringLiteral("rows"));
+    const QString role = admin->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    auto wb = makeWorkbook(serverLayout());
+    User::instance().answerMsgBox(ui::vbOK);
+    enter(wb);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("1 committed change of this cube names cells the cube does not have and is left out of its "
+                                                   "figures:\r\n([Region].[Atlantis], %1, %2) by %3 at ")
+                                        .arg(kApples, kAmount, role)))
+        << shown[0].toStdString();
+    EXPECT_TRUE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 14) << "the other entry applies";
+    leave(wb);
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty()) << "told once";
 }
 
 TEST_F(DataEntryPgTest, ACubeThatIsNotWriteEnabledIsNotEntered) {
@@ -253,6 +374,197 @@ TEST_F(DataEntryPgTest, ACubeThatIsNotWriteEnabledIsNotEntered) {
     enter(wb);
     EXPECT_EQ(messages(), QStringList({"This cube is not write enabled.  Data entry cannot be performed on this cube"}));
     EXPECT_FALSE(dataEntryMenu());
+}
+
+// The server is slow to answer (a lock held on the cube's tables): while the sheet connects, the
+// window repaints and its status bar says "Connecting to Cube..."; the wait window names what the
+// program waits for, and its Cancel stops the read on the server and leaves the workbook as it was.
+TEST_F(DataEntryPgTest, TheWindowRepaintsWhileTheServerIsSlowAndCancelStopsTheRead) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    ASSERT_EQ(grid(wb, "B5"), 10);
+    leave(wb);
+    windowRefreshes();
+    host::HostWindow& window = atWindow().window();
+    olap::testing::CubeLock lock(olap::testing::testServer(), entry);
+    PaintCount status(window.statusText()), cells(window.grid()->viewport());
+    int serverWaiting = 0;
+    WaitWatch watch;
+    watch.whileShown = [&](WaitWatch& w) {
+        // The person moves the window a little: the sheet is drawn again while the server works.
+        if (cells.count() == 0) {
+            window.grid()->viewport()->update();
+            return;
+        }
+        if (!status.texts().contains(QStringLiteral("Connecting to Cube..."))) return;
+        serverWaiting = lock.waiting();
+        w.cancel();
+    };
+    cells.reset();
+    enter(wb);
+    EXPECT_TRUE(watch.cancelled()) << "the wait window did not show, or the window did not repaint";
+    EXPECT_GT(serverWaiting, 0) << "the window repainted while the server held the read";
+    EXPECT_EQ(watch.title(), QStringLiteral("Please Wait..."));
+    EXPECT_TRUE(watch.text().contains(QStringLiteral("Waiting for the OLAP server '%1'").arg(olap::testing::testServer())))
+        << watch.text().toStdString();
+    EXPECT_TRUE(watch.text().contains(QStringLiteral("cube Sales"))) << watch.text().toStdString();
+    // Cancelled: nothing said, not connected, the grid as it was, and the server no longer reading.
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 10);
+    for (int i = 0; i < 100 && lock.waiting() > 0; ++i) QThread::msleep(20);
+    EXPECT_EQ(lock.waiting(), 0) << "the read was cancelled on the server";
+    // Once the server answers again, the sheet connects as before.
+    lock.release();
+    leave(wb);
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 10);
+}
+
+// The server is away: switching to the sheet shows that it waits and can be cancelled; the sheet,
+// not connected, refuses a figure where it is typed, so nothing typed is dropped later without a word.
+TEST_F(DataEntryPgTest, ASheetWhoseServerIsAwayShowsTheWaitAndRefusesFiguresWhereTheyAreTyped) {
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    olap::testing::SilentServer away;
+    nameServer(wb, away.name());
+    WaitWatch watch;
+    watch.whileShown = [](WaitWatch& w) { w.cancel(); };
+    enter(wb);
+    EXPECT_TRUE(watch.cancelled());
+    EXPECT_EQ(watch.text(), QStringLiteral("Connecting to the OLAP server '%1'...").arg(away.name()));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(dataEntryMenu());
+
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().typeCell("B5", "700"));
+    EXPECT_EQ(messages(), QStringList({"This data entry sheet is not connected to its cube, so it cannot take figures.  Switch to "
+                                       "another sheet and back to connect it again."}));
+    EXPECT_EQ(grid(wb, "B5"), 10) << "the figure was refused where it was typed";
+    // A server that refuses at once: said as before; the sheet refuses figures all the same.
+    nameServer(wb, olap::testing::refusingServer());
+    leave(wb);
+    User::instance().answerMsgBox(ui::vbOK);
+    enter(wb);
+    EXPECT_EQ(messages(), QStringList({"The server could not be found.  This data entry sheet cannot be reconnected"}));
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().typeCell("B6", "800"));
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(grid(wb, "B6"), 20);
+    // A server that does not answer within the time to connect: said as the same failure.
+    {
+        const QByteArray saved = qgetenv("PGCONNECT_TIMEOUT");
+        qputenv("PGCONNECT_TIMEOUT", "2");
+        nameServer(wb, away.name());
+        leave(wb);
+        User::instance().answerMsgBox(ui::vbOK);
+        QElapsedTimer clock;
+        clock.start();
+        enter(wb);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(messages(), QStringList({"The server could not be found.  This data entry sheet cannot be reconnected"}));
+        if (saved.isNull()) qunsetenv("PGCONNECT_TIMEOUT");
+        else qputenv("PGCONNECT_TIMEOUT", saved);
+    }
+    // The server back: the sheet connects and shows the cube's figures.
+    nameServer(wb, olap::testing::testServer());
+    leave(wb);
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 10);
+    EXPECT_EQ(grid(wb, "B6"), 20);
+}
+
+// A commit the server holds up (another session holds the write-back table) is cancelled in the wait
+// window: nothing is written, nothing said, and the changes wait for the next commit.
+TEST_F(DataEntryPgTest, ACommitTheServerHoldsUpCanBeCancelledAndKeepsTheChanges) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
+    WritebackHeld held(entry.id);
+    WaitWatch watch;
+    watch.whileShown = [](WaitWatch& w) { w.cancel(); };
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
+    held.release();
+    EXPECT_TRUE(watch.cancelled());
+    EXPECT_TRUE(watch.text().contains(QStringLiteral("Committing changes to cube Sales"))) << watch.text().toStdString();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(held.entries(), 0);
+    EXPECT_EQ(grid(wb, "B5"), 14);
+    commit("Data Entry Commit Successful");
+    EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
+}
+
+// A figure the sheet took whose commit the server did not take (it went away) is not dropped when
+// data entry mode ends: the next time the sheet connects, the person is told and enters it again.
+TEST_F(DataEntryPgTest, AFigureTheServerDidNotTakeIsOfferedAgainWhenTheSheetConnects) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
+    WritebackHeld held(entry.id);
+    std::thread server = endSessionWaitingFor(held.table());
+    // Leaving the sheet: commit (Yes); the server goes away during the commit (OK).
+    User::instance().answerMsgBox(ui::vbYes);
+    User::instance().answerMsgBox(ui::vbOK);
+    leave(wb);
+    server.join();
+    held.release();
+    const QStringList leaving = messages();
+    ASSERT_EQ(leaving.size(), 2);
+    EXPECT_TRUE(leaving[1].startsWith("The OLAP server '" + olap::testing::testServer() + "' cannot be reached: ")) << leaving[1].toStdString();
+    EXPECT_FALSE(dataEntryMenu());
+
+    User::instance().answerMsgBox(ui::vbYes);
+    enter(wb);
+    const QStringList back = messages();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0], QStringLiteral("These figures were entered on this sheet but never committed, and the cube does not hold them:\r\n\r\n"
+                                      "B5 (Amount, Apples, North): 14\r\n\r\nDo you want to enter them again?"));
+    EXPECT_EQ(grid(wb, "B5"), 14);
+    commit("Data Entry Commit Successful");
+    EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
+}
+
+// The cube turned read-only while a figure waited (published again so). Commit says so, naming the
+// change it cannot take, and leaves the sheet unable to
+// take figures, which it refuses where they are typed; File > Exit says the commit was refused,
+// and does not connect the sheet again to say the cube is not write enabled.
+TEST_F(DataEntryPgTest, ACubeThatTurnedReadOnlyRefusesTheCommitAndTheExitSaysNoMore) {
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, false);
+    const QString notWriteEnabled = QStringLiteral("This cube is not write enabled.  Data entry cannot be performed on this cube");
+    User::instance().answerMsgBox(ui::vbOK);
+    User::instance().answerMsgBox(ui::vbOK);
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("The cube Sales was published again on the OLAP server '%1' after you opened it. The new cube is "
+                                                      "not write-enabled: these pending changes cannot be committed: ([Product].[Fruit].[Apples], "
+                                                      "[Region].[North], [Measures].[Amount]) = 14")
+                                           .arg(olap::testing::testServer()),
+                                       QStringLiteral("This cube cannot be written to."), notWriteEnabled}));
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().typeCell("B6", "25"));
+    EXPECT_EQ(messages(), QStringList({"This data entry sheet is not connected to the cube.  Another process may have the cube open"}));
+    EXPECT_EQ(grid(wb, "B6"), 20) << "the figure was refused where it was typed";
+
+    User::instance().answerMsgBox(ui::vbYes);  // commit the changes
+    User::instance().answerMsgBox(ui::vbOK);   // the commit refused
+    User::instance().answerMsgBox(ui::vbNo);   // the workbook not saved
+    ASSERT_TRUE(atWindow().clickMenu({"File", "Exit"}));
+    const QStringList shown = messages();
+    EXPECT_FALSE(shown.contains(notWriteEnabled)) << shown.join(QLatin1Char('|')).toStdString();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("You have changes that are not committed."))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("This cube cannot be written to."));
 }
 
 }  // namespace

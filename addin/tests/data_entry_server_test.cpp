@@ -9,6 +9,7 @@
 #include "olap/ado_connection.h"
 #include "olap/k_connection.h"
 #include "olap/server_cube.h"
+#include "olap/pg_connection.h"
 #include "olap/tests/pg_test_server.h"
 #include "runtime/clock.h"
 #include "sheet/application.h"
@@ -90,6 +91,17 @@ TEST_F(DataEntryServerTest, ValuesGoToTheServerInOneTransactionThatTheCommitComm
     EXPECT_EQ(messages(), QStringList({"Data Entry Commit Successful"}));
     EXPECT_EQ(auditTrailCount(), 1);
     EXPECT_TRUE(trackedRows().isEmpty());
+    // The trail names the role the server recorded the entries under.
+    {
+        applicationStore store;
+        const QString file = folder + "/audit.txt";
+        ASSERT_TRUE(store.extractItem(shell().storeFile, store.itemName(shell().storeFile, 1, 10), file, 10));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        auto pg = olap::PgConnection::open(finance.name());
+        const QString role = pg->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("\r\nChanges made by : ") + role + QStringLiteral("\r\n")));
+    }
 
     // Leaving ends the tracking database; the committed value stays on the server.
     leave(wb);

@@ -305,11 +305,19 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
             EXPECT_TRUE(rowsOf("deFact").isEmpty());
         }
 
-        // The program starts again: the workbook is taken into use afresh.
+        // The program starts again: the workbook is taken into use afresh. Changes the killed
+        // commit did not apply are offered again; the person does not want them.
         dataEntryMenu()->Delete();
         dataEntry() = DataEntryState();
         leave(wb);
+        if (point == "applied") User::instance().answerMsgBox(ui::vbNo);
         enter(wb);
+        if (point == "applied") {
+            const QStringList offered = messages();
+            ASSERT_EQ(offered.size(), 1);
+            EXPECT_TRUE(offered[0].contains(QStringLiteral("B5 (Amount, Apples, North): 12\r\nB6 (Amount, North, Pears): 21")))
+                << offered[0].toStdString();
+        }
         ASSERT_TRUE(dataEntryMenu());
         auto grid = sheetOf(wb, "Data Entry");
         if (point == "applied") {

@@ -1,241 +1,473 @@
-// A server cube of 10 million facts on PostgreSQL, each figure against its reference in the same
-// run:
-//   - publishing (vtpublish's work) against a raw COPY of the same fact rows into a plain table;
-//   - the first read of a 100 x 100 grid at upper levels (middle level of the first dimension by
-//     middle level of the second, a fresh connection and an empty cache) against the same sums as
-//     one GROUP BY over the facts, typed as a person types it in psql;
-//   - the first read of a 100 x 100 grid of leaves against the best GROUP BY for those sums;
-//   - a commit of 1,600 written cells (40 x 40 leaves), against the target of 0.5 s.
-// Three dimensions of three levels (10 x 10 x 10 members each), two measures.
+// Server cubes on PostgreSQL, on three cube shapes (bench_shapes.h) of 10 million facts each, every
+// figure against what a person could do by hand with plain SQL on the same server in the same run:
+//   - publishing against a plain COPY of the same fact rows into a table (goal: at most 2x), the
+//     publishing process's peak memory at the full size and at an eighth of it (goal: no growth
+//     beyond what the aggregations' cells take), and the disk the published cube takes against
+//     the plain table with an index on each member column (goal: at most 2x);
+//   - the first read of a 100 x 100 grid at upper levels within one year (the cube open, nothing of
+//     it read yet) against the same sums as one GROUP BY over the facts joined to dimension
+//     tables (goal: at most 0.2x) and against a summary table made by hand for that grid, by month
+//     (by the middle level of the slice's dimension on the first cube) (goal: at most 1.5x);
+//   - the first read of a 100 x 100 grid of leaves within one month against the GROUP BY over the
+//     indexed plain table (goal: at most 1.0x), and 100 cells read one at a time as a data entry
+//     sheet reads them (a cell set of one cell) against the indexed SELECT of each (goal: at most
+//     1.0x; the best of three rounds of other cells);
+//   - the upper grid while eight other programs read grids and commit cells against it alone
+//     (goal: at most 3x);
+//   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
+//     at most 1.2x; "none": before them, the other programs' entries already there);
+//   - a commit of 1,600 cells against one INSERT of 1,600 rows (for information).
+// Each read is the best of three, the reference's too, taken in turns. Grids are checked against
+// their reference's sums.
 //
-// Run (the optimised build, with a cluster to use):
-//   bash scripts/pg-cluster start /tmp/bench-pg 54400
-//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [fact rows]
+// Run (the optimised build, with a server to use; see bench/README.md):
+//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [--facts N] [--shapes today,wide,deep]
+//                                                [--only reads,clients,writeback,commit] [--quick] [--verbose] [--keep] [--folder F]
+// --quick: a small size (20,000 facts) that checks every figure comes out, not its speed. Publishing
+// and disk are measured always; --only picks the other parts. --verbose shows the steps of
+// publishing; --keep leaves the cube and the reference tables on the server and the cube files in
+// the folder (--folder, else a temporary one).
 
+#include "bench/server/bench_shapes.h"
+#include "bench/server/bench_sql.h"
 #include "olap/ado_connection.h"
+#include "olap/adomd_cellset.h"
 #include "olap/cell_value.h"
 #include "olap/connection_string.h"
 #include "olap/cube_data.h"
-#include "olap/cube_file.h"
 #include "olap/k_cube_core.h"
 #include "olap/pg_connection.h"
+#include "olap/query_text.h"
 #include "olap/server_cube.h"
-#include "olap/sqlite_db.h"
-#include "registry/seed.h"
+#include "runtime/error.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <libpq-fe.h>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 using namespace vt;
 using namespace vt::olap;
+using namespace vt::bench::server;
 
 namespace {
 
-constexpr int kFanOut = 10;
-const char* const kDims[] = {"DimA", "DimB", "DimC"};
+using Clock = std::chrono::steady_clock;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A fact database of a few rows: enough for the provider to build the cube's members.
-void createFactDatabase(const QString& path) {
-    SqliteDb db;
-    if (!db.open(path, SqliteDb::Mode::ReadWriteCreate)) qFatal("cannot create %s", qPrintable(path));
-    db.exec("BEGIN", "bench");
-    for (const char* dim : kDims) {
-        db.exec(QStringLiteral("CREATE TABLE \"%1H\"(L1 TEXT, L2 TEXT, L3 TEXT, \"Order\" INTEGER)").arg(QLatin1String(dim)).toUtf8().constData(),
-                "bench");
-        SqliteStatement ins;
-        ins.prepare(db, QStringLiteral("INSERT INTO \"%1H\" VALUES(?,?,?,?)").arg(QLatin1String(dim)).toUtf8(), "bench");
-        int order = 0;
-        for (int a = 0; a < kFanOut; ++a)
-            for (int b = 0; b < kFanOut; ++b)
-                for (int c = 0; c < kFanOut; ++c) {
-                    const QString k1 = QStringLiteral("%1%2").arg(QLatin1String(dim)).arg(a);
-                    const QString k2 = k1 + QStringLiteral("_%1").arg(b), k3 = k2 + QStringLiteral("_%1").arg(c);
-                    ins.reset();
-                    ins.bind(1, k1);
-                    ins.bind(2, k2);
-                    ins.bind(3, k3);
-                    ins.bind(4, qint64(++order));
-                    ins.step("bench");
-                }
-    }
-    db.exec("CREATE TABLE \"Fact\"(\"DimA\" TEXT, \"DimB\" TEXT, \"DimC\" TEXT, \"Amount\" DOUBLE, \"Units\" DOUBLE)", "bench");
-    db.exec("INSERT INTO \"Fact\" SELECT a.L3, b.L3, c.L3, 1, 1 FROM \"DimAH\" a, \"DimBH\" b, \"DimCH\" c WHERE a.rowid = b.rowid AND b.rowid = c.rowid",
-            "bench");
-    db.exec("COMMIT", "bench");
-}
+struct Options {
+    QString server;
+    int64_t facts = 10000000;
+    bool quick = false;
+    QStringList shapes;
+    QStringList parts = {QStringLiteral("reads"), QStringLiteral("clients"), QStringLiteral("writeback"), QStringLiteral("commit")};
+    int runs = 3;
+    bool verbose = false, keep = false;
+    QString folder;
+    int clients = 8;
+    double clientSeconds = 20;
+    int writebackEntries = 10000;
+    int cells = 100;
+};
 
-QString buildConnection(const QString& cubePath) {
-    QString create = QStringLiteral("CREATE CUBE [Bench] (\r\n");
-    QString cols, select, where;
-    for (const char* d : kDims) {
-        const QString dim = QLatin1String(d);
-        create += QStringLiteral("DIMENSION [%1], \r\n").arg(dim);
-        for (int l = 1; l <= 3; ++l) {
-            create += QStringLiteral("   LEVEL [L%1] OPTIONS (SORTBYPROPERTY [Order]), PROPERTY [Order] CAPTION [Order],\r\n").arg(l);
-            cols += QStringLiteral("[%1].[L%2].KEY, [%1].[L%2].NAME, [%1].[L%2].[Order], ").arg(dim).arg(l);
-            select += QStringLiteral("[%1H].[L%2], [%1H].[L%2], [%1H].[Order], ").arg(dim).arg(l);
+// What the run found: each figure, and whether its goal is met.
+struct Report {
+    QStringList unmet;
+    bool wrong = false;  // a figure missing or a grid that does not sum as its reference
+    void ratio(const Shape& s, const QString& what, double ours, double reference, double goal, const char* unit = "s") {
+        const double r = reference > 0 ? ours / reference : INFINITY;
+        const bool met = r <= goal;
+        std::printf("  %-52s %9.4f %-2s vs %9.4f %-2s = %6.2fx (goal <= %.1fx) %s\n", qPrintable(what), ours, unit, reference, unit, r, goal,
+                    met ? "met" : "NOT MET");
+        if (!met) unmet << s.name + QStringLiteral(": ") + what;
+        // Every figure must come out: a time (or size) above zero.
+        if (!std::isfinite(ours) || !std::isfinite(reference) || ours <= 0 || reference <= 0) {
+            std::printf("  the figure \"%s\" did not come out\n", qPrintable(what));
+            wrong = true;
         }
-        where += QStringLiteral("[%1H].[L3]=[Fact].[%1] AND ").arg(dim);
     }
-    create += QStringLiteral("MEASURE [Amount] FUNCTION SUM, MEASURE [Units] FUNCTION SUM)");
-    where.chop(5);
-    const QString insert = QStringLiteral("INSERT INTO [Bench] (") + cols + QStringLiteral("[Measures].[Amount], [Measures].[Units]) SELECT ") + select +
-                           QStringLiteral("[Fact].[Amount], [Fact].[Units] FROM [DimAH],[DimBH],[DimCH],[Fact] WHERE ") + where;
-    create.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QStringLiteral("PROVIDER=MSOLAP.2;DATA SOURCE=%1;SOURCE_DSN=Vantrel;CREATECUBE = \"%2\";INSERTINTO = %3;").arg(cubePath, create, insert);
-}
-
-// The built cube with `rows` random facts over its leaves in place of the few it was built from.
-void fillFacts(const QString& built, const QString& big, int rows) {
-    CubeData cube = *CubeData::load(built);
-    std::vector<std::vector<int>> leaves(cube.hierarchies.size());
-    for (size_t h = 0; h < cube.hierarchies.size(); ++h)
-        for (size_t m = 0; m < cube.hierarchies[h].members.size(); ++m)
-            if (cube.hierarchies[h].members[m].children.empty()) leaves[h].push_back(static_cast<int>(m));
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int> leaf(0, kFanOut * kFanOut * kFanOut - 1);
-    std::uniform_real_distribution<double> value(0, 1000);
-    cube.factCount = rows;
-    for (size_t h = 0; h < cube.hierarchies.size(); ++h) {
-        cube.factMembers[h].resize(rows);
-        for (int r = 0; r < rows; ++r) cube.factMembers[h][r] = leaves[h][leaf(rng) % leaves[h].size()];
+    void same(const Shape& s, const QString& what, double ours, double reference) {
+        if (std::fabs(ours - reference) > 1e-6 * std::max(1.0, std::fabs(reference))) {
+            std::printf("  %s: grid total %.2f but the reference sums to %.2f\n", qPrintable(what), ours, reference);
+            wrong = true;
+            unmet << s.name + QStringLiteral(": ") + what + QStringLiteral(" sums wrong");
+        }
     }
-    for (size_t m = 0; m < cube.def.measures.size(); ++m) {
-        cube.factValues[m].resize(rows);
-        cube.factPresent[m].assign(rows, 1);
-        for (int r = 0; r < rows; ++r) cube.factValues[m][r] = std::floor(value(rng) * 100) / 100;
-    }
-    QFile::remove(big);
-    writeCubeFile(big, cube);
+};
+
+QString load() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QStringLiteral("?");
 }
 
-double timeSql(PgConnection& pg, const QByteArray& sql) {
-    const auto start = std::chrono::steady_clock::now();
-    pg.exec(sql, QStringLiteral("reference"));
-    return secondsSince(start);
-}
+// ----- reads through the cube -----
 
-// The members of a hierarchy at a depth, in order.
-std::vector<int> atDepth(const CubeData& cube, int h, int depth) {
-    std::vector<int> out;
-    for (size_t m = 0; m < cube.hierarchies[h].members.size(); ++m)
-        if (cube.hierarchies[h].members[m].depth == depth) out.push_back(static_cast<int>(m));
-    return out;
-}
-
-// The first read of a grid on a fresh connection: every cell of rows x columns of hierarchies 0
-// and 1 (the third at its default), read ahead and then evaluated; answers seconds and the sum.
-double readGrid(const QString& server, const std::vector<int>& rows, const std::vector<int>& columns, double& total) {
-    const auto start = std::chrono::steady_clock::now();
-    auto data = openServerCube(server, QStringLiteral("Bench"), QStringLiteral("Bench"));
-    auto core = KCubeCore::over(data, QString());
+std::vector<std::vector<MemberId>> gridCells(const CubeData& cube, const GridSpec& g) {
+    std::vector<int> rows = membersAt(cube, g.rowHierarchy, g.rowDepth), columns = membersAt(cube, g.columnHierarchy, g.columnDepth);
+    rows.resize(std::min<size_t>(rows.size(), g.count));
+    columns.resize(std::min<size_t>(columns.size(), g.count));
     std::vector<std::vector<MemberId>> cells;
     for (int r : rows)
-        for (int c : columns)
-            cells.push_back({MemberId{MemberId::Regular, 0, r}, MemberId{MemberId::Regular, 1, c}, MemberId{MemberId::Measure, -1, 0}});
+        for (int c : columns) {
+            std::vector<MemberId> cell{MemberId{MemberId::Regular, g.rowHierarchy, r}, MemberId{MemberId::Regular, g.columnHierarchy, c}};
+            if (g.sliceHierarchy >= 0)
+                cell.push_back(MemberId{MemberId::Regular, g.sliceHierarchy, membersAt(cube, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex]});
+            cell.push_back(MemberId{MemberId::Measure, -1, 0});
+            cells.push_back(std::move(cell));
+        }
+    return cells;
+}
+
+// The first read of a grid: the cube opened, nothing of it read yet; answers seconds and the sum.
+double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total) {
+    auto core = KCubeCore::over(openServerCube(pg, entry), QString());
+    const auto cells = gridCells(core->data(), g);
+    const auto start = Clock::now();
     prefetchCells(*core, cells);
     total = 0;
     for (const auto& cell : cells) total += evaluateCell(*core, cell).number;
     return secondsSince(start);
 }
 
+std::shared_ptr<Connection> adoConnection(const QString& server, const QString& catalog) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open(QStringLiteral("Location=") + connectionValue(server) + QStringLiteral(";Provider=MSOLAP.2;User ID=bench;Initial Catalog=") +
+             connectionValue(catalog));
+    return cn;
+}
+
+// The leaf cell of a fact row: one leaf member per hierarchy.
+std::vector<int> factCell(const CubeData& cube, int row) {
+    std::vector<int> out;
+    for (const auto& column : cube.factMembers) out.push_back(column[row]);
+    return out;
+}
+
+QString updateText(const CubeData& cube, const std::vector<int>& cell, double value) {
+    QStringList tuple;
+    for (size_t h = 0; h < cell.size(); ++h) tuple << uniqueName(cube, static_cast<int>(h), cell[h]);
+    return QStringLiteral("UPDATE CUBE [%1] SET (%2, [Measures].[Amount]) = %3 USE_EQUAL_ALLOCATION").arg(cube.def.name, tuple.join(", ")).arg(value);
+}
+
+// A cell of a data entry sheet read as the sheet reads it: a cell set of that one cell.
+double readCell(const std::shared_ptr<Connection>& cn, const CubeData& cube, const std::vector<int>& cell, double& value) {
+    QStringList where;
+    for (size_t h = 1; h < cell.size(); ++h) where << uniqueName(cube, static_cast<int>(h), cell[h]);
+    const QString text = buildQueryText(cube.def.name, {{QStringLiteral("[Measures].[Amount]")}}, {{uniqueName(cube, 0, cell[0])}}, where);
+    const auto start = Clock::now();
+    Cellset cs;
+    cs.Open(text, cn);
+    value = cs.Item(0, 0)->Value().toDouble();
+    return secondsSince(start);
+}
+
+// ----- child processes -----
+
+struct Published {
+    double seconds = 0;
+    double peakMegabytes = 0;
+    double aggregationMegabytes = 0;
+    int aggregations = 0;
+    int64_t aggregationRows = 0;
+};
+
+// Publishes in a process of its own, as vtpublish does, for its time and peak memory.
+Published publishApart(const QString& file, const QString& server, const QString& catalog, bool verbose) {
+    QProcess p;
+    const auto start = Clock::now();
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--publish"), file, server, catalog});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) qFatal("publishing failed: %s", p.readAllStandardError().constData());
+    Published out;
+    out.seconds = secondsSince(start);
+    if (verbose) std::printf("%s", p.readAllStandardError().constData());
+    const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (said.size() >= 4) {
+        out.aggregations = said[0].toInt();
+        out.aggregationRows = said[1].toLongLong();
+        out.aggregationMegabytes = said[2].toDouble() / 1048576;
+        out.peakMegabytes = said[3].toDouble() / 1048576;
+    }
+    return out;
+}
+
+// The peak resident memory of this process (since it started its program), in bytes.
+double peakMemory() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+int publishChild(const QStringList& args) {
+    CubeTables made;
+    const auto start = Clock::now();
+    // The steps as they go, for --verbose.
+    PublishProgress progress = [&, step = QString()](const QString& what, int64_t, int64_t) mutable {
+        if (what == step) return;
+        step = what;
+        std::fprintf(stderr, "    %7.2f s %s\n", secondsSince(start), qPrintable(what));
+    };
+    publishToServer(args[0], args[1], args[2], true, progress, &made);
+    std::fprintf(stderr, "    %7.2f s done\n", secondsSince(start));
+    int64_t rows = 0;
+    for (const Aggregation& a : made.aggregations) rows += a.rows;
+    std::printf("%zu %lld %zu %.0f", made.aggregations.size(), static_cast<long long>(rows), made.aggregationBytes, peakMemory());
+    return 0;
+}
+
+// Another person: reads a 10 x 10 grid of leaves and commits five cells, again and again.
+int clientChild(const QStringList& args) {
+    const QString server = args[0], catalog = args[1], cubeName = args[2];
+    const double seconds = args[3].toDouble();
+    std::mt19937 rng(args[4].toUInt());
+    const auto cube = openServerCube(server, catalog, cubeName);
+    auto cn = adoConnection(server, catalog);
+    std::vector<std::vector<int>> leaves(cube->hierarchies.size());
+    for (size_t h = 0; h < cube->hierarchies.size(); ++h)
+        for (size_t m = 0; m < cube->hierarchies[h].members.size(); ++m)
+            if (cube->hierarchies[h].members[m].children.empty()) leaves[h].push_back(static_cast<int>(m));
+    auto anyLeaf = [&](size_t h) { return leaves[h][rng() % leaves[h].size()]; };
+    const auto start = Clock::now();
+    int rounds = 0;
+    while (secondsSince(start) < seconds) {
+        QStringList rows, columns, where;
+        for (int i = 0; i < 10; ++i) rows << uniqueName(*cube, 0, anyLeaf(0));
+        for (int i = 0; i < 10; ++i) columns << uniqueName(*cube, 1, anyLeaf(1));
+        for (size_t h = 2; h < leaves.size(); ++h) where << uniqueName(*cube, static_cast<int>(h), anyLeaf(h));
+        rows.removeDuplicates();
+        columns.removeDuplicates();
+        Cellset cs;
+        cs.Open(buildQueryText(cube->def.name, {columns}, {rows}, where + QStringList{QStringLiteral("[Measures].[Amount]")}), cn);
+        for (int c = 0; c < columns.size(); ++c)
+            for (int r = 0; r < rows.size(); ++r) cs.Item(c, r)->Value();
+        cn->BeginTrans();
+        for (int i = 0; i < 5; ++i) {
+            std::vector<int> cell;
+            for (size_t h = 0; h < leaves.size(); ++h) cell.push_back(anyLeaf(h));
+            cn->Execute(updateText(*cube, cell, static_cast<double>(rng() % 1000)));
+        }
+        cn->CommitTrans();
+        ++rounds;
+    }
+    std::printf("%d", rounds);
+    return 0;
+}
+
+// ----- one shape -----
+
+void runShape(const Shape& shape, const Options& o, const QString& folder, Report& report) {
+    const int64_t facts = o.facts;
+    std::printf("\n%s: %s; %lld facts\n", qPrintable(shape.name), qPrintable(shape.description), static_cast<long long>(facts));
+    const QString small = folder + QStringLiteral("/%1-small.CUB").arg(shape.name), full = folder + QStringLiteral("/%1.CUB").arg(shape.name);
+    makeCube(shape, std::max<int64_t>(1, facts / 8), folder, small);
+    makeCube(shape, facts, folder, full);
+    const auto cube = CubeData::load(full);
+    const QString catalog = QStringLiteral("Bench %1").arg(shape.name);
+    auto pg = PgConnection::open(o.server);
+    BenchSql sql(*pg, *cube);
+
+    // Publishing, between two plain COPYs of the same rows.
+    const double copy1 = sql.copyFacts();
+    const Published eighth = publishApart(small, o.server, catalog + QStringLiteral(" small"), false);
+    removeFromServer(o.server, catalog + QStringLiteral(" small"), shape.name);
+    const Published published = publishApart(full, o.server, catalog, o.verbose);
+    const double copy2 = sql.copyFacts();
+    std::printf("  publishing made %d aggregations of %lld rows in all\n", published.aggregations, static_cast<long long>(published.aggregationRows));
+    report.ratio(shape, QStringLiteral("publish vs plain COPY"), published.seconds, std::min(copy1, copy2), 2.0);
+    const double growth = (published.peakMegabytes - published.aggregationMegabytes) - (eighth.peakMegabytes - eighth.aggregationMegabytes);
+    std::printf("  publishing memory: peak %.0f MB (aggregations %.0f MB) at %lld facts, %.0f MB (aggregations %.0f MB) at an eighth: "
+                "%.0f MB more beyond the aggregations (goal <= %.0f MB) %s\n",
+                published.peakMegabytes, published.aggregationMegabytes, static_cast<long long>(facts), eighth.peakMegabytes,
+                eighth.aggregationMegabytes, growth, std::max(32.0, 0.25 * eighth.peakMegabytes),
+                growth <= std::max(32.0, 0.25 * eighth.peakMegabytes) ? "met" : "NOT MET");
+    if (growth > std::max(32.0, 0.25 * eighth.peakMegabytes)) report.unmet << shape.name + QStringLiteral(": publishing memory");
+
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    sql.indexFacts();
+    const double disk = sql.cubeBytes(entry.id), reference = sql.factBytes();
+    report.ratio(shape, QStringLiteral("disk of the cube vs plain table and its indexes"), disk / 1048576, reference / 1048576, 2.0, "MB");
+
+    // Reads.
+    auto best = [&](auto&& f) {
+        double t = INFINITY;
+        for (int i = 0; i < o.runs; ++i) t = std::min(t, f());
+        return t;
+    };
+    double total = 0, refTotal = 0, summaryTotal = 0;
+    if (o.parts.contains(QStringLiteral("reads"))) {
+    const QByteArray upperFacts = sql.upperOverFacts(shape.upper), upperSummary = sql.upperOverSummary(shape.upper);
+    sql.makeSummary(shape.upper);
+    double upper = INFINITY, upperRef = INFINITY, upperSum = INFINITY;
+    for (int i = 0; i < o.runs; ++i) {
+        upperRef = std::min(upperRef, sql.time(upperFacts, refTotal));
+        upper = std::min(upper, readGrid(pg, entry, shape.upper, total));
+        upperSum = std::min(upperSum, sql.time(upperSummary, summaryTotal));
+    }
+    report.same(shape, QStringLiteral("upper grid"), total, refTotal);
+    report.same(shape, QStringLiteral("upper grid's summary"), summaryTotal, refTotal);
+    report.ratio(shape, QStringLiteral("upper grid vs GROUP BY over the facts"), upper, upperRef, 0.2);
+    report.ratio(shape, QStringLiteral("upper grid vs summary table by hand"), upper, upperSum, 1.5);
+
+    const QByteArray leafRefSql = sql.leafOverFacts(shape.leaf);
+    double leaf = INFINITY, leafRef = INFINITY;
+    for (int i = 0; i < o.runs; ++i) {
+        leafRef = std::min(leafRef, sql.time(leafRefSql, refTotal));
+        leaf = std::min(leaf, readGrid(pg, entry, shape.leaf, total));
+    }
+    report.same(shape, QStringLiteral("leaf grid"), total, refTotal);
+    report.ratio(shape, QStringLiteral("leaf grid vs indexed GROUP BY"), leaf, leafRef, 1.0);
+
+    {
+        // Cells of a data entry sheet, each new to the connection, against the indexed SELECT: the
+        // best of three rounds of other cells, taken in turns.
+        auto cn = adoConnection(o.server, catalog);
+        double value = 0;
+        readCell(cn, *cube, factCell(*cube, 0), value);  // the cube opened
+        std::mt19937 rng(7);
+        double ours = INFINITY, theirs = INFINITY;
+        for (int round = 0; round < o.runs; ++round) {
+            double mine = 0, reference = 0;
+            for (int i = 0; i < o.cells; ++i) {
+                const std::vector<int> cell = factCell(*cube, static_cast<int>(rng() % cube->factCount));
+                double expected = 0;
+                reference += sql.time(sql.cellOverFacts(cell), expected);
+                mine += readCell(cn, *cube, cell, value);
+                report.same(shape, QStringLiteral("cell"), value, expected);
+            }
+            ours = std::min(ours, mine);
+            theirs = std::min(theirs, reference);
+        }
+        report.ratio(shape, QStringLiteral("cells of a data entry sheet vs indexed SELECT"), ours, theirs, 1.0);
+    }
+    }
+
+    if (o.parts.contains(QStringLiteral("clients"))) {
+        // Eight other people reading and committing at once.
+        const double alone = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        std::vector<std::unique_ptr<QProcess>> clients;
+        for (int c = 0; c < o.clients; ++c) {
+            clients.push_back(std::make_unique<QProcess>());
+            clients.back()->start(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--client"), o.server, catalog, shape.name, QString::number(o.clientSeconds), QString::number(c + 1)});
+        }
+        for (auto& c : clients) c->waitForStarted();
+        QThread::msleep(static_cast<unsigned long>(o.clientSeconds * 150));  // they open their cubes and start
+        const double busy = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        int rounds = 0;
+        for (auto& c : clients) {
+            c->waitForFinished(-1);
+            if (c->exitCode() != 0) {
+                std::printf("  a client failed: %s\n", c->readAllStandardError().constData());
+                report.wrong = true;
+            }
+            rounds += c->readAllStandardOutput().toInt();
+        }
+        std::printf("  %d other programs read and committed %d times\n", o.clients, rounds);
+        report.ratio(shape, QStringLiteral("upper grid beside %1 others vs alone").arg(o.clients), busy, alone, 3.0);
+    }
+
+    if (o.parts.contains(QStringLiteral("writeback"))) {
+        // Committed write-back: the upper grid with none of this cube's entries, then with 10,000 more.
+        const double none = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        auto cn = adoConnection(o.server, catalog);
+        cn->BeginTrans();
+        int added = 0;
+        const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
+        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
+            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
+        cn->CommitTrans();
+        const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
+    }
+
+    if (o.parts.contains(QStringLiteral("commit"))) {
+        // A commit of 1,600 cells.
+        auto cn = adoConnection(o.server, catalog);
+        cn->BeginTrans();
+        for (int i = 0; i < 1600; ++i) cn->Execute(updateText(*cube, factCell(*cube, i * 7 % cube->factCount), i));
+        const auto start = Clock::now();
+        cn->CommitTrans();
+        const double commit = secondsSince(start);
+        std::printf("  commit of 1,600 cells %.3f s, one INSERT of 1,600 rows %.3f s\n", commit, sql.insertRows(1600));
+    }
+
+    if (o.keep) return;
+    removeFromServer(o.server, catalog, shape.name);
+    sql.dropTables();
+    QFile::remove(small);
+    QFile::remove(full);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it comes, also into a file
     QCoreApplication app(argc, argv);
-    const QString server = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("127.0.0.1:54400");
-    const int rows = argc > 2 ? std::atoi(argv[2]) : 10000000;
+    QStringList args = app.arguments().mid(1);
+    try {
+        if (!args.isEmpty() && args[0] == QLatin1String("--publish")) return publishChild(args.mid(1));
+        if (!args.isEmpty() && args[0] == QLatin1String("--client")) return clientChild(args.mid(1));
+    } catch (const VtError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.description()));
+        return 1;
+    }
+
+    Options o;
+    o.server = QStringLiteral("127.0.0.1:54400");
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--quick")) o.quick = true;
+        else if (args[i] == QLatin1String("--facts") && i + 1 < args.size()) o.facts = args[++i].toLongLong();
+        else if (args[i] == QLatin1String("--shapes") && i + 1 < args.size()) o.shapes = args[++i].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size()) o.parts = args[++i].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--verbose")) o.verbose = true;
+        else if (args[i] == QLatin1String("--keep")) o.keep = true;
+        else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) o.folder = args[++i];
+        else o.server = args[i];
+    }
+    if (o.quick) {
+        o.facts = std::min<int64_t>(o.facts, 20000);
+        o.runs = 1;
+        o.clients = 2;
+        o.clientSeconds = 2;
+        o.writebackEntries = 100;
+        o.cells = 4;
+    }
     QTemporaryDir tmp;
-    const QString folder = tmp.path();
+    const QString folder = o.folder.isEmpty() ? tmp.path() : o.folder;
     QDir().mkpath(folder + QStringLiteral("/home"));
     qputenv("VANTREL_HOME", (folder + QStringLiteral("/home")).toLocal8Bit());
-    reg::seedKey(reg::Root::LocalMachine, QStringLiteral("Software\\ODBC\\ODBC.INI\\Vantrel"),
-                 {reg::SeedValue::text(QStringLiteral("DBQ"), folder + QStringLiteral("/Bench.VTF"))});
 
-    createFactDatabase(folder + QStringLiteral("/Bench.VTF"));
-    const QString built = folder + QStringLiteral("/Built.CUB"), big = folder + QStringLiteral("/Bench.CUB");
-    {
-        Connection cn;
-        cn.Open(buildConnection(built), QString(), QString(), -1);
+    std::printf("server cubes on %s, %s; load %s\n", qPrintable(o.server), o.quick ? "quick (figures only, not their speed)" : "full size",
+                qPrintable(load()));
+    Report report;
+    try {
+        for (const Shape& s : shapes())
+            if (o.shapes.isEmpty() || o.shapes.contains(s.name)) runShape(s, o, folder, report);
+    } catch (const VtError& e) {
+        std::printf("failed: %s\n", qPrintable(e.description()));
+        return 1;
     }
-    fillFacts(built, big, rows);
-    std::printf("server cube of %d facts on %s\n", rows, qPrintable(server));
-
-    // Publishing against a raw COPY of the same rows.
-    auto start = std::chrono::steady_clock::now();
-    const ServerCubeEntry entry = publishToServer(big, server, QStringLiteral("Bench"), true);
-    const double publish = secondsSince(start);
-    auto pg = PgConnection::open(server);
-    const auto cube = CubeData::load(big);
-    QByteArray text;
-    text.reserve(static_cast<qsizetype>(rows) * 40);
-    for (int r = 0; r < rows; ++r) {
-        for (size_t h = 0; h < cube->hierarchies.size(); ++h) text += QByteArray::number(cube->factMembers[h][r]) + '\t';
-        text += QByteArray::number(cube->factValues[0][r], 'g', 17) + '\t' + QByteArray::number(cube->factValues[1][r], 'g', 17) + '\n';
+    std::printf("\nload at the end %s\n", qPrintable(load()));
+    if (report.wrong) {
+        std::printf("some figures are missing or wrong\n");
+        return 1;
     }
-    pg->command("DROP TABLE IF EXISTS bench_raw", QStringLiteral("raw"));
-    pg->command("CREATE TABLE bench_raw(a int4, b int4, c int4, amount float8, units float8)", QStringLiteral("raw"));
-    start = std::chrono::steady_clock::now();
-    pg->copyIn("COPY bench_raw FROM STDIN", text, QStringLiteral("raw"));
-    const double copy = secondsSince(start);
-    pg->command("DROP TABLE bench_raw", QStringLiteral("raw"));
-    std::printf("publish %.3f s, raw COPY %.3f s: publish speed = %.2f x COPY (target >= 0.5)\n", publish, copy, copy / publish);
-
-    // The upper-level grid: level 2 by level 2.
-    const QByteArray facts = "vantrel.cube_" + QByteArray::number(entry.id) + "_facts";
-    const QByteArray h0 = "vantrel.cube_" + QByteArray::number(entry.id) + "_h0", h1 = "vantrel.cube_" + QByteArray::number(entry.id) + "_h1";
-    pg->command("SET max_parallel_workers_per_gather = 2", QStringLiteral("settings"));
-    const double upperRef = timeSql(*pg, "SELECT a.r1, b.r1, sum(f.m0) FROM " + facts + " f JOIN " + h0 + " a ON a.member = f.h0 JOIN " + h1 +
-                                             " b ON b.member = f.h1 GROUP BY 1, 2");
-    double upperTotal = 0;
-    const double upper = readGrid(server, atDepth(*cube, 0, 1), atDepth(*cube, 1, 1), upperTotal);
-    std::printf("upper 100 x 100 grid: first read %.3f s, GROUP BY %.3f s: %.2f x (target <= 0.5); grid total %.2f\n", upper, upperRef,
-                upper / upperRef, upperTotal);
-
-    // The leaf grid: the first 100 leaves by the first 100 leaves.
-    std::vector<int> rowsLeaf = atDepth(*cube, 0, 2), colsLeaf = atDepth(*cube, 1, 2);
-    rowsLeaf.resize(100);
-    colsLeaf.resize(100);
-    QByteArray inRows, inCols;
-    for (int m : rowsLeaf) inRows += (inRows.isEmpty() ? "" : ",") + QByteArray::number(m);
-    for (int m : colsLeaf) inCols += (inCols.isEmpty() ? "" : ",") + QByteArray::number(m);
-    const double leafRef = timeSql(*pg, "SELECT f.h0, f.h1, sum(f.m0) FROM " + facts + " f WHERE f.h0 IN (" + inRows + ") AND f.h1 IN (" + inCols +
-                                            ") GROUP BY 1, 2");
-    double leafTotal = 0;
-    const double leaf = readGrid(server, rowsLeaf, colsLeaf, leafTotal);
-    std::printf("leaf 100 x 100 grid: first read %.3f s, GROUP BY %.3f s: %.2f x (target <= 1.5); grid total %.2f\n", leaf, leafRef,
-                leaf / leafRef, leafTotal);
-
-    // A commit of 1,600 cells.
-    Connection cn;
-    cn.Open(QStringLiteral("Location=") + connectionValue(server) + QStringLiteral(";Provider=MSOLAP.2;User ID=bench;Initial Catalog=Bench"));
-    cn.BeginTrans();
-    const auto& a = cube->hierarchies[0].members;
-    const auto& b = cube->hierarchies[1].members;
-    auto uniqueName = [&](const char* dim, const std::vector<MemberData>& members, int m) {
-        QStringList path;
-        for (int x = m; x >= 0; x = members[x].parent) path.prepend(QLatin1Char('[') + members[x].name + QLatin1Char(']'));
-        return QStringLiteral("[%1].").arg(QLatin1String(dim)) + path.join(QLatin1Char('.'));
-    };
-    for (int r = 0; r < 40; ++r)
-        for (int c = 0; c < 40; ++c)
-            cn.Execute(QStringLiteral("UPDATE CUBE [Bench] SET (%1, %2, [Measures].[Amount]) = %3 USE_EQUAL_ALLOCATION")
-                           .arg(uniqueName("DimA", a, rowsLeaf[r]), uniqueName("DimB", b, colsLeaf[c]))
-                           .arg(r * 40 + c));
-    start = std::chrono::steady_clock::now();
-    cn.CommitTrans();
-    const double commit = secondsSince(start);
-    std::printf("commit of 1600 cells: %.3f s (target <= 0.5)\n", commit);
-    removeFromServer(server, QStringLiteral("Bench"), QStringLiteral("Bench"));
+    if (o.quick) {
+        std::printf("every figure came out\n");
+        return 0;
+    }
+    if (report.unmet.isEmpty()) std::printf("every goal met on every shape\n");
+    else std::printf("goals not met:\n  %s\n", qPrintable(report.unmet.join(QStringLiteral("\n  "))));
     return 0;
 }

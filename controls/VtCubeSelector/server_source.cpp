@@ -4,6 +4,7 @@
 #include "common/registry.h"
 #include "controls/VtCubeSelector/selector_private.h"
 #include "controls/VtCubeSelector/vm_cube_selector_ctrl.h"
+#include "model/cube_import.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/msgbox.h"
@@ -84,8 +85,10 @@ void VmCubeSelectorCtrl::butConnect_Click() {
                 const QString provider = s.providers().item(cmbProvider->listIndex())->name();
                 s.connect(provider, cmbServer->text(), QString(), QString());
             })) {
-            ui::MsgBox(QStringLiteral("Unable to login to server - ") + failure->description(), kErrorMessage,
-                       QStringLiteral("Error"));
+            // A person who stopped the wait knows why nothing was listed.
+            if (failure->number() != err::UserInterrupt)
+                ui::MsgBox(QStringLiteral("Unable to login to server - ") + failure->description(), kErrorMessage,
+                           QStringLiteral("Error"));
             cmbCatalog->clear();
             cmbCube->clear();
             cubeName_.clear();
@@ -94,6 +97,9 @@ void VmCubeSelectorCtrl::butConnect_Click() {
             providerName_.clear();
             return;
         }
+        // The server is offered again in every server list of the program, as the data entry
+        // wizard and the cube model's server login keep theirs.
+        model::rememberServer(cmbServer->text());
         cmbCatalog->setEnabled(true);
         cmbCatalog->clear();
         const auto& catalogs = olapSession_->catalogs();

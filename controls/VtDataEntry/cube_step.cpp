@@ -11,6 +11,7 @@
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
 #include "controls/VtStoreLoad/file_type.h"
 #include "cubebuild/cub_file.h"
+#include "model/cube_import.h"
 #include "model/dimension.h"
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
@@ -143,9 +144,14 @@ void VmDataEntryCtrl::butConnect_Click() {
                 const QString provider = theConnection_->providers().item(cmbProvider->listIndex())->name();
                 theConnection_->connect(provider, cmbServer->text(), QString(), QString());
             })) {
-            MsgBox(QStringLiteral("Unable to login to server - ") + failure->description(), kRefusal, QStringLiteral("Error"));
+            // A person who stopped the wait knows why nothing was listed.
+            if (failure->number() != err::UserInterrupt)
+                MsgBox(QStringLiteral("Unable to login to server - ") + failure->description(), kRefusal, QStringLiteral("Error"));
             return;
         }
+        // The server is offered again in every server list of the program at once, not only after
+        // this wizard's cube step is done.
+        model::rememberServer(cmbServer->text());
         cmbCatalog->setEnabled(true);
         cmbCatalog->clear();
         const auto& catalogs = theConnection_->catalogs();

@@ -21,8 +21,9 @@
 //                    "Data Entry" sheet's tab clicked, Data Entry > Enable Auto Update; then
 //                    VT_PEER_ENTRY ("B6=25") typed, the figures of the cells VT_PEER_CELLS names
 //                    ("B4,B5,B6") printed as "typed B6=25" lines; once the file "commit" appears in
-//                    the folder VT_PEER_SIGNALS, Data Entry > Commit with its message answered OK
-//                    ("asked ..." and "committed <cell>=<figure>" lines); once "refresh" appears
+//                    the folder VT_PEER_SIGNALS, Data Entry > Commit with its messages answered OK
+//                    (VT_PEER_COMMIT_MESSAGES of them, else one; "asked ..." and
+//                    "committed <cell>=<figure>" lines); once "refresh" appears
 //                    there, VT_PEER_REFRESH_ENTRY typed (the sheet refreshes after an edit while Auto
 //                    Update is on) and "refreshed <cell>=<figure>" lines; then File > Exit, No
 
@@ -309,7 +310,9 @@ bool enterDataAsAPeer(testing::WindowUser& person) {
     sayFigures(host, QStringLiteral("typed"), cells);
     sayAsked();
     if (!waitForSignal(QStringLiteral("commit"))) return false;
-    user.answerMsgBox(ui::vbOK);
+    // The commit's messages, each answered OK (VT_PEER_COMMIT_MESSAGES of them, one when not set).
+    const int messages = qEnvironmentVariableIsSet("VT_PEER_COMMIT_MESSAGES") ? qEnvironmentVariableIntValue("VT_PEER_COMMIT_MESSAGES") : 1;
+    for (int i = 0; i < messages; ++i) user.answerMsgBox(ui::vbOK);
     if (!person.clickMenu({"Data Entry", "Commit"})) return false;
     pumpFor(100);
     sayAsked();

@@ -3,8 +3,10 @@
 // and makes a pivot table on it whose every figure is the sum of the facts; a wrong server name
 // says why it cannot connect.
 
+#include "addin/frm_data_entry_sheet.h"
 #include "addin/frm_pivot_report.h"
 #include "addin/shell_context.h"
+#include "host/sheetview.h"
 #include "olap/ado_connection.h"
 #include "olap/tests/fact_fixture.h"
 #include "olap/tests/pg_test_server.h"
@@ -15,10 +17,13 @@
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
 #include "ui/msgbox.h"
+#include "ui/controls/lists.h"
 #include "ui/testing/simulator.h"
+#include "ui/testing/wait_watch.h"
 
 #include <QHash>
 #include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <optional>
 
@@ -163,6 +168,121 @@ TEST_F(ServerCubesTest, AWrongServerNameSaysWhyItCannotConnect) {
         QStringLiteral("Unable to login to server - The OLAP server 'no-such-host.invalid' cannot be reached: ")))
         << boxes.last().text.toStdString();
     wizard.click(QStringLiteral("butCommand"), 3);
+}
+
+// Within one run of the program, a server typed and connected in one wizard is offered again in
+// the other.
+TEST_F(ServerCubesTest, AServerTypedInOneWizardIsOfferedInTheOther) {
+    publish();
+    const QString server = olap::testing::testServer();
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+    {
+        Simulator wizard(addinForm<vtmain::frmPivotReport>());
+        connectOnServerTab(wizard, server);
+        wizard.click(QStringLiteral("butCommand"), 3);
+    }
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Entry Worksheet"}));
+    {
+        Simulator wizard(addinForm<vtmain::frmDataEntrySheet>());
+        wizard.click(QStringLiteral("butNext"));
+        wizard.switchTab(QStringLiteral("tabCube"), 3);
+        auto* servers = wizard.as<ui::ComboBox>(QStringLiteral("cmbServer"));
+        QStringList offered;
+        for (int i = 0; i < servers->listCount(); ++i) offered << servers->list(i);
+        EXPECT_TRUE(offered.contains(server)) << offered.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(servers->text(), server) << "the server used last is the one proposed";
+        // And the other way round: a server the data entry wizard connected to.
+        const olap::testing::OwnServer finance(QStringLiteral("Finance West"));
+        wizard.retype(QStringLiteral("cmbServer"), finance.name());
+        wizard.click(QStringLiteral("butConnect"));
+        wizard.click(QStringLiteral("butCancel"));
+    }
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+    {
+        Simulator wizard(addinForm<vtmain::frmPivotReport>());
+        wizard.click(QStringLiteral("butCommand"), 1);
+        wizard.switchTab(QStringLiteral("VmCubeSelectorCtrl1.tabCube"), 3);
+        auto* servers = wizard.as<ui::ComboBox>(QStringLiteral("VmCubeSelectorCtrl1.cmbServer"));
+        QStringList offered;
+        for (int i = 0; i < servers->listCount(); ++i) offered << servers->list(i);
+        EXPECT_EQ(offered, QStringList({server, QStringLiteral("Finance West")}));
+        wizard.click(QStringLiteral("butCommand"), 3);
+    }
+}
+
+// The server is slow to answer (a lock held on the cube's tables) while a pivot table is refreshed:
+// the window repaints, the wait window names what the program waits for, and Cancel stops the read
+// on the server and leaves the table as it was; a session the server ends is said.
+TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancelled) {
+    publish();
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+    {
+        Simulator wizard(addinForm<vtmain::frmPivotReport>());
+        connectOnServerTab(wizard, olap::testing::testServer());
+        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
+        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
+        wizard.click(QStringLiteral("butCommand"), 2);
+    }
+    pumpEvents();
+    const sheet::WorksheetRef ws = activeWorksheet();
+    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+    auto shown = [&] {
+        QStringList texts;
+        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
+            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
+        return texts;
+    };
+    const QStringList before = shown();
+    const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
+    // The person picks a cell of the table.
+    ASSERT_TRUE(atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y())));
+    user().clearRecord();
+
+    const std::optional<olap::ServerCubeEntry> entry =
+        olap::findServerCube(*olap::PgConnection::open(olap::testing::testServer()), catalog, QStringLiteral("Sales"));
+    ASSERT_TRUE(entry);
+    olap::testing::CubeLock lock(olap::testing::testServer(), *entry);
+    ui::testing::PaintCount cells(host->grid()->viewport());
+    int serverWaiting = 0;
+    ui::testing::WaitWatch watch;
+    watch.whileShown = [&](ui::testing::WaitWatch& w) {
+        if (cells.count() == 0) {
+            host->grid()->viewport()->update();
+            return;
+        }
+        serverWaiting = lock.waiting();
+        w.cancel();
+    };
+    cells.reset();
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    EXPECT_TRUE(watch.cancelled()) << "the wait window did not show, or the window did not repaint";
+    EXPECT_GT(serverWaiting, 0) << "the window repainted while the server held the read";
+    EXPECT_TRUE(watch.text().contains(QStringLiteral("Reading the cells of cube Sales"))) << watch.text().toStdString();
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
+    EXPECT_EQ(shown(), before) << "the table as it was";
+    for (int i = 0; i < 100 && lock.waiting() > 0; ++i) QThread::msleep(20);
+    EXPECT_EQ(lock.waiting(), 0) << "the read was cancelled on the server";
+
+    // The server ends the program's session while the read waits: the person is told why, and the
+    // table stays as it was.
+    ui::testing::WaitWatch ending;
+    ending.whileShown = [&](ui::testing::WaitWatch&) { lock.endWaiting(); };
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("The PivotTable cannot be created: The OLAP server '%1' cannot be reached: ")
+                                            .arg(olap::testing::testServer())))
+        << told[0].text.toStdString();
+    EXPECT_EQ(shown(), before) << "the table as it was";
+    user().clearRecord();
+
+    // Once the server answers again, the table is read anew.
+    lock.release();
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
+    EXPECT_EQ(shown(), before);
 }
 
 }  // namespace

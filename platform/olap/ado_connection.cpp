@@ -8,6 +8,7 @@
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/olap_error.h"
+#include "olap/pg_connection.h"
 #include "olap/server_cube.h"
 #include "olap/update_cube.h"
 #include "olap/writeback.h"
@@ -17,6 +18,8 @@
 #include "runtime/passing_points.h"
 
 #include <QFileInfo>
+#include <QUuid>
+#include <libpq-fe.h>
 #include <algorithm>
 
 namespace vt::olap {
@@ -42,6 +45,8 @@ void ignoreSyncFailure(KCubeCore& core, Writeback& writeback) {
         writeback.syncedAt = 0;
     }
 }
+
+QString valueText(double v) { return QString::number(v, 'g', 15); }
 
 }  // namespace
 
@@ -79,6 +84,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     const ConnectionString cs = ConnectionString::parse(connectionString);
     const QString provider = cs.value(QStringLiteral("PROVIDER"));
     if (!isOurProvider(provider)) raiseOlap(QStringLiteral("Provider %1 is not installed").arg(provider));
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
 
     const QString dataSource = cs.value(QStringLiteral("DATA SOURCE"));
     const QString location = cs.value(QStringLiteral("LOCATION"));
@@ -113,7 +119,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         // A server: the catalog must be on it.
         catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
         if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
-        const auto pg = PgConnection::open(target);
+        const auto pg = PgConnection::shared(target);
         if (!serverHasCatalog(*pg, catalogName))
             raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));
         serverName = target;
@@ -157,11 +163,7 @@ const QString& Connection::cubePath() const {
     return cubes_.empty() ? none : cubes_.front()->path;
 }
 
-std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
-    requireOpen();
-    for (const auto& c : cubes_)
-        if (c->name.compare(name, Qt::CaseInsensitive) == 0) return c;
-    if (serverName_.isEmpty()) raiseOlap(QStringLiteral("The cube %1 does not exist").arg(name));
+std::shared_ptr<AdoCube> Connection::openServer(const QString& name) {
     auto cube = std::make_shared<AdoCube>();
     cube->data = openServerCube(serverName_, catalogName_, name);
     cube->name = cube->data->def.name;
@@ -169,15 +171,122 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) {
     cube->core = KCubeCore::over(cube->data, QString());
     cube->writeback = loadWriteback(*cube->core);
     cube->core->setWriteback(cube->writeback);
-    cubes_.push_back(std::move(cube));
+    cube->checkedAt = QDateTime::currentMSecsSinceEpoch();
+    return cube;
+}
+
+std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name) { return cubeNamed(name, true); }
+
+// `askServer`: whether to ask if the cube was published again (each query does; a write does not,
+// as its entry moves to the new cube at the next query or commit).
+std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name, bool askServer) {
+    requireOpen();
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
+    for (const auto& c : cubes_)
+        if (c->name.compare(name, Qt::CaseInsensitive) == 0) {
+            // A cube published again since it was opened is opened anew, with the pending
+            // entries: asked of the server at each query (one small statement).
+            const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr;
+            bool gone = server && server->gone();
+            if (server && !gone && askServer) {
+                c->checkedAt = QDateTime::currentMSecsSinceEpoch();
+                try {
+                    gone = server->currentId() != server->entry().id;
+                } catch (const VtError& e) {
+                    // The server cannot be asked now: the read says why. A wait the person
+                    // cancelled or that ran out of time stops here.
+                    if (e.number() == err::UserInterrupt || e.number() == kErrTimeout) throw;
+                }
+            }
+            if (gone) {
+                if (auto fresh = replaceGone(c)) return fresh;
+                raiseOlap(kErrCubeGone, notices_.takeLast());
+            }
+            return c;
+        }
+    if (serverName_.isEmpty()) raiseOlap(QStringLiteral("The cube %1 does not exist").arg(name));
+    cubes_.push_back(openServer(name));
     return cubes_.back();
 }
 
+// The cube now published under the name of one that was published again (null when it was
+// removed) takes its place, with the pending entries whose cells it has; the notice says what
+// became of them.
+std::shared_ptr<AdoCube> Connection::replaceGone(std::shared_ptr<AdoCube> old) {
+    const ServerCube* server = serverCubeOf(*old->data);
+    const bool removed = server->currentId() == 0;
+    Writeback& wb = *old->writeback;
+    cubes_.erase(std::remove(cubes_.begin(), cubes_.end(), old), cubes_.end());
+    QString notice = removed ? QStringLiteral("The cube %1 was removed from the OLAP server '%2' after you opened it.").arg(old->name, serverName_)
+                             : QStringLiteral("The cube %1 was published again on the OLAP server '%2' after you opened it.").arg(old->name, serverName_);
+    std::shared_ptr<AdoCube> fresh = removed ? nullptr : openServer(old->name);
+    size_t landed = 0;
+    if (fresh && !wb.doubtfulCommit.isEmpty()) {
+        // A commit whose answer was lost landed if the publish carried it over.
+        const ServerCube* now = serverCubeOf(*fresh->data);
+        if (fresh->data->info.writeEnabled && now->commitLanded(wb.doubtfulCommit) > 0) {
+            landed = std::min(wb.doubtfulEntries, wb.pending.size());
+            notice += QStringLiteral(" Your changes committed at %1, whose answer was lost, had reached it: they were not sent again.")
+                          .arg(wb.doubtfulAt.toString(QStringLiteral("HH:mm:ss")));
+        }
+    }
+    QStringList dropped;
+    int kept = 0;
+    for (size_t i = landed; i < wb.pending.size(); ++i) {
+        const WritebackEntry& e = wb.pending[i];
+        const QString tuple = writebackTupleText(*old->core, e);
+        WritebackEntry moved;
+        if (fresh && fresh->data->info.writeEnabled &&
+            writebackEntryOf(*fresh->core, tuple, e.method == WritebackEntry::Allocation ? QStringLiteral("ALLOCATION") : QStringLiteral("INCREMENT"),
+                             e.value, moved)) {
+            moved.user = e.user;
+            moved.written = e.written;
+            fresh->writeback->pending.push_back(std::move(moved));
+            ++kept;
+        } else {
+            dropped << tuple + QStringLiteral(" = ") + valueText(e.value);
+        }
+    }
+    if (kept > 0)
+        notice += kept == 1 ? QStringLiteral(" Your pending change was kept for the new cube.")
+                            : QStringLiteral(" Your %1 pending changes were kept for the new cube.").arg(kept);
+    if (!dropped.isEmpty())
+        notice += (removed                                 ? QStringLiteral(" These pending changes cannot be committed: ")
+                   : !fresh->data->info.writeEnabled ? QStringLiteral(" The new cube is not write-enabled: these pending changes cannot be committed: ")
+                                                     : QStringLiteral(" These pending changes name cells the new cube does not have and cannot be committed: ")) +
+                  dropped.join(QStringLiteral("; "));
+    notices_ << notice;
+    if (fresh) cubes_.push_back(fresh);
+    return fresh;
+}
+
+std::vector<Connection::SkippedEntry> Connection::skippedEntries() const {
+    std::vector<SkippedEntry> out;
+    for (const auto& c : cubes_)
+        for (const Writeback::Skipped& k : c->writeback->skipped) out.push_back(SkippedEntry{c->name, k.id, k.tuple, k.user, k.written});
+    return out;
+}
+
+QString Connection::serverUser() const {
+    for (const auto& c : cubes_)
+        if (const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr) return QString::fromUtf8(PQuser(server->connection().handle()));
+    return QString();
+}
+
+QStringList Connection::takeNotices() {
+    QStringList out;
+    out.swap(notices_);
+    return out;
+}
+
 std::pair<std::shared_ptr<AdoCube>, std::shared_ptr<CellsetQuery>> Connection::keptQuery(const QString& source) {
-    for (const auto& cube : cubes_) {
+    const std::vector<std::shared_ptr<AdoCube>> cubes = cubes_;  // cubeNamed may replace one
+    for (const auto& cube : cubes) {
         auto& kept = cube->queries;
         for (auto it = kept.begin(); it != kept.end(); ++it)
             if (it->first == source) {
+                // Not a query of a cube published again since.
+                if (cube->server && cubeNamed(cube->name) != cube) return {};
                 std::rotate(it, it + 1, kept.end());
                 return {cube, kept.back().second};
             }
@@ -205,14 +314,70 @@ void Connection::CommitTrans() {
     if (!inTransaction_) raiseOlap(QStringLiteral("No transaction is open on this connection"));
     passPoint("olap", QStringLiteral("CommitTrans"));
     if (serverName_.isEmpty()) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
-    for (const auto& c : cubes_) {
-        if (c->writeback->pending.empty()) continue;
-        commitWriteback(*c->core, c->writeback->pending);
-        // The server numbered them among everyone's: read them back in its order.
-        c->writeback->pending.clear();
-        ignoreSyncFailure(*c->core, *c->writeback);
-    }
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
+    const std::vector<std::shared_ptr<AdoCube>> cubes = cubes_;
+    for (const auto& c : cubes)
+        if (!c->writeback->pending.empty() || !c->writeback->doubtfulCommit.isEmpty()) commitPending(c);
     inTransaction_ = false;
+}
+
+// Commits a cube's pending entries; a cube published again meanwhile is replaced by the new one and
+// its pending entries committed there.
+void Connection::commitPending(std::shared_ptr<AdoCube> cube) {
+    try {
+        commitOnce(cube);
+    } catch (const VtError& e) {
+        if (e.number() != kErrCubeGone) throw;
+        cube = replaceGone(cube);
+        if (!cube) raiseOlap(kErrCubeGone, notices_.takeLast());
+        // Published again read-only: the changes it could not take are named in the notice, and the
+        // commit is refused rather than reported done.
+        if (!cube->data->info.writeEnabled) raiseOlap(QStringLiteral("The cube %1 is not write-enabled").arg(cube->name));
+        commitOnce(cube);
+    }
+}
+
+void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
+    Writeback& wb = *cube->writeback;
+    if (!wb.doubtfulCommit.isEmpty()) {
+        // The answer to an earlier commit was lost: whether it landed is found out before
+        // anything is sent again, and it is sent again under its own id, which the server writes
+        // once even if that commit is still finishing.
+        const size_t n = std::min(wb.doubtfulEntries, wb.pending.size());
+        int64_t landed = serverCubeOf(*cube->data)->commitLanded(wb.doubtfulCommit);
+        if (landed == 0) {
+            const std::vector<WritebackEntry> again(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
+            landed = -commitWriteback(*cube->core, again, wb.doubtfulCommit);
+        }
+        if (landed > 0)
+            notices_ << QStringLiteral("Your changes to the cube %1 committed at %2, whose answer from the OLAP server '%3' was lost, had "
+                                       "reached it: they were not sent again.")
+                            .arg(cube->name, wb.doubtfulAt.toString(QStringLiteral("HH:mm:ss")), serverName_);
+        wb.pending.erase(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
+        wb.doubtfulCommit.clear();
+        wb.doubtfulEntries = 0;
+    }
+    if (!wb.pending.empty()) {
+        wb.doubtfulCommit = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        wb.doubtfulAt = QDateTime::currentDateTime();
+        wb.doubtfulEntries = wb.pending.size();
+        try {
+            commitWriteback(*cube->core, wb.pending, wb.doubtfulCommit);
+        } catch (const VtError& e) {
+            // Refused by the server: nothing landed. Cut off, cancelled or out of time: not known
+            // until the next commit.
+            if (!stopsTheRead(e)) {
+                wb.doubtfulCommit.clear();
+                wb.doubtfulEntries = 0;
+            }
+            throw;
+        }
+        wb.doubtfulCommit.clear();
+        wb.doubtfulEntries = 0;
+        wb.pending.clear();
+    }
+    // The server numbered them among everyone's: read them back in its order.
+    ignoreSyncFailure(*cube->core, wb);
 }
 
 void Connection::RollbackTrans() {
@@ -229,7 +394,7 @@ std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, Varia
     passPoint("olap", QStringLiteral("Execute"));
     if (!isUpdateCube(commandText)) raiseOlap(QStringLiteral("The provider runs UPDATE CUBE statements only"));
     const UpdateCubeStatement u = parseUpdateCube(commandText);
-    const std::shared_ptr<AdoCube> cube = cubeNamed(u.cube);
+    const std::shared_ptr<AdoCube> cube = cubeNamed(u.cube, false);
     if (cube->server && !cube->data->info.writeEnabled)
         raiseOlap(QStringLiteral("The cube %1 is not write-enabled").arg(cube->name));
     if (!cube->writeback->error.isEmpty()) raiseOlap(cube->writeback->error);
@@ -268,12 +433,15 @@ void Connection::writeCell(const std::shared_ptr<AdoCube>& cube, std::span<const
 // Outside a transaction a server cube's write is committed at once.
 void Connection::afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore) {
     if (inTransaction_) return;
-    auto& pending = cube->writeback->pending;
-    std::vector<WritebackEntry> entries(std::make_move_iterator(pending.begin() + static_cast<long>(pendingBefore)),
-                                        std::make_move_iterator(pending.end()));
-    pending.resize(pendingBefore);
-    commitWriteback(*cube->core, entries);
-    ignoreSyncFailure(*cube->core, *cube->writeback);
+    const PgLimits limits(CommandTimeout, ConnectionTimeout);
+    try {
+        commitPending(cube);
+    } catch (const VtError&) {
+        // Not written: dropped, unless its outcome is not known yet (looked up at the next commit).
+        Writeback& wb = *cube->writeback;
+        if (wb.doubtfulCommit.isEmpty() && wb.pending.size() > pendingBefore) wb.pending.resize(pendingBefore);
+        throw;
+    }
 }
 
 }  // namespace vt::olap

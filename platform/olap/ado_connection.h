@@ -14,6 +14,9 @@
 // connection. CommitTrans writes a server cube's pending entries into its write-back table on the
 // server (visible to every connection at its next read); a local cube's writes cannot be committed
 // and stay until RollbackTrans or Close. On a server cube, UPDATE CUBE outside a transaction commits at once.
+// A commit whose answer was lost is looked up at the next commit before anything is sent again, so
+// it lands once. A server cube that was published again is replaced by the new one at the next
+// query or commit, with the pending entries whose cells it has (takeNotices says so).
 // Failures raise 0x80004005 with a plain description; reading a cell that needs itself raises
 // 0x80040E21.
 //
@@ -29,6 +32,7 @@
 #include "runtime/heldfiles.h"
 #include "runtime/variant.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -61,6 +65,9 @@ struct AdoCube {
     // The query texts cell sets were opened with, as read against this cube, the latest last: a
     // query opened again (after each write-back) is not read and resolved again.
     std::vector<std::pair<QString, std::shared_ptr<CellsetQuery>>> queries;
+    // A server cube's: when the server was last asked whether it is still the cube published
+    // under its name (milliseconds since the epoch).
+    int64_t checkedAt = 0;
 };
 
 class Connection : public vt::Object {
@@ -70,9 +77,11 @@ public:
 
     // 0 closed, 1 open.
     int State() const { return open_ ? 1 : 0; }
-    // Stored; they have no effect.
+    // Seconds a statement of a server cube may run before it is cancelled (kErrTimeout), and
+    // seconds to connect to the server (then "cannot be reached: timeout expired"); 0: no limit.
     int CommandTimeout = 30;
     int ConnectionTimeout = 15;
+    // Stored; they have no effect.
     int IsolationLevel = 4096;
     int Mode = 16;
 
@@ -113,6 +122,23 @@ public:
     // Writes a cell of `cube` (Cell::setValue): equal allocation, inside the open transaction.
     void writeCell(const std::shared_ptr<AdoCube>& cube, std::span<const MemberId> cell, double value);
 
+    // What the connection has to tell the person since last asked, each a plain sentence: a server
+    // cube that was published again or removed (and what became of the pending changes), a commit
+    // whose answer was lost found to have landed. Emptied by the call.
+    QStringList takeNotices();
+    // The committed entries of the open server cubes that name no cell of their cube: left out of
+    // every value read.
+    struct SkippedEntry {
+        QString cube;
+        int64_t id = 0;
+        QString tuple, user;
+        QDateTime written;
+    };
+    std::vector<SkippedEntry> skippedEntries() const;
+    // The role this connection's server cubes are read and written as: the user the server records
+    // with every entry committed. Empty without an open server cube.
+    QString serverUser() const;
+
     // Test hooks: the last connection string opened and the texts given to Execute, in order.
     static QString lastConnectionString();
     static QStringList executedTexts();
@@ -122,6 +148,11 @@ private:
     void requireOpen() const;
     std::shared_ptr<AdoCube> openCubeFile(const QString& path);
     void afterWrite(const std::shared_ptr<AdoCube>& cube, size_t pendingBefore);
+    std::shared_ptr<AdoCube> openServer(const QString& name);
+    std::shared_ptr<AdoCube> cubeNamed(const QString& name, bool askServer);
+    std::shared_ptr<AdoCube> replaceGone(std::shared_ptr<AdoCube> cube);
+    void commitPending(std::shared_ptr<AdoCube> cube);
+    void commitOnce(const std::shared_ptr<AdoCube>& cube);
 
     bool open_ = false;
     bool inTransaction_ = false;
@@ -129,6 +160,7 @@ private:
     QString serverName_;
     QString catalogName_;  // a server connection's catalog
     std::vector<std::shared_ptr<AdoCube>> cubes_;
+    QStringList notices_;
 };
 
 // Whether a provider name is this provider ("MSOLAP", "MSOLAP.1", "MSOLAP.2", any letter case).

@@ -5,6 +5,7 @@
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
+#include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "runtime/format.h"
 #include "runtime/passing_points.h"
@@ -106,12 +107,14 @@ void Cellset::requireOpen() const {
 
 std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
     requireOpen();
+    // A server cube's reads keep to the connection's time limits.
+    const PgLimits limits(connection_->CommandTimeout, connection_->ConnectionTimeout);
     KCubeCore& core = *cube_->core;
     const KList<KPosition>& cols = query_->columns->positions();
     const KList<KPosition>& rows = query_->rows->positions();
     if (!query_->readAhead) {
-        // The first cell read reads the stored values of the whole grid at once.
-        query_->readAhead = true;
+        // The first cell read reads the stored values of the whole grid at once (again at the next
+        // read when this one was stopped).
         if (static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()) <= kReadAheadCells) {
             std::vector<std::vector<MemberId>> grid;
             grid.reserve(static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()));
@@ -124,6 +127,7 @@ std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
                 }
             prefetchCells(core, grid);
         }
+        query_->readAhead = true;
     }
     std::vector<MemberId> coordinate = query_->where;
     for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(m->id());

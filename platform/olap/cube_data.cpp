@@ -538,6 +538,20 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
                 for (size_t r = 0; r < batches[b].compactOfRank[p].size(); ++r)
                     if (batches[b].compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
             fillFromServer(batches[b].sig, *work[b].agg, filters);
+            // The cells read ahead before at this combination stay (another grid's, or the cells
+            // the write-back entries need).
+            Aggregates& fresh = *work[b].agg;
+            for (const auto& [cached, table] : cache_)
+                if (cached == batches[b].sig && table->partial && !table->wide)
+                    for (const auto& [key, slot] : table->slotOf) {
+                        if (fresh.slotOf.count(key)) continue;
+                        fresh.slotOf.emplace(key, static_cast<uint32_t>(fresh.rows.size()));
+                        fresh.rows.push_back(table->rows[slot]);
+                        fresh.values.insert(fresh.values.end(), table->values.begin() + static_cast<long>(slot) * measures,
+                                            table->values.begin() + static_cast<long>(slot + 1) * measures);
+                        fresh.counts.insert(fresh.counts.end(), table->counts.begin() + static_cast<long>(slot) * measures,
+                                            table->counts.begin() + static_cast<long>(slot + 1) * measures);
+                    }
             remember(batches[b].sig, std::move(work[b].agg));
         }
         return;

@@ -233,7 +233,42 @@ void writeAll(SqliteDb& db, const CubeData& cube) {
     db.exec("COMMIT", ctx);
 }
 
-void readAll(SqliteDb& db, const QString& path, CubeData& cube) {
+// One stored chunk of fact rows (a row of the facts table: row_count, members, vals, present),
+// checked against the cube's hierarchies and measures.
+void decodeChunk(const CubeData& cube, const QString& path, const SqliteStatement& f, FactChunk& out) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    const int rows = static_cast<int>(f.integer(0));
+    // The blobs as SQLite holds them (valid until the next step): they are copied once, into the
+    // columns.
+    auto blob = [&](int i) {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(f.handle(), i));
+        return QByteArray::fromRawData(data ? data : "", sqlite3_column_bytes(f.handle(), i));
+    };
+    const QByteArray members = blob(1), values = blob(2), present = blob(3);
+    if (rows < 0 || members.size() != qsizetype(rows) * 4 * hierarchies || values.size() != qsizetype(rows) * 8 * measures ||
+        present.size() != qsizetype(rows) * measures)
+        notACubeFile(path);
+    out.rows = rows;
+    out.members.resize(hierarchies);
+    out.values.resize(measures);
+    out.present.resize(measures);
+    for (int h = 0; h < hierarchies; ++h) {
+        auto& column = out.members[h];
+        column.resize(rows);
+        readLittleEndian<int32_t>(members, qsizetype(h) * rows * 4, column.data(), rows);
+        const int memberCount = static_cast<int>(cube.hierarchies[h].members.size());
+        for (int32_t m : column)
+            if (m < 0 || m >= memberCount) notACubeFile(path);
+    }
+    for (int m = 0; m < measures; ++m) {
+        out.values[m].resize(rows);
+        readLittleEndian<double>(values, qsizetype(m) * rows * 8, out.values[m].data(), rows);
+        out.present[m].assign(present.constData() + qsizetype(m) * rows, present.constData() + qsizetype(m + 1) * rows);
+    }
+}
+
+void readAll(SqliteDb& db, const QString& path, CubeData& cube, bool withFacts) {
     const QString ctx = QStringLiteral("The cube file %1 cannot be read").arg(path);
     {
         SqliteStatement s;
@@ -405,33 +440,19 @@ void readAll(SqliteDb& db, const QString& path, CubeData& cube) {
     cube.factMembers.assign(hierarchies, {});
     cube.factValues.assign(measures, {});
     cube.factPresent.assign(measures, {});
+    if (!withFacts) return;
     SqliteStatement f;
     f.prepare(db, "SELECT row_count, members, vals, present FROM facts ORDER BY chunk", ctx);
+    FactChunk chunk;
     while (f.step(ctx)) {
-        const int rows = static_cast<int>(f.integer(0));
-        const QByteArray members = f.blob(1), values = f.blob(2), present = f.blob(3);
-        if (rows < 0 || members.size() != qsizetype(rows) * 4 * hierarchies ||
-            values.size() != qsizetype(rows) * 8 * measures || present.size() != qsizetype(rows) * measures)
-            notACubeFile(path);
-        for (int h = 0; h < hierarchies; ++h) {
-            auto& column = cube.factMembers[h];
-            const size_t at = column.size();
-            column.resize(at + rows);
-            readLittleEndian<int32_t>(members, qsizetype(h) * rows * 4, column.data() + at, rows);
-            const int memberCount = static_cast<int>(cube.hierarchies[h].members.size());
-            for (size_t r = at; r < column.size(); ++r)
-                if (column[r] < 0 || column[r] >= memberCount) notACubeFile(path);
-        }
+        decodeChunk(cube, path, f, chunk);
+        for (int h = 0; h < hierarchies; ++h)
+            cube.factMembers[h].insert(cube.factMembers[h].end(), chunk.members[h].begin(), chunk.members[h].end());
         for (int m = 0; m < measures; ++m) {
-            auto& column = cube.factValues[m];
-            const size_t at = column.size();
-            column.resize(at + rows);
-            readLittleEndian<double>(values, qsizetype(m) * rows * 8, column.data() + at, rows);
-            auto& flags = cube.factPresent[m];
-            flags.insert(flags.end(), present.constData() + qsizetype(m) * rows,
-                         present.constData() + qsizetype(m + 1) * rows);
+            cube.factValues[m].insert(cube.factValues[m].end(), chunk.values[m].begin(), chunk.values[m].end());
+            cube.factPresent[m].insert(cube.factPresent[m].end(), chunk.present[m].begin(), chunk.present[m].end());
         }
-        cube.factCount += rows;
+        cube.factCount += chunk.rows;
     }
 }
 
@@ -460,21 +481,71 @@ void writeCubeFile(const QString& path, const CubeData& cube) {
     }
 }
 
-std::shared_ptr<const CubeData> CubeData::load(const QString& path) {
+namespace {
+
+// Opens a cube file into `db` and reads it, with its facts or without.
+std::shared_ptr<CubeData> openCube(SqliteDb& db, const QString& path, bool withFacts) {
     if (!QFileInfo(path).isFile()) raiseOlap(QStringLiteral("The cube file %1 cannot be found").arg(path));
-    SqliteDb db;
     if (!db.open(path, SqliteDb::Mode::ReadOnly)) notACubeFile(path);
     auto cube = std::make_shared<CubeData>();
     try {
-        readAll(db, path, *cube);
+        readAll(db, path, *cube, withFacts);
     } catch (const VtError& e) {
         // A damaged or foreign SQLite file reads as "not a cube file".
         if (e.description().startsWith(QStringLiteral("The cube file %1 cannot be read").arg(path))) notACubeFile(path);
         throw;
     }
+    return cube;
+}
+
+std::shared_ptr<CubeData> openDefinition(SqliteDb& db, const QString& path) { return openCube(db, path, false); }
+
+}  // namespace
+
+std::shared_ptr<const CubeData> CubeData::load(const QString& path) {
+    SqliteDb db;
+    auto cube = openCube(db, path, true);
     db.close();
     cube->prepare();
     return cube;
+}
+
+std::shared_ptr<CubeData> loadCubeDefinition(const QString& path) {
+    SqliteDb db;
+    auto cube = openDefinition(db, path);
+    db.close();
+    cube->prepare();
+    return cube;
+}
+
+struct FactChunks::State {
+    SqliteDb db;
+    SqliteStatement rows;
+    std::shared_ptr<CubeData> cube;  // the definition the chunks are checked against
+    QString path;
+};
+
+FactChunks::FactChunks(const QString& path) : FactChunks(path, 0, 1) {}
+
+FactChunks::FactChunks(const QString& path, int part, int parts) : state_(std::make_unique<State>()) {
+    state_->path = path;
+    state_->cube = openDefinition(state_->db, path);
+    const QString ctx = QStringLiteral("The cube file %1 cannot be read").arg(path);
+    SqliteStatement count;
+    count.prepare(state_->db, "SELECT coalesce(sum(row_count), 0) FROM facts", ctx);
+    if (count.step(ctx)) total_ = count.integer(0);
+    state_->rows.prepare(state_->db, "SELECT row_count, members, vals, present FROM facts WHERE chunk % ?1 = ?2 ORDER BY chunk", ctx);
+    state_->rows.bind(1, qint64(std::max(1, parts)));
+    state_->rows.bind(2, qint64(part));
+}
+
+FactChunks::~FactChunks() = default;
+
+bool FactChunks::next(FactChunk& chunk) {
+    const QString ctx = QStringLiteral("The cube file %1 cannot be read").arg(state_->path);
+    if (!state_->rows.step(ctx)) return false;
+    decodeChunk(*state_->cube, state_->path, state_->rows, chunk);
+    return true;
 }
 
 }  // namespace vt::olap

@@ -1,113 +1,328 @@
 #include "olap/fact_aggregates.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
 #include <limits>
-#include <unordered_map>
+#include <numeric>
 
 namespace vt::olap {
 
-namespace {
+// ----- MemberKey -----
 
-// Cells found by key, their figures kept side by side in flat arrays.
-class CellTable {
-public:
-    CellTable(const CubeData& cube, AggregateSet& out, size_t expected) : cube_(cube), out_(out), measures_(cube.def.measures.size()) {
-        index_.reserve(expected);
-    }
-
-    size_t cell(uint64_t key) {
-        const auto [it, added] = index_.try_emplace(key, out_.keys.size());
-        if (added) {
-            out_.keys.push_back(key);
-            out_.facts.push_back(0);
-            for (size_t m = 0; m < measures_; ++m) {
-                const AggregateFunction f = cube_.def.measures[m].function;
-                out_.values.push_back(f == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
-                                      : f == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
-                                                                    : 0.0);
-                out_.counts.push_back(0);
-            }
-        }
-        return it->second;
-    }
-
-    void combine(size_t cell, size_t m, double v, int64_t count) {
-        double& into = out_.values[cell * measures_ + m];
-        switch (cube_.def.measures[m].function) {
-        case AggregateFunction::Min: into = std::min(into, v); break;
-        case AggregateFunction::Max: into = std::max(into, v); break;
-        case AggregateFunction::Count: break;
-        default: into += v; break;
-        }
-        out_.counts[cell * measures_ + m] += count;
-    }
-
-private:
-    const CubeData& cube_;
-    AggregateSet& out_;
-    size_t measures_;
-    std::unordered_map<uint64_t, size_t> index_;
-};
-
-}  // namespace
-
-void FactAggregates::members(const AggregateSet& s, size_t i, std::vector<int>& out) const {
-    out.resize(radix.size());
-    uint64_t key = s.keys[i];
-    for (size_t h = radix.size(); h-- > 0;) {
-        out[h] = static_cast<int>(key % radix[h]);
-        key /= radix[h];
+MemberKey::MemberKey(const CubeData& cube, std::vector<int> order) : order_(std::move(order)) {
+    uint64_t space = 1;
+    for (int h : order_) {
+        const uint64_t r = std::max<uint64_t>(1, cube.hierarchies[h].members.size());
+        radix_.push_back(r);
+        if (space > std::numeric_limits<uint64_t>::max() / r) fits_ = false;
+        else space *= r;
     }
 }
 
-FactAggregates aggregateFacts(const CubeData& cube, const std::vector<std::vector<int>>& keptFor) {
-    FactAggregates out;
-    const int hierarchies = static_cast<int>(cube.hierarchies.size());
-    const size_t measures = cube.def.measures.size();
-    if (hierarchies == 0 || hierarchies > 30) return out;
-    out.radix.resize(hierarchies);
-    uint64_t space = 1;
-    for (int h = 0; h < hierarchies; ++h) {
-        out.radix[h] = std::max<uint64_t>(1, cube.hierarchies[h].members.size());
-        if (space > std::numeric_limits<uint64_t>::max() / out.radix[h]) return FactAggregates{out.radix, {}};
-        space *= out.radix[h];
-    }
+uint64_t MemberKey::encode(const int* membersByHierarchy) const {
+    uint64_t key = 0;
+    for (size_t p = 0; p < order_.size(); ++p) key = key * radix_[p] + static_cast<uint64_t>(membersByHierarchy[order_[p]]);
+    return key;
+}
 
-    out.sets.reserve(hierarchies >= 2 ? hierarchies + 1 : 1);
-    AggregateSet& full = out.sets.emplace_back();
-    {
-        CellTable table(cube, full, static_cast<size_t>(std::min<int64_t>(cube.factCount, 1 << 22)));
-        for (int row = 0; row < cube.factCount; ++row) {
-            uint64_t key = 0;
-            for (int h = 0; h < hierarchies; ++h) key = key * out.radix[h] + static_cast<uint64_t>(keptFor[h][cube.factMembers[h][row]]);
-            const size_t cell = table.cell(key);
-            ++full.facts[cell];
-            for (size_t m = 0; m < measures; ++m)
-                if (cube.factPresent[m][row]) table.combine(cell, m, cube.factValues[m][row], 1);
+void MemberKey::decode(uint64_t key, int* membersByHierarchy) const {
+    for (size_t p = order_.size(); p-- > 0;) {
+        membersByHierarchy[order_[p]] = static_cast<int>(key % radix_[p]);
+        key /= radix_[p];
+    }
+}
+
+// ----- CellSums -----
+
+CellSums::CellSums(std::vector<AggregateFunction> functions) : functions_(std::move(functions)) {
+    slots_.assign(1024, 0);
+    mask_ = slots_.size() - 1;
+}
+
+size_t CellSums::cell(uint64_t key) {
+    uint64_t at = (key * 0x9E3779B97F4A7C15ull) >> 20;
+    for (;; ++at) {
+        uint32_t& slot = slots_[at & mask_];
+        if (slot == 0) {
+            const size_t made = keys_.size();
+            slot = static_cast<uint32_t>(made + 1);
+            keys_.push_back(key);
+            facts_.push_back(0);
+            for (AggregateFunction f : functions_) {
+                values_.push_back(f == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
+                                  : f == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
+                                                                : 0.0);
+                counts_.push_back(0);
+            }
+            if (keys_.size() * 2 > slots_.size()) grow();
+            return made;
+        }
+        if (keys_[slot - 1] == key) return slot - 1;
+    }
+}
+
+void CellSums::grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    mask_ = slots_.size() - 1;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        uint64_t at = (keys_[i] * 0x9E3779B97F4A7C15ull) >> 20;
+        while (slots_[at & mask_] != 0) ++at;
+        slots_[at & mask_] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+namespace {
+
+void combine(AggregateFunction f, double& into, double v) {
+    switch (f) {
+    case AggregateFunction::Min: into = std::min(into, v); break;
+    case AggregateFunction::Max: into = std::max(into, v); break;
+    case AggregateFunction::Count: break;
+    default: into += v; break;
+    }
+}
+
+}  // namespace
+
+void CellSums::addFact(uint64_t key, const FactChunk& chunk, int row) {
+    const size_t c = cell(key);
+    ++facts_[c];
+    const size_t measures = functions_.size();
+    for (size_t m = 0; m < measures; ++m)
+        if (chunk.present[m][row]) {
+            combine(functions_[m], values_[c * measures + m], chunk.values[m][row]);
+            ++counts_[c * measures + m];
+        }
+}
+
+void CellSums::addSums(uint64_t key, int64_t facts, const double* values, const int64_t* counts) {
+    const size_t c = cell(key);
+    facts_[c] += facts;
+    const size_t measures = functions_.size();
+    for (size_t m = 0; m < measures; ++m)
+        if (counts[m]) {
+            combine(functions_[m], values_[c * measures + m], values[m]);
+            counts_[c * measures + m] += counts[m];
+        }
+}
+
+void CellSums::addCell(uint64_t key, const CellSums& from, size_t cellFrom) {
+    const size_t c = cell(key);
+    facts_[c] += from.facts_[cellFrom];
+    const size_t measures = functions_.size();
+    for (size_t m = 0; m < measures; ++m)
+        if (const int64_t n = from.counts_[cellFrom * measures + m]) {
+            combine(functions_[m], values_[c * measures + m], from.values_[cellFrom * measures + m]);
+            counts_[c * measures + m] += n;
+        }
+}
+
+std::vector<uint32_t> CellSums::sortedByKey() const {
+    std::vector<uint32_t> order(keys_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
+    return order;
+}
+
+size_t CellSums::bytes() const {
+    return keys_.capacity() * 8 + facts_.capacity() * 8 + values_.capacity() * 8 + counts_.capacity() * 8 + slots_.capacity() * 4;
+}
+
+// ----- AggregationBuilder -----
+
+AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts)
+    : cube_(cube), key_(cube, std::move(order)), levels_(std::move(levels)) {
+    std::vector<AggregateFunction>& functions = functions_;
+    for (const MeasureDef& m : cube.def.measures) functions.push_back(m.function);
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    keptAt_.resize(hierarchies);
+    for (int h = 0; h < hierarchies; ++h) {
+        const auto& members = cube.hierarchies[h].members;
+        int depths = 1;
+        for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
+        keptAt_[h].assign(depths, std::vector<int>(members.size()));
+        for (int d = 0; d < depths; ++d)
+            for (size_t m = 0; m < members.size(); ++m) {
+                int a = static_cast<int>(m);
+                while (members[a].depth > d) a = members[a].parent;
+                keptAt_[h][d][m] = a;
+            }
+    }
+    // Each aggregation is summed from the smallest finer one of the set (fewest possible cells),
+    // else from the facts.
+    // Per hierarchy and depth, the members a column kept at that depth can hold.
+    std::vector<std::vector<int64_t>> values(hierarchies);
+    for (int h = 0; h < hierarchies; ++h) {
+        values[h].assign(keptAt_[h].size(), 0);
+        for (size_t d = 0; d < values[h].size(); ++d)
+            for (const MemberData& m : cube.hierarchies[h].members)
+                values[h][d] += m.depth == static_cast<int>(d) || (m.depth < static_cast<int>(d) && m.children.empty());
+    }
+    auto cellSpace = [&](const std::vector<int>& l) {
+        double space = 1;
+        for (int h = 0; h < hierarchies; ++h)
+            if (l[h] >= 0) space *= static_cast<double>(std::max<int64_t>(1, values[h][l[h]]));
+        return space;
+    };
+    source_.assign(levels_.size(), -1);
+    for (size_t a = 0; a < levels_.size(); ++a) {
+        double best = std::numeric_limits<double>::infinity();
+        for (size_t b = 0; b < levels_.size(); ++b) {
+            if (a == b || levels_[a] == levels_[b]) continue;
+            bool finer = true;
+            for (int h = 0; h < hierarchies; ++h) finer = finer && levels_[b][h] >= levels_[a][h];
+            if (finer && cellSpace(levels_[b]) < best) {
+                best = cellSpace(levels_[b]);
+                source_[a] = static_cast<int>(b);
+            }
         }
     }
-    if (hierarchies < 2) return out;
+    for (size_t a = 0; a < levels_.size(); ++a) sums_.emplace_back(functions);
+    // Those summed from the facts go into an array when it would hold no more than a few times the
+    // cells the facts are expected to fill (C (1 - e^(-facts / C)) of C).
+    dense_.resize(levels_.size());
+    for (size_t a = 0; a < levels_.size(); ++a) {
+        if (source_[a] >= 0) continue;
+        const double space = cellSpace(levels_[a]);
+        const double expected = space * -std::expm1(-static_cast<double>(std::max<int64_t>(facts, 1)) / space);
+        if (space > (1 << 22) || space > std::max(65536.0, 4 * expected)) continue;
+        auto d = std::make_unique<Dense>();
+        uint64_t stride = 1;
+        d->index.resize(hierarchies);
+        d->member.resize(hierarchies);
+        d->stride.resize(hierarchies);
+        for (int h = hierarchies; h-- > 0;) {
+            const auto& members = cube.hierarchies[h].members;
+            d->index[h].assign(members.size(), 0);
+            const int level = levels_[a][h];
+            if (level < 0) {
+                d->member[h] = {0};
+            } else {
+                std::vector<int> at(members.size(), -1);
+                for (size_t m = 0; m < members.size(); ++m) {
+                    const int k = keptAt_[h][level][m];
+                    if (at[k] < 0) {
+                        at[k] = static_cast<int>(d->member[h].size());
+                        d->member[h].push_back(k);
+                    }
+                    d->index[h][m] = static_cast<uint32_t>(at[k]);
+                }
+                if (d->member[h].empty()) d->member[h] = {0};
+            }
+            d->stride[h] = stride;
+            stride *= d->member[h].size();
+        }
+        d->cells = stride;
+        dense_[a] = std::move(d);
+    }
+}
+
+void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
+    const int hierarchies = static_cast<int>(cube_.hierarchies.size());
+    if (Dense* d = dense_[a].get()) {
+        const size_t measures = functions_.size();
+        if (d->facts.empty()) {
+            // The array is made on the summing thread when the first facts come.
+            d->facts.assign(d->cells, 0);
+            d->counts.assign(d->cells * measures, 0);
+            d->values.resize(d->cells * measures);
+            for (uint64_t c = 0; c < d->cells; ++c)
+                for (size_t m = 0; m < measures; ++m)
+                    d->values[c * measures + m] = functions_[m] == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
+                                                  : functions_[m] == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
+                                                                                             : 0.0;
+        }
+        for (int row = 0; row < chunk.rows; ++row) {
+            uint64_t cell = 0;
+            for (int h = 0; h < hierarchies; ++h) cell += d->index[h][chunk.members[h][row]] * d->stride[h];
+            ++d->facts[cell];
+            for (size_t m = 0; m < measures; ++m)
+                if (chunk.present[m][row]) {
+                    combine(functions_[m], d->values[cell * measures + m], chunk.values[m][row]);
+                    ++d->counts[cell * measures + m];
+                }
+        }
+        return;
+    }
     std::vector<int> members(hierarchies);
-    for (int drop = 0; drop < hierarchies; ++drop) {
-        const AggregateSet& from = out.sets.front();
-        AggregateSet fewer;
-        fewer.set = drop;
-        CellTable table(cube, fewer, from.cells());
-        const auto& dropped = cube.hierarchies[drop].members;
-        for (size_t i = 0; i < from.cells(); ++i) {
-            out.members(from, i, members);
-            while (dropped[members[drop]].parent >= 0) members[drop] = dropped[members[drop]].parent;
-            uint64_t key = 0;
-            for (int h = 0; h < hierarchies; ++h) key = key * out.radix[h] + static_cast<uint64_t>(members[h]);
-            const size_t cell = table.cell(key);
-            fewer.facts[cell] += from.facts[i];
-            for (size_t m = 0; m < measures; ++m)
-                if (const int64_t count = from.counts[i * measures + m])
-                    table.combine(cell, m, from.values[i * measures + m], count);
-        }
-        out.sets.push_back(std::move(fewer));
+    for (int row = 0; row < chunk.rows; ++row) {
+        for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], chunk.members[h][row]);
+        sums_[a].addFact(key_.encode(members.data()), chunk, row);
     }
-    return out;
+}
+
+void AggregationBuilder::addFacts(const FactChunk& chunk) {
+    // The aggregations summed from the facts, dealt out to a few threads.
+    std::vector<size_t> roots;
+    for (size_t a = 0; a < levels_.size(); ++a)
+        if (source_[a] < 0) roots.push_back(a);
+    const size_t threads = std::min<size_t>(roots.size(), std::max(1u, std::thread::hardware_concurrency() / 2));
+    auto work = [&](size_t t) {
+        for (size_t i = t; i < roots.size(); i += threads) sumFacts(roots[i], chunk);
+    };
+    std::vector<std::future<void>> running;
+    for (size_t t = 1; t < threads; ++t) running.push_back(std::async(std::launch::async, work, t));
+    if (threads > 0) work(0);
+    for (auto& r : running) r.get();
+}
+
+void AggregationBuilder::finish() {
+    const int hierarchies = static_cast<int>(cube_.hierarchies.size());
+    const size_t measures = functions_.size();
+    const size_t threads = std::max(1u, std::thread::hardware_concurrency() / 2);
+    // Runs work(a) for the given aggregations on a few threads.
+    auto each = [&](const std::vector<size_t>& list, const std::function<void(size_t)>& work) {
+        std::atomic<size_t> next{0};
+        auto run = [&] {
+            for (size_t i; (i = next++) < list.size();) work(list[i]);
+        };
+        std::vector<std::future<void>> running;
+        for (size_t t = 1; t < std::min(threads, list.size()); ++t) running.push_back(std::async(std::launch::async, run));
+        run();
+        for (auto& r : running) r.get();
+    };
+    // The arrays into cells.
+    std::vector<size_t> arrays;
+    for (size_t a = 0; a < levels_.size(); ++a)
+        if (dense_[a]) arrays.push_back(a);
+    each(arrays, [&](size_t a) {
+        std::unique_ptr<Dense> d = std::move(dense_[a]);
+        std::vector<int> members(hierarchies);
+        for (uint64_t cell = 0; cell < d->facts.size(); ++cell) {
+            if (d->facts[cell] == 0) continue;
+            for (int h = 0; h < hierarchies; ++h) members[h] = d->member[h][(cell / d->stride[h]) % d->member[h].size()];
+            sums_[a].addSums(key_.encode(members.data()), d->facts[cell], &d->values[cell * measures], &d->counts[cell * measures]);
+        }
+    });
+    // Then each from its source, a source before those it serves.
+    std::vector<bool> done(levels_.size());
+    for (size_t a = 0; a < levels_.size(); ++a) done[a] = source_[a] < 0;
+    for (;;) {
+        std::vector<size_t> ready;
+        for (size_t a = 0; a < levels_.size(); ++a)
+            if (!done[a] && done[source_[a]]) ready.push_back(a);
+        if (ready.empty()) break;
+        each(ready, [&](size_t a) {
+            std::vector<int> members(hierarchies);
+            const CellSums& from = sums_[source_[a]];
+            for (size_t c = 0; c < from.cells(); ++c) {
+                key_.decode(from.key(c), members.data());
+                for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], members[h]);
+                sums_[a].addCell(key_.encode(members.data()), from, c);
+            }
+        });
+        for (size_t a : ready) done[a] = true;
+    }
+}
+
+size_t AggregationBuilder::bytes() const {
+    size_t total = 0;
+    for (const CellSums& s : sums_) total += s.bytes();
+    return total;
 }
 
 }  // namespace vt::olap

@@ -1,35 +1,108 @@
 #pragma once
-// The facts of a cube summed into coarser cells in memory, as an OLAP server keeps aggregations:
-// the full set (each fact's member of every hierarchy replaced by the member kept for it) and, for
-// two or more hierarchies, one set per hierarchy k with k at its top level only.
+// The facts of a cube summed into the cells of several aggregations (aggregate_plan.h) while they
+// stream by a chunk at a time, as a server keeps them beside the facts. Only the aggregations that
+// no finer one of the set serves are summed from the facts (side by side on a few threads, into an
+// array of every possible cell when those are few, else into a hash table); the others are summed
+// afterwards from the smallest finer one. Memory is what the cells take, however many facts pass.
 //
-//   FactAggregates a = aggregateFacts(cube, keptFor);   // keptFor[h][member]: the member kept
-//   for (const AggregateSet& s : a.sets)
-//       for (size_t i = 0; i < s.cells(); ++i) a.members(s, i, members);  // and s.values[i * measures + m]
+//   AggregationBuilder b(cube, order, {{1, 2, 0}, {2, 1, 1}});   // order: hierarchies, first = most significant
+//   for (FactChunk chunk; facts.next(chunk);) b.addFacts(chunk);
+//   b.finish();
+//   for (size_t i : b.cells(0).sortedByKey()) b.key().decode(b.cells(0).key(i), members);
 
+#include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
+#include "olap/cube_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vt::olap {
 
-struct AggregateSet {
-    int64_t set = -1;                  // -1: the full set; else the hierarchy kept at its top level
-    std::vector<uint64_t> keys;        // per cell: its members in mixed radix
-    std::vector<int64_t> facts;        // per cell: how many facts it sums
-    std::vector<double> values;        // per cell and measure (cell * measures + m)
-    std::vector<int64_t> counts;       // per cell and measure: the facts with a value
-    size_t cells() const { return keys.size(); }
+// A cell's members as one number: each hierarchy's member ordinal in mixed radix, the hierarchies
+// in the given order (so that keys sort as the members do, the first hierarchy first).
+class MemberKey {
+public:
+    MemberKey() = default;
+    MemberKey(const CubeData& cube, std::vector<int> order);
+    bool fits() const { return fits_; }  // false when the members do not number within 64 bits
+    const std::vector<int>& order() const { return order_; }
+    uint64_t encode(const int* membersByHierarchy) const;
+    void decode(uint64_t key, int* membersByHierarchy) const;
+
+private:
+    std::vector<int> order_;
+    std::vector<uint64_t> radix_;  // by position in the order
+    bool fits_ = true;
 };
 
-struct FactAggregates {
-    std::vector<uint64_t> radix;       // per hierarchy: the numbers its members take
-    std::vector<AggregateSet> sets;    // empty when the members do not number within 64 bits
-    // The members of cell `i` of `s`, one per hierarchy.
-    void members(const AggregateSet& s, size_t i, std::vector<int>& out) const;
+// Cells by key: the facts each sums, and per measure its function over the values and their count.
+class CellSums {
+public:
+    explicit CellSums(std::vector<AggregateFunction> functions);
+    void addFact(uint64_t key, const FactChunk& chunk, int row);
+    void addCell(uint64_t key, const CellSums& from, size_t cell);
+    // A cell summed elsewhere: its facts, and per measure its value and count.
+    void addSums(uint64_t key, int64_t facts, const double* values, const int64_t* counts);
+
+    size_t cells() const { return keys_.size(); }
+    uint64_t key(size_t i) const { return keys_[i]; }
+    int64_t facts(size_t i) const { return facts_[i]; }
+    double value(size_t i, int m) const { return values_[i * functions_.size() + m]; }
+    int64_t count(size_t i, int m) const { return counts_[i * functions_.size() + m]; }
+    // The cells in the order of their keys.
+    std::vector<uint32_t> sortedByKey() const;
+    size_t bytes() const;
+
+private:
+    size_t cell(uint64_t key);
+    void grow();
+    std::vector<AggregateFunction> functions_;
+    std::vector<uint64_t> keys_;
+    std::vector<int64_t> facts_;
+    std::vector<double> values_;    // cell * measures + m
+    std::vector<int64_t> counts_;   // the same
+    std::vector<uint32_t> slots_;   // open addressing: cell + 1, 0 free
+    uint64_t mask_ = 0;
 };
 
-FactAggregates aggregateFacts(const CubeData& cube, const std::vector<std::vector<int>>& keptFor);
+class AggregationBuilder {
+public:
+    // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none; its key
+    // part is 0).
+    // `facts`: about how many facts will pass (it sizes the arrays).
+    AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts = 0);
+    const MemberKey& key() const { return key_; }
+    const std::vector<std::vector<int>>& levels() const { return levels_; }
+    void addFacts(const FactChunk& chunk);
+    // Sums the aggregations served by finer ones; call once, after the last chunk.
+    void finish();
+    const CellSums& cells(size_t aggregation) const { return sums_[aggregation]; }
+    size_t bytes() const;
+
+private:
+    // An aggregation summed from the facts into an array of every possible cell.
+    struct Dense {
+        std::vector<std::vector<uint32_t>> index;   // [hierarchy][member]: the index of the member kept for it among the level's
+        std::vector<std::vector<int>> member;       // [hierarchy][index]: that member
+        std::vector<uint64_t> stride;               // per hierarchy
+        uint64_t cells = 0;                         // the array's size (made when the first facts come)
+        std::vector<int64_t> facts;
+        std::vector<double> values;                 // cell * measures + m
+        std::vector<int64_t> counts;
+    };
+    void sumFacts(size_t aggregation, const FactChunk& chunk);
+    // The member kept for `member` of hierarchy h at depth `level`.
+    int kept(int h, int level, int member) const { return keptAt_[h][level][member]; }
+    const CubeData& cube_;
+    MemberKey key_;
+    std::vector<std::vector<int>> levels_;
+    std::vector<int> source_;                           // per aggregation: the finer one it is summed from, -1 the facts
+    std::vector<std::vector<std::vector<int>>> keptAt_;  // [hierarchy][depth][member]
+    std::vector<CellSums> sums_;
+    std::vector<std::unique_ptr<Dense>> dense_;          // per aggregation summed from the facts into an array
+    std::vector<AggregateFunction> functions_;
+};
 
 }  // namespace vt::olap

@@ -5,6 +5,7 @@
 #include "olap/k_cube_core.h"
 #include "olap/k_mdstore.h"
 #include "olap/k_session.h"
+#include "olap/olap_error.h"
 #include "olap/query_text.h"
 
 #include <QDomDocument>
@@ -93,8 +94,9 @@ void KCells::getValue(int rowPosition, int columnPosition, int& status, Variant&
                         grid.push_back(std::move(cell));
                     }
                 prefetchCells(*core, grid);
-            } catch (const VtError&) {
-                // Each cell reports its own fault when it is read.
+            } catch (const VtError& e) {
+                // Each cell reports its own fault when it is read; a read that was stopped stops.
+                if (stopsTheRead(e)) throw;
             }
         }
     }

@@ -4,11 +4,13 @@
 #include "olap/connection_string.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
+#include "olap/olap_error.h"
 #include "olap/server_cube.h"
 #include "runtime/files.h"
 #include "runtime/passing_points.h"
 
 #include <QHash>
+#include <optional>
 
 namespace vt::olap {
 
@@ -66,24 +68,32 @@ DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDat
 KSessionRef KCube::session() {
     std::shared_ptr<KCubeCore> core = core_.lock();
     const std::shared_ptr<KConnectionState> state = connection_.lock();
-    if (!core && info_.server) {
-        ServerCubeEntry entry;
-        entry.id = info_.serverCubeId;
-        entry.catalog = info_.catalogName;
-        entry.cube = info_.name;
-        entry.writeEnabled = info_.writeEnabled;
-        const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : nullptr;
-        core = KCubeCore::over(pg ? openServerCube(pg, entry) : openServerCube(info_.serverText, info_.catalogName, info_.name), QString());
+    auto adopt = [&](std::shared_ptr<KCubeCore> opened) {
+        core = std::move(opened);
         core->setCubeEntry(shared_from_this());
         core_ = core;
         if (state) state->cores.push_back(core);
+    };
+    if (info_.server) {
+        // The cube as the server has it now: published again since it was listed (write-enabled
+        // or not, other members), the new one is opened.
+        const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : PgConnection::shared(info_.serverText);
+        const std::optional<ServerCubeEntry> now = findServerCube(*pg, info_.catalogName, info_.name);
+        if (!now) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(info_.name, info_.catalogName));
+        info_.serverCubeId = now->id;
+        info_.writeEnabled = now->writeEnabled;
+        info_.description = now->description;
+        info_.updated = now->updated;
+        info_.updatedBy = now->updatedBy;
+        if (core) {
+            const ServerCube* open = serverCubeOf(core->data());
+            if (!open || open->entry().id != now->id || open->entry().published != now->published ||
+                open->entry().writeEnabled != now->writeEnabled)
+                core.reset();
+        }
+        if (!core) adopt(KCubeCore::over(openServerCube(pg, *now), QString()));
     }
-    if (!core) {
-        core = KCubeCore::open(info_.path);
-        core->setCubeEntry(shared_from_this());
-        core_ = core;
-        if (state) state->cores.push_back(core);
-    }
+    if (!core) adopt(KCubeCore::open(info_.path));
     if (state) state->catalogName = info_.catalogName;
     return core->share(core->session());
 }
@@ -116,23 +126,30 @@ void KConnection::connect(const QString& provider, const QString& server, const 
         openLocalCube(provider, server);
         return;
     }
-    // A connection string names the server (Data Source, else Location) and may name a catalog.
+    // A connection string names the server (Data Source, else Location) and may name a catalog;
+    // any other text is the server's name as typed.
     QString name = server.trimmed();
     QString catalog;
     if (name.contains(QLatin1Char('='))) {
-        const ConnectionString cs = ConnectionString::parse(name);
-        name = cs.value(QStringLiteral("DATA SOURCE"));
-        if (name.isEmpty()) name = cs.value(QStringLiteral("LOCATION"));
-        catalog = cs.value(QStringLiteral("INITIAL CATALOG"));
-        if (name.isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
-        if (fileExists(name)) {
-            openLocalCube(provider, name);
-            return;
+        std::optional<ConnectionString> cs;
+        try {
+            cs = ConnectionString::parse(name);
+        } catch (const VtError&) {
+        }
+        if (cs && (cs->contains(QStringLiteral("DATA SOURCE")) || cs->contains(QStringLiteral("LOCATION")))) {
+            name = cs->value(QStringLiteral("DATA SOURCE"));
+            if (name.isEmpty()) name = cs->value(QStringLiteral("LOCATION"));
+            catalog = cs->value(QStringLiteral("INITIAL CATALOG"));
+            if (name.trimmed().isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
+            if (fileExists(name)) {
+                openLocalCube(provider, name);
+                return;
+            }
         }
     }
     auto state = std::make_shared<KConnectionState>();
     state->serverName = name;
-    state->pg = PgConnection::open(name);
+    state->pg = PgConnection::shared(name);
     state->catalogs = readServer(*state->pg, state);
     if (!catalog.isEmpty()) {
         const KCatalogRef named = state->catalogs.find(catalog);

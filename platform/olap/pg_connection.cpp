@@ -1,13 +1,19 @@
 #include "olap/pg_connection.h"
 
 #include "olap/olap_error.h"
+#include "runtime/waiting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace vt::olap {
@@ -35,11 +41,70 @@ bool serviceDefined(const QString& name) {
     return false;
 }
 
+// libpq's message on one line: its lines are sentences (the reason, then a hint), kept apart.
 QString oneLine(const char* message) {
-    QString s = QString::fromUtf8(message).trimmed();
-    s.replace(QRegularExpression(QStringLiteral("\\s*\\n\\s*")), QStringLiteral(" "));
+    QStringList parts;
+    for (const QString& line : QString::fromUtf8(message).split(QLatin1Char('\n'))) {
+        const QString piece = line.simplified();
+        if (!piece.isEmpty()) parts << piece;
+    }
+    QString out;
+    for (const QString& piece : parts) {
+        if (!out.isEmpty()) {
+            const QChar last = out.back();
+            out += (last == QLatin1Char('.') || last == QLatin1Char('?') || last == QLatin1Char('!') || last == QLatin1Char(':') ||
+                    last == QLatin1Char(';'))
+                       ? QStringLiteral(" ")
+                       : QStringLiteral(". ");
+        }
+        out += piece;
+    }
+    return out;
+}
+
+// The current time limits and activity of this thread.
+struct CallSettings {
+    int commandSeconds = 0;
+    int connectSeconds = -1;  // -1: the default
+    QString activity;
+};
+thread_local CallSettings t_settings;
+
+int defaultConnectSeconds() {
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("PGCONNECT_TIMEOUT", &ok);
+    return ok && fromEnvironment >= 0 ? fromEnvironment : 15;
+}
+
+// The shared connections, by server text and the environment that names the database.
+struct SharedConnections {
+    std::mutex mutex;
+    QHash<QString, std::weak_ptr<PgConnection>> byKey;
+};
+SharedConnections& sharedConnections() {
+    static SharedConnections s;
     return s;
 }
+QString sharedKey(const QString& server) {
+    QStringList key{server.trimmed()};
+    for (const char* name : {"PGDATABASE", "PGSERVICE", "PGSERVICEFILE", "PGHOST", "PGPORT", "PGUSER"})
+        key << qEnvironmentVariable(name);
+    return key.join(QChar(1));
+}
+
+// Parameters as libpq takes them: UTF-8 texts, a null QString as SQL NULL.
+struct TextParams {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    explicit TextParams(const QStringList& params) {
+        texts.reserve(params.size());
+        for (const QString& p : params) {
+            texts.push_back(p.toUtf8());
+            values.push_back(p.isNull() ? nullptr : texts.back().constData());
+        }
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
 
 }  // namespace
 
@@ -72,12 +137,44 @@ QByteArray PgResult::bytes(int row, int column) const {
     return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
 }
 
+// ----- limits and activity -----
+
+PgLimits::PgLimits(int commandSeconds, int connectSeconds) : command_(t_settings.commandSeconds), connect_(t_settings.connectSeconds) {
+    t_settings.commandSeconds = std::max(0, commandSeconds);
+    t_settings.connectSeconds = std::max(0, connectSeconds);
+}
+PgLimits::~PgLimits() {
+    t_settings.commandSeconds = command_;
+    t_settings.connectSeconds = connect_;
+}
+int PgLimits::commandSeconds() { return t_settings.commandSeconds; }
+int PgLimits::connectSeconds() { return t_settings.connectSeconds < 0 ? defaultConnectSeconds() : t_settings.connectSeconds; }
+
+PgActivity::PgActivity(QString text) : previous_(std::move(t_settings.activity)) { t_settings.activity = std::move(text); }
+PgActivity::~PgActivity() { t_settings.activity = std::move(previous_); }
+QString PgActivity::current() { return t_settings.activity; }
+
 // ----- PgConnection -----
 
-std::shared_ptr<PgConnection> PgConnection::open(const QString& server) {
-    std::shared_ptr<PgConnection> pg(new PgConnection());
-    pg->server_ = server.trimmed();
-    const PgTarget t = pgTargetOf(server);
+// One call's state, shared by the worker, the waiting thread and the thread that cancels it.
+struct PgConnection::Call {
+    std::mutex mutex;
+    bool cancelRequested = false;
+    bool running = false;  // a statement is on the server
+    std::shared_ptr<pg_cancel> cancel;
+    int socket = -1;
+    std::atomic<bool> stop{false};
+};
+
+struct PgConnection::Outcome {
+    WaitEnd end = WaitEnd::Finished;
+    bool connected = false;
+    bool abandoned = false;  // cancelled before the statement was sent
+    QString why;             // why no connection was made
+};
+
+bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
+    const PgTarget t = pgTargetOf(server_);
     std::vector<QByteArray> keys, values;
     auto add = [&](const char* k, const QString& v) {
         keys.emplace_back(k);
@@ -88,9 +185,13 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& server) {
     if (!t.port.isEmpty()) add("port", t.port);
     if (t.service.isEmpty() && qEnvironmentVariableIsEmpty("PGDATABASE") && qEnvironmentVariableIsEmpty("PGSERVICE"))
         add("dbname", QStringLiteral("vantrel"));
-    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT")) add("connect_timeout", QStringLiteral("10"));
+    if (connectSeconds > 0) add("connect_timeout", QString::number(std::max(2, connectSeconds)));
     add("application_name", QStringLiteral("vantrel"));
     add("client_encoding", QStringLiteral("UTF8"));
+    // A server that went away without a word is noticed within a minute or so.
+    add("keepalives_idle", QStringLiteral("30"));
+    add("keepalives_interval", QStringLiteral("10"));
+    add("keepalives_count", QStringLiteral("3"));
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -98,9 +199,125 @@ std::shared_ptr<PgConnection> PgConnection::open(const QString& server) {
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    pg->conn_ = PQconnectdbParams(k.data(), v.data(), 0);
-    if (!pg->conn_ || PQstatus(pg->conn_) != CONNECTION_OK) pg->raiseUnreachable();
-    PQclear(PQexec(pg->conn_, "SET client_min_messages = warning"));
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(connectSeconds);
+    pg_conn* fresh = PQconnectStartParams(k.data(), v.data(), 0);
+    if (!fresh) {
+        why = QStringLiteral("out of memory");
+        return false;
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(fresh) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (call.stop.load()) {
+            PQfinish(fresh);
+            why = QStringLiteral("the connection was not waited for");
+            return false;
+        }
+        if (connectSeconds > 0 && Clock::now() >= deadline) {
+            PQfinish(fresh);
+            why = QStringLiteral("timeout expired");
+            return false;
+        }
+        pollfd p{PQsocket(fresh), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = p.fd >= 0 ? ::poll(&p, 1, 50) : 1;
+        if (ready != 0) state = PQconnectPoll(fresh);
+    }
+    if (PQstatus(fresh) != CONNECTION_OK) {
+        why = oneLine(PQerrorMessage(fresh));
+        if (why.isEmpty()) why = QStringLiteral("the connection was refused");
+        PQfinish(fresh);
+        return false;
+    }
+    PQclear(PQexec(fresh, "SET client_min_messages = warning"));
+    if (conn_) PQfinish(conn_);
+    conn_ = fresh;
+    return true;
+}
+
+PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work) {
+    lastSqlState_.clear();
+    const auto call = std::make_shared<Call>();
+    Outcome outcome;
+    const int connectSeconds = PgLimits::connectSeconds();
+    const bool connecting = !conn_ || PQstatus(conn_) != CONNECTION_OK;
+    const QString waitingFor = connecting ? QStringLiteral("Connecting to the OLAP server '%1'...").arg(server_)
+                                          : QStringLiteral("Waiting for the OLAP server '%1'...").arg(server_);
+    const QString activity = PgActivity::current();
+
+    OutsideWork outside;
+    outside.what = activity.isEmpty() || connecting ? waitingFor : activity + QLatin1Char('\n') + waitingFor;
+    outside.timeoutMs = PgLimits::commandSeconds() * 1000;
+    outside.run = [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            if (!connectLocked(*call, connectSeconds, outcome.why)) return;
+        }
+        outcome.connected = true;
+        {
+            std::lock_guard<std::mutex> state(call->mutex);
+            if (call->cancelRequested) {
+                outcome.abandoned = true;
+                return;
+            }
+            call->cancel = std::shared_ptr<pg_cancel>(PQgetCancel(conn_), PQfreeCancel);
+            call->socket = PQsocket(conn_);
+            call->running = true;
+        }
+        work(conn_);
+        std::lock_guard<std::mutex> state(call->mutex);
+        call->running = false;
+    };
+    outside.cancel = [call] {
+        std::shared_ptr<pg_cancel> cancel;
+        {
+            std::lock_guard<std::mutex> state(call->mutex);
+            call->cancelRequested = true;
+            if (call->running) cancel = call->cancel;
+        }
+        call->stop = true;
+        if (cancel) {
+            char message[256];
+            PQcancel(cancel.get(), message, sizeof message);
+        }
+    };
+    // A server that does not answer the cancel request either: the connection is cut, and made
+    // anew for the next call.
+    outside.cutOff = [call] {
+        std::lock_guard<std::mutex> state(call->mutex);
+        if (call->running && call->socket >= 0) ::shutdown(call->socket, SHUT_RDWR);
+    };
+    outcome.end = waitOutside(outside);
+    return outcome;
+}
+
+std::shared_ptr<PgConnection> PgConnection::open(const QString& server) {
+    std::shared_ptr<PgConnection> pg(new PgConnection());
+    pg->server_ = server.trimmed();
+    const Outcome o = pg->run([](pg_conn*) {});
+    if (!o.connected) {
+        if (o.end == WaitEnd::Cancelled) pg->raiseCancelled();
+        raiseError(kErrUnreachable,
+                   QStringLiteral("The OLAP server '%1' cannot be reached: %2")
+                       .arg(pg->server_, o.end == WaitEnd::TimedOut ? QStringLiteral("timeout expired") : o.why),
+                   olapErrorSource());
+    }
+    return pg;
+}
+
+std::shared_ptr<PgConnection> PgConnection::shared(const QString& server) {
+    SharedConnections& all = sharedConnections();
+    const QString key = sharedKey(server);
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        if (std::shared_ptr<PgConnection> live = all.byKey.value(key).lock()) return live;
+    }
+    std::shared_ptr<PgConnection> pg = open(server);
+    std::lock_guard<std::mutex> lock(all.mutex);
+    // Another call may have made one meanwhile (a wait lets events run): the first one stays.
+    if (std::shared_ptr<PgConnection> live = all.byKey.value(key).lock()) return live;
+    for (auto it = all.byKey.begin(); it != all.byKey.end();) it = it->expired() ? all.byKey.erase(it) : std::next(it);
+    all.byKey.insert(key, pg);
     return pg;
 }
 
@@ -118,15 +335,21 @@ void PgConnection::raiseUnreachable() const {
     raiseError(kErrUnreachable, QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, reason()), olapErrorSource());
 }
 
-void PgConnection::ensureConnected() {
-    if (PQstatus(conn_) == CONNECTION_OK) return;
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) raiseUnreachable();
-    PQclear(PQexec(conn_, "SET client_min_messages = warning"));
+void PgConnection::raiseCancelled() const {
+    raiseError(err::UserInterrupt, QStringLiteral("Waiting for the OLAP server '%1' was cancelled").arg(server_), olapErrorSource());
+}
+
+void PgConnection::raiseTimedOut() const {
+    raiseError(kErrTimeout,
+               QStringLiteral("The OLAP server '%1' did not answer within %2 seconds").arg(server_).arg(PgLimits::commandSeconds()),
+               olapErrorSource());
 }
 
 void PgConnection::raiseFailure(const QString& context, pg_result* result) const {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    lastSqlState_ = state ? QString::fromLatin1(state) : QString();
     if (PQstatus(conn_) != CONNECTION_OK) {
+        lastSqlState_.clear();
         if (result) PQclear(result);
         raiseUnreachable();
     }
@@ -136,25 +359,57 @@ void PgConnection::raiseFailure(const QString& context, pg_result* result) const
     raiseOlap(context + QStringLiteral(": ") + why);
 }
 
+PgResult PgConnection::answer(const Outcome& outcome, pg_result* result, const QString& context) {
+    const ExecStatusType s = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    // Work the server finished stands, even when the person pressed Cancel a moment too late.
+    if (outcome.connected && (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK)) return PgResult(result);
+    if (result) PQclear(result);
+    if (outcome.end == WaitEnd::Cancelled) raiseCancelled();
+    if (outcome.end == WaitEnd::TimedOut) raiseTimedOut();
+    if (!outcome.connected)
+        raiseError(kErrUnreachable, QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, outcome.why),
+                   olapErrorSource());
+    // Nothing to show but libpq's own message: the statement did not come back.
+    if (!result) raiseFailure(context, nullptr);
+    return PgResult();  // not reached
+}
+
 PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, const QString& context) {
-    ensureConnected();
-    std::vector<QByteArray> texts;
-    std::vector<const char*> values;
-    texts.reserve(params.size());
-    for (const QString& p : params) {
-        texts.push_back(p.toUtf8());
-        values.push_back(p.isNull() ? nullptr : texts.back().constData());
-    }
-    pg_result* r = PQexecParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0);
+    const TextParams p(params);
+    pg_result* r = nullptr;
+    const Outcome o = run([&](pg_conn* c) { r = PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); });
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
-    return PgResult(r);
+    if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
+    return answer(o, r, context);
+}
+
+void PgConnection::send(const QByteArray& sql, const QStringList& params) {
+    const TextParams p(params);
+    bool sent = false;
+    const Outcome o = run([&](pg_conn* c) { sent = PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0) == 1; });
+    if (o.connected && sent) return;
+    if (o.connected && o.end == WaitEnd::Finished) raiseUnreachable();
+    answer(o, nullptr, QString());
+}
+
+PgResult PgConnection::collect(const QString& context) {
+    PgResult result;
+    pg_result* failed = nullptr;
+    while (pg_result* r = PQgetResult(conn_)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if ((s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) && !failed)
+            result = PgResult(r);
+        else if (!failed)
+            failed = r;
+        else
+            PQclear(r);
+    }
+    if (failed || PQstatus(conn_) != CONNECTION_OK) raiseFailure(context, failed);
+    return result;
 }
 
 PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary,
                                   const QString& context) {
-    ensureConnected();
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -168,32 +423,82 @@ PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& para
     values.push_back(binary.constData());
     lengths.push_back(static_cast<int>(binary.size()));
     formats.push_back(1);
-    pg_result* r = PQexecParams(conn_, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(),
-                                lengths.data(), formats.data(), 0);
+    pg_result* r = nullptr;
+    const Outcome o = run([&](pg_conn* c) {
+        r = PQexecParams(c, sql.constData(), static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
+                         formats.data(), 0);
+    });
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
-    return PgResult(r);
+    if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
+    return answer(o, r, context);
 }
 
 void PgConnection::copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context) {
-    ensureConnected();
-    pg_result* r = PQexec(conn_, copySql.constData());
-    if (!r || PQresultStatus(r) != PGRES_COPY_IN) raiseFailure(context, r);
-    PQclear(r);
-    constexpr qsizetype kBlock = 1 << 20;
-    for (qsizetype at = 0; at < data.size(); at += kBlock) {
-        const int n = static_cast<int>(std::min(kBlock, data.size() - at));
-        if (PQputCopyData(conn_, data.constData() + at, n) != 1) raiseFailure(context, nullptr);
+    copyInStart(copySql, context);
+    copyInPut(data, context);
+    copyInFinish(context);
+}
+
+namespace {
+
+// On the worker: ends a COPY (failing it with `error` when given) and keeps the first result that
+// was not a success.
+void endCopy(pg_conn* c, const char* error, pg_result*& failed, bool& sendFailed) {
+    if (PQputCopyEnd(c, error) != 1) sendFailed = true;
+    while (pg_result* r = PQgetResult(c)) {
+        if (!failed && PQresultStatus(r) != PGRES_COMMAND_OK)
+            failed = r;
+        else
+            PQclear(r);
     }
-    if (PQputCopyEnd(conn_, nullptr) != 1) raiseFailure(context, nullptr);
-    while ((r = PQgetResult(conn_)) != nullptr) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-            // Drain what is left before raising.
-            while (pg_result* rest = PQgetResult(conn_)) PQclear(rest);
-            raiseFailure(context, r);
+}
+
+}  // namespace
+
+void PgConnection::copyInStart(const QByteArray& copySql, const QString& context) {
+    pg_result* failed = nullptr;
+    bool started = false;
+    const Outcome o = run([&](pg_conn* c) {
+        pg_result* r = PQexec(c, copySql.constData());
+        started = r && PQresultStatus(r) == PGRES_COPY_IN;
+        if (started)
+            PQclear(r);
+        else
+            failed = r;
+    });
+    if (o.connected && started && !o.abandoned) return;
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (failed) PQclear(failed);
+    answer(o, nullptr, context);
+}
+
+void PgConnection::copyInPut(const QByteArray& data, const QString& context) {
+    pg_result* failed = nullptr;
+    bool sendFailed = false;
+    const Outcome o = run([&](pg_conn* c) {
+        // Blocks of a few pages: libpq moves what a send leaves in its buffer to the front.
+        constexpr qsizetype kBlock = 1 << 15;
+        for (qsizetype at = 0; at < data.size() && !sendFailed; at += kBlock) {
+            const int n = static_cast<int>(std::min(kBlock, data.size() - at));
+            if (PQputCopyData(c, data.constData() + at, n) != 1) sendFailed = true;
         }
-        PQclear(r);
-    }
+        // Rows that could not be sent end the COPY, with the server's reason when it gave one.
+        if (sendFailed) endCopy(c, "the rows could not be sent", failed, sendFailed);
+    });
+    if (o.connected && !sendFailed && !o.abandoned) return;
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (failed) PQclear(failed);
+    answer(o, nullptr, context);
+}
+
+void PgConnection::copyInFinish(const QString& context) {
+    pg_result* failed = nullptr;  // the first result that was not a success
+    bool sendFailed = false;
+    const Outcome o = run([&](pg_conn* c) { endCopy(c, nullptr, failed, sendFailed); });
+    if (o.connected && !failed && !sendFailed && !o.abandoned) return;
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (failed) PQclear(failed);
+    answer(o, nullptr, context);
 }
 
 QByteArray PgConnection::identifier(const QString& name) const {

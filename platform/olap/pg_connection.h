@@ -7,18 +7,32 @@
 // account connects, with ~/.pgpass, the service file and the PG* environment applying as usual.
 // The database is PGDATABASE when set, else the service's, else "vantrel".
 //
-//   auto pg = PgConnection::open("db.example.com:5433");   // raises "The OLAP server ... cannot be reached: ..."
+//   auto pg = PgConnection::shared("db.example.com:5433");   // raises "The OLAP server ... cannot be reached: ..."
 //   PgResult r = pg->exec("SELECT cube FROM vantrel.cubes WHERE catalog = $1", {"Budgets"}, context);
 //
+// The program holds one connection per server (`shared`): every cube, pivot table and data entry
+// sheet of the process that reads from that server uses it, one call at a time. Publishing and
+// administration take one of their own (`open`).
+//
+// Every call runs on a worker thread while the calling thread waits (runtime/waiting.h): on the
+// window's thread the window keeps repainting and, after a short delay, shows what it waits for
+// with a Cancel that stops the statement on the server (libpq's cancel request). A call the
+// person cancelled raises err::UserInterrupt; a statement that runs past the command time limit
+// of the calling code (PgLimits) is cancelled and raises kErrTimeout; a connection that is not made
+// within the connection time limit raises the "cannot be reached" text.
+//
 // Every statement is sent with bound parameters; names that must be identifiers go through
-// `identifier` (PQescapeIdentifier). A connection that broke (the server restarted) is reset before
-// the next statement; a statement that fails because the server went away raises the
+// `identifier` (PQescapeIdentifier). A connection that broke (the server restarted) is made anew
+// before the next statement; a statement that fails because the server went away raises the
 // "cannot be reached" text with libpq's reason.
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -41,15 +55,49 @@ private:
     std::shared_ptr<pg_result> result_;
 };
 
+// The time limits of the server calls made while one lives (the ADO connection's CommandTimeout
+// and ConnectionTimeout), in seconds; 0 is no limit. Outside any: no command limit, 15 seconds to
+// connect (PGCONNECT_TIMEOUT, when set, stands for the latter).
+class PgLimits {
+public:
+    PgLimits(int commandSeconds, int connectSeconds);
+    ~PgLimits();
+    PgLimits(const PgLimits&) = delete;
+    PgLimits& operator=(const PgLimits&) = delete;
+    static int commandSeconds();
+    static int connectSeconds();
+
+private:
+    int command_, connect_;
+};
+
+// What the server calls made while one lives are for, as the wait window names it ("Reading the
+// cells of cube Sales").
+class PgActivity {
+public:
+    explicit PgActivity(QString text);
+    ~PgActivity();
+    PgActivity(const PgActivity&) = delete;
+    PgActivity& operator=(const PgActivity&) = delete;
+    static QString current();
+
+private:
+    QString previous_;
+};
+
 class PgConnection {
 public:
-    // Connects; raises "The OLAP server '<server>' cannot be reached: <libpq's reason>".
+    // A connection of its own; raises "The OLAP server '<server>' cannot be reached: <libpq's reason>".
     static std::shared_ptr<PgConnection> open(const QString& server);
+    // The program's one connection to that server, made on first use and kept while anything uses
+    // it; raises as `open` when it has to connect and cannot.
+    static std::shared_ptr<PgConnection> shared(const QString& server);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
     const QString& server() const { return server_; }
+    // libpq's connection, for statements of the publishing code run on the calling thread.
     pg_conn* handle() const { return conn_; }
 
     // Runs one statement with text parameters (a null QString is SQL NULL). A failure raises
@@ -61,22 +109,47 @@ public:
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
     void command(const QByteArray& sql, const QString& context) { exec(sql, {}, context); }
+    // One statement sent without waiting for it (raises the "cannot be reached" text when it
+    // cannot be sent), and its outcome collected once libpq has it all, as `exec` answers it. The
+    // sending runs on the worker like any call (the connection made anew when it broke); the caller
+    // then watches `handle()` itself, so this is for connections of their own (`open`) only.
+    void send(const QByteArray& sql, const QStringList& params);
+    PgResult collect(const QString& context);
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
+    // The same in pieces: the statement, its data as it comes, and its end.
+    void copyInStart(const QByteArray& copySql, const QString& context);
+    void copyInPut(const QByteArray& data, const QString& context);
+    void copyInFinish(const QString& context);
+
+    // The SQLSTATE of the last statement of this connection that failed ("" when the connection
+    // was lost, the wait was cancelled or ran out of time), read by the thread that made the call.
+    const QString& lastSqlState() const { return lastSqlState_; }
 
     // A name quoted as an identifier.
     QByteArray identifier(const QString& name) const;
-    // A reason fit to show: libpq's last message on one line.
+    // A reason fit to show: libpq's last message on one line, its sentences kept apart.
     QString reason() const;
     // "The OLAP server '<server>' cannot be reached: <reason>".
     [[noreturn]] void raiseUnreachable() const;
 
 private:
+    struct Call;
+    struct Outcome;
     PgConnection() = default;
-    void ensureConnected();
+    // Runs `work` on a worker with the connection made (anew when it broke) while the caller waits.
+    Outcome run(const std::function<void(pg_conn*)>& work);
+    PgResult answer(const Outcome& outcome, pg_result* result, const QString& context);
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result) const;
+    [[noreturn]] void raiseCancelled() const;
+    [[noreturn]] void raiseTimedOut() const;
+    // On the worker: a fresh connection within the limits; false (and why) when none was made.
+    bool connectLocked(Call& call, int connectSeconds, QString& why);
+
     pg_conn* conn_ = nullptr;
     QString server_;
+    std::mutex mutex_;  // one call at a time
+    mutable QString lastSqlState_;
 };
 
 // The keyword/value parameters libpq gets for a server text (exposed for tests of the parsing).

@@ -9,11 +9,15 @@
 // Catalog and cube names are values (bound parameters), compared without regard to case; the
 // tables of a cube are named from its number, and quoted as identifiers.
 
+#include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
 #include "olap/pg_connection.h"
+#include "olap/server_tables.h"
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,11 +34,10 @@ struct ServerCubeEntry {
     QDateTime created, updated, published;
     bool writeEnabled = false;
     int64_t facts = 0;
-    // Per hierarchy, the depth the cube's aggregate table keeps (empty: no such table).
-    std::vector<int> aggregateDepths;
-    // Its aggregate tables, the smallest first: -1 the table of every hierarchy one level above the
-    // leaves, k the table with hierarchy k at its top level only.
-    std::vector<int64_t> aggregateSets;
+    // The aggregations kept beside the facts, the smallest first (table "a<i>" for the i-th).
+    std::vector<Aggregation> aggregations;
+    // Where the facts' partitions after the first start (CubeTables::partitionStarts).
+    std::vector<int64_t> partitionStarts;
 };
 
 // Every cube of the server, by catalog then cube name (none on a server nothing was published to).
@@ -43,14 +46,18 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg);
 // The facts of one open server cube, aggregated by the server, and its committed write-back.
 class ServerCube : public FactServer {
 public:
-    // The members of a hierarchy's deepest level, by their rank there and back.
-    struct DeepestLevel {
-        int depth = 0;
-        std::vector<int> members;  // by rank
-        std::vector<int> ranks;    // by member: its rank at that depth, -1 above it
+    // What reading needs to know of a hierarchy's members, by ordinal (hierarchy order, in which a
+    // member's descendants follow it).
+    struct Members {
+        std::vector<int> depth, rank;       // the member's depth and its rank among the members of that depth
+        std::vector<int> end;               // one past the last ordinal of its descendants
+        std::vector<uint8_t> holdsFacts;    // whether facts can name it (a leaf, or any member of a parent-child hierarchy)
+        std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
+        int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
-    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<DeepestLevel> deepest,
-               std::vector<QByteArray> functions);
+    // `factOrder`: the hierarchies in the order the facts are stored in (server_tables.h).
+    ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
+               const std::vector<int>& factOrder);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
@@ -60,22 +67,46 @@ public:
 
     // Committed write-back rows after `afterId`, in the order they were committed; raises the
     // layer's error when the server cannot be read, and `missing` when the cube has no table.
+    // `user` is the role that committed the entry and `written` the server's time (UTC), both set by
+    // the server whatever the writer sent.
     struct WritebackRow {
         int64_t id;
         QString tuple, method;
         std::optional<double> value;
-        QString user, written;
+        QString user;
+        QDateTime written;
     };
     std::vector<WritebackRow> writebackAfter(int64_t afterId, const QString& missing) const;
-    // Appends rows in one transaction, in commit order among every writer.
-    void appendWriteback(const std::vector<WritebackRow>& rows, const QString& missing) const;
+    // Appends rows in one transaction, in commit order among every writer, under `commitId` (a
+    // text the client chose, unique to this commit). A commit id the cube holds already writes
+    // nothing: a commit sent again after its answer was lost lands once. Answers how many entries
+    // the commit id holds, negative when they had landed before. Raises kErrNoAccess for a person
+    // who may not write back, kErrCubeGone when the cube was published again or removed, and the
+    // "cannot be reached" error when the outcome is not known.
+    int64_t appendWriteback(const std::vector<WritebackRow>& rows, const QString& commitId, const QString& missing) const;
+    // Empty when the connected person may write back to the cube; else the plain words that say
+    // the right is lacking and whom to ask.
+    QString writeRefusal() const;
+    // How many entries of the cube a commit id holds (0: the commit did not land).
+    int64_t commitLanded(const QString& commitId) const;
+
+    // Whether the cube is still the one published under its name: raises kErrCubeGone saying that
+    // it was published again or removed when it is not. `failure` is raised when the server cannot
+    // tell.
+    void raiseIfGone() const;
+    // Whether a read found that the cube was published again or removed.
+    bool gone() const { return gone_; }
+    // The cube published under this one's name now: its number, 0 when there is none.
+    int64_t currentId() const;
 
 private:
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     int hierarchies_;
-    std::vector<DeepestLevel> deepest_;  // per hierarchy
+    std::vector<Members> members_;       // per hierarchy
+    int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
+    mutable std::atomic<bool> gone_{false};
 };
 
 // The server cube behind a cube in memory, or null for a cube file.
@@ -86,13 +117,60 @@ const ServerCube* serverCubeOf(const CubeData& data);
 std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube);
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry);
 
+// The cube of that catalog and name as the server lists it now (names compared without regard to
+// case); nothing when there is none.
+std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube);
+
 // Whether a catalog of that name has cubes on the server.
 bool serverHasCatalog(PgConnection& pg, const QString& catalog);
 
 // Puts a built cube file on a server in a catalog, under the cube's own name, replacing a cube of
-// that name; one transaction, so readers see the old cube or the new one. Answers the entry.
-ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled);
-// Removes a cube; false when there is none of that name.
+// that name; one transaction, so readers see the old cube or the new one. The committed write-back
+// of the cube it replaces is carried over (entries name members by name); entries the new cube
+// cannot take are kept aside on the server (vantrel.kept_entries) and answered. Publishers of a
+// catalog take turns: one waits for another, saying for whom (`say`), at most `waitSeconds`.
+// `progress` is told how the work goes; `layout` shapes the tables (server_tables.h).
+struct PublishOptions {
+    bool writeEnabled = false;
+    int waitSeconds = 600;
+    std::function<void(const QString&)> say;
+    PublishProgress progress;
+    TableLayout layout;
+};
+struct KeptEntry {
+    int64_t entry = 0;
+    QString tuple, method;
+    std::optional<double> value;
+    QString user;
+    QDateTime written;
+    QString reason;
+};
+struct PublishOutcome {
+    ServerCubeEntry entry;
+    bool replaced = false;           // a cube of that name was there before
+    int64_t carried = 0;             // its entries carried over
+    std::vector<KeptEntry> kept;     // its entries kept aside
+    CubeTables tables;               // what the cube's tables hold
+};
+PublishOutcome publishCube(const QString& cubeFile, const QString& server, const QString& catalog, const PublishOptions& options);
+// The same with the options given one by one; `made`, when given, gets what the tables hold.
+ServerCubeEntry publishToServer(const QString& cubeFile, const QString& server, const QString& catalog, bool writeEnabled,
+                                const PublishProgress& progress = {}, CubeTables* made = nullptr, const TableLayout& layout = {});
+
+// Removes a cube. A cube holding committed write-back entries is removed only with
+// `withEntries`; otherwise nothing is removed and `entries` says how many it holds.
+struct RemoveOptions {
+    bool withEntries = false;
+    int waitSeconds = 600;
+    std::function<void(const QString&)> say;
+};
+struct RemoveOutcome {
+    bool found = false;    // the catalog has a cube of that name
+    bool removed = false;
+    int64_t entries = 0;   // its committed write-back entries
+};
+RemoveOutcome removeCube(const QString& server, const QString& catalog, const QString& cube, const RemoveOptions& options);
+// Removes a cube with its entries; false when there is none of that name.
 bool removeFromServer(const QString& server, const QString& catalog, const QString& cube);
 
 }  // namespace vt::olap

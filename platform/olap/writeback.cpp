@@ -1,6 +1,8 @@
 #include "olap/writeback.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -46,14 +48,47 @@ double atomsOf(const CalcModel& model, int flat, int member, bool dataOnly) {
 // whose members all lie at or above C's depth therefore has, in each hierarchy, C's ancestor at its
 // depth: one look-up. Other groups (entries below C, or in hierarchies C leaves out) are gone
 // through whole. What is found is only a short list to test with intersectCells.
+//
+// An entry whose cell lies wholly inside C changes C by a figure of its own, its net change: its
+// value for an increment, its value less what its cell held before it for an allocation. So for a
+// group whose cells all lie inside C's members, or in no cell of C at all (C at or above the
+// group's depth in every hierarchy it restricts, and restricting nothing the group leaves out), C
+// gets the sum of the net changes of the group's entries under C's members: kept as running sums
+// per member key, built once per depth combination and measure, so that reading an upper-level
+// cell costs one look-up however many entries lie under it.
 class WritebackIndex {
 public:
-    // The entries that may touch `cell` for `measure`, in entry order.
-    std::vector<int> candidates(const CubeData& data, const Writeback& wb, const CellMembers& cell, int measure) {
+    // What the entries before `k` add to `cell` through the groups summed whole (`sum`, and
+    // whether any touched it), and the entries of the other groups that may touch it, in entry
+    // order. `net(j)` is the net change of entry j.
+    struct Found {
+        double sum = 0;
+        bool touched = false;
+        std::vector<int> candidates;
+    };
+    template <typename Net>
+    Found find(const CubeData& data, const Writeback& wb, const CellMembers& cell, int measure, int k, const Net& net) {
         update(data, wb);
-        std::vector<int> out;
+        Found out;
         std::string key;
-        for (const Group& g : groups_) {
+        for (const auto& group : groups_) {
+            Group& g = *group;
+            std::vector<int> depths;
+            if (summable(data, g, cell, depths)) {
+                Sums& sums = sumsFor(g, measure, depths);
+                extend(data, wb, g, sums, k, net);
+                key.clear();
+                for (size_t p = 0; p < g.hierarchy.size(); ++p)
+                    if (depths[p] >= 0) append(key, cell.member[g.hierarchy[p]]);
+                const auto it = sums.byKey.find(key);
+                if (it == sums.byKey.end()) continue;
+                const auto& running = it->second;
+                const auto at = std::lower_bound(running.begin(), running.end(), k, [](const auto& r, int id) { return r.first < id; });
+                if (at == running.begin()) continue;
+                out.sum += std::prev(at)->second;
+                out.touched = true;
+                continue;
+            }
             key.clear();
             append(key, measure);
             bool keyed = true;
@@ -74,22 +109,119 @@ public:
             }
             if (keyed) {
                 const auto it = g.byKey.find(key);
-                if (it != g.byKey.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+                if (it != g.byKey.end()) out.candidates.insert(out.candidates.end(), it->second.begin(), it->second.end());
             } else {
-                for (const auto& [k, ids] : g.byKey) out.insert(out.end(), ids.begin(), ids.end());
+                for (const auto& [k2, ids] : g.byKey) out.candidates.insert(out.candidates.end(), ids.begin(), ids.end());
             }
         }
-        std::sort(out.begin(), out.end());
+        std::sort(out.candidates.begin(), out.candidates.end());
         return out;
     }
 
+    // Reads at once the stored values of the cells the allocations among entries not seen yet
+    // write: what each one's net change starts from. Read one by one they would each be a
+    // statement to a server cube.
+    void prefetchAllocations(const CubeData& data, const Writeback& wb) {
+        const int n = wb.count();
+        if (prefetched_ > n) prefetched_ = 0;
+        std::vector<std::vector<CellMember>> cells;
+        for (; prefetched_ < n; ++prefetched_) {
+            const WritebackEntry& e = wb.at(prefetched_);
+            if (e.method != WritebackEntry::Allocation || e.before) continue;
+            std::vector<CellMember>& cell = cells.emplace_back();
+            for (size_t h = 0; h < e.cell.member.size(); ++h)
+                if (e.cell.member[h] >= 0) cell.push_back(CellMember{static_cast<int>(h), e.cell.member[h], e.cell.dataOnly[h] != 0});
+        }
+        if (!cells.empty()) data.prefetch(cells);
+    }
+
 private:
+    // Running net changes of a group's entries of one measure, by the members of their cells at
+    // the depths of a cell read (-1: a hierarchy the cell leaves out).
+    struct Sums {
+        int measure = 0;
+        std::vector<int> depth;
+        std::unordered_map<std::string, std::vector<std::pair<int, double>>> byKey;  // entry, running sum
+        size_t built = 0;  // the group's entries gone through
+    };
     struct Group {
         std::vector<int> hierarchy, depth;
         std::unordered_map<std::string, std::vector<int>> byKey;  // measure and members -> entries
+        std::vector<int> ids;                                     // every entry, in order
+        std::vector<std::unique_ptr<Sums>> sums;
     };
 
     static void append(std::string& key, int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+    // Whether every entry of the group lies wholly inside `cell` or apart from it, and the cell's
+    // depth in each of the group's hierarchies.
+    static bool summable(const CubeData& data, const Group& g, const CellMembers& cell, std::vector<int>& depths) {
+        depths.assign(g.hierarchy.size(), -1);
+        for (size_t h = 0; h < cell.member.size(); ++h) {
+            if (cell.member[h] < 0) continue;
+            if (cell.dataOnly[h]) return false;
+            const auto at = std::find(g.hierarchy.begin(), g.hierarchy.end(), static_cast<int>(h));
+            if (at == g.hierarchy.end()) {
+                // The entries cover all of the hierarchy: so does the cell at its one top member,
+                // unless the entries restrict another hierarchy of its dimension.
+                const std::vector<MemberData>& members = data.hierarchies[h].members;
+                const bool whole = cell.member[h] == 0 && members[0].subtreeEnd == static_cast<int>(members.size());
+                if (!whole) return false;
+                for (int other : g.hierarchy)
+                    if (data.hierarchies[other].dimension == data.hierarchies[h].dimension) return false;
+                continue;
+            }
+            const size_t p = static_cast<size_t>(at - g.hierarchy.begin());
+            const int depth = data.hierarchies[h].members[cell.member[h]].depth;
+            if (depth > g.depth[p]) return false;
+            depths[p] = depth;
+        }
+        // A hierarchy the cell leaves out while it restricts another of the same dimension cannot
+        // be compared: left to the test of each entry.
+        for (size_t p = 0; p < g.hierarchy.size(); ++p) {
+            if (depths[p] >= 0) continue;
+            const int dimension = data.hierarchies[g.hierarchy[p]].dimension;
+            for (size_t h = 0; h < cell.member.size(); ++h)
+                if (cell.member[h] >= 0 && static_cast<int>(h) != g.hierarchy[p] && data.hierarchies[h].dimension == dimension) return false;
+        }
+        return true;
+    }
+
+    static Sums& sumsFor(Group& g, int measure, const std::vector<int>& depths) {
+        for (const auto& s : g.sums)
+            if (s->measure == measure && s->depth == depths) return *s;
+        g.sums.push_back(std::make_unique<Sums>());
+        g.sums.back()->measure = measure;
+        g.sums.back()->depth = depths;
+        return *g.sums.back();
+    }
+
+    // Adds the group's entries before `k` to the running sums. An entry's net change may read
+    // cells through these same sums, for entries before it only, which are in by then.
+    template <typename Net>
+    void extend(const CubeData& data, const Writeback& wb, const Group& g, Sums& sums, int k, const Net& net) {
+        std::string key;
+        while (sums.built < g.ids.size() && g.ids[sums.built] < k) {
+            const int j = g.ids[sums.built];
+            const WritebackEntry& e = wb.at(j);
+            if (e.measure != sums.measure) {
+                ++sums.built;
+                continue;
+            }
+            const double change = net(j);
+            key.clear();
+            for (size_t p = 0; p < g.hierarchy.size(); ++p) {
+                if (sums.depth[p] < 0) continue;
+                const std::vector<MemberData>& members = data.hierarchies[g.hierarchy[p]].members;
+                int m = e.cell.member[g.hierarchy[p]];
+                while (members[m].depth > sums.depth[p]) m = members[m].parent;
+                append(key, m);
+            }
+            auto& running = sums.byKey[key];
+            running.emplace_back(j, (running.empty() ? 0.0 : running.back().second) + change);
+            ++sums.built;
+        }
+    }
 
     void update(const CubeData& data, const Writeback& wb) {
         const int n = wb.count();
@@ -97,6 +229,7 @@ private:
         if (!extends) {
             groups_.clear();
             count_ = 0;
+            prefetched_ = 0;
         }
         for (; count_ < n; ++count_) add(data, wb.at(count_), count_);
         lastMark_ = n > 0 ? wb.at(n - 1).indexed : 0;
@@ -112,21 +245,25 @@ private:
                 depth.push_back(data.hierarchies[h].members[e.cell.member[h]].depth);
             }
         Group* group = nullptr;
-        for (Group& g : groups_)
-            if (g.hierarchy == hierarchy && g.depth == depth) group = &g;
+        for (const auto& g : groups_)
+            if (g->hierarchy == hierarchy && g->depth == depth) group = g.get();
         if (!group) {
-            groups_.push_back(Group{hierarchy, depth, {}});
-            group = &groups_.back();
+            groups_.push_back(std::make_unique<Group>());
+            group = groups_.back().get();
+            group->hierarchy = hierarchy;
+            group->depth = depth;
         }
         std::string key;
         append(key, e.measure);
         for (int h : hierarchy) append(key, e.cell.member[h]);
         group->byKey[key].push_back(id);
+        group->ids.push_back(id);
     }
 
-    std::vector<Group> groups_;
+    std::vector<std::unique_ptr<Group>> groups_;
     int count_ = 0;
     uint64_t lastMark_ = 0;
+    int prefetched_ = 0;  // the entries whose cells were read ahead
 };
 
 namespace {
@@ -152,7 +289,11 @@ public:
         std::vector<Step> steps;
         double added = 0;
         bool touched = false;
-        const std::vector<int> ids = writeback_.indexSlot.index->candidates(data_, writeback_, cell, measure_);
+        // Keeps the index alive should a read below replace it.
+        const std::shared_ptr<WritebackIndex> index = writeback_.indexSlot.index;
+        const WritebackIndex::Found found =
+            index->find(data_, writeback_, cell, measure_, k, [this](int j) { return netChange(j); });
+        const std::vector<int>& ids = found.candidates;
         for (auto it = std::lower_bound(ids.begin(), ids.end(), k); it != ids.begin();) {
             const int j = *--it;
             const WritebackEntry& e = writeback_.at(j);
@@ -169,7 +310,10 @@ public:
             step.added = added;
             step.allocated = e.value * share;
             if (inside == e.cell) {
-                if (!e.before) e.before = before(e.cell, j);
+                if (!e.before) {
+                    index->prefetchAllocations(data_, writeback_);
+                    e.before = before(e.cell, j);
+                }
                 step.old = *e.before;
             } else {
                 step.old = before(inside, j);
@@ -178,6 +322,8 @@ public:
             added = 0;
             touched = false;
         }
+        added += found.sum;
+        touched = touched || found.touched;
         const std::optional<double> facts = factValue(cell);
         std::optional<double> value = touched ? std::optional<double>(facts.value_or(0) + added) : facts;
         for (auto it = steps.rbegin(); it != steps.rend(); ++it)
@@ -186,6 +332,18 @@ public:
     }
 
 private:
+    // What entry j changes its own cell by: its value for an increment; for an allocation its value
+    // less what the cell held before it.
+    double netChange(int j) const {
+        const WritebackEntry& e = writeback_.at(j);
+        if (e.method == WritebackEntry::Increment) return e.value;
+        if (!e.before) {
+            writeback_.indexSlot.index->prefetchAllocations(data_, writeback_);
+            e.before = Stored(data_, model_, writeback_, e.measure).before(e.cell, j);
+        }
+        return e.value - e.before->value_or(0);
+    }
+
     std::optional<double> factValue(const CellMembers& cell) const {
         std::vector<CellMember> members;
         for (size_t h = 0; h < cell.member.size(); ++h)

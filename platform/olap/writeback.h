@@ -49,6 +49,19 @@ public:
     // asked for newer ones (milliseconds since the epoch).
     int64_t serverMark = 0;
     int64_t syncedAt = 0;
+    // A server cube's committed entries that name no cell of the cube (a member or measure it does
+    // not have, an unknown method): left out of every value, the others apply.
+    struct Skipped {
+        int64_t id = 0;
+        QString tuple, method, user;
+        QDateTime written;
+    };
+    std::vector<Skipped> skipped;
+    // A commit whose answer was lost: the id it was sent under, when, and how many of the pending
+    // entries (the first ones) it held. It is looked up before anything is sent again.
+    QString doubtfulCommit;
+    QDateTime doubtfulAt;
+    size_t doubtfulEntries = 0;
 
     int count() const { return static_cast<int>(committed.size() + pending.size()); }
     const WritebackEntry& at(int i) const {

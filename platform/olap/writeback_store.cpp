@@ -37,8 +37,14 @@ QStringList splitTuple(const QString& text) {
     return out;
 }
 
-// An entry read back from a row; false when the row does not name a cell of the cube.
-bool readEntry(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e) {
+}  // namespace
+
+bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e) {
+    return writebackEntryOf(core, tuple, method, value, e, nullptr);
+}
+
+bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e,
+                      QHash<QString, std::optional<MemberId>>* known) {
     const CubeData& data = core.data();
     e.cell.member.assign(data.hierarchies.size(), -1);
     e.cell.dataOnly.assign(data.hierarchies.size(), 0);
@@ -51,9 +57,16 @@ bool readEntry(KCubeCore& core, const QString& tuple, const QString& method, dou
     else
         return false;
     for (const QString& name : splitTuple(tuple)) {
-        const KMemberRef m = core.session()->memberByUniqueName(name);
-        if (!m) return false;
-        const MemberId id = m->id();
+        std::optional<MemberId> found;
+        if (const auto it = known ? known->constFind(name) : QHash<QString, std::optional<MemberId>>::const_iterator();
+            known && it != known->cend()) {
+            found = *it;
+        } else {
+            if (const KMemberRef m = core.session()->memberByUniqueName(name)) found = m->id();
+            if (known) known->insert(name, found);
+        }
+        if (!found) return false;
+        const MemberId id = *found;
         if (id.kind == MemberId::Calculated) return false;
         if (id.kind == MemberId::Measure) {
             if (e.measure >= 0 || data.def.measures[id.index].function != AggregateFunction::Sum) return false;
@@ -67,8 +80,6 @@ bool readEntry(KCubeCore& core, const QString& tuple, const QString& method, dou
     }
     return e.measure >= 0;
 }
-
-}  // namespace
 
 QString writebackTableError(const QString& cubeName) {
     return QStringLiteral("The writeback table of cube %1 does not exist or is invalid").arg(cubeName);
@@ -84,23 +95,25 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     try {
         rows = server->writebackAfter(wb.serverMark, writebackTableError(cube));
     } catch (const VtError& e) {
-        if (force) throw;
+        if (force || e.number() == err::UserInterrupt) throw;
         if (e.description() == writebackTableError(cube)) wb.error = e.description();
         return;  // the server cannot be asked now: what was read stays shown
     }
     wb.syncedAt = now;
     if (rows.empty()) return;
+    QHash<QString, std::optional<MemberId>> known;  // the members the entries name, looked up once
+    wb.committed.reserve(wb.committed.size() + rows.size());
     for (const ServerCube::WritebackRow& row : rows) {
         WritebackEntry e;
-        if (!row.value || !readEntry(core, row.tuple, row.method, *row.value, e)) {
-            wb.committed.clear();
-            wb.error = writebackTableError(cube);
-            return;
+        wb.serverMark = row.id;
+        if (!row.value || !writebackEntryOf(core, row.tuple, row.method, *row.value, e, &known)) {
+            // A row that names no cell of the cube: left out, and the cube stays readable.
+            wb.skipped.push_back(Writeback::Skipped{row.id, row.tuple, row.method, row.user, row.written});
+            continue;
         }
         e.user = row.user;
-        e.written = QDateTime::fromString(row.written, Qt::ISODate);
+        e.written = row.written.toLocalTime();
         wb.committed.push_back(std::move(e));
-        wb.serverMark = row.id;
     }
     if (!wb.pending.empty()) {
         // Entries came in before the pending ones: everything after them is worked out again.
@@ -134,15 +147,15 @@ QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
     return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries) {
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, const QString& commitId) {
     const ServerCube* server = serverCubeOf(core.data());
     if (!server) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
     std::vector<ServerCube::WritebackRow> rows;
     for (const WritebackEntry& e : entries)
         rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e),
                                                 QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]),
-                                                e.value, e.user, e.written.toString(Qt::ISODateWithMs)});
-    server->appendWriteback(rows, writebackTableError(core.data().def.name));
+                                                e.value, QString(), QDateTime()});
+    return server->appendWriteback(rows, commitId, writebackTableError(core.data().def.name));
 }
 
 const Writeback* KCubeCore::writeback() {

@@ -4,16 +4,19 @@
 //   tuple      the written cell: the unique names of its members and its measure, "(a, b, ...)"
 //   method     "ALLOCATION" or "INCREMENT" (writeback.h)
 //   value      the entry's value
-//   user_name  the writing connection's User ID; written: the time (ISO 8601, local)
-// A write-enabled cube without the table, or a row that no longer names cells of the cube, makes
-// the cube's write-back unreadable: every value read then raises
-// "The writeback table of cube <c> does not exist or is invalid". A local cube file has no
+//   user_name  the role that committed it, and written the server's time: set by the server
+// A write-enabled cube without the table makes the cube's write-back unreadable: every value read
+// then raises "The writeback table of cube <c> does not exist or is invalid". A row that names no
+// cell of the cube is skipped (Writeback::skipped) and the others apply. A local cube file has no
 // committed write-back: its writes stay in the open transaction.
 
+#include "olap/k_metadata.h"
 #include "olap/writeback.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vt::olap {
@@ -25,9 +28,19 @@ class KCubeCore;
 std::shared_ptr<Writeback> loadWriteback(KCubeCore& core);
 
 // Appends a server cube's entries to its table in one transaction, in commit order among every
-// writer; raises the table's error when the cube has no table, and the layer's error when the
-// server cannot be written (a local cube file raises "Local cube files cannot be written back").
-void commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries);
+// writer, under a commit id of the caller's (ServerCube::appendWriteback: sent again under the same
+// id, they land once); answers the count the server gives (negative: they had landed before).
+// Raises the table's error when the cube has no table, and the layer's error when the server cannot
+// be written (a local cube file raises "Local cube files cannot be written back").
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, const QString& commitId);
+
+// The entry a committed row names in a cube: false when its tuple names no cell of the cube (a
+// member or measure it does not have, a calculated member, a measure that is not a sum) or its
+// method is unknown.
+bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e);
+// The same with the members already looked up by unique name (filled as it goes).
+bool writebackEntryOf(KCubeCore& core, const QString& tuple, const QString& method, double value, WritebackEntry& e,
+                      QHash<QString, std::optional<MemberId>>* known);
 
 // Reads the entries others committed since the last read (at most once a second unless `force`).
 // Between syncs a cube shows what it last read.

@@ -67,6 +67,8 @@ ErrorReporter* DeliverableContext::reporter() const { return reporterProvider_ ?
 
 void DeliverableContext::runTrap(const VtError& error, const char* moduleName, const char* procedure,
                                  ClosableOwner* owner) {
+    // The person stopped a wait: nothing failed, the procedure just ends.
+    if (error.number() == err::UserInterrupt) return;
     TrapRecord record{QString::fromUtf8(moduleName), QString::fromUtf8(procedure), error.description(),
                       error.number(),                error.source(),               error.lastDllError()};
     ++trapCount_;

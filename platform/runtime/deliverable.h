@@ -116,7 +116,8 @@ public:
     }
 
     // The trap protocol for one failure (trap.h calls it): the six facts to the reporter, the owner
-    // closed, the report shown (modal when the modeless show raises 401), errorShown set.
+    // closed, the report shown (modal when the modeless show raises 401), errorShown set. A wait
+    // the person cancelled (err::UserInterrupt) is no failure: the procedure ends without any of it.
     void runTrap(const VtError& error, const char* moduleName, const char* procedure, ClosableOwner* owner);
 
     int trapCount() const { return trapCount_; }

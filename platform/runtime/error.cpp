@@ -13,6 +13,7 @@ const QHash<int32_t, QString>& texts() {
         {3, QStringLiteral("Return without GoSub")},
         {5, QStringLiteral("Invalid procedure call or argument")},
         {6, QStringLiteral("Overflow")},
+        {18, QStringLiteral("User interrupt occurred")},
         {7, QStringLiteral("Out of memory")},
         {9, QStringLiteral("Subscript out of range")},
         {10, QStringLiteral("This array is fixed or temporarily locked")},

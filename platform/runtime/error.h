@@ -13,6 +13,8 @@ namespace vt {
 namespace err {
 constexpr int32_t InvalidProcedureCall = 5;
 constexpr int32_t Overflow = 6;
+// A wait the person cancelled (the old runtime's "User interrupt occurred").
+constexpr int32_t UserInterrupt = 18;
 constexpr int32_t SubscriptOutOfRange = 9;
 constexpr int32_t DivisionByZero = 11;
 constexpr int32_t TypeMismatch = 13;

@@ -22,6 +22,11 @@ std::vector<Timer*>& armed() {
     return all;
 }
 
+int& holds() {
+    static int n = 0;
+    return n;
+}
+
 Clock* manualClock() { return clock().isManual() ? &clock() : nullptr; }
 
 }  // namespace
@@ -73,8 +78,12 @@ void Timer::stop() {
     if (impl_->qtTimer) impl_->qtTimer->stop();
 }
 
+Timer::HoldTicks::HoldTicks() { ++holds(); }
+Timer::HoldTicks::~HoldTicks() { --holds(); }
+bool Timer::ticksHeld() { return holds() > 0; }
+
 void Timer::tick() {
-    if (inHandler_ || !enabled_ || !onTick) return;
+    if (inHandler_ || !enabled_ || !onTick || ticksHeld()) return;
     const std::shared_ptr<bool> alive = impl_->alive;
     const std::function<void()> handler = onTick;  // the handler may replace it, or destroy the timer
     inHandler_ = true;

@@ -33,6 +33,18 @@ public:
 
     std::function<void()> onTick;
 
+    // While one lives, no timer ticks: a wait on something outside (waiting.h) lets the event loop
+    // turn, and the program's own timers do not run in the middle of the operation that waits. A
+    // tick due meanwhile is skipped; the next one comes after the interval.
+    class HoldTicks {
+    public:
+        HoldTicks();
+        ~HoldTicks();
+        HoldTicks(const HoldTicks&) = delete;
+        HoldTicks& operator=(const HoldTicks&) = delete;
+    };
+    static bool ticksHeld();
+
     // Runs the due ticks of every timer on the manual clock (doEvents() calls it).
     static void fireDueManualTimers();
     // Re-arms the enabled timers on the clock now in use (setClock() calls it).

@@ -4,6 +4,7 @@
 #include "olap/cell_value.h"
 #include "olap/connection_string.h"
 #include "olap/k_connection.h"
+#include "olap/olap_error.h"
 #include "runtime/files.h"
 #include "sheet/constants.h"
 #include "sheet/pivot.h"
@@ -56,7 +57,7 @@ KSessionRef openPivotCube(const QString& connection, int commandType, const QStr
         if (!cube) cannotOpen(QStringLiteral("the cube %1 does not exist in the catalog %2.").arg(cubeName, catalog->name()));
         return cube->session();
     } catch (const VtError& e) {
-        if (e.number() == errRefused) throw;
+        if (e.number() == errRefused || e.number() == err::UserInterrupt) throw;
         cannotOpen(e.description());
     }
 }
@@ -84,8 +85,12 @@ PivotValue pivotValue(const KSessionRef& session, const std::vector<KMemberRef>&
     CellValue v;
     try {
         v = evaluateCell(*session->core(), coordinate, sets);
-    } catch (const VtError&) {
-        // A cell the cube cannot compute (recursion, a damaged write-back table) shows as an error.
+    } catch (const VtError& e) {
+        // A cell the cube cannot compute (recursion, a damaged write-back table) shows as an error;
+        // a read the person stopped ends quietly, and a server that does not answer is said, the
+        // table left as it was.
+        if (e.number() == err::UserInterrupt) throw;
+        if (stopsTheRead(e)) cannotOpen(e.description());
         return PivotValue{PivotValue::Error, 0, QStringLiteral("#ERR")};
     }
     switch (v.status) {

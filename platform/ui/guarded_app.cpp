@@ -1,6 +1,7 @@
 #include "ui/guarded_app.h"
 
 #include "ui/form.h"
+#include "ui/wait_window.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -32,7 +33,7 @@ QString eventName(const QEvent* event) {
 
 }  // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) { useWaitWindow(); }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -3,7 +3,7 @@
 // (a click, a key, a timer) does not travel through the toolkit: it is kept and raised again where
 // the input was delivered (the simulated user's call in a test), or, once the program has named a
 // receiver for such errors (setEscapedErrorHandler), handed to it after the event has been dealt
-// with, so the person is told.
+// with, so the person is told. Its thread waits on servers with the wait window (wait_window.h).
 
 #include <QApplication>
 #include <QPointer>

@@ -2,9 +2,11 @@
 // The commands of vtpublish, apart from the process: each writes what it reports to `out`, its
 // failures to `err`, and answers the exit code (0 done, 1 failed, 2 misused).
 //
-//   vtpublish publish <application folder or cube file> <cube> <server> <catalog> [--write-enabled]
+//   vtpublish publish <application folder or cube file> <cube> <server> <catalog> [--write-enabled] [--wait <s>]
 //   vtpublish list <server>
-//   vtpublish remove <server> <catalog> <cube>
+//   vtpublish remove <server> <catalog> <cube> [--with-entries] [--wait <s>]
+//   vtpublish grant <server> <catalog> <role> read|write|publish
+//   vtpublish revoke <server> <catalog> <role>
 
 #include <QString>
 #include <QStringList>

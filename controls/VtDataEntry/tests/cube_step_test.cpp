@@ -290,5 +290,37 @@ TEST_F(CubeStepTest, BackToTheCubeStepFromAServerCubeLogsOut) {
     EXPECT_EQ(combo("cmbCube")->listCount(), 0);
 }
 
+// A cube published again write-enabled is taken at the next Next, without pressing Connect again.
+TEST_F(CubeStepTest, ACubePublishedAgainWriteEnabledIsTakenAtTheNextNext) {
+    makeApplication();
+    const olap::testing::OwnServer finance;
+    olap::publishToServer(cubPath, finance.name(), QStringLiteral("Budgets"), false);
+    onCubeStep();
+    Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
+    Simulator(host()).type(QStringLiteral("cmbServer"), QStringLiteral("Finance"));
+    click(QStringLiteral("butConnect"));
+    user().answerMsgBox(ui::vbOK);
+    click(QStringLiteral("butNext"));
+    EXPECT_EQ(messages(), QStringList({"Error|This cube is not write enabled.  Data entry cannot be performed on this cube"}));
+    EXPECT_EQ(wizard()->currentStep(), 2);
+    olap::publishToServer(cubPath, finance.name(), QStringLiteral("Budgets"), true);
+    click(QStringLiteral("butNext"));
+    EXPECT_EQ(wizard()->currentStep(), 3) << messages().join(u'\n').toStdString();
+}
+
+// A log-in the server refuses tells libpq's reason as the sentences it is.
+TEST_F(CubeStepTest, ARefusedLogInTellsTheReasonInSentences) {
+    makeApplication();
+    onCubeStep();
+    Simulator(host()).switchTab(QStringLiteral("tabCube"), 3);
+    Simulator(host()).type(QStringLiteral("cmbServer"), olap::testing::refusingServer());
+    user().answerMsgBox(ui::vbOK);
+    click(QStringLiteral("butConnect"));
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Error|Unable to login to server - The OLAP server '"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Connection refused. Is the server running"))) << shown[0].toStdString();
+}
+
 }  // namespace
 }  // namespace vt::dataentry::testing

@@ -1,6 +1,8 @@
-// The aggregates published with a server cube: every cell of every set against the facts summed
-// one by one, for each aggregate function and with missing values.
+// The aggregations published with a server cube: every cell of each against the facts summed one
+// by one, for each aggregate function and with missing values, whether summed from the facts or
+// from a finer aggregation; and the choice of aggregations for a cube's shape.
 
+#include "olap/aggregate_plan.h"
 #include "olap/fact_aggregates.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +26,14 @@ HierarchyData hierarchy(const std::vector<std::pair<int, int>>& members) {
     return h;
 }
 
-int topOf(const HierarchyData& h, int m) {
-    while (h.members[m].parent >= 0) m = h.members[m].parent;
+// The member an aggregation keeps for m (0 in its key when the hierarchy is summed over).
+int keptAt(const HierarchyData& h, int m, int level) {
+    if (level == kSummedOver) return 0;
+    while (h.members[m].depth > level) m = h.members[m].parent;
     return m;
 }
 
-TEST(FactAggregates, EveryCellOfEverySetIsItsFactsFunction) {
+TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
     CubeData cube;
     // A: two tops with leaves under them; B: a top with two leaves, and a top that is a leaf.
     cube.hierarchies = {hierarchy({{-1, 0}, {0, 1}, {0, 1}, {-1, 0}, {3, 1}}), hierarchy({{-1, 0}, {0, 1}, {0, 1}, {-1, 0}})};
@@ -49,15 +53,33 @@ TEST(FactAggregates, EveryCellOfEverySetIsItsFactsFunction) {
         }
     }
     cube.factCount = static_cast<int>(rows.size());
-    // A kept at its tops, B at its own members.
-    const std::vector<std::vector<int>> keptFor = {{0, 0, 0, 3, 3}, {0, 1, 2, 3}};
-
-    const FactAggregates a = aggregateFacts(cube, keptFor);
-    ASSERT_EQ(a.sets.size(), 3u);
-    std::vector<int> members;
-    for (const AggregateSet& s : a.sets) {
-        SCOPED_TRACE(s.set);
-        // The facts' own cells: each fact's members as the set keeps them.
+    // Every combination of levels, and A summed over: the finest is summed from the facts, the
+    // others from it or from one another.
+    const std::vector<std::vector<int>> levels = {{1, 1}, {1, 0}, {0, 1}, {0, 0}, {kSummedOver, 1}};
+    AggregationBuilder b(cube, {1, 0}, levels);
+    ASSERT_TRUE(b.key().fits());
+    // Two chunks, as a cube file holds them.
+    for (int from : {0, 4}) {
+        FactChunk chunk;
+        chunk.rows = std::min(cube.factCount, from + 4) - from;
+        chunk.members.resize(2);
+        chunk.values.resize(measures);
+        chunk.present.resize(measures);
+        for (int r = from; r < from + chunk.rows; ++r) {
+            for (int h = 0; h < 2; ++h) chunk.members[h].push_back(cube.factMembers[h][r]);
+            for (int m = 0; m < measures; ++m) {
+                chunk.values[m].push_back(cube.factValues[m][r]);
+                chunk.present[m].push_back(cube.factPresent[m][r]);
+            }
+        }
+        b.addFacts(chunk);
+    }
+    b.finish();
+    std::vector<int> members(2);
+    for (size_t a = 0; a < levels.size(); ++a) {
+        SCOPED_TRACE(a);
+        const CellSums& s = b.cells(a);
+        // The facts' own cells: each fact's members as the aggregation keeps them.
         struct Expected {
             int64_t facts = 0;
             std::vector<double> values;
@@ -65,8 +87,8 @@ TEST(FactAggregates, EveryCellOfEverySetIsItsFactsFunction) {
         };
         std::map<std::vector<int>, Expected> expected;
         for (int r = 0; r < cube.factCount; ++r) {
-            std::vector<int> key = {keptFor[0][cube.factMembers[0][r]], keptFor[1][cube.factMembers[1][r]]};
-            if (s.set >= 0) key[s.set] = topOf(cube.hierarchies[s.set], key[s.set]);
+            const std::vector<int> key = {keptAt(cube.hierarchies[0], cube.factMembers[0][r], levels[a][0]),
+                                          keptAt(cube.hierarchies[1], cube.factMembers[1][r], levels[a][1])};
             Expected& e = expected[key];
             e.values.resize(measures, std::numeric_limits<double>::quiet_NaN());
             e.counts.resize(measures, 0);
@@ -85,18 +107,54 @@ TEST(FactAggregates, EveryCellOfEverySetIsItsFactsFunction) {
             }
         }
         ASSERT_EQ(s.cells(), expected.size());
-        for (size_t i = 0; i < s.cells(); ++i) {
-            a.members(s, i, members);
+        uint64_t previous = 0;
+        for (uint32_t i : s.sortedByKey()) {
+            EXPECT_TRUE(i == s.sortedByKey().front() || s.key(i) > previous) << "cells in the order of their keys";
+            previous = s.key(i);
+            b.key().decode(s.key(i), members.data());
             const auto it = expected.find(members);
             ASSERT_NE(it, expected.end()) << members[0] << "," << members[1];
-            EXPECT_EQ(s.facts[i], it->second.facts);
+            EXPECT_EQ(s.facts(i), it->second.facts);
             for (int m = 0; m < measures; ++m) {
-                EXPECT_EQ(s.counts[i * measures + m], it->second.counts[m]) << m;
+                EXPECT_EQ(s.count(i, m), it->second.counts[m]) << m;
                 if (it->second.counts[m] > 0 && cube.def.measures[m].function != AggregateFunction::Count)
-                    EXPECT_DOUBLE_EQ(s.values[i * measures + m], it->second.values[m]) << m;
+                    EXPECT_DOUBLE_EQ(s.value(i, m), it->second.values[m]) << m;
             }
         }
     }
+}
+
+// The aggregations chosen for a cube of four hierarchies (time by year, quarter and month; products
+// and customers of three levels; stores of two) and ten million facts: within the budget, none near
+// the size of the facts, the smallest first, and one that serves a grid of product groups by
+// customer groups for a year no larger than a summary of that grid by month.
+TEST(AggregatePlan, ChoosesSmallAggregationsThatServeTheUpperLevels) {
+    const std::vector<AggregationShape> shapes = {{{1, 3, 12, 36}}, {{1, 10, 100, 5000}}, {{1, 10, 100, 1000}}, {{1, 4, 40}}};
+    const int64_t facts = 10000000, budget = 1000000;
+    const auto chosen = chooseAggregations(shapes, facts, budget);
+    ASSERT_FALSE(chosen.empty());
+    double spent = 0, previous = 0;
+    for (const auto& levels : chosen) {
+        const double rows = estimatedCells(shapes, levels, facts);
+        EXPECT_LE(rows, facts / 2.0);
+        EXPECT_GE(rows, previous);
+        previous = rows;
+        spent += rows;
+    }
+    EXPECT_LE(spent, budget);
+    auto smallestServing = [&](const std::vector<int>& asked) {
+        for (const auto& levels : chosen) {
+            bool serves = true;
+            for (size_t h = 0; h < asked.size(); ++h) serves = serves && servesPart(levels, static_cast<int>(h), asked[h], false);
+            if (serves) return estimatedCells(shapes, levels, facts);
+        }
+        return static_cast<double>(facts);
+    };
+    EXPECT_LE(smallestServing({1, 2, 2, 0}), estimatedCells(shapes, {3, 2, 2, 0}, facts));
+    EXPECT_LE(smallestServing({1, 1, 1, 1}), 65536.0) << "a small table";
+    EXPECT_EQ(smallestServing({3, 3, 3, 0}), static_cast<double>(facts)) << "leaves by leaves are read from the facts";
+    EXPECT_FALSE(servesPart({1, 2}, 0, 1, true)) << "members of a depth without their descendants need a finer aggregation";
+    EXPECT_TRUE(servesPart({2, 2}, 0, 1, true));
 }
 
 }  // namespace

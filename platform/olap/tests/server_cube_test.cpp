@@ -8,7 +8,9 @@
 #include "olap/connection_string.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
+#include "olap/server_catalog.h"
 #include "olap/server_cube.h"
+#include "pg_cut_proxy.h"
 #include "pg_test_server.h"
 
 #include <libpq-fe.h>
@@ -96,6 +98,117 @@ TEST_F(ServerCubeTest, EveryCellReadsAsInTheLocalCube) {
     auto ado = adoServer(QStringLiteral("ann"));
     const double q1 = *fruitSales(P::months(0, 0));
     EXPECT_NEAR(valueOn(ado, P::quarter(0, 0), P::category(0)).toDouble(), q1, 1e-9);
+}
+
+// A cube published with every aggregation its shape allows and partitions of a few facts: grids of
+// every combination of depths, each of every member, of every other one and of the first and last,
+// read ahead on a fresh open of the cube, show the local cube's figures. So every table answers,
+// narrowed by members of its own depth, by members above it, and by ranges that hold members the
+// grid does not show.
+TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
+    CubeTables made;
+    publishToServer(cubePath, testServer(), catalog, false, {}, &made, TableLayout{100.0, 8});
+    EXPECT_GE(made.aggregations.size(), 4u);
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
+    const PgResult partitions = pg->exec("SELECT count(*) FROM pg_inherits WHERE inhparent = $1::regclass",
+                                         {QString::fromUtf8(cubeTableName(*pg, entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
+    EXPECT_GT(partitions.integer(0, 0), 4);
+
+    KCubeCore& local = *session->core();
+    const CubeData& data = local.data();
+    auto membersAt = [&](int h, int depth) {
+        std::vector<int> out;
+        for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
+            if (data.hierarchies[h].members[m].depth == depth) out.push_back(int(m));
+        return out;
+    };
+    auto depthsOf = [&](int h) {
+        int depths = 0;
+        for (const MemberData& m : data.hierarchies[h].members) depths = std::max(depths, m.depth + 1);
+        return depths;
+    };
+    auto pick = [](const std::vector<int>& all, int way) {
+        std::vector<int> out;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (way == 0 || (way == 1 && i % 2 == 1) || (way == 2 && (i == 0 || i + 1 == all.size()))) out.push_back(all[i]);
+        return out;
+    };
+    ASSERT_EQ(data.hierarchies.size(), 3u);
+    int compared = 0;
+    for (int d0 = 0; d0 < depthsOf(0); ++d0)
+        for (int d1 = 0; d1 < depthsOf(1); ++d1)
+            for (int d2 = 0; d2 < depthsOf(2); ++d2)
+                for (int way = 0; way < 3; ++way) {
+                    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+                    std::vector<std::vector<MemberId>> cells;
+                    for (int a : pick(membersAt(0, d0), way))
+                        for (int b : pick(membersAt(1, d1), way))
+                            for (int c : pick(membersAt(2, d2), way))
+                                for (size_t m = 0; m < data.def.measures.size(); ++m)
+                                    cells.push_back({MemberId{MemberId::Regular, 0, a}, MemberId{MemberId::Regular, 1, b},
+                                                     MemberId{MemberId::Regular, 2, c}, MemberId{MemberId::Measure, -1, int(m)}});
+                    prefetchCells(*remote, cells);
+                    for (const auto& cell : cells) {
+                        const CellValue expected = evaluateCell(local, cell);
+                        const CellValue got = evaluateCell(*remote, cell);
+                        ++compared;
+                        ASSERT_EQ(expected.status, got.status) << d0 << d1 << d2 << " way " << way;
+                        ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << d0 << d1 << d2 << " way " << way;
+                    }
+                }
+    EXPECT_GT(compared, 1000);
+    // Cells read one at a time, each from the one partition that holds it.
+    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+    for (int a : membersAt(0, depthsOf(0) - 1))
+        for (int b : membersAt(1, depthsOf(1) - 1))
+            for (int c : membersAt(2, depthsOf(2) - 1)) {
+                const std::vector<MemberId> cell{MemberId{MemberId::Regular, 0, a}, MemberId{MemberId::Regular, 1, b}, MemberId{MemberId::Regular, 2, c},
+                                                 MemberId{MemberId::Measure, -1, 0}};
+                prefetchCells(*remote, {cell});
+                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+                ASSERT_EQ(expected.status, got.status) << a << "/" << b << "/" << c;
+                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b << "/" << c;
+            }
+}
+
+// Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
+// publishers' own) are dropped after the next publishing; those of a publishing still at work on
+// connections of its own (its cube's number claimed by its transaction) stay until it ends; a cube
+// published again keeps no table of its old self.
+TEST_F(ServerCubeTest, PublishingLeavesNoTablesBehind) {
+    OwnServer finance;
+    const ServerCubeEntry first = publishToServer(cubePath, finance.name(), catalog, false);
+    auto pg = PgConnection::open(finance.name());
+    const QString publishers = findCatalog(*pg, catalog, QStringLiteral("catalog"))->publishRole;
+    auto atWork = PgConnection::open(finance.name());
+    atWork->command("BEGIN", QStringLiteral("at work"));
+    atWork->command("SELECT pg_advisory_xact_lock(hashtext('vantrel cube tables'), 987655)", QStringLiteral("at work"));
+    pg->command("SET ROLE " + pg->identifier(publishers), QStringLiteral("setup"));
+    pg->command("CREATE TABLE vantrel.cube_987654_facts_p0 (h0 int2)", QStringLiteral("setup"));
+    pg->command("CREATE TABLE vantrel.cube_987655_facts_p0 (h0 int2)", QStringLiteral("setup"));
+    pg->command("RESET ROLE", QStringLiteral("setup"));
+    auto tables = [&] {
+        QStringList out;
+        const PgResult r = pg->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                                    "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE 'cube\\_%' ORDER BY 1",
+                                    QStringLiteral("tables"));
+        for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0);
+        return out;
+    };
+    const ServerCubeEntry second = publishToServer(cubePath, finance.name(), catalog, true);
+    EXPECT_NE(first.id, second.id);
+    QStringList left = tables();
+    ASSERT_GT(left.size(), 1);
+    EXPECT_TRUE(left.removeAll(QStringLiteral("cube_987655_facts_p0")) == 1) << "a publishing at work keeps its tables";
+    for (const QString& t : left) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(second.id))) << t.toStdString();
+
+    atWork->command("ROLLBACK", QStringLiteral("at work"));
+    const ServerCubeEntry third = publishToServer(cubePath, finance.name(), catalog, true);
+    for (const QString& t : tables()) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(third.id))) << t.toStdString();
 }
 
 TEST_F(ServerCubeTest, CatalogsAndCubesAreListedAndReplacedByName) {
@@ -225,14 +338,157 @@ TEST_F(ServerCubeTest, HostileNamesStayNames) {
     // A connection string's Data Source is the server text alone.
     const QString port = testServer().section(QLatin1Char(':'), 1);
     for (const QString& text : {QStringLiteral("host=127.0.0.1 port=%1 dbname=vantrel").arg(port),
+                                QStringLiteral("127.0.0.1 port=%1 dbname=postgres").arg(port),
                                 QStringLiteral("postgresql://127.0.0.1:%1/vantrel").arg(port)}) {
         const ErrorOf e = errorOf([&] { cn->connect(QStringLiteral("MSOLAP.2"), text); });
         EXPECT_FALSE(e.description.isEmpty()) << text.toStdString() << " connected";
+        // A server was named, though not one that can be reached.
+        EXPECT_TRUE(e.description.startsWith(QStringLiteral("The OLAP server '%1' cannot be reached: ").arg(text))) << e.description.toStdString();
         EXPECT_EQ(cn->catalogs().count(), 0);
     }
     const PgTarget t = pgTargetOf(QStringLiteral("db.example.com:5433"));
     EXPECT_EQ(t.host, QStringLiteral("db.example.com"));
     EXPECT_EQ(t.port, QStringLiteral("5433"));
+}
+
+// A row that names no cell of the cube (added with SQL by someone who may) leaves the cube
+// readable: every reader skips it and can tell which it skipped, and the other entries apply.
+TEST_F(ServerCubeTest, ABadRowIsSkippedAndTheCubeStaysReadable) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->CommitTrans();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 7), ('sql', $2, 'SIDEWAYS', 8)",
+                {QStringLiteral("([Product].[Nothing], [Measures].[Sales])"),
+                 QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(0))},
+                QStringLiteral("bad rows"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "the good entry applies";
+    EXPECT_NEAR(valueOn(bob, P::month(1), P::item(0)).toDouble(), P::sales(1, 0, 0), 1e-9) << "the unknown method does not";
+    const auto skipped = bob->skippedEntries();
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].tuple, QStringLiteral("([Product].[Nothing], [Measures].[Sales])"));
+    EXPECT_EQ(skipped[0].cube, QStringLiteral("Plan"));
+    EXPECT_FALSE(skipped[1].user.isEmpty()) << "the role that added it";
+    // Writing back still works beside them.
+    bob->BeginTrans();
+    bob->Execute(update(P::month(2) + ", " + P::item(0), 700));
+    bob->CommitTrans();
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("cy")), P::month(2), P::item(0)).toDouble(), 700, 1e-9);
+}
+
+// The network fails after the server committed but before its answer came back: the next commit
+// finds the entries on the server, does not send them again, and says so.
+TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    CutProxy net;
+    auto ann = std::make_shared<Connection>();
+    ann->Open(QStringLiteral("Location=") + net.server() + QStringLiteral(";Provider=MSOLAP.2;User ID=ann;Initial Catalog=") + connectionValue(catalog));
+    ann->BeginTrans();
+    ann->Execute(QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 40\r\n   USE_EQUAL_INCREMENT")
+                     .arg(P::month(0), P::item(0)));
+    net.arm("_commit\"($1", CutProxy::Cut::BeforeAnswer);
+    const ErrorOf lost = errorOf([&] { ann->CommitTrans(); });
+    EXPECT_EQ(net.cuts(), 1);
+    EXPECT_TRUE(lost.description.contains(QStringLiteral("cannot be reached"))) << lost.description.toStdString();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "the server had committed";
+    ann->CommitTrans();
+    const QStringList told = ann->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("had reached it: they were not sent again"))) << told[0].toStdString();
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "written once";
+    // The cell was set to 40 by an increment of 30: twice would read 70.
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 40, 1e-9);
+}
+
+// A publish of a cube people are reading leaves the old cube whole until its end: held up
+// while carrying the write-back over (a commit in progress holds the table), it lets a person open
+// and read the old cube without waiting; once it is done, the new cube reads with the entries.
+TEST_F(ServerCubeTest, TheOldCubeReadsUndisturbedWhileItIsPublishedAgain) {
+    const ServerCubeEntry old = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->CommitTrans();
+    const QString table = QStringLiteral("vantrel.cube_%1_writeback").arg(old.id);
+    auto admin = PgConnection::open(testServer());
+    admin->command("BEGIN", QStringLiteral("lock"));
+    admin->command("LOCK TABLE " + table.toUtf8() + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+    ErrorOf failure;
+    std::thread publish([&] { failure = errorOf([&] { publishToServer(cubePath, testServer(), catalog, true); }); });
+    bool held = false;
+    for (int i = 0; i < 2400 && !held; ++i) {
+        held = admin->exec("SELECT 1 FROM pg_locks WHERE relation = $1::regclass AND NOT granted", {table}, QStringLiteral("waiting")).rows() > 0;
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(held) << "the publish came to the write-back table";
+    // A reader who would wait on a lock gives up instead of holding the test up.
+    const bool hadOptions = qEnvironmentVariableIsSet("PGOPTIONS");
+    const QByteArray options = qgetenv("PGOPTIONS");
+    qputenv("PGOPTIONS", options + " -c lock_timeout=20000");
+    const ErrorOf read = errorOf([&] {
+        auto bob = adoServer(QStringLiteral("bob"));
+        EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), 500, 1e-9);
+        EXPECT_NEAR(valueOn(bob, P::quarter(0, 0), P::category(0)).toDouble(), *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) + 500, 1e-9);
+    });
+    if (hadOptions)
+        qputenv("PGOPTIONS", options);
+    else
+        qunsetenv("PGOPTIONS");
+    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    publish.join();
+    EXPECT_TRUE(read.description.isEmpty()) << read.description.toStdString();
+    ASSERT_TRUE(failure.description.isEmpty()) << failure.description.toStdString();
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "carried over to the new cube";
+}
+
+// A cube published again while a person has changes pending: the person's next read opens the new
+// cube with the changes kept, the commit lands in the new cube, and the person is told. A cube
+// removed meanwhile says so, and which changes cannot be committed.
+TEST_F(ServerCubeTest, ACubePublishedAgainUnderPendingChangesTakesThem) {
+    publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), P::sales(0, 0, 0), 1e-9);
+    EXPECT_NEAR(valueOn(bob, P::month(0), P::item(0)).toDouble(), P::sales(0, 0, 0), 1e-9);
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    bob->BeginTrans();
+    bob->Execute(update(P::month(1) + ", " + P::item(1), 600));
+    publishToServer(cubePath, testServer(), catalog, true);
+    // Ann reads a cell not read before: the old cube's tables are gone, the new cube is opened.
+    EXPECT_NEAR(valueOn(ann, P::quarter(1, 0), P::category(1)).toDouble(), *P::sum(P::sales, P::months(1, 0), {2, 3}, {0}), 1e-9);
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "the pending change is kept";
+    QStringList told = ann->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("The cube Plan was published again on the OLAP server '%1' after you opened it. Your pending change was "
+                                      "kept for the new cube.")
+                           .arg(testServer()));
+    ann->CommitTrans();
+    // Bob commits without reading first: the commit finds the cube published again.
+    bob->CommitTrans();
+    told = bob->takeNotices();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The cube Plan was published again"))) << told[0].toStdString();
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 500, 1e-9);
+    EXPECT_NEAR(valueOn(cy, P::month(1), P::item(1)).toDouble(), 600, 1e-9);
+
+    cy->BeginTrans();
+    cy->Execute(update(P::month(2) + ", " + P::item(2), 700));
+    ASSERT_TRUE(removeFromServer(testServer(), catalog, QStringLiteral("Plan")));
+    const ErrorOf removed = errorOf([&] { cy->CommitTrans(); });
+    EXPECT_EQ(removed.description,
+              QStringLiteral("The cube Plan was removed from the OLAP server '%1' after you opened it. These pending changes cannot be committed: "
+                             "(%2, %3, [Scenario].[Actual], [Measures].[Sales]) = 700")
+                  .arg(testServer(), P::month(2), P::item(2)))
+        << removed.description.toStdString();
 }
 
 }  // namespace

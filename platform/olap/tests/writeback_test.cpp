@@ -15,6 +15,8 @@
 #include "olap/injected_failures.h"
 #include "pg_test_server.h"
 
+#include <random>
+
 using namespace vt;
 using namespace vt::olap;
 using namespace vt::olap::testing;
@@ -133,9 +135,12 @@ TEST_F(WritebackTest, CommittedWritesAreSeenByLaterConnections) {
     QStringList written;
     for (int r = 0; r < rows.rows(); ++r)
         written << rows.text(r, 0) + " " + rows.text(r, 1) + " " + QString::number(rows.number(r, 2)) + " " + rows.text(r, 3);
-    EXPECT_EQ(written, QStringList({"(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 123.5 ann",
-                                    "(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) INCREMENT -124 ann",
-                                    "(" + P::month(1) + ", " + P::item(1) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 7 ann"}));
+    // The user of each entry is the role that connected (the User ID "ann" of the connection
+    // string is the client's word only).
+    const QString role = admin->exec("SELECT current_user", "test").text(0, 0);
+    EXPECT_EQ(written, QStringList({"(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 123.5 " + role,
+                                    "(" + P::month(0) + ", " + P::item(0) + ", [Scenario].[Actual], [Measures].[Sales]) INCREMENT -124 " + role,
+                                    "(" + P::month(1) + ", " + P::item(1) + ", [Scenario].[Actual], [Measures].[Sales]) ALLOCATION 7 " + role}));
 }
 
 TEST_F(WritebackTest, RollbackAndCloseDiscardPendingWrites) {
@@ -297,6 +302,32 @@ TEST_F(WritebackTest, WritesOverEachOtherAtEveryLevelAddUpAndARollbackForgetsThe
     cn->Execute(update(P::quarter(0, 0) + ", " + P::item(0) + actual, "36"));  // 12 a month
     cn->Execute(update(P::month(0) + ", " + P::item(1) + actual, "5"));
     EXPECT_EQ(read(), withTotals({{12, 5}, {12, facts(1, 1)}, {12, 1}}));
+}
+
+// Many writes at every level, of both methods, over each other: every quarter and category reads
+// as the sum of its months and items. The leaves are read entry by entry; the upper cells through
+// the running sums of the entries under them, so the two ways must agree.
+TEST_F(WritebackTest, UpperCellsAddUpTheirLeavesUnderManyWrites) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;Initial Catalog=Plan");
+    cn->BeginTrans();
+    const QString actual = ", " + P::scenario("Actual") + ", " + P::measure("Sales");
+    std::mt19937 rng(7);
+    for (int i = 0; i < 120; ++i) {
+        const int month = static_cast<int>(rng() % 6), item = static_cast<int>(rng() % 4);
+        const QString time = rng() % 4 == 0 ? P::quarter(0, month / 3) : P::month(month);
+        const QString product = rng() % 4 == 0 ? P::category(item / 2) : P::item(item);
+        cn->Execute(update(time + ", " + product + actual, QString::number(static_cast<int>(rng() % 200) - 50),
+                           rng() % 2 ? "USE_EQUAL_ALLOCATION" : "USE_EQUAL_INCREMENT"));
+    }
+    auto value = [&](const QString& time, const QString& product) { return valueOn(cn, time, product).toDouble(); };
+    for (int q = 0; q < 2; ++q)
+        for (int c = 0; c < 2; ++c) {
+            double leaves = 0;
+            for (int m = 3 * q; m < 3 * q + 3; ++m)
+                for (int i = 2 * c; i < 2 * c + 2; ++i) leaves += value(P::month(m), P::item(i));
+            EXPECT_NEAR(value(P::quarter(0, q), P::category(c)), leaves, 1e-6) << q << "/" << c;
+        }
 }
 
 TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {

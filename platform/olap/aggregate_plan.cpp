@@ -1,0 +1,115 @@
+#include "olap/aggregate_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vt::olap {
+
+namespace {
+
+constexpr size_t kMaxCombinations = 4096;  // beyond this, only combinations of two hierarchies
+constexpr size_t kMaxAggregations = 64;
+// A table this small (or a sixteenth of the facts, if less) is read in about the time of the
+// statement itself: a read counts it as this many rows, so that a few tables of about this size
+// are chosen over many tiny ones.
+constexpr double kSmallTable = 65536;
+
+// Every combination of depths, or (for cubes of many hierarchies) those that group at most two
+// hierarchies below their top.
+std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& shapes) {
+    // Per hierarchy, the levels from the first: summed over (when it has several top members), then
+    // each depth.
+    auto first = [](const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kSummedOver : 0; };
+    size_t all = 1;
+    for (const AggregationShape& s : shapes) {
+        all *= std::max<size_t>(1, s.values.size() - first(s));
+        if (all > kMaxCombinations) break;
+    }
+    const int maxBelowTop = all > kMaxCombinations ? 2 : static_cast<int>(shapes.size());
+    std::vector<std::vector<int>> out;
+    std::vector<int> levels(shapes.size(), 0);
+    auto add = [&](auto&& self, size_t h, int below) -> void {
+        if (h == shapes.size()) {
+            out.push_back(levels);
+            return;
+        }
+        const int depths = std::max<int>(1, static_cast<int>(shapes[h].values.size()));
+        for (int d = first(shapes[h]); d < depths; ++d) {
+            if (d > 0 && below >= maxBelowTop) break;
+            levels[h] = d;
+            self(self, h + 1, below + (d > 0 ? 1 : 0));
+        }
+        levels[h] = 0;
+    };
+    add(add, 0, 0);
+    return out;
+}
+
+bool covers(const std::vector<int>& finer, const std::vector<int>& coarser) {
+    for (size_t h = 0; h < finer.size(); ++h)
+        if (finer[h] < coarser[h]) return false;
+    return true;
+}
+
+}  // namespace
+
+double estimatedCells(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels, int64_t facts) {
+    // Facts thrown at random over C cells fill C (1 - e^(-facts / C)) of them.
+    double cells = 1;
+    for (size_t h = 0; h < shapes.size(); ++h)
+        if (!shapes[h].values.empty() && levels[h] >= 0) cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
+    const double n = static_cast<double>(facts);
+    if (cells > 1e15) return n;
+    return std::min(n, cells * -std::expm1(-n / cells));
+}
+
+std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows) {
+    if (shapes.empty() || facts <= 0) return {};
+    const std::vector<std::vector<int>> lattice = combinations(shapes);
+    std::vector<int> finest(shapes.size());
+    for (size_t h = 0; h < shapes.size(); ++h) finest[h] = std::max<int>(0, static_cast<int>(shapes[h].values.size()) - 1);
+    std::vector<double> size(lattice.size());
+    for (size_t v = 0; v < lattice.size(); ++v) size[v] = estimatedCells(shapes, lattice[v], facts);
+    // What each combination costs to read: the rows of the smallest kept table that serves it.
+    std::vector<double> cost(lattice.size(), static_cast<double>(facts));
+    std::vector<bool> taken(lattice.size(), false);
+    const double small = std::min(kSmallTable, std::max(1.0, static_cast<double>(facts) / 16));
+    std::vector<std::pair<double, std::vector<int>>> chosen;
+    double spent = 0;
+    while (chosen.size() < kMaxAggregations) {
+        size_t best = lattice.size();
+        double bestScore = 0;
+        for (size_t v = 0; v < lattice.size(); ++v) {
+            if (taken[v] || lattice[v] == finest || size[v] > static_cast<double>(facts) / 2 ||
+                spent + size[v] > static_cast<double>(budgetRows))
+                continue;
+            const double read = std::max(size[v], small);
+            double benefit = 0;
+            for (size_t q = 0; q < lattice.size(); ++q)
+                if (cost[q] > read && covers(lattice[v], lattice[q])) benefit += cost[q] - read;
+            const double score = benefit / read;
+            if (score > bestScore) {
+                bestScore = score;
+                best = v;
+            }
+        }
+        if (best == lattice.size()) break;
+        taken[best] = true;
+        spent += size[best];
+        chosen.emplace_back(size[best], lattice[best]);
+        for (size_t q = 0; q < lattice.size(); ++q)
+            if (covers(lattice[best], lattice[q])) cost[q] = std::min(cost[q], std::max(size[best], small));
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<int>> out;
+    for (auto& [rows, levels] : chosen) out.push_back(std::move(levels));
+    return out;
+}
+
+bool servesPart(const std::vector<int>& levels, int hierarchy, int depth, bool dataOnly) {
+    if (hierarchy < 0 || hierarchy >= static_cast<int>(levels.size())) return false;
+    const int kept = levels[hierarchy];
+    return depth < kept || (depth == kept && !dataOnly);
+}
+
+}  // namespace vt::olap

@@ -1,0 +1,51 @@
+#pragma once
+// Which aggregations of a cube's facts a server keeps beside them, and which one a read uses.
+//
+// An aggregation keeps each hierarchy at a depth: a fact's member is replaced by its ancestor at
+// that depth (members above it stay themselves), and the facts that fall together are summed into
+// one cell. The facts themselves are the aggregation at every hierarchy's deepest depth. A read that
+// groups a hierarchy at depth d (or does not ask it at all) can be answered from any aggregation
+// that keeps the hierarchy at d or below, so a few small aggregations answer most reads of the
+// upper levels.
+//
+//   std::vector<AggregationShape> shapes = ...;          // per hierarchy: the members each depth keeps
+//   auto chosen = chooseAggregations(shapes, facts, facts / 4);
+//   if (servesPart(chosen[0], part.hierarchy, part.depth, part.dataOnly)) ...
+
+#include <cstdint>
+#include <vector>
+
+namespace vt::olap {
+
+// What the choice needs to know of a hierarchy: per depth, how many different members a column
+// kept at that depth can hold (the members of that depth and the members above it that hold facts
+// of their own).
+struct AggregationShape {
+    std::vector<int64_t> values;  // per depth, from the top
+};
+
+// The level of a hierarchy summed over whole: an aggregation without it serves only reads that do
+// not ask it (of use for a hierarchy of several top members; its column holds -1).
+constexpr int kSummedOver = -1;
+
+// An aggregation as published: the depth of each hierarchy (or kSummedOver) and its number of cells.
+struct Aggregation {
+    std::vector<int> levels;
+    int64_t rows = 0;
+};
+
+// The expected number of cells of an aggregation over `facts` rows spread over the cells its
+// levels allow.
+double estimatedCells(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels, int64_t facts);
+
+// Picks aggregations by their benefit to every combination of depths a read can ask, per row they
+// take (each combination read from the smallest kept aggregation that serves it, the facts at
+// worst), until `budgetRows` rows are spent. None is kept that would hold more than half as many
+// rows as the facts. Answers the chosen levels, the smallest first.
+std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows);
+
+// Whether an aggregation kept at `levels` holds the cells of a hierarchy asked at `depth` (only
+// members of that depth when `dataOnly`: they must still be apart from their descendants).
+bool servesPart(const std::vector<int>& levels, int hierarchy, int depth, bool dataOnly);
+
+}  // namespace vt::olap

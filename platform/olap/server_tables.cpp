@@ -1,0 +1,709 @@
+#include "olap/server_tables.h"
+
+#include "olap/cube_file.h"
+#include "olap/fact_aggregates.h"
+#include "olap/olap_error.h"
+#include "olap/pg_copy_rows.h"
+
+#include <QTemporaryFile>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <libpq-fe.h>
+#include <mutex>
+#include <thread>
+#include <memory>
+#include <numeric>
+#include <unistd.h>
+
+namespace vt::olap {
+
+namespace {
+
+const QString kSchema = QStringLiteral("vantrel");
+
+// Partitions: about TableLayout::rowsPerPartition facts each (small enough that a read of a few
+// cells looks at little of the partition's range index, large enough that a cube has few
+// partitions: each costs a session some catalog work the first time it reads it), at most this many.
+constexpr int kMaxPartitions = 256;
+// The facts are spilled into this many buckets by their first two members, and sorted and sent in
+// units of whole buckets of about this many facts.
+constexpr int kBuckets = 1024;
+constexpr int64_t kUnitRows = 1 << 16;
+// Connections that make tables side by side while publishing, and readers of the cube file.
+constexpr size_t kConnections = 6;
+constexpr int kReaders = 2;
+// Pages per summary of a block range index: a few hundred rows.
+constexpr int kPagesPerRange = 4;
+// An aggregation of fewer rows is read whole; a larger one gets a block range index.
+constexpr size_t kIndexedAggregation = 1 << 16;
+
+QByteArray n(qint64 v) { return QByteArray::number(v); }
+
+}  // namespace
+
+// Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
+// no aggregation serves.
+std::vector<int> factOrder(const CubeData& cube) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    std::vector<int> leaves(hierarchies, 0);
+    std::vector<bool> time(hierarchies, false);
+    for (int h = 0; h < hierarchies; ++h) {
+        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.children.empty();
+        time[h] = cube.dimensionOf(h).dimensionType == DimTime;
+    }
+    std::vector<int> order(hierarchies);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (time[a] != time[b]) return static_cast<bool>(time[a]);
+        return leaves[a] > leaves[b];
+    });
+    return order;
+}
+
+namespace {
+
+bool narrow(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
+
+QByteArray memberColumns(const CubeData& cube) {
+    QByteArray out;
+    for (size_t h = 0; h < cube.hierarchies.size(); ++h)
+        out += (h ? ", h" : "h") + n(static_cast<qint64>(h)) + (narrow(cube, static_cast<int>(h)) ? " int2" : " int4") + " NOT NULL";
+    return out;
+}
+
+std::vector<AggregationShape> shapesOf(const CubeData& cube) {
+    std::vector<AggregationShape> shapes;
+    for (const HierarchyData& h : cube.hierarchies) {
+        int depths = 1;
+        for (const MemberData& m : h.members) depths = std::max(depths, m.depth + 1);
+        AggregationShape& s = shapes.emplace_back();
+        s.values.assign(depths, 0);
+        for (int d = 0; d < depths; ++d)
+            for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
+    }
+    return shapes;
+}
+
+// Fact rows spilled to a temporary file by bucket, in blocks, to be read back a bucket at a time.
+class Spill {
+public:
+    Spill(int buckets, size_t record, const QString& context) : record_(record), context_(context), buffers_(buckets), blocks_(buckets) {
+        if (!file_.open()) raiseOlap(context_ + QStringLiteral(": no temporary file can be made"));
+    }
+    // A record's bytes, `record` of them.
+    void add(int bucket, const char* record) {
+        Buffer& b = buffers_[bucket];
+        if (b.bytes.empty()) b.bytes.resize(kBlock + record_);
+        std::memcpy(b.bytes.data() + b.used, record, record_);
+        b.used += static_cast<qsizetype>(record_);
+        if (b.used >= kBlock) flush(bucket);
+    }
+    qsizetype size(int bucket) const {
+        qsizetype total = buffers_[bucket].used;
+        for (const auto& [at, size] : blocks_[bucket]) total += size;
+        return total;
+    }
+    // Reads a bucket's bytes into `to` (size(bucket) of them) and lets the bucket go.
+    void take(int bucket, char* to) {
+        for (const auto& [at, size] : blocks_[bucket]) {
+            for (qsizetype done = 0; done < size;) {
+                const ssize_t got = ::pread(file_.handle(), to + done, static_cast<size_t>(size - done), at + done);
+                if (got <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be read"));
+                done += got;
+            }
+            to += size;
+        }
+        if (buffers_[bucket].used > 0) std::memcpy(to, buffers_[bucket].bytes.data(), static_cast<size_t>(buffers_[bucket].used));
+        buffers_[bucket] = Buffer();
+        blocks_[bucket].clear();
+    }
+
+private:
+    static constexpr qsizetype kBlock = 1 << 14;
+    struct Buffer {
+        std::vector<char> bytes;
+        qsizetype used = 0;
+    };
+    void flush(int bucket) {
+        Buffer& b = buffers_[bucket];
+        for (qsizetype done = 0; done < b.used;) {
+            const ssize_t put = ::pwrite(file_.handle(), b.bytes.data() + done, static_cast<size_t>(b.used - done), end_ + done);
+            if (put <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be written"));
+            done += put;
+        }
+        blocks_[bucket].emplace_back(end_, b.used);
+        end_ += b.used;
+        b.used = 0;
+    }
+    size_t record_;
+    QString context_;
+    QTemporaryFile file_;
+    qint64 end_ = 0;
+    std::vector<Buffer> buffers_;
+    std::vector<std::vector<std::pair<qint64, qsizetype>>> blocks_;
+};
+
+// A fact row in the spill: the member of each hierarchy (32 bits), each measure's value, and
+// whether each is present.
+struct RecordLayout {
+    int hierarchies = 0, measures = 0;
+    size_t size() const { return 4 * hierarchies + 9 * measures; }
+    void write(const FactChunk& chunk, int row, char* out) const {
+        for (int h = 0; h < hierarchies; ++h) std::memcpy(out + 4 * h, &chunk.members[h][row], 4);
+        for (int m = 0; m < measures; ++m) std::memcpy(out + 4 * hierarchies + 8 * m, &chunk.values[m][row], 8);
+        for (int m = 0; m < measures; ++m) out[4 * hierarchies + 8 * measures + m] = static_cast<char>(chunk.present[m][row]);
+    }
+    int32_t member(const char* record, int h) const {
+        int32_t v;
+        std::memcpy(&v, record + 4 * h, 4);
+        return v;
+    }
+    double value(const char* record, int m) const {
+        double v;
+        std::memcpy(&v, record + 4 * hierarchies + 8 * m, 8);
+        return v;
+    }
+    bool present(const char* record, int m) const { return record[4 * hierarchies + 8 * measures + m] != 0; }
+};
+
+// The rows of one partition, sorted by their members in the fact order: in binary COPY form, and
+// as a chunk of facts for the aggregations.
+struct Partition {
+    QByteArray rows;
+    std::shared_ptr<FactChunk> facts;
+};
+
+// `first`, `last`: whether the rows begin and end their COPY.
+Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records, bool first,
+                        bool last) {
+    const size_t size = layout.size();
+    const size_t rows = size ? static_cast<size_t>(records.size()) / size : 0;
+    const char* base = records.constData();
+    std::vector<uint32_t> sorted(rows);
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    if (key.fits()) {
+        std::vector<int> members(layout.hierarchies);
+        std::vector<std::pair<uint64_t, uint32_t>> keyed(rows);
+        for (size_t r = 0; r < rows; ++r) {
+            for (int h = 0; h < layout.hierarchies; ++h) members[h] = layout.member(base + r * size, h);
+            keyed[r] = {key.encode(members.data()), static_cast<uint32_t>(r)};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t r = 0; r < rows; ++r) sorted[r] = keyed[r].second;
+    } else {
+        std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+            for (int h : key.order()) {
+                const int32_t x = layout.member(base + a * size, h), y = layout.member(base + b * size, h);
+                if (x != y) return x < y;
+            }
+            return false;
+        });
+    }
+    Partition out;
+    out.rows.reserve(static_cast<qsizetype>(rows) * (2 + 8 * layout.hierarchies + 12 * layout.measures) + 32);
+    out.facts = std::make_shared<FactChunk>();
+    FactChunk& facts = *out.facts;
+    facts.rows = static_cast<int>(rows);
+    facts.members.assign(layout.hierarchies, std::vector<int32_t>(rows));
+    facts.values.assign(layout.measures, std::vector<double>(rows));
+    facts.present.assign(layout.measures, std::vector<uint8_t>(rows));
+    BinaryRows copy(out.rows, first);
+    for (size_t i = 0; i < rows; ++i) {
+        const char* record = base + static_cast<size_t>(sorted[i]) * size;
+        copy.row(layout.hierarchies + layout.measures);
+        for (int h = 0; h < layout.hierarchies; ++h) {
+            const int32_t member = layout.member(record, h);
+            facts.members[h][i] = member;
+            if (narrow(cube, h)) copy.int2(static_cast<qint16>(member));
+            else copy.int4(member);
+        }
+        for (int m = 0; m < layout.measures; ++m) {
+            facts.present[m][i] = layout.present(record, m);
+            facts.values[m][i] = layout.value(record, m);
+            if (layout.present(record, m)) copy.float8(layout.value(record, m));
+            else copy.null();
+        }
+    }
+    copy.end(last);
+    return out;
+}
+
+// The cells of an aggregation in binary COPY form, in the order of their keys: the members, the
+// facts each sums, and per measure its value (NULL when no fact had one) and count.
+QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    std::vector<int> members(hierarchies);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(cells.cells()) * (2 + 8 * hierarchies + 12 + 24 * measures) + 32);
+    BinaryRows copy(out);
+    for (uint32_t i : cells.sortedByKey()) {
+        key.decode(cells.key(i), members.data());
+        for (int h = 0; h < hierarchies; ++h)
+            if (levels[h] < 0) members[h] = -1;
+        copy.row(hierarchies + 1 + 2 * measures);
+        for (int h = 0; h < hierarchies; ++h) {
+            if (narrow(cube, h)) copy.int2(static_cast<qint16>(members[h]));
+            else copy.int4(members[h]);
+        }
+        copy.int8(cells.facts(i));
+        for (int m = 0; m < measures; ++m) {
+            const int64_t count = cells.count(i, m);
+            if (count == 0) copy.null();
+            else if (cube.def.measures[m].function == AggregateFunction::Count) copy.float8(static_cast<double>(count));
+            else copy.float8(cells.value(i, m));
+            copy.int8(count);
+        }
+    }
+    copy.end();
+    return out;
+}
+
+// A block range index serves the first two hierarchies of the order: the facts are sorted by
+// them, and the next ones vary within every few pages.
+QByteArray rangeIndexColumns(const std::vector<int>& order) {
+    QByteArray out;
+    for (size_t p = 0; p < order.size() && p < 2; ++p) out += (p ? ", h" : "h") + n(order[p]);
+    return out;
+}
+
+// Connections of their own that run tasks side by side, each task on one connection; the first
+// failure stops the others from taking more and is raised.
+class TableWorkers {
+public:
+    // `role`: the role the tables are made as (that of the publishing transaction).
+    TableWorkers(const QString& server, const QString& role, int count, const QString& context)
+        : server_(server), role_(role), count_(std::max(1, count)), context_(context) {}
+    void run(size_t tasks, const std::function<void(PgConnection&, size_t)>& task) {
+        while (static_cast<int>(connections_.size()) < std::min<int>(count_, static_cast<int>(std::max<size_t>(tasks, 1)))) {
+            auto c = PgConnection::open(server_);
+            c->command("SET ROLE " + c->identifier(role_), context_);
+            connections_.push_back(std::move(c));
+        }
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        auto work = [&](PgConnection& c) {
+            for (size_t i; !failed && (i = next++) < tasks;) {
+                try {
+                    task(c, i);
+                } catch (...) {
+                    if (PQstatus(c.handle()) == CONNECTION_OK) PQclear(PQexec(c.handle(), "ROLLBACK"));
+                    std::lock_guard<std::mutex> lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                    failed = true;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < connections_.size(); ++w) threads.emplace_back(work, std::ref(*connections_[w]));
+        work(*connections_[0]);
+        for (std::thread& t : threads) t.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    QString server_, role_;
+    int count_;
+    QString context_;
+    std::vector<std::shared_ptr<PgConnection>> connections_;
+};
+
+// Chunks of facts on their way to the aggregations: a few at most, so that senders wait for the
+// summing rather than memory filling.
+class ChunkQueue {
+public:
+    void push(std::shared_ptr<FactChunk> chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return chunks_.size() < kWaiting || aborted_; });
+        if (aborted_) return;
+        chunks_.push_back(std::move(chunk));
+        changed_.notify_all();
+    }
+    bool pop(std::shared_ptr<FactChunk>& chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !chunks_.empty() || closed_ || aborted_; });
+        if (chunks_.empty() || aborted_) return false;
+        chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void abort() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr size_t kWaiting = 4;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<FactChunk>> chunks_;
+    bool closed_ = false, aborted_ = false;
+};
+
+void writeHierarchies(PgConnection& pg, int64_t id, const CubeData& cube, const QString& context) {
+    // Members: a member's rank among the members of each depth at or above its own, so that the
+    // facts under a member at depth d are those whose member has its rank in column r<d>.
+    for (size_t h = 0; h < cube.hierarchies.size(); ++h) {
+        const auto& members = cube.hierarchies[h].members;
+        int depths = 1;
+        for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
+        const QByteArray t = cubeTableName(pg, id, QStringLiteral("h%1").arg(h));
+        QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
+        for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
+        pg.command(ddl + ')', context);
+        std::vector<int> counter(depths, 0), rank(members.size(), 0);
+        QByteArray data;
+        for (size_t m = 0; m < members.size(); ++m) {
+            rank[m] = counter[members[m].depth]++;
+            std::vector<int> ranks(depths, -1);
+            for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
+            data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth);
+            for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
+            data += '\n';
+        }
+        pg.copyIn("COPY " + t + " FROM STDIN", data, context);
+    }
+}
+
+}  // namespace
+
+QByteArray cubeTableName(const PgConnection& pg, int64_t id, const QString& suffix) {
+    return pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
+}
+
+QString tablesText(const std::vector<Aggregation>& aggregations, const std::vector<int64_t>& partitionStarts) {
+    QStringList out;
+    for (const Aggregation& a : aggregations) {
+        QStringList levels;
+        for (int l : a.levels) levels << QString::number(l);
+        out << levels.join(QLatin1Char('.')) + QLatin1Char(':') + QString::number(a.rows);
+    }
+    QStringList starts;
+    for (int64_t p : partitionStarts) starts << QString::number(p);
+    return out.join(QLatin1Char(';')) + QLatin1Char('|') + starts.join(QLatin1Char(','));
+}
+
+void readTablesText(const QString& text, std::vector<Aggregation>& aggregations, std::vector<int64_t>& partitionStarts) {
+    aggregations.clear();
+    partitionStarts.clear();
+    const QStringList halves = text.split(QLatin1Char('|'));
+    if (halves.size() != 2) return;
+    for (const QString& item : halves[0].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        Aggregation a;
+        bool ok = parts.size() == 2;
+        if (ok) a.rows = parts[1].toLongLong(&ok);
+        for (const QString& l : ok ? parts[0].split(QLatin1Char('.')) : QStringList()) {
+            a.levels.push_back(l.toInt(&ok));
+            if (!ok || a.levels.back() < kSummedOver) break;
+        }
+        if (!ok) {
+            aggregations.clear();
+            return;
+        }
+        aggregations.push_back(std::move(a));
+    }
+    for (const QString& p : halves[1].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        partitionStarts.push_back(p.toLongLong(&ok));
+        if (!ok) {
+            aggregations.clear();
+            partitionStarts.clear();
+            return;
+        }
+    }
+}
+
+CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
+                           const QString& context, const TableLayout& tableLayout) {
+    auto report = [&](const QString& step, int64_t done, int64_t total) {
+        if (progress) progress(step, done, total);
+    };
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    const int measures = static_cast<int>(cube.def.measures.size());
+    writeHierarchies(pg, id, cube, context);
+
+    FactChunks chunks(cubeFile);
+    CubeTables out;
+    out.facts = chunks.total();
+    const std::vector<int> order = factOrder(cube);
+    const MemberKey key(cube, order);
+    std::vector<std::vector<int>> chosen;
+    if (key.fits() && hierarchies > 0)
+        chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
+    AggregationBuilder aggregations(cube, order, chosen, out.facts);
+
+    // The facts go to a temporary file by bucket of their first two members in the fact order: the
+    // buckets are consecutive ranges of the order, so that each can be sorted on its own.
+    const int lead = hierarchies > 0 ? order[0] : -1;
+    const int second = hierarchies > 1 ? order[1] : -1;
+    const int64_t leadMembers = lead >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[lead].members.size())) : 1;
+    const int64_t secondMembers = second >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[second].members.size())) : 1;
+    const int64_t pairs = leadMembers * secondMembers;
+    const int buckets = static_cast<int>(std::min<int64_t>(kBuckets, pairs));
+    auto pairOf = [&](const FactChunk& c, int row) {
+        return (lead >= 0 ? c.members[lead][row] : 0) * secondMembers + (second >= 0 ? c.members[second][row] : 0);
+    };
+    auto bucketOf = [&](int64_t pair) { return static_cast<int>(pair * buckets / pairs); };
+    // The first pair of a bucket: the least with bucketOf(pair) >= b.
+    auto firstPair = [&](int b) { return (static_cast<int64_t>(b) * pairs + buckets - 1) / buckets; };
+    RecordLayout layout{hierarchies, measures};
+    // Readers side by side, each with a spill of its own.
+    std::vector<std::unique_ptr<Spill>> spills;
+    std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(buckets, 0));
+    for (int r = 0; r < kReaders; ++r) spills.push_back(std::make_unique<Spill>(buckets, layout.size(), context));
+    {
+        std::atomic<int64_t> read{0};
+        std::mutex reportMutex;
+        auto readPart = [&](int part) {
+            FactChunks chunks(cubeFile, part, kReaders);
+            Spill& spill = *spills[part];
+            std::vector<int64_t>& inBucket = counted[part];
+            FactChunk current, next;
+            bool more = chunks.next(current);
+            std::vector<char> record(layout.size());
+            while (more) {
+                auto spilled = std::async(std::launch::async, [&] {
+                    for (int row = 0; row < current.rows; ++row) {
+                        const int b = bucketOf(pairOf(current, row));
+                        layout.write(current, row, record.data());
+                        spill.add(b, record.data());
+                        ++inBucket[b];
+                    }
+                });
+                bool following = false;
+                std::exception_ptr failed;
+                try {
+                    following = chunks.next(next);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                spilled.get();
+                if (failed) std::rethrow_exception(failed);
+                const int64_t done = read += current.rows;
+                {
+                    std::lock_guard<std::mutex> lock(reportMutex);
+                    report(QStringLiteral("Reading the facts"), done, out.facts);
+                }
+                std::swap(current, next);
+                more = following;
+            }
+        };
+        std::vector<std::future<void>> readers;
+        for (int r = 1; r < kReaders; ++r) readers.push_back(std::async(std::launch::async, readPart, r));
+        std::exception_ptr failed;
+        try {
+            readPart(0);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        for (auto& r : readers) {
+            try {
+                r.get();
+            } catch (...) {
+                if (!failed) failed = std::current_exception();
+            }
+        }
+        if (failed) std::rethrow_exception(failed);
+    }
+    std::vector<int64_t> inBucket(buckets, 0);
+    for (const auto& c : counted)
+        for (int b = 0; b < buckets; ++b) inBucket[b] += c[b];
+
+    // Units of whole buckets are sorted and sent one at a time; a partition is a run of whole units.
+    std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
+    for (int b = 0, from = 0; b < buckets; ++b) {
+        int64_t rows = 0;
+        for (int x = from; x <= b; ++x) rows += inBucket[x];
+        if (rows >= std::min(kUnitRows, tableLayout.rowsPerPartition) || b == buckets - 1) {
+            units.emplace_back(from, b + 1);
+            from = b + 1;
+        }
+    }
+    const int64_t perPartition = std::max<int64_t>(tableLayout.rowsPerPartition, (out.facts + kMaxPartitions - 1) / kMaxPartitions);
+    std::vector<size_t> partitionOf(units.size());  // the partition of each unit
+    std::vector<size_t> partitionStart{0};          // the first unit of each partition
+    for (size_t u = 0, p = 0; u < units.size(); ++u) {
+        int64_t rows = 0;
+        for (size_t x = partitionStart[p]; x < u; ++x)
+            for (int b = units[x].first; b < units[x].second; ++b) rows += inBucket[b];
+        if (u > partitionStart[p] && rows >= perPartition) {
+            partitionStart.push_back(u);
+            ++p;
+        }
+        partitionOf[u] = p;
+    }
+    const size_t partitions = partitionStart.size();
+    // Each partition holds the pairs from its first bucket's first pair on, up to the next one's:
+    // a check constraint says so, in the form the planner compares a read's conditions with.
+    auto check = [&](size_t p) {
+        QByteArray out;
+        auto side = [&](int64_t pair, bool lower) {
+            const QByteArray l = "h" + n(lead), op = lower ? ">" : "<";
+            const int64_t a = pair / secondMembers, b = pair % secondMembers;
+            if (second < 0) return "(" + l + (lower ? " >= " : " < ") + n(a) + ")";
+            return "(" + l + ' ' + op + ' ' + n(a) + " OR (" + l + " = " + n(a) + " AND h" + n(second) + (lower ? " >= " : " < ") + n(b) + "))";
+        };
+        if (p > 0) out += side(firstPair(units[partitionStart[p]].first), true);
+        if (p + 1 < partitions) out += (out.isEmpty() ? "" : " AND ") + side(firstPair(units[partitionStart[p + 1]].first), false);
+        return out;
+    };
+    QByteArray columns = memberColumns(cube);
+    for (int m = 0; m < measures; ++m) columns += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
+    const QByteArray facts = cubeTableName(pg, id, QStringLiteral("facts"));
+    auto partitionTable = [&](size_t p) { return lead >= 0 ? cubeTableName(pg, id, QStringLiteral("facts_p%1").arg(p)) : facts; };
+
+    // The partitions and the aggregations are made by connections of their own, side by side (the
+    // server takes rows on several connections at once much faster than on one), each in a
+    // transaction of its own so that its rows are written frozen; the publishing transaction then
+    // makes them the facts' partitions. Should publishing fail, they are dropped.
+    // They make the tables as the publishing transaction does (the catalog's publishers own them).
+    const QString role = pg.exec("SELECT current_user", context).text(0, 0);
+    TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(partitions, 1))), context);
+    std::vector<QByteArray> made;
+    std::mutex madeMutex;
+    std::mutex reportMutex;
+    auto made_ = [&](const QByteArray& table) {
+        std::lock_guard<std::mutex> lock(madeMutex);
+        made.push_back(table);
+    };
+    try {
+        // While the server takes the facts, they are summed into the aggregations, a unit at a time
+        // as it is sent (nearby facts fall into nearby cells).
+        ChunkQueue queue;
+        auto summing = std::async(std::launch::async, [&] {
+            try {
+                for (std::shared_ptr<FactChunk> chunk; queue.pop(chunk);) aggregations.addFacts(*chunk);
+            } catch (...) {
+                queue.abort();
+                throw;
+            }
+        });
+        struct Closer {
+            ChunkQueue& q;
+            std::future<void>& f;
+            ~Closer() {
+                q.abort();
+                if (f.valid()) f.wait();
+            }
+        } closer{queue, summing};
+
+        auto prepare = [&](size_t u, bool first, bool last) {
+            qsizetype size = 0;
+            for (int b = units[u].first; b < units[u].second; ++b)
+                for (const auto& spill : spills) size += spill->size(b);
+            QByteArray records(size, Qt::Uninitialized);
+            char* to = records.data();
+            for (int b = units[u].first; b < units[u].second; ++b)
+                for (const auto& spill : spills) {
+                    const qsizetype bytes = spill->size(b);
+                    spill->take(b, to);
+                    to += bytes;
+                }
+            return partitionRows(cube, layout, key, records, first, last);
+        };
+        std::atomic<int64_t> sent{0};
+        workers.run(partitions, [&](PgConnection& c, size_t p) {
+            const QByteArray table = partitionTable(p);
+            const QByteArray constraint = lead >= 0 ? check(p) : QByteArray();
+            c.command("BEGIN", context);
+            c.command("CREATE TABLE " + table + '(' + columns + (constraint.isEmpty() ? QByteArray() : ", CHECK (" + constraint + ')') + ')',
+                      context);
+            made_(table);
+            const size_t last = p + 1 < partitions ? partitionStart[p + 1] : units.size();
+            // One COPY for the partition, its units sent in turn (the next sorted while the server
+            // takes this one).
+            std::future<Partition> next = std::async(std::launch::async, prepare, partitionStart[p], true, partitionStart[p] + 1 == last);
+            c.copyInStart("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", context);
+            for (size_t u = partitionStart[p]; u < last; ++u) {
+                Partition prepared = next.get();
+                if (u + 1 < last) next = std::async(std::launch::async, prepare, u + 1, false, u + 2 == last);
+                c.copyInPut(prepared.rows, context);
+                prepared.rows = QByteArray();
+                int64_t rows = 0;
+                for (int b = units[u].first; b < units[u].second; ++b) rows += inBucket[b];
+                queue.push(std::move(prepared.facts));
+                const int64_t done = sent += rows;
+                std::lock_guard<std::mutex> lock(reportMutex);
+                report(QStringLiteral("Sending the facts"), done, out.facts);
+            }
+            c.copyInFinish(context);
+            if (lead >= 0)
+                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
+                              " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                          context);
+            // Member columns take few values: a small sample describes them.
+            c.command("SET LOCAL default_statistics_target = 20", context);
+            c.command("ANALYZE " + table, context);
+            c.command("COMMIT", context);
+        });
+        queue.close();
+        summing.get();
+        aggregations.finish();
+
+        // The aggregations, the smallest first; none kept that came out larger than half the facts.
+        std::vector<size_t> kept;
+        for (size_t a = 0; a < chosen.size(); ++a)
+            if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1))) kept.push_back(a);
+        std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
+        out.aggregationBytes = aggregations.bytes();
+        std::atomic<int64_t> written{0};
+        workers.run(kept.size(), [&](PgConnection& c, size_t i) {
+            const CellSums& cells = aggregations.cells(kept[i]);
+            const QByteArray rows = aggregationRows(cube, key, chosen[kept[i]], cells);
+            const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
+            c.command("BEGIN", context);
+            QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
+            for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
+            c.command(ddl + ')', context);
+            made_(t);
+            c.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
+            if (cells.cells() >= kIndexedAggregation)
+                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
+                              rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                          context);
+            c.command("ANALYZE " + t, context);
+            c.command("COMMIT", context);
+            const int64_t done = ++written;
+            std::lock_guard<std::mutex> lock(reportMutex);
+            report(QStringLiteral("Sending the aggregations"), done, static_cast<int64_t>(kept.size()));
+        });
+        for (size_t i = 0; i < kept.size(); ++i) out.aggregations.push_back(Aggregation{chosen[kept[i]], static_cast<int64_t>(aggregations.cells(kept[i]).cells())});
+        if (lead >= 0)
+            for (size_t p = 1; p < partitions; ++p) out.partitionStarts.push_back(firstPair(units[partitionStart[p]].first));
+
+        // In the publishing transaction: the facts over their partitions, and the hierarchies'
+        // statistics.
+        if (lead >= 0) {
+            pg.command("CREATE TABLE " + facts + '(' + columns + ')', context);
+            for (size_t p = 0; p < partitions; ++p) pg.command("ALTER TABLE " + partitionTable(p) + " INHERIT " + facts, context);
+        }
+        for (int h = 0; h < hierarchies; ++h) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("h%1").arg(h)), context);
+    } catch (...) {
+        // The tables made beside the transaction go with it.
+        try {
+            auto c = PgConnection::open(pg.server());
+            for (const QByteArray& t : made) c->command("DROP TABLE IF EXISTS " + t + " CASCADE", context);
+        } catch (...) {
+            // Left for the next publishing to find.
+        }
+        throw;
+    }
+    return out;
+}
+
+}  // namespace vt::olap

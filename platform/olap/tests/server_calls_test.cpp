@@ -1,0 +1,112 @@
+// The calls a program makes to an OLAP server: one connection per server for every cube, session
+// and ADO connection of the program, the time limits of the ADO connection (a statement cancelled
+// on the server, a connection given up), and libpq's reasons told in sentences.
+
+#include "eval_fixture.h"
+#include "olap/adomd_cellset.h"
+#include "olap/ado_connection.h"
+#include "olap/connection_string.h"
+#include "olap/pg_connection.h"
+#include "olap/query_text.h"
+#include "olap/server_cube.h"
+#include "pg_test_server.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace vt;
+using namespace vt::olap;
+using namespace vt::olap::testing;
+
+namespace {
+
+using P = PlanCube;
+
+class ServerCallsTest : public EvalTest {
+protected:
+    std::shared_ptr<Connection> adoServer(const QString& server, const QString& catalog, int commandTimeout = 30,
+                                          int connectionTimeout = 15) const {
+        auto cn = std::make_shared<Connection>();
+        cn->CommandTimeout = commandTimeout;
+        cn->ConnectionTimeout = connectionTimeout;
+        cn->Open(QStringLiteral("Location=") + connectionValue(server) + QStringLiteral(";Provider=MSOLAP.2;User ID=ann;Initial Catalog=") +
+                 connectionValue(catalog));
+        return cn;
+    }
+    static Variant januarySales(const std::shared_ptr<Connection>& cn) {
+        Cellset cs;
+        cs.Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::month(0)}}, {P::item(0), P::scenario("Actual")}), cn);
+        return cs.Item(0, 0)->Value();
+    }
+};
+
+// Sessions of the store library, cubes opened by ADO connections and their reads and commits all go
+// through the program's one connection to the server.
+TEST_F(ServerCallsTest, EveryUserOfAServerSharesOneConnection) {
+    OwnServer finance;
+    publishToServer(cubePath, finance.name(), QStringLiteral("Budgets"), true);
+    auto first = std::make_shared<KConnection>();
+    first->connect(QStringLiteral("MSOLAP.2"), finance.name());
+    auto second = std::make_shared<KConnection>();
+    second->connect(QStringLiteral("MSOLAP.2"), finance.name());
+    const KSessionRef a = first->catalogs().item(0)->cubes().item(0)->session();
+    const KSessionRef b = second->catalogs().item(0)->cubes().item(0)->session();
+    const auto ann = adoServer(finance.name(), QStringLiteral("Budgets"));
+    const auto bob = adoServer(finance.name(), QStringLiteral("Budgets"));
+    EXPECT_NEAR(januarySales(ann).toDouble(), P::sales(0, 0, 0), 1e-9);
+    bob->BeginTrans();
+    bob->Execute(QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 5\r\n   USE_EQUAL_ALLOCATION")
+                     .arg(P::month(0), P::item(0)));
+    bob->CommitTrans();
+    EXPECT_NEAR(januarySales(bob).toDouble(), 5, 1e-9);
+    EXPECT_EQ(PgConnection::shared(finance.name()).get(), PgConnection::shared(finance.name()).get());
+
+    auto admin = PgConnection::open(testServer());
+    auto sessions = [&] {
+        return admin->exec("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND application_name = 'vantrel'",
+                           {finance.database()}, QStringLiteral("sessions"))
+            .integer(0, 0);
+    };
+    // The publisher's own connection may still be on its way out.
+    for (int i = 0; i < 100 && sessions() > 1; ++i) QThread::msleep(20);
+    EXPECT_EQ(sessions(), 1) << "one connection for two sessions, two ADO connections, their reads and a commit";
+}
+
+// A statement that runs past the command time limit is cancelled on the server, where it no longer
+// waits; the connection goes on serving. A connection that is not made within the connection time
+// limit is given up.
+TEST_F(ServerCallsTest, TimeLimitsCancelTheStatementOnTheServerAndGiveUpAConnection) {
+    const QString catalog = testCatalog();
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    const auto reader = adoServer(testServer(), catalog, 1);
+    {
+        CubeLock lock(testServer(), entry);
+        QElapsedTimer clock;
+        clock.start();
+        const ErrorOf e = errorOf([&] { januarySales(reader); });
+        EXPECT_EQ(e.number, kErrTimeout) << e.description.toStdString();
+        EXPECT_EQ(e.description, QStringLiteral("The OLAP server '%1' did not answer within 1 seconds").arg(testServer()));
+        EXPECT_LT(clock.elapsed(), 10000);
+        for (int i = 0; i < 100 && lock.waiting() > 0; ++i) QThread::msleep(20);
+        EXPECT_EQ(lock.waiting(), 0) << "the statement was cancelled on the server";
+    }
+    EXPECT_NEAR(januarySales(reader).toDouble(), P::sales(0, 0, 0), 1e-9);
+
+    SilentServer away;
+    QElapsedTimer clock;
+    clock.start();
+    const ErrorOf e = errorOf([&] { adoServer(away.name(), catalog, 30, 1); });
+    EXPECT_EQ(e.number, kErrUnreachable);
+    EXPECT_EQ(e.description, QStringLiteral("The OLAP server '%1' cannot be reached: timeout expired").arg(away.name()));
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// libpq's message comes in lines, a reason and a hint: on one line they stay two sentences.
+TEST_F(ServerCallsTest, TheReasonAServerCannotBeReachedKeepsItsSentencesApart) {
+    const QString refusing = refusingServer();
+    const ErrorOf e = errorOf([&] { PgConnection::open(refusing); });
+    EXPECT_TRUE(e.description.contains(QStringLiteral("Connection refused. Is the server running"))) << e.description.toStdString();
+    EXPECT_FALSE(e.description.contains(QLatin1Char('\n')));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "runtime/waiting.h"
+
+#include "runtime/timers.h"
+
+#include <QAbstractEventDispatcher>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A wait this short turns no events: most answers come at once.
+constexpr auto kQuiet = std::chrono::milliseconds(30);
+// How long work that was asked to stop may take before it is cut off.
+constexpr auto kCutOffAfter = std::chrono::milliseconds(3000);
+
+std::atomic<uint64_t> g_cancelledWaits{0};
+thread_local WaitDisplay* t_display = nullptr;
+
+struct Ending {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+}  // namespace
+
+void setWaitDisplay(WaitDisplay* display) { t_display = display; }
+
+CancelWatch::CancelWatch() : start_(g_cancelledWaits.load()) {}
+bool CancelWatch::cancelled() const { return g_cancelledWaits.load() != start_; }
+
+WaitEnd waitOutside(const OutsideWork& work) {
+    const auto ending = std::make_shared<Ending>();
+    WaitDisplay* display = t_display;
+    QAbstractEventDispatcher* dispatcher = display ? QAbstractEventDispatcher::instance() : nullptr;
+    std::thread worker([&work, ending, dispatcher] {
+        work.run();
+        {
+            std::lock_guard<std::mutex> lock(ending->mutex);
+            ending->done = true;
+        }
+        ending->ended.notify_all();
+        if (dispatcher) dispatcher->wakeUp();
+    });
+
+    const Clock::time_point start = Clock::now();
+    bool cancelStarted = false, personCancelled = false, timedOut = false, cutOff = false;
+    Clock::time_point cancelledAt;
+    auto startCancel = [&] {
+        if (cancelStarted) return;
+        cancelStarted = true;
+        cancelledAt = Clock::now();
+        // The cancel may block (it reaches the server anew): it runs on a thread of its own, which
+        // holds what it needs and may end after this wait.
+        if (work.cancel) std::thread([cancel = work.cancel] { cancel(); }).detach();
+    };
+    auto done = [&] {
+        std::lock_guard<std::mutex> lock(ending->mutex);
+        return ending->done;
+    };
+    // Asked again and again while waiting: the time limit and the cut-off.
+    auto finished = [&] {
+        if (done()) return true;
+        const Clock::time_point now = Clock::now();
+        if (work.timeoutMs > 0 && !cancelStarted && now - start >= std::chrono::milliseconds(work.timeoutMs)) {
+            timedOut = true;
+            startCancel();
+        }
+        if (cancelStarted && !cutOff && now - cancelledAt >= kCutOffAfter) {
+            cutOff = true;
+            if (work.cutOff) work.cutOff();
+        }
+        return false;
+    };
+    {
+        std::unique_lock<std::mutex> lock(ending->mutex);
+        ending->ended.wait_for(lock, kQuiet, [&] { return ending->done; });
+    }
+    if (display && !done()) {
+        Timer::HoldTicks held;
+        display->wait(work.what, finished, [&] {
+            if (cancelStarted || done()) return;
+            personCancelled = true;
+            ++g_cancelledWaits;
+            startCancel();
+        });
+    }
+    while (!finished()) {
+        std::unique_lock<std::mutex> lock(ending->mutex);
+        ending->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return ending->done; });
+    }
+    worker.join();
+    if (personCancelled) return WaitEnd::Cancelled;
+    if (timedOut) return WaitEnd::TimedOut;
+    return WaitEnd::Finished;
+}
+
+}  // namespace vt
