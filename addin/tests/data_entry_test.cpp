@@ -14,11 +14,10 @@
 #include "ui/testing/user.h"
 #include "testkit/point_watch.h"
 #include "testkit/manual_clock.h"
+#include "testkit/run_again.h"
 
 #include <QFile>
-#include <QThreadPool>
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -270,34 +269,36 @@ TEST_F(DataEntrySheetTest, LeavingWithPendingChangesAsksWhetherToCommitThem) {
 }
 
 // A commit killed on its way leaves every change either pending or in the cube with its audit trail.
+// The commit runs in a new copy of the test program, started in this test's folder, which types the
+// changes, commits them and kills itself at the point named by kKilledAt.
+constexpr const char* kKilledAt = "VT_KILLED_COMMIT_AT";
+
 TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
-    for (const QString point : {"applied", "committed"}) {
-        SCOPED_TRACE(point.toStdString());
-        buildCube({"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"});
+    const QStringList facts = {"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"};
+    if (const QString point = qEnvironmentVariable(kKilledAt); !point.isEmpty()) {
+        buildCube(facts);
         auto wb = makeWorkbook();
         enter(wb);
         host::testing::WindowUser& person = atWindow();
         ASSERT_TRUE(person.typeCell("B5", "12"));
         ASSERT_TRUE(person.typeCell("B6", "21"));
         ASSERT_EQ(rowsOf("deFact").size(), 2);
+        testkit::watchPoints([point](const QString& operation, const QString& at) {
+            if (operation == QLatin1String("commit") && at == point) ::kill(::getpid(), SIGKILL);
+        });
+        deCommit();
+        FAIL() << "the commit ended without reaching \"" << point.toStdString() << "\"";
+    }
 
-        QThreadPool::globalInstance()->waitForDone();  // no pooled thread holds a lock the copy would inherit
-        const pid_t child = fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            testkit::watchPoints([point](const QString& operation, const QString& at) {
-                if (operation == QLatin1String("commit") && at == point) ::kill(::getpid(), SIGKILL);
-            });
-            deCommit();
-            ::_exit(0);  // not reached: the commit is killed on its way
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+    for (const QString point : {"applied", "committed"}) {
+        SCOPED_TRACE(point.toStdString());
+        const testkit::RunAgain killed =
+            testkit::runThisTestAgain({{QLatin1String(kKilledAt), point}, {QLatin1String(kTestFolder), folder}}, 300000);
+        ASSERT_TRUE(killed.ended) << killed.output;
+        ASSERT_TRUE(killed.crashed) << killed.output;
 
-        const QStringList untouched = {"Apples|North|10|1", "Pears|North|20|2", "Carrots|North|30|3", "Apples|South|5|4"};
         if (point == "applied") {
-            EXPECT_EQ(rowsOf("Fact"), untouched);
+            EXPECT_EQ(rowsOf("Fact"), facts);
             EXPECT_EQ(rowsOf("deFact").size(), 2);
             EXPECT_TRUE(auditTrails(shell().storeFile, folder).isEmpty());
         } else {
@@ -307,9 +308,7 @@ TEST_F(DataEntrySheetTest, ACommitKilledOnItsWayIsAllOrNothing) {
 
         // The program starts again: the workbook is taken into use afresh. Changes the killed
         // commit did not apply are offered again; the person does not want them.
-        dataEntryMenu()->Delete();
-        dataEntry() = DataEntryState();
-        leave(wb);
+        auto wb = makeWorkbook();
         if (point == "applied") User::instance().answerMsgBox(ui::vbNo);
         enter(wb);
         if (point == "applied") {

@@ -18,7 +18,9 @@ namespace vt::vtmain::testing {
 
 void ShellTest::SetUp() {
     UiTest::SetUp();
-    folder = testkit::freshFolder(QStringLiteral("shell"));
+    // A copy of the program started by a test again works in that test's folder.
+    folder = qEnvironmentVariable(kTestFolder);
+    if (folder.isEmpty()) folder = testkit::freshFolder(QStringLiteral("shell"));
     savedHome_ = qgetenv("VANTREL_HOME");
     qputenv("VANTREL_HOME", (folder + "/home").toLocal8Bit());
     reg::closeAllHives();

@@ -43,6 +43,9 @@ protected:
     host::testing::WindowUser& atWindow() { return window.at(app); }
 
     QString folder;       // the test's own folder
+    // The variable that names the folder to work in instead of a fresh one, for a copy of the
+    // test program that a test starts again (testkit::runThisTestAgain).
+    static constexpr const char* kTestFolder = "VT_SHELL_TEST_FOLDER";
     QString appDir;       // the machine default's application folder (exists)
     QString installDir;   // the installation folder, with System, Help and Error Logs
     QString templatesDir;  // the spreadsheet's templates folder (without the trailing separator)

@@ -33,6 +33,7 @@
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 #include "testkit/qt_printers.h"
+#include "testkit/run_again.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/flexgrid.h"
 #include "ui/controls/lists.h"
@@ -55,7 +56,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTabBar>
 #include <QTableWidget>
 #include <cmath>
@@ -430,25 +430,10 @@ protected:
     // Runs this test again in a new process with what the test knows (startedAgain there); fails
     // the test when that process fails or ends without passing.
     void startAgain(const QString& knownFile) {
-        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kStartedAgain), knownFile);
-        QProcess again;
-        again.setProcessEnvironment(env);
-        again.setProcessChannelMode(QProcess::MergedChannels);
-        again.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
-        ASSERT_TRUE(again.waitForStarted(30000)) << again.errorString().toStdString();
-        const bool ended = again.waitForFinished(300000);
-        if (!ended) {
-            again.kill();
-            again.waitForFinished(10000);
-        }
-        const std::string output = again.readAll().toStdString();
-        ASSERT_TRUE(ended) << "the program started again did not end within 5 minutes:\n" << output;
-        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit) << output;
-        EXPECT_EQ(again.exitCode(), 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+        const testkit::RunAgain again = testkit::runThisTestAgain({{QLatin1String(kStartedAgain), knownFile}}, 300000);
+        ASSERT_TRUE(again.started) << again.output;
+        ASSERT_TRUE(again.ended) << "the program started again did not end within 5 minutes:\n" << again.output;
+        EXPECT_TRUE(again.passed()) << again.output;
     }
     // The part after the program's new start, in the new process.
     void startedAgain(const QString& knownFile);
