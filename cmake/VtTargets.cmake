@@ -147,7 +147,7 @@ function(vt_library name)
 endfunction()
 
 # vt_test(name SOURCES ... LIBS ...)
-# A GoogleTest program run by CTest; its main (from platform/testkit) sets up a private
+# A GoogleTest program run by CTest; its main (platform/ui/testing/test_main.cpp) sets up a private
 # VANTREL_HOME, temporary folder and the offscreen Qt application.
 # POSTGRES: the tests need a PostgreSQL server; they get the throwaway cluster of the
 # pg_cluster fixture (started before them, stopped after), named by VT_TEST_PG_SERVER.

@@ -10,9 +10,9 @@
 #include "olap/k_session.h"
 #include "olap/pg_connection.h"
 #include "olap/server_cube.h"
-#include "olap/tests/pg_test_server.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "olap/testing/pg_test_server.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
 

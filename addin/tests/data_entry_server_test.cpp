@@ -5,20 +5,20 @@
 
 #include "addin/tests/data_entry_fixture.h"
 #include "appstore/application_store.h"
-#include "dao/dao_testing.h"
+#include "dao/testing/dao_kit.h"
 #include "olap/ado_connection.h"
 #include "olap/k_connection.h"
 #include "olap/server_cube.h"
-#include "olap/tests/pg_test_server.h"
+#include "olap/testing/pg_test_server.h"
 #include "runtime/clock.h"
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
-#include "sheet/testing.h"
-#include "testkit/qt_printers.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
-#include "olap/injected_failures.h"
-#include "testkit/manual_clock.h"
+#include "olap/testing/injected_failures.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "registry/registry.h"
 #include "registry/seed.h"
 #include "runtime/files.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"

@@ -9,7 +9,7 @@
 #include "addin/frm_velmora_model.h"
 #include "addin/data_entry.h"
 #include "addin/shell_hooks.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "outside/excel_cube_ctrl.h"
 #include "outside/outside.h"
 #include "sheet/workbook.h"

@@ -10,7 +10,7 @@
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/msgbox.h"
 
 #include <QFile>

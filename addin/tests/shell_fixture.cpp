@@ -7,7 +7,7 @@
 #include "registry/seed.h"
 #include "sheet/commandbars.h"
 #include "sheet/ui/user_prompts.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/form.h"
 #include "ui/windows.h"
 #include "ui/testing/desktop_double.h"

@@ -10,7 +10,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
-#include "model/tests/model_builders.h"
+#include "model/testing/model_builders.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"

@@ -2,7 +2,7 @@
 
 #include "registry/registry.h"
 #include "registry/seed.h"
-#include "testkit/fresh_registry.h"
+#include "registry/testing/fresh_registry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,12 +5,12 @@
 #include "cubebuild/cub_file.h"
 #include "cubebuild/cube_file_step.h"
 #include "dao/dao.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "olap/cube_data.h"
 #include "olap/sqlite_db.h"
 #include "registry/registry.h"
 #include "runtime/textfile.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 
 #include <QDir>

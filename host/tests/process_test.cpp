@@ -3,7 +3,7 @@
 // A run passes when the script came to its end without a failure and the process ended by itself,
 // with exit status 0 and nothing from the sanitizers or the allocator.
 
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // A program that holds the test machinery the shipped program must not: the check of the shipped
 // program (scripts/check-shipped) is run on it and must find each kind. It is never run.
 
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "ui/testing/desktop_double.h"
 #include "ui/testing/layout_check.h"
 #include "ui/testing/realinput.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The clock: "now", seconds since midnight, waiting and the event pump all read one injectable
 // clock. The program runs on the real clock; another can be put in its place (setClock), e.g. a
-// manual one a test sets and advances (testkit/manual_clock.h).
+// manual one a test sets and advances (runtime/testing/manual_clock.h).
 //
 //   DateValue stamp = vt::now();                 // Now
 //   double t = vt::secondsSinceMidnight();       // Timer

@@ -101,7 +101,7 @@
 // the add-in list to the settings file; the next Application::create brings them back.
 //
 // The person's actions at the host window: sheet/user_actions.h. Test machinery is in
-// sheet/testing.h (the library platform_sheet_testing): ScriptedPrompts, Person (the simulated person),
+// sheet/testing/sheet_kit.h (the library platform_sheet_testing): ScriptedPrompts, Person (the simulated person),
 // buildWorkbook / dumpSheet (fixtures and golden dumps), RecordingAddIn, DumpFileFormat; the
 // application keeps eventLog() (enable it with eventLog().setEnabled(true)) and
 // history("ScreenUpdating" ...). A file "held open" by another program: holdFile(path) or a

@@ -7,10 +7,10 @@
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "runtime/textfile.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 
 #include "appstore/application_store.h"
 #include "controls/VtHelp/wizard_help.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/latebound.h"

@@ -11,7 +11,7 @@
 #include "sheet/worksheet.h"
 #include "model/cube.h"
 #include "runtime/drives.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/filelists.h"
 #include "ui/controls/lists.h"

@@ -10,7 +10,7 @@
 #include "olap/k_session.h"
 #include "olap/sqlite_db.h"
 #include "registry/seed.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 

@@ -6,10 +6,10 @@
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
-#include "plan_cube.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
-#include "olap/injected_failures.h"
+#include "olap/testing/plan_cube.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
+#include "olap/testing/injected_failures.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "olap/evaluator.h"
 #include "olap/k_command.h"
 #include "runtime/format.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 using namespace vt;
 using namespace vt::olap;

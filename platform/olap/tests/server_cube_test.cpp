@@ -9,7 +9,7 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
-#include "pg_test_server.h"
+#include "olap/testing/pg_test_server.h"
 
 #include <libpq-fe.h>
 #include <thread>

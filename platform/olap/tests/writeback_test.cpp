@@ -11,9 +11,9 @@
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
 #include "olap/update_cube.h"
-#include "testkit/expect_error.h"
-#include "olap/injected_failures.h"
-#include "pg_test_server.h"
+#include "runtime/testing/expect_error.h"
+#include "olap/testing/injected_failures.h"
+#include "olap/testing/pg_test_server.h"
 
 using namespace vt;
 using namespace vt::olap;

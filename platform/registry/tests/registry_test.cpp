@@ -1,7 +1,7 @@
 #include "registry/registry.h"
 #include "registry/seed.h"
 #include "runtime/error.h"
-#include "testkit/fresh_registry.h"
+#include "registry/testing/fresh_registry.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // settings file.
 
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "runtime/dates.h"
 #include "sheet/delimited.h"
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

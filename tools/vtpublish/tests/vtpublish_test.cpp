@@ -1,9 +1,9 @@
 // vtpublish run as an administrator runs it: publish a built cube of an application folder, list
 // the server, remove the cube; and what it says when it is misused or cannot do the job.
 
-#include "olap/tests/pg_test_server.h"
-#include "olap/tests/plan_cube.h"
-#include "testkit/test_env.h"
+#include "olap/testing/pg_test_server.h"
+#include "olap/testing/plan_cube.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
