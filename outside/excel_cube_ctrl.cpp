@@ -20,10 +20,6 @@
 namespace vt::outside {
 
 namespace {
-QString shownValue(const Variant& v) {
-    if (v.isObject()) return v.isNothing() ? QStringLiteral("Nothing") : sheet::typeName(v);
-    return v.toString();
-}
 
 const QString kTitle = QStringLiteral("Cube Wizard");
 const QString kAutoSaveProgId = QStringLiteral("VmAutoSave.VtAutoSaveCtrl");
@@ -255,19 +251,16 @@ void VmExcelCubeCtrl::setEditorStep(short step) {
 }
 
 void VmExcelCubeCtrl::setStorePath(const QString& path) {
-    record(QStringLiteral("storePath=") + path);
     storePath_ = path;
     if (editor_) ui::lateLet(editor_, QStringLiteral("selectedApp"), path);
 }
 
 void VmExcelCubeCtrl::setExcelApplication(const Variant& app) {
-    record(QStringLiteral("excelApplication=") + shownValue(app));
     excelApplication_ = app;
     if (editor_) ui::lateSet(editor_, QStringLiteral("theXLApp"), app);
 }
 
 void VmExcelCubeCtrl::setOpenExisting(bool open) {
-    record(QStringLiteral("openExisting=") + (open ? QStringLiteral("True") : QStringLiteral("False")));
     openExisting_ = open;
     // A new cube is designed once the host says so; an existing one when it is handed over.
     if (editor_ && !open && designedCube_.isEmpty() && !ended_) startEditor();
@@ -276,25 +269,21 @@ void VmExcelCubeCtrl::setOpenExisting(bool open) {
 }
 
 void VmExcelCubeCtrl::setCubeModel(const Variant& cube) {
-    record(QStringLiteral("cubeModel=") + shownValue(cube));
     cubeModel_ = cube;
     if (editor_ && cube.isObject() && !cube.isNothing()) startEditor();
     if (started_) showStep();
 }
 
 void VmExcelCubeCtrl::setEditorMode(bool on) {
-    record(QStringLiteral("editorMode=") + (on ? QStringLiteral("True") : QStringLiteral("False")));
     editorMode_ = on;
 }
 
 void VmExcelCubeCtrl::setStartStep(short step) {
-    record(QStringLiteral("startStep=%1").arg(step));
     startStep_ = step;
     if (started_) showStep();
 }
 
 void VmExcelCubeCtrl::startWizard() {
-    record(QStringLiteral("startWizard()"));
     started_ = true;
     showStep();
 }
@@ -322,15 +311,6 @@ void VmExcelCubeCtrl::showStep() {
     text += QStringLiteral(" Choose Finish or Cancel to close the wizard.");
     lblStep->setCaption(text);
     Q_EMIT stepDescription(QStringLiteral("Cube Wizard"), 1);
-}
-
-void VmExcelCubeCtrl::raise(const QString& event, const QList<Variant>& args) {
-    if (event == QLatin1String("minimizeForm")) Q_EMIT minimizeForm();
-    else if (event == QLatin1String("restoreForm")) Q_EMIT restoreForm();
-    else if (event == QLatin1String("stepDescription"))
-        Q_EMIT stepDescription(args.value(0).toString(), args.value(1).toInt16());
-    else if (event == QLatin1String("wizardResult")) Q_EMIT wizardResult(args.value(0).toBool());
-    else raiseError(438);
 }
 
 }  // namespace vt::outside

@@ -1,7 +1,7 @@
 #pragma once
 // VmExcelCubeCtrl: the cube model wizard control of the outside library VtExcelCube, hosted by the
 // add-in's cube form (frmVelmoraModel) and reached late-bound by its ProgID
-// "VmExcelCube.VmExcelCubeCtrl". In this form it records what its host gives it and lets the user
+// "VmExcelCube.VmExcelCubeCtrl". In this form it keeps what its host gives it and lets the user
 // design the cube in the freeform cube editor ("VmFreeFormEdit.VmFreeformEditCtrl", hosted by its
 // ProgID; a plain step when that library is missing), with Back, Next, Finish and Cancel: Next
 // checks the design (validateDims) and shows the editor's build page, Back returns to the editor.
@@ -21,9 +21,6 @@
 //   startWizard(): starts the wizard: the step is shown and stepDescription raised.
 //   events: minimizeForm(), restoreForm(), stepDescription(description, stepNumber),
 //   wizardResult(result): Finish raises wizardResult(True), Cancel wizardResult(False).
-//
-// Test hooks: calls() lists every property write and call in order ("storePath=C:/App/Vantrel.VTS",
-// "excelApplication=Application", "startWizard()"); raise() raises one of the four events.
 
 #include "runtime/variant.h"
 #include "ui/controls/basic.h"
@@ -73,11 +70,6 @@ public:
     // (and it was saved) or to drop it; False when the user chose Cancel or the save failed.
     Q_INVOKABLE bool queryClose();
 
-    // ---- test hooks
-    const QStringList& calls() const { return calls_; }
-    // Raises "minimizeForm", "restoreForm", "stepDescription" (description, step number) or
-    // "wizardResult" (result) with the arguments given.
-    void raise(const QString& event, const QList<Variant>& args = {});
     // What the step shows now.
     QString stepText() const;
 
@@ -117,7 +109,6 @@ private:
     void startAutoSave();
     void finishClicked();
     void cancelClicked();
-    void record(const QString& entry) { calls_ << entry; }
 
     QString storePath_;
     Variant excelApplication_;
@@ -133,7 +124,6 @@ private:
     QByteArray savedDesign_;  // the design as handed over or last saved
     QPointer<ui::Control> autoSaver_;
     short editorStep_ = 1;
-    QStringList calls_;
 };
 
 }  // namespace vt::outside

@@ -23,13 +23,9 @@ bool listed(const QStringList& names, const QString& name) { return names.contai
 
 }  // namespace
 
-bool ReportAddIn::hasMacro(const QString& name) const { return listed(kMacros, name) && !listed(missing_, name); }
+bool ReportAddIn::hasMacro(const QString& name) const { return listed(kMacros, name); }
 
 Variant ReportAddIn::runMacro(const QString& name, const std::vector<Variant>& args) {
-    QStringList shown;
-    for (const Variant& a : args) shown << a.toString();
-    calls_ << name + QLatin1Char('(') + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (listed(failing_, name)) raiseError(1004, QStringLiteral("The macro '%1' failed.").arg(name));
     if (name.compare(QLatin1String("setSelectedApp"), Qt::CaseInsensitive) == 0) {
         if (args.size() != 1) raiseError(450);
         selectedApp_ = args.front().toString();
@@ -54,16 +50,6 @@ void ReportAddIn::unload(sheet::Application& app) {
     if (bar_ && bar_->alive()) bar_->Delete();
     menu_.reset();
     bar_.reset();
-}
-
-void ReportAddIn::setMissing(const QString& macro, bool missing) {
-    missing_.removeAll(macro);
-    if (missing) missing_ << macro;
-}
-
-void ReportAddIn::setFailing(const QString& macro, bool failing) {
-    failing_.removeAll(macro);
-    if (failing) failing_ << macro;
 }
 
 std::shared_ptr<ReportAddIn> registerReportAddIn(sheet::Application& app) {

@@ -1,7 +1,7 @@
 #pragma once
 // The report add-in stand-in: the spreadsheet add-in "VtQuillfold.xla" titled "Vantrel Tessivo",
-// as the add-in shell relies on it. It records its macro runs; "Vtconnect" shows its report wizard
-// (report_wizard.h) on the application "setSelectedApp" named.
+// as the add-in shell relies on it. "Vtconnect" shows its report wizard (report_wizard.h) on the
+// application "setSelectedApp" named.
 //
 // - Macros run by name with the spreadsheet's Run: "setSelectedApp"(store path), "Vtconnect"(),
 //   "SheetChange"(); Run fails (1004) while the add-in is not installed.
@@ -16,7 +16,7 @@
 //     vt::outside::installReportAddInFile(systemFolder);
 //     app->AddIns()->Add(systemFolder + "/VtQuillfold.xla")->setInstalled(true);
 //     app->Run("setSelectedApp", {storePath});
-//     report->calls();   // {"setSelectedApp(<storePath>)"}
+//     report->selectedApp();   // storePath
 
 #include "outside/report_wizard.h"
 #include "runtime/variant.h"
@@ -49,24 +49,15 @@ public:
     void load(sheet::Application& app) override;
     void unload(sheet::Application& app) override;
 
-    // ---- what the stand-in recorded
-    // Each run as "name(argument, ...)", in order.
-    const QStringList& calls() const { return calls_; }
-    void clearCalls() { calls_.clear(); }
     // The store path the last "setSelectedApp" gave.
     const QString& selectedApp() const { return selectedApp_; }
+    // How often the spreadsheet loaded and unloaded it.
     int loads() const { return loads_; }
     int unloads() const { return unloads_; }
     // The report wizard "Vtconnect" shows.
     frmReportWizard& wizard() { return forms_.get<frmReportWizard>(); }
 
-    // ---- test hooks: a macro the add-in does not have (Run then fails as for an add-in that is
-    // not loaded), or one that fails when it runs
-    void setMissing(const QString& macro, bool missing = true);
-    void setFailing(const QString& macro, bool failing = true);
-
 private:
-    QStringList calls_, missing_, failing_;
     QString selectedApp_;
     int loads_ = 0, unloads_ = 0;
     sheet::ControlRef menu_;

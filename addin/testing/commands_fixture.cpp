@@ -21,7 +21,6 @@ void CommandsTest::SetUp() {
     qputenv("VANTREL_HOME", testkit::freshFolder(QStringLiteral("registry")).toLocal8Bit());
     reg::closeAllHives();
     reg::setLogonName(QString());
-    reg::setMachineReadOnly(false);
     appDir = testkit::freshFolder(QStringLiteral("app"));
     app = sheet::Application::create();
     app->setPrompts(&sheet::userPrompts());

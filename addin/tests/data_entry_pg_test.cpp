@@ -40,7 +40,6 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTREL_HOME"), vt::testkit::freshFolder(QStringLiteral("peer-home")) + QStringLiteral("/home"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VANTREL_SCRIPTED_USER"), QStringLiteral("1"));
         env.insert(QStringLiteral("VT_PROGRAM_SCRIPT"), QStringLiteral("dataentry-peer"));
         env.insert(QStringLiteral("VT_PEER_WORKBOOK"), workbook);
         env.insert(QStringLiteral("VT_PEER_ENTRY"), entry);

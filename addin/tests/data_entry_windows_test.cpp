@@ -17,6 +17,7 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/user.h"
 #include "vendor/dim_tree.h"
+#include "vendor/testing/member_tree_person.h"
 #include "vendor/vendor.h"
 
 #include <gtest/gtest.h>
@@ -102,10 +103,16 @@ TEST_F(DataEntryWindowsTest, ADoubleClickOnTheBackgroundMemberPicksAnotherOne) {
         auto& f = static_cast<frmDimTree&>(form);
         auto* tree = qobject_cast<vendor::KDimTree*>(f.dimTree);
         ASSERT_NE(tree, nullptr);
-        EXPECT_EQ(tree->settingsLog(), QStringList({"pickerMode=True", "multiSelect=False", "autoApply=False"}));
-        tree->pick({"[Region].[South]"});
-        EXPECT_TRUE(tree->raiseRightClick("[Region].[South]"));
-        Simulator(f).click("butOK");
+        EXPECT_TRUE(tree->pickerMode());
+        EXPECT_FALSE(tree->multiSelect());
+        EXPECT_FALSE(tree->autoApply());
+        Simulator sim(f);
+        vendor::testing::MemberTreePerson person(sim, "dimTree");
+        person.click("[Region].[South]");
+        // A right click offers no menu in the picker.
+        person.rightClick("[Region].[South]");
+        EXPECT_TRUE(User::instance().prompts(ui::PromptKind::PopupMenu).isEmpty());
+        sim.click("butOK");
     });
     person.doubleClickCell("B1");  // the picker opens; no cell editor stays open after it
     EXPECT_FALSE(person.window().grid()->editing());

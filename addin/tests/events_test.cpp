@@ -228,8 +228,9 @@ TEST_F(EventsTest, TemplateMarkersStartTheirWizards) {
     ASSERT_NE(cubeForm, nullptr);
     auto* cube = qobject_cast<outside::VmExcelCubeCtrl*>(cubeForm->control("VmExcelCubeCtrl1"));
     ASSERT_NE(cube, nullptr);
-    EXPECT_EQ(cube->calls().mid(0, 3), QStringList({"storePath=" + shell().storeFile, "excelApplication=Application",
-                                                    "startWizard()"}));
+    EXPECT_EQ(cube->storePath(), shell().storeFile);
+    EXPECT_EQ(cube->excelApplication().toObject(), app);
+    EXPECT_EQ(cubeForm->caption(), "Cube Wizard");  // the wizard started: its first step named the window
     cubeForm->unload();
     ui::unregisterProgId(outside::kExcelCubeProgId);
 

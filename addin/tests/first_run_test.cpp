@@ -7,6 +7,7 @@
 #include "common/registry.h"
 #include "registry/registry.h"
 #include "registry/seed.h"
+#include "registry/testing/fresh_registry.h"
 #include "runtime/files.h"
 #include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
@@ -120,7 +121,7 @@ TEST_F(FirstRunTest, TheMachineKeyIsCopiedWithItsSubkeysByType) {
 }
 
 TEST_F(FirstRunTest, AUserWhoCannotWriteTheMachineKeyIsMarkedInTheirOwnKey) {
-    reg::setMachineReadOnly(true);
+    vt::testkit::setMachineKeysReadOnly(true);
     CreateReg();
     Variant none;
     EXPECT_NE(common::fReadValue("HKLM", kCreatedKey, "alice", "S", Variant(), none), 0);

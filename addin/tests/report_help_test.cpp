@@ -14,6 +14,7 @@
 #include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
+#include "sheet/testing/event_record.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
 #include "runtime/testing/test_env.h"
@@ -47,7 +48,7 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.close();
         common::fWriteValue(QStringLiteral("HKCU"), kDefaultsKey, QStringLiteral("Installed"), QStringLiteral("S"), installed);
-        app->eventLog().setEnabled(true);
+        sheet::eventRecord(*app).setEnabled(true);
     }
     void installReportAddIn() { app->AddIns()->Add(addInFile)->setInstalled(true); }
     void setReportOnDemand(bool on) {

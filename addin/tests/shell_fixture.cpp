@@ -23,7 +23,6 @@ void ShellTest::SetUp() {
     qputenv("VANTREL_HOME", (folder + "/home").toLocal8Bit());
     reg::closeAllHives();
     reg::setLogonName(QStringLiteral("alice"));
-    reg::setMachineReadOnly(false);
     ui::setUserNameForTests(QStringLiteral("alice"));
 
     appDir = folder + "/Applications/Main";
@@ -39,7 +38,7 @@ void ShellTest::SetUp() {
     options.path = folder + "/Program";
     app = sheet::Application::create(options);
     app->setPrompts(&sheet::userPrompts());
-    report = outside::registerReportAddIn(*app);
+    report = outside::testing::registerRecordedReportAddIn(*app);
     outside::installReportAddInFile(installDir + "/System");
     menus = std::make_shared<Menus>();
 }

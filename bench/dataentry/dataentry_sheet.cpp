@@ -149,7 +149,6 @@ Host::Host(const QString& folderPath, int factCount) : folder(folderPath), facts
     qputenv("VANTREL_HOME", (folder + "/home").toLocal8Bit());
     reg::closeAllHives();
     reg::setLogonName(QStringLiteral("bench"));
-    reg::setMachineReadOnly(false);
     ui::setUserNameForTests(QStringLiteral("bench"));
     ui::User::instance().reset();
     ui::User::instance();  // the scripted user answers every prompt

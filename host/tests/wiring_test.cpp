@@ -204,8 +204,7 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
              // The report add-in the installation lists starts its report wizard.
              auto report = reportAddIn();
              ASSERT_TRUE(report);
-             EXPECT_EQ(report->calls().mid(report->calls().size() - 2),
-                       QStringList({QStringLiteral("setSelectedApp(") + storeFile() + u')', QStringLiteral("Vtconnect()")}));
+             EXPECT_EQ(report->selectedApp(), storeFile());
              EXPECT_TRUE(user().record().isEmpty());
              // Its wizard offers the application's cubes; the person closes it again.
              outside::frmReportWizard& wizard = report->wizard();
@@ -236,7 +235,7 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
              EXPECT_EQ(app->ActiveWorkbook()->FullName(), reportBook);
              auto report = reportAddIn();
              ASSERT_TRUE(report);
-             EXPECT_EQ(report->calls().last(), QStringLiteral("SheetChange()"));
+             EXPECT_EQ(report->selectedApp(), storeFile());
          }},
         {{"&Open", "&Briefing Book"}, {vtmain::kBriefingBookWizard, vtmain::kStoreItemList}, [&] {
              expectListed({QStringLiteral("Board")});

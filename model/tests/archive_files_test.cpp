@@ -7,6 +7,7 @@
 #include "model/load_progress.h"
 #include "runtime/testing/expect_error.h"
 #include "ui/screen.h"
+#include "ui/testing/cursor_watch.h"
 #include "ui/windows.h"
 #include "runtime/replacing_file.h"
 #include "ui/testing/desktop_double.h"

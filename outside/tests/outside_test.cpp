@@ -7,6 +7,7 @@
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "outside/report_addin.h"
+#include "outside/testing/recorded_report.h"
 #include "outside/report_wizard.h"
 #include "sheet/range.h"
 #include "registry/registry.h"
@@ -57,7 +58,7 @@ private:
 };
 
 TEST_F(OutsideTest, TheReportAddInLoadsItsMenusRunsItsMacrosAndUnloads) {
-    auto report = registerReportAddIn(*app);
+    auto report = testing::registerRecordedReportAddIn(*app);
     const QString file = installReportAddInFile(folder + "/System");
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(installReportAddInFile(folder + "/System"), file);  // an existing file stays
@@ -87,12 +88,8 @@ TEST_F(OutsideTest, TheReportAddInLoadsItsMenusRunsItsMacrosAndUnloads) {
     EXPECT_EQ(report->calls(), QStringList({"setSelectedApp(/a/Vantrel.VTS)", "Vtconnect()", "SheetChange()"}));
     EXPECT_EQ(report->selectedApp(), "/a/Vantrel.VTS");
 
-    // A missing macro fails as Run does for an add-in that is not loaded; a failing one fails inside.
-    report->setMissing("Vtconnect");
-    EXPECT_EQ(testkit::errorNumberOf([&] { app->Run("Vtconnect"); }), 1004);
-    report->setMissing("Vtconnect", false);
-    report->setFailing("SheetChange");
-    EXPECT_EQ(testkit::errorNumberOf([&] { app->Run("SheetChange"); }), 1004);
+    // A macro the add-in does not have fails as Run does for an add-in that is not loaded.
+    EXPECT_EQ(testkit::errorNumberOf([&] { app->Run("Vtdisconnect"); }), 1004);
 
     entry->setInstalled(false);
     EXPECT_EQ(report->loads(), 1);
@@ -226,18 +223,18 @@ TEST_F(OutsideTest, TheCubeWizardControlRecordsItsHostsCallsAndRaisesItsEvents) 
     ui::lateLet(cube, "startStep", 9);
     auto* ctrl = qobject_cast<VmExcelCubeCtrl*>(cube);
     ASSERT_NE(ctrl, nullptr);
-    EXPECT_EQ(ctrl->calls(), QStringList({"storePath=/apps/a/Vantrel.VTS", "excelApplication=Application",
-                                          "startWizard()", "openExisting=True", "cubeModel=Application",
-                                          "editorMode=True", "startStep=9"}));
+    EXPECT_EQ(ctrl->storePath(), "/apps/a/Vantrel.VTS");
+    EXPECT_EQ(ctrl->excelApplication().toObject(), ObjectRef(app));
+    EXPECT_TRUE(ctrl->openExisting());
+    EXPECT_EQ(ctrl->cubeModel().toObject(), ObjectRef(app));
+    EXPECT_TRUE(ctrl->editorMode());
     EXPECT_EQ(ui::lateGet(cube, "startStep").toInt32(), 9);
     EXPECT_TRUE(ctrl->stepText().contains("start at step 9"));
 
-    ctrl->raise("minimizeForm");
-    ctrl->raise("restoreForm");
     ctrl->butFinish->userClick();
     ctrl->butCancel->userClick();
     EXPECT_EQ(events.first(), "step:Cube Wizard:1");
-    EXPECT_EQ(events.mid(events.size() - 4), QStringList({"minimize", "restore", "result:True", "result:False"}));
+    EXPECT_EQ(events.mid(events.size() - 2), QStringList({"result:True", "result:False"}));
     host.unload();
 }
 

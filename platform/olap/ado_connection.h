@@ -113,11 +113,6 @@ public:
     // Writes a cell of `cube` (Cell::setValue): equal allocation, inside the open transaction.
     void writeCell(const std::shared_ptr<AdoCube>& cube, std::span<const MemberId> cell, double value);
 
-    // Test hooks: the last connection string opened and the texts given to Execute, in order.
-    static QString lastConnectionString();
-    static QStringList executedTexts();
-    static void clearRecorder();
-
 private:
     void requireOpen() const;
     std::shared_ptr<AdoCube> openCubeFile(const QString& path);

@@ -92,7 +92,7 @@ TEST_F(AddinBookTest, APersonMakesABookFromTheMenuAndOpensItAgainFromTheStore) {
     ASSERT_TRUE(bookForm().visible());
     EXPECT_EQ(wizard()->shownStep(), 3);
     EXPECT_EQ(viewer()->pages().size(), 2u);
-    EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("2 bookFile=") + book, "14 openState=1"}));
+    EXPECT_EQ(viewer()->bookFile(), book);
     bookForm().unload();
     pumpEvents();
     EXPECT_FALSE(vt::isHeld(appFile(QStringLiteral("Sales.CUB"))));  // the viewer let the cube go

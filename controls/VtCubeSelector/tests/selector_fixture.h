@@ -66,7 +66,6 @@ protected:
     void TearDown() override {
         host.unload();
         pumpEvents();
-        resetDrives();
         UiTest::TearDown();
         registry_.reset();
     }

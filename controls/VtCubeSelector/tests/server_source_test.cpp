@@ -11,6 +11,7 @@
 #include "olap/testing/fact_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
+#include "ui/testing/cursor_watch.h"
 
 namespace vt::cubeselector::testing {
 namespace {

@@ -23,6 +23,7 @@
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "vendor/dim_tree.h"
+#include "vendor/testing/member_tree_person.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,7 +251,8 @@ TEST_F(CubeStepTest, AServerCubeIsLaidOutOnTheCommandAndWrittenWithItsServerDeta
     // The member tree shows the row dimension; the user ticks both measures.
     auto* tree = qobject_cast<vendor::KDimTree*>(wizard()->memberTree(4));
     ASSERT_TRUE(tree);
-    tree->pick({QStringLiteral("[Measures].[Amount]"), QStringLiteral("[Measures].[Units]")});
+    Simulator sim(host());
+    vendor::testing::MemberTreePerson(sim, tree->name()).tickExactly({QStringLiteral("[Measures].[Amount]"), QStringLiteral("[Measures].[Units]")});
     click(QStringLiteral("butNext"));
     ASSERT_EQ(wizard()->currentStep(), 5);
     EXPECT_EQ((*wizard()->rowDims())[0].members.size(), 2u);

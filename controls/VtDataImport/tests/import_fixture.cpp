@@ -122,7 +122,6 @@ void ImportTest::TearDown() {
                                            .toStdString()
                                      : std::string());
     app.reset();
-    resetDrives();
     reg::closeAllHives();
     qputenv("VANTREL_HOME", savedHome_);
     UiTest::TearDown();

@@ -19,11 +19,16 @@ public:
     }
 };
 
+StoreWatcher* g_watcher = nullptr;
+
 void watch() {
     static TestWatcher watcher;
-    setStoreWatcher(&watcher);
+    g_watcher = &watcher;
 }
 }  // namespace
+
+// The watcher of the tests, once a recorder or an injected failure asked for it (store_watch.h).
+StoreWatcher* storeWatcher() { return g_watcher; }
 
 StoreRecorder::StoreRecorder() {
     watch();

@@ -2,7 +2,7 @@
 
 #include "dao/dao_errors.h"
 #include "dao/engine.h"
-#include "runtime/passing_points.h"
+#include "runtime/testing/point_watch.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 
 #include "olap/olap_error.h"
 #include "runtime/error.h"
-#include "runtime/passing_points.h"
+#include "runtime/testing/point_watch.h"
 
 #include <QHash>
 

@@ -98,7 +98,6 @@ TEST_F(WritebackTest, UpdateCubeSharesTheValueByEachAllocation) {
         cn->RollbackTrans();
         EXPECT_DOUBLE_EQ(valueOn(cn, P::month(0), P::item(0)).toDouble(), stored(0, 0));
     }
-    EXPECT_TRUE(Connection::executedTexts().last().startsWith("UPDATE CUBE [Plan]\r\n   SET ("));
 }
 
 TEST_F(WritebackTest, CommittedWritesAreSeenByLaterConnections) {

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh registry for each test: its own VANTREL_HOME, the OS logon name, HKLM writable, the
+// A fresh registry for each test: its own VANTREL_HOME (so HKLM writable), the OS logon name, the
 // default busy timeout. Tests that use it link platform_registry.
 //
 //   class MySettings : public vt::testkit::FreshRegistry {};
@@ -13,12 +13,26 @@
 //   std::optional<vt::testkit::FreshRegistryScope> registry_;
 
 #include "registry/registry.h"
+#include "registry/seed.h"
 #include "runtime/testing/test_env.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace vt::testkit {
+
+// Makes the machine keys' file read-only, as an administrator does, so that HKLM refuses writes;
+// or writable again. The file is made first when there is none.
+inline void setMachineKeysReadOnly(bool readOnly) {
+    const QString file = reg::hiveFile(reg::Root::LocalMachine);
+    if (!QFile::exists(file)) {
+        if (!readOnly) return;
+        reg::seedKey(reg::Root::LocalMachine, QStringLiteral("Software"));
+    }
+    const auto read = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(file, readOnly ? read : read | QFile::WriteOwner | QFile::WriteUser);
+}
 
 class FreshRegistryScope {
 public:
@@ -27,13 +41,11 @@ public:
         qputenv("VANTREL_HOME", home_.toLocal8Bit());
         reg::closeAllHives();
         reg::setLogonName(QString());
-        reg::setMachineReadOnly(false);
         reg::setBusyTimeout(5000);
     }
     ~FreshRegistryScope() {
         reg::closeAllHives();
         reg::setLogonName(QString());
-        reg::setMachineReadOnly(false);
         qputenv("VANTREL_HOME", savedHome_);
     }
     FreshRegistryScope(const FreshRegistryScope&) = delete;

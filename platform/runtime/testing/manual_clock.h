@@ -1,6 +1,6 @@
 #pragma once
-// A clock a test sets and advances (runtime/clock.h); timers due by its time fire at the next
-// event pump.
+// A clock a test sets and advances (runtime/clock.h). Its timers keep its time: a due timer ticks
+// at the next event pump (doEvents), once per pump, and counts its next interval from then.
 //
 //   vt::ManualClock& clock = vt::useManualClock(QDateTime(QDate(2026, 12, 12), QTime(23, 59, 58)));
 //   clock.setAdvancePerRead(250);   // a polling loop on secondsSinceMidnight() moves on
@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vt {
 
@@ -27,15 +29,18 @@ public:
     void setAdvancePerPump(int64_t milliseconds) { perPump_ = milliseconds; }
     // The time without advancing.
     QDateTime peek() const;
-    // Milliseconds since the clock's epoch, without advancing (timers count on it).
-    int64_t elapsedMs() const override { return ms_; }
 
     QDateTime localNow() override;
     void sleep(int milliseconds) override;  // advances the clock
     void pumpEvents() override;
-    bool isManual() const override { return true; }
+    std::unique_ptr<ClockTimer> startTimer(int milliseconds, std::function<bool()> tick) override;
 
 private:
+    struct Schedule;
+    class ManualTimer;
+    using Schedules = std::vector<std::shared_ptr<Schedule>>;
+    // Shared with the timers, which may outlive the clock (a clock put in place of this one re-arms them).
+    std::shared_ptr<Schedules> schedules_ = std::make_shared<Schedules>();
     int64_t ms_ = 0;  // local time as milliseconds since 1 January 1970 (no zone, no daylight saving)
     int64_t perRead_ = 0;
     int64_t perPump_ = 0;

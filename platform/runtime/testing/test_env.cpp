@@ -20,4 +20,6 @@ QStringList leftoverTempFiles() {
     return QDir(tempFolder()).entryList({QStringLiteral("vtt*.tmp")}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+void useDrives(const QStringList& roots) { qputenv("VANTREL_DRIVES", roots.join(QLatin1Char(':')).toLocal8Bit()); }
+
 }  // namespace vt::testkit

@@ -13,5 +13,8 @@ QString freshFolder(const QString& name);
 // The temporary files ("vtt*.tmp") in the temporary folder, for tests that check that nothing is
 // left behind.
 QStringList leftoverTempFiles();
+// The drives besides "/" for this test (VANTREL_DRIVES, runtime/drives.h); the test main names none
+// again after each test.
+void useDrives(const QStringList& roots);
 
 }  // namespace vt::testkit

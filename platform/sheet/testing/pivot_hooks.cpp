@@ -23,14 +23,19 @@ private:
     PivotHooks& hooks_;
 };
 
+PivotWatcher* g_watcher = nullptr;
+
 }  // namespace
 
 PivotHooks& pivotHooks() {
     static PivotHooks hooks;
     static HooksWatcher watcher(hooks);
-    if (pivotWatcher() != &watcher) setPivotWatcher(&watcher);
+    g_watcher = &watcher;
     return hooks;
 }
+
+// The watcher of the tests, once they asked for the hooks (pivot.h).
+PivotWatcher* pivotWatcher() { return g_watcher; }
 
 void resetPivotHooks() { pivotHooks() = PivotHooks{}; }
 

@@ -28,7 +28,7 @@ public:
         vt::useRealClock();
         vt::freshStartAll();
         QDir::setCurrent(folder_);
-        vt::resetDrives();
+        qunsetenv("VANTREL_DRIVES");
         vt::setProcessLauncher(nullptr);
         vt::testkit::watchPoints(nullptr);
     }
