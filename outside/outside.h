@@ -12,8 +12,8 @@
 //     vt::outside::installOutsideComponents(*app, installationFolder);  // ProgID, add-in, its file
 //
 // Tests take the parts they need: registerControls() for the control; registerReportAddIn(app)
-// for the add-in's implementation (the returned object records the macro runs, can make a macro
-// missing or failing, and counts loads), installReportAddInFile(systemFolder) for its file.
+// for the add-in's implementation (or outside/testing/recorded_report.h's, which records the macro
+// runs), installReportAddInFile(systemFolder) for its file.
 // ------------------------------------------------------------------------------------------------
 
 #include "sheet/fwd.h"

@@ -117,7 +117,7 @@ public:
 
     EventSource<ApplicationEvents>& events() { return events_; }
 
-    // ---- services and test hooks
+    // ---- services the host puts in place
     void setPrompts(Prompts* prompts) { prompts_ = prompts; }
     Prompts* prompts() const { return prompts_; }
     // The system clipboard (clipboard.h); nullptr gives back the application's own.

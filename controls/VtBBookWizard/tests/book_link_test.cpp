@@ -93,7 +93,8 @@ TEST_F(BookLinkTest, TheItemIsTheBookNameBeforeItsFirstDotAndPointsAtTheSavedFil
     }
     EXPECT_EQ(storeItems(kBriefingBooks), QStringList({"Q1", "Plain"}));
     EXPECT_EQ(pointerOf(QStringLiteral("Q1")), saved + QStringLiteral("/Q1.Sales.ka3\r\n"));
-    EXPECT_EQ(pointerOf(QStringLiteral("Plain")), saved + QStringLiteral("/Plain\r\n"));
+    // The save dialog gave the name without an extension the books' own.
+    EXPECT_EQ(pointerOf(QStringLiteral("Plain")), saved + QStringLiteral("/Plain.ka3\r\n"));
     EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_TRUE(testkit::leftoverTempFiles().isEmpty());
 }

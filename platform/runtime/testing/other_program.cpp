@@ -4,20 +4,24 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace vt::testkit {
 
 OtherProgramHold::OtherProgramHold(const QString& path) : process_(std::make_unique<QProcess>()) {
-    process_->start(QStringLiteral("flock"), {QStringLiteral("--shared"), path, QStringLiteral("sleep"), QStringLiteral("600")});
+    // flock takes the lock, then becomes the shell (same process, the lock kept), which says so and
+    // waits; killing it lets the lock go.
+    process_->start(QStringLiteral("flock"), {QStringLiteral("--shared"), QStringLiteral("--no-fork"), path, QStringLiteral("sh"),
+                                              QStringLiteral("-c"), QStringLiteral("echo locked; exec sleep 600")});
     if (!process_->waitForStarted(10000)) {
         ADD_FAILURE() << "flock could not be started: " << process_->errorString().toStdString();
         return;
     }
+    QByteArray said;
     const QDeadlineTimer deadline(10000);
-    while (!isHeld(path) && !deadline.hasExpired()) QThread::msleep(10);
-    if (!isHeld(path)) ADD_FAILURE() << "the other program did not take " << path.toStdString();
+    while (!said.contains("locked") && !deadline.hasExpired() && process_->waitForReadyRead(int(deadline.remainingTime())))
+        said += process_->readAllStandardOutput();
+    if (!said.contains("locked") || !isHeld(path)) ADD_FAILURE() << "the other program did not take " << path.toStdString();
 }
 
 OtherProgramHold::~OtherProgramHold() {

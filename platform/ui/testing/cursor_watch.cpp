@@ -1,33 +1,40 @@
 #include "ui/testing/cursor_watch.h"
 
+#include "ui/control.h"
+#include "ui/form.h"
 #include "ui/screen.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QWidget>
 
 namespace vt::ui {
 namespace {
 
-// The pointer value whose cursor has this shape (0 for the default arrow).
-int pointerOfShape(Qt::CursorShape shape) {
-    for (int p = 1; p <= 15; ++p)
-        if (cursorFor(p).shape() == shape && shape != Qt::ArrowCursor) return p;
-    return shape == Qt::BitmapCursor ? 99 : 0;
-}
-
+// Tells the pointer changes of the application, of a form's window and of a control's widget (Qt's
+// own parts change theirs too: those are not the program's). Qt tells of a cursor when a window is
+// shown as well: a value that stays what it was (the default before the first change) is no change.
 class CursorWatch : public QObject {
 public:
     QList<PointerChange> changes;
+    QHash<QString, int> last;
+
+    void note(const QString& target, int pointer) {
+        if (last.value(target, 0) == pointer) return;
+        last.insert(target, pointer);
+        changes.append({target, pointer});
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::CursorChange) return false;
         if (watched == qApp) {
-            changes.append({QStringLiteral("Screen"), Screen::mousePointer()});
-        } else if (auto* w = qobject_cast<QWidget*>(watched);
-                   w && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
-            // A form's window or a control's widget (Qt's own parts carry no name of ours).
-            changes.append({w->objectName(), w->testAttribute(Qt::WA_SetCursor) ? pointerOfShape(w->cursor().shape()) : 0});
+            note(QStringLiteral("Screen"), Screen::mousePointer());
+        } else if (auto* w = qobject_cast<QWidget*>(watched)) {
+            if (Control* c = controlOf(w); c && c->widget() == w)
+                note(c->name(), c->mousePointer());
+            else if (Form* f = formOfWidget(w); f && f->window() == w)
+                note(f->objectName(), f->mousePointer());
         }
         return false;
     }
@@ -45,6 +52,9 @@ CursorWatch& watch() {
 }  // namespace
 
 const QList<PointerChange>& pointerHistory() { return watch().changes; }
-void clearPointerHistory() { watch().changes.clear(); }
+void clearPointerHistory() {
+    watch().changes.clear();
+    watch().last.clear();
+}
 
 }  // namespace vt::ui

@@ -23,13 +23,15 @@ KDimTree& MemberTreePerson::tree() const { return *sim_.as<KDimTree>(control_); 
 olap::KMemberRef MemberTreePerson::member(const QString& uniqueName) const {
     const olap::KAxisDimensionRef bound = tree().boundDimension();
     if (!bound) return nullptr;
-    std::deque<olap::KMemberRef> queue;
-    for (const auto& m : bound->dimension()->defaultHierarchy()->levels().item(0)->members()->members()) queue.push_back(m);
+    // Each member set held while its members are read (they live in it).
+    const olap::KMemberSetRef roots = bound->dimension()->defaultHierarchy()->levels().item(0)->members();
+    std::deque<olap::KMemberRef> queue(roots->members().begin(), roots->members().end());
     while (!queue.empty()) {
         const olap::KMemberRef m = queue.front();
         queue.pop_front();
         if (sameName(m->uniqueName(), uniqueName)) return m;
-        for (const auto& c : m->children()->members()) queue.push_back(c);
+        const olap::KMemberSetRef children = m->children();
+        for (const auto& c : children->members()) queue.push_back(c);
     }
     return nullptr;
 }
