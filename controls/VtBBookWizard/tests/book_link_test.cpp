@@ -79,7 +79,6 @@ TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPag
     EXPECT_TRUE(viewer()->isOpen());
     EXPECT_EQ(viewer()->bookFile(), book);
     EXPECT_EQ(viewer()->pages().size(), 2u);
-    EXPECT_EQ(viewer()->pages().size(), 2u);
     ui::lateCall(again.wizard, QStringLiteral("DoCancel"));
     EXPECT_EQ(again.events.last(), QStringLiteral("result False"));
 }
