@@ -135,9 +135,20 @@ endfunction()
 
 # vt_library(name [STATIC] SOURCES ... [LIBS ...])
 # A library whose headers are included as "folder/file.h" from the top of the tree or from platform/.
+# A library made only of sources in testing/ folders is test machinery: it joins the global list
+# VT_TEST_LIBRARIES, whose symbols the check of the shipped programs looks for (host/CMakeLists.txt).
 function(vt_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  set(testing ON)
+  foreach(source IN LISTS A_SOURCES)
+    if(NOT source MATCHES "(^|/)testing/")
+      set(testing OFF)
+    endif()
+  endforeach()
+  if(testing)
+    set_property(GLOBAL APPEND PROPERTY VT_TEST_LIBRARIES ${name})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform)
   target_compile_options(${name} PRIVATE ${VT_WARNINGS})
   if(A_LIBS)
@@ -147,7 +158,7 @@ function(vt_library name)
 endfunction()
 
 # vt_test(name SOURCES ... LIBS ... [POSTGRES] [SHARDS <n>])
-# A GoogleTest program run by CTest; its main (from platform/testkit) sets up a private
+# A GoogleTest program run by CTest; its main (platform/ui/testing/test_main.cpp) sets up a private
 # VANTREL_HOME, temporary folder and the offscreen Qt application, and puts the runtime back after
 # every test. CTest runs the program in shards (GoogleTest's GTEST_TOTAL_SHARDS and
 # GTEST_SHARD_INDEX), each a process of its own that runs every n-th test of the program one after
@@ -223,9 +234,9 @@ endfunction()
 
 # vt_window_manager_test(name [FILTER <gtest filter>])
 # Runs a test program (made by vt_test) once more, whole, as the test openbox.<name>: on a virtual
-# X screen of its own with a window manager (scripts/with-window-manager), where windows get title
-# bars, stacking and focus on click as on a person's desktop. One at a time, as the desktop's
-# timing must not depend on the load beside it.
+# X screen of its own with a window manager (scripts/with-window-manager), which gives the windows
+# title bars, stacking and activation; the tests' input still enters through Qt, not the X server.
+# One at a time, as the desktop's timing must not depend on the load beside it.
 function(vt_window_manager_test name)
   if(NOT VT_BUILD_TESTS OR NOT VT_WINDOW_MANAGER_TESTS OR NOT TARGET ${name})
     return()

@@ -11,8 +11,8 @@
 #include "runtime/heldfiles.h"
 #include "sheet/application.h"
 #include "sheet/constants.h"
-#include "sheet/testing.h"
-#include "testkit/qt_printers.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
 

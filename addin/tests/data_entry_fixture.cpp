@@ -5,7 +5,7 @@
 #include "common/global.h"
 #include "cubebuild/cub_file.h"
 #include "dao/dao.h"
-#include "dao/dao_testing.h"
+#include "dao/testing/dao_kit.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
 #include "model/level.h"
@@ -13,10 +13,10 @@
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "sheet/commandbars.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
-#include "testkit/point_watch.h"
+#include "runtime/testing/point_watch.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

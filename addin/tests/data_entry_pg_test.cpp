@@ -12,9 +12,9 @@
 #include "olap/pg_connection.h"
 #include "olap/server_catalog.h"
 #include "olap/server_cube.h"
-#include "olap/tests/pg_test_server.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "olap/testing/pg_test_server.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
 #include "ui/testing/wait_watch.h"
@@ -48,7 +48,6 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTREL_HOME"), vt::testkit::freshFolder(QStringLiteral("peer-home")) + QStringLiteral("/home"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VANTREL_SCRIPTED_USER"), QStringLiteral("1"));
         env.insert(QStringLiteral("VT_PROGRAM_SCRIPT"), QStringLiteral("dataentry-peer"));
         env.insert(QStringLiteral("VT_PEER_WORKBOOK"), workbook);
         env.insert(QStringLiteral("VT_PEER_ENTRY"), entry);

@@ -7,14 +7,14 @@
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
-#include "sheet/testing.h"
-#include "testkit/qt_printers.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/qt_printers.h"
 #include "runtime/clock.h"
 #include "ui/msgbox.h"
 #include "ui/testing/user.h"
-#include "testkit/point_watch.h"
-#include "testkit/manual_clock.h"
-#include "testkit/run_again.h"
+#include "runtime/testing/point_watch.h"
+#include "runtime/testing/manual_clock.h"
+#include "runtime/testing/run_again.h"
 
 #include <QFile>
 #include <csignal>

@@ -4,7 +4,7 @@
 
 #include "addin/data_entry.h"
 #include "addin/registry_keys.h"
-#include "addin/tests/protocol_double.h"
+#include "addin/testing/protocol_double.h"
 #include "addin/tests/shell_fixture.h"
 #include "common/registry.h"
 #include "outside/excel_cube_ctrl.h"
@@ -12,10 +12,10 @@
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
 #include "sheet/range.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
@@ -195,8 +195,9 @@ TEST_F(EventsTest, TemplateMarkersStartTheirWizards) {
     ASSERT_NE(cubeForm, nullptr);
     auto* cube = qobject_cast<outside::VmExcelCubeCtrl*>(cubeForm->control("VmExcelCubeCtrl1"));
     ASSERT_NE(cube, nullptr);
-    EXPECT_EQ(cube->calls().mid(0, 3), QStringList({"storePath=" + shell().storeFile, "excelApplication=Application",
-                                                    "startWizard()"}));
+    EXPECT_EQ(cube->storePath(), shell().storeFile);
+    EXPECT_EQ(cube->excelApplication().toObject(), app);
+    EXPECT_EQ(cubeForm->caption(), "Cube Wizard");  // the wizard started: its first step named the window
     cubeForm->unload();
     ui::unregisterProgId(outside::kExcelCubeProgId);
 

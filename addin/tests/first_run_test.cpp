@@ -7,8 +7,9 @@
 #include "common/registry.h"
 #include "registry/registry.h"
 #include "registry/seed.h"
+#include "registry/testing/fresh_registry.h"
 #include "runtime/files.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
@@ -120,7 +121,7 @@ TEST_F(FirstRunTest, TheMachineKeyIsCopiedWithItsSubkeysByType) {
 }
 
 TEST_F(FirstRunTest, AUserWhoCannotWriteTheMachineKeyIsMarkedInTheirOwnKey) {
-    reg::setMachineReadOnly(true);
+    vt::testkit::setMachineKeysReadOnly(true);
     CreateReg();
     Variant none;
     EXPECT_NE(common::fReadValue("HKLM", kCreatedKey, "alice", "S", Variant(), none), 0);

@@ -8,7 +8,7 @@
 #include "addin/frm_organize.h"
 #include "addin/frm_velmora_model.h"
 #include "addin/registry_keys.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "controls/VtAppOrganizer/organizer.h"
@@ -36,14 +36,14 @@
 #include "outside/outside.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "ui/controls/listview.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/user.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QFile>
 

@@ -9,7 +9,7 @@
 #include "addin/frm_velmora_model.h"
 #include "addin/data_entry.h"
 #include "addin/shell_hooks.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "outside/excel_cube_ctrl.h"
 #include "outside/outside.h"
 #include "sheet/range.h"
@@ -210,8 +210,8 @@ TEST_F(HostFormsTest, CubeFormDrivesTheOutsideCubeWizard) {
     EXPECT_EQ(wizard->storePath(), shell().storeFile);
     EXPECT_EQ(wizard->excelApplication().toObject(), app);
     EXPECT_FALSE(wizard->openExisting());
-    wizard->raise(QStringLiteral("stepDescription"), {QStringLiteral("Cube Wizard - Design"), int16_t(1)});
-    EXPECT_EQ(f.caption(), QStringLiteral("Cube Wizard - Design"));
+    // The wizard's first step names the window.
+    EXPECT_EQ(f.caption(), QStringLiteral("Cube Wizard"));
     menus->changesMade = false;
     Simulator(f).click(QStringLiteral("butFinish"));
     EXPECT_FALSE(f.isLoaded());

@@ -7,7 +7,7 @@
 #include "addin/frm_open.h"
 #include "addin/frm_velmora_model.h"
 #include "addin/store_pointer.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "appstore/application_store.h"
 #include "controls/VtStoreLoad/store_load.h"
 #include "model/cube.h"
@@ -16,7 +16,7 @@
 #include "runtime/textfile.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 

@@ -5,7 +5,7 @@
 #include "addin/frm_preferences.h"
 #include "addin/menu_access.h"
 #include "addin/registry_keys.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "common/registry.h"
 #include "sheet/commandbars.h"
 #include "ui/msgbox.h"

@@ -6,17 +6,18 @@
 #include "addin/frm_organize.h"
 #include "addin/help_mod.h"
 #include "addin/registry_keys.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "common/registry.h"
 #include "controls/VtStoreLoad/store_load.h"
 #include "runtime/files.h"
 #include "sheet/addins.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
+#include "sheet/testing/event_record.h"
 #include "ui/screen.h"
 #include "ui/windows.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/desktop.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
@@ -47,7 +48,7 @@ protected:
         f.open(QIODevice::WriteOnly);
         f.close();
         common::fWriteValue(QStringLiteral("HKCU"), kDefaultsKey, QStringLiteral("Installed"), QStringLiteral("S"), installed);
-        app->eventLog().setEnabled(true);
+        sheet::eventRecord(*app).setEnabled(true);
     }
     void installReportAddIn() { app->AddIns()->Add(addInFile)->setInstalled(true); }
     void setReportOnDemand(bool on) {

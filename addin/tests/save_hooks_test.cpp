@@ -10,10 +10,13 @@
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/other_program.h"
+#include "sheet/testing/event_record.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/msgbox.h"
 
 #include <QFile>
+#include <optional>
 #include <QFileInfo>
 
 namespace vt::vtmain::testing {
@@ -31,7 +34,7 @@ protected:
     }
     int beforeSaveEvents() const {
         int n = 0;
-        for (const QString& line : app->eventLog().lines("Application")) n += line.contains("WorkbookBeforeSave");
+        for (const QString& line : sheet::eventRecord(*app).lines("Application")) n += line.contains("WorkbookBeforeSave");
         return n;
     }
     // The pointer item's content, or "" when there is none.
@@ -49,7 +52,7 @@ TEST_F(SaveHooksTest, SaveOfASavedWorkbookSavesItInPlaceAndFilesIt) {
     connect();
     auto wb = workbookWithSheet("Vantrel Pivot");
     wb->SaveAs(folder + "/Sales.2001.xls");
-    app->eventLog().setEnabled(true);
+    sheet::eventRecord(*app).setEnabled(true);
     ASSERT_TRUE(atWindow().clickMenu({"File", "Save"}));
     EXPECT_EQ(beforeSaveEvents(), 1);  // the spreadsheet's own Save did not run as well
     EXPECT_TRUE(user().record().isEmpty());
@@ -59,7 +62,7 @@ TEST_F(SaveHooksTest, SaveOfASavedWorkbookSavesItInPlaceAndFilesIt) {
 
 TEST_F(SaveHooksTest, SaveOfANewWorkbookAsksForItsNameAndFilesItOnlyWhenSaved) {
     connect();
-    app->eventLog().setEnabled(true);
+    sheet::eventRecord(*app).setEnabled(true);
     host::testing::WindowUser& person = atWindow();
 
     workbookWithSheet("Data Entry Details");
@@ -97,7 +100,7 @@ TEST_F(SaveHooksTest, AHostWithOtherMenuCaptionsKeepsItsOwnSave) {
     EXPECT_FALSE(menus->xlSaveAs);
     auto wb = workbookWithSheet("Vantrel Pivot");
     wb->SaveAs(folder + "/Other.xls");
-    app->eventLog().setEnabled(true);
+    sheet::eventRecord(*app).setEnabled(true);
     ASSERT_TRUE(atWindow().clickMenu({"Datei", "Save"}));
     EXPECT_EQ(beforeSaveEvents(), 1);
     EXPECT_EQ(applicationStore().itemCount(shell().storeFile, 5), 0);
@@ -107,9 +110,9 @@ TEST_F(SaveHooksTest, AFailedSaveLeavesTheSpreadsheetsOwnCommandToRunAndTheEvent
     connect();
     auto wb = workbookWithSheet("Vantrel Pivot");
     wb->SaveAs(folder + "/Held.xls");
-    app->holdFile(wb->FullName());
+    std::optional<testkit::OtherProgramHold> other(std::in_place, wb->FullName());
     expectedTraps = 1;
-    app->eventLog().setEnabled(true);
+    sheet::eventRecord(*app).setEnabled(true);
     // The add-in's save fails; the spreadsheet's own Save runs after it and says why it cannot save.
     user().answerMsgBox(ui::vbOK);
     ASSERT_TRUE(atWindow().clickMenu({"File", "Save"}));
@@ -118,7 +121,7 @@ TEST_F(SaveHooksTest, AFailedSaveLeavesTheSpreadsheetsOwnCommandToRunAndTheEvent
     EXPECT_FALSE(shell().ignoreEvents);
     EXPECT_EQ(deliverable().lastTrap()->procedure,
               "Private Sub xlSave_Click(ByVal Ctrl As Office.CommandBarButton, CancelDefault As Boolean)");
-    app->holdFile(wb->FullName(), false);
+    other.reset();
 }
 
 TEST_F(SaveHooksTest, TheReportAddInsStartUpEntriesAreEmptiedOnlyWhenLoadedOnDemand) {

@@ -7,7 +7,7 @@
 #include "registry/seed.h"
 #include "sheet/commandbars.h"
 #include "sheet/ui/user_prompts.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/form.h"
 #include "ui/windows.h"
 #include "ui/testing/desktop_double.h"
@@ -25,7 +25,6 @@ void ShellTest::SetUp() {
     qputenv("VANTREL_HOME", (folder + "/home").toLocal8Bit());
     reg::closeAllHives();
     reg::setLogonName(QStringLiteral("alice"));
-    reg::setMachineReadOnly(false);
     ui::setUserNameForTests(QStringLiteral("alice"));
 
     appDir = folder + "/Applications/Main";
@@ -41,7 +40,7 @@ void ShellTest::SetUp() {
     options.path = folder + "/Program";
     app = sheet::Application::create(options);
     app->setPrompts(&sheet::userPrompts());
-    report = outside::registerReportAddIn(*app);
+    report = outside::testing::registerRecordedReportAddIn(*app);
     outside::installReportAddInFile(installDir + "/System");
     menus = std::make_shared<Menus>();
 }

@@ -9,7 +9,7 @@
 #include "addin/menus.h"
 #include "addin/shell_context.h"
 #include "host/testing/window_user.h"
-#include "outside/report_addin.h"
+#include "outside/testing/recorded_report.h"
 #include "sheet/application.h"
 #include "ui/testing/ui_test.h"
 
@@ -51,7 +51,7 @@ protected:
     QString templatesDir;  // the spreadsheet's templates folder (without the trailing separator)
     std::shared_ptr<sheet::Application> app;
     std::shared_ptr<Menus> menus;
-    std::shared_ptr<outside::ReportAddIn> report;
+    std::shared_ptr<outside::testing::RecordedReportAddIn> report;
     int expectedTraps = 0;
     bool connected = false;
     host::testing::TestWindow window;

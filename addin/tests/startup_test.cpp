@@ -9,7 +9,7 @@
 #include "common/registry.h"
 #include "registry/seed.h"
 #include "sheet/commandbars.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/desktop.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"

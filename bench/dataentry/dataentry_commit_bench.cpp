@@ -14,7 +14,7 @@
 
 #include "addin/data_entry.h"
 #include "addin/shell_context.h"
-#include "runtime/passing_points.h"
+#include "runtime/testing/point_watch.h"
 #include "bench/dataentry/dataentry_sheet.h"
 #include "bench/quick.h"
 #include "sheet/workbook.h"

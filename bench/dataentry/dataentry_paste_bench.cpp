@@ -24,7 +24,7 @@
 #include "olap/adomd_cellset.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 

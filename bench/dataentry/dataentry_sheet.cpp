@@ -10,7 +10,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
-#include "model/tests/model_builders.h"
+#include "model/testing/model_builders.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
@@ -150,7 +150,6 @@ Host::Host(const QString& folderPath, int factCount) : folder(folderPath), facts
     qputenv("VANTREL_HOME", (folder + "/home").toLocal8Bit());
     reg::closeAllHives();
     reg::setLogonName(QStringLiteral("bench"));
-    reg::setMachineReadOnly(false);
     ui::setUserNameForTests(QStringLiteral("bench"));
     ui::User::instance().reset();
     ui::User::instance();  // the scripted user answers every prompt

@@ -1,7 +1,7 @@
 #include "bench/server/bench_shapes.h"
 
 #include "olap/cube_file.h"
-#include "olap/tests/cube_spec.h"
+#include "olap/testing/cube_spec.h"
 
 #include <QDate>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "runtime/clock.h"
 #include "runtime/process.h"
 #include "runtime/trap.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
 #include "ui/desktop.h"
 #include "ui/msgbox.h"
@@ -18,9 +18,9 @@
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
 #include "ui/testing/desktop_double.h"
-#include "testkit/fresh_start.h"
-#include "testkit/process_recorder.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/fresh_start.h"
+#include "runtime/testing/process_recorder.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QDir>
 #include <QFileInfo>

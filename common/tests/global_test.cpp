@@ -1,7 +1,7 @@
 #include "common/global.h"
 
 #include "runtime/deliverable.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "registry/registry.h"
 #include "registry/seed.h"
-#include "testkit/fresh_registry.h"
+#include "registry/testing/fresh_registry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,7 +181,7 @@ TEST_F(Settings, DeletingWhatIsMissingSucceeds) {
 
 TEST_F(Settings, ReadOnlyMachineKeysAnswerAccessDenied) {
     ASSERT_EQ(reg::seedKey(reg::Root::LocalMachine, "Software\\Vantrel\\Created", {reg::SeedValue::text("other", "")}), 0);
-    reg::setMachineReadOnly(true);
+    vt::testkit::setMachineKeysReadOnly(true);
     EXPECT_EQ(fWriteValue("HKLM", "Software\\Vantrel\\Created", "me", "S", ""), 5);
     EXPECT_EQ(fDeleteValue("HKLM", "Software\\Vantrel\\Created", "other"), 5);
     EXPECT_EQ(fDeleteKey("HKLM", "Software\\Vantrel", "Created"), 5);

@@ -1,13 +1,13 @@
 #include "common/excel_app.h"
 #include "common/list_columns.h"
 #include "common/wait_cursor.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/controls/listview.h"
 #include "ui/form.h"
 #include "ui/screen.h"
 #include "ui/testing/layout_check.h"
 #include "ui/testing/ui_test.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QTreeWidget>
 

@@ -6,9 +6,9 @@
 
 #include "cubebuild/cub_file.h"
 #include "dao/dao.h"
-#include "dao/dao_testing.h"
-#include "model/tests/model_fixture.h"
-#include "testkit/test_env.h"
+#include "dao/testing/dao_kit.h"
+#include "model/testing/model_fixture.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QStringList>

@@ -2,10 +2,10 @@
 // them, the filing of the store's reports and the message that shows them.
 
 #include "cubebuild/cube_checker.h"
-#include "fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "olap/ado_connection.h"
 #include "olap/k_connection.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/msgbox.h"
 #include "ui/testing/ui_test.h"
 

@@ -5,12 +5,13 @@
 #include "cubebuild/cub_file.h"
 #include "cubebuild/cube_file_step.h"
 #include "dao/dao.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "olap/cube_data.h"
 #include "olap/sqlite_db.h"
 #include "registry/registry.h"
+#include "registry/testing/fresh_registry.h"
 #include "runtime/textfile.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ protected:
     }
 
     void TearDown() override {
-        reg::setMachineReadOnly(false);
+        vt::testkit::setMachineKeysReadOnly(false);
         ModelTest::TearDown();
     }
 
@@ -313,10 +314,10 @@ TEST_F(CubeFileStepTest, HierarchiesWithDifferentBaseMembersStopTheBuild) {
 TEST_F(CubeFileStepTest, FailuresThatWouldHaveLookedLikeSuccess) {
     // The data source cannot be written: the provider would read another cube's database.
     ASSERT_EQ(run(CREATE_MDB | MAKE_CUB), cuberrorsuccess) << lastError.toStdString();
-    reg::setMachineReadOnly(true);
+    vt::testkit::setMachineKeysReadOnly(true);
     EXPECT_EQ(run(MAKE_CUB), cubErrorFailMakeCube);
     EXPECT_EQ(lastError, "The data source Vantrel cannot be pointed at the fact database " + mdb + " (registry status 5).");
-    reg::setMachineReadOnly(false);
+    vt::testkit::setMachineKeysReadOnly(false);
 
     // The debug file cannot be written.
     QFile::remove(makecub::debugFilePath());

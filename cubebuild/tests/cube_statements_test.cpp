@@ -2,7 +2,7 @@
 
 #include "cubebuild/cube_file_step.h"
 #include "cubebuild/cube_statements.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "olap/connection_string.h"
 #include "olap/create_cube_parser.h"
 #include "olap/insert_into_parser.h"

@@ -3,7 +3,7 @@
 
 #include "host/chartview.h"
 #include "host/sheetview.h"
-#include "sheet/tests/pivot_fixture.h"
+#include "sheet/testing/pivot_fixture.h"
 
 #include <QImage>
 #include <QScrollBar>

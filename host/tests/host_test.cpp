@@ -7,11 +7,12 @@
 #include "host/sheetview.h"
 #include "runtime/dates.h"
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbookfile.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "sheet/testing/event_record.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/item_points.h"
 #include "ui/testing/menus.h"
@@ -100,7 +101,7 @@ protected:
         options.settingsFile = folder + QStringLiteral("/sheethost.json");
         options.templatesPath = folder + QStringLiteral("/Templates");
         auto a = Application::create(options);
-        a->eventLog().setEnabled(true);
+        sheet::eventRecord(*a).setEnabled(true);
         return a;
     }
     void start() {
@@ -261,19 +262,19 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     twin->Workbooks()->Add();
     CancelDoubleClick twinHandler(QStringLiteral("$B$3"));
     twinHandler.app = twin;
-    twin->eventLog().clear();
+    sheet::eventRecord(*twin).clear();
     Person person(twin);
     person.select("B2");
     person.type("B2", "5");
     const bool twinEdits = person.doubleClick("B3");
     person.doubleClick("C3");
     person.clear("B2");
-    const QStringList expected = twin->eventLog().lines();
+    const QStringList expected = sheet::eventRecord(*twin).lines();
 
     start();
     CancelDoubleClick handler(QStringLiteral("$B$3"));
     handler.app = app;
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     SheetView* grid = host->grid();
     clickCell(2, 2);
     typeKeys(QStringLiteral("5"));
@@ -292,7 +293,7 @@ TEST_F(HostTest, EditingRaisesTheEventsOfTheSimulatedPerson) {
     clickCell(2, 2);
     press(Qt::Key_Delete);
     pumpEvents();
-    EXPECT_EQ(app->eventLog().lines(), expected);
+    EXPECT_EQ(sheet::eventRecord(*app).lines(), expected);
     EXPECT_TRUE(grid->sheetModel().sheet()->Range("B2")->Value().isEmpty());
 
     // A locked cell of a protected sheet refuses the person with the host's message.
@@ -359,7 +360,7 @@ TEST_F(HostTest, SheetTabsAndTheFormulaBarActAsThePerson) {
     press(Qt::Key_Return);
     auto ws = std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet());
     EXPECT_EQ(ws->Range("A1")->Value().toDouble(), 3.0);
-    EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.SheetChange(Sheet3, $A$1)")));
+    EXPECT_TRUE(sheet::eventRecord(*app).lines().contains(QStringLiteral("Application.SheetChange(Sheet3, $A$1)")));
     // Code changes show without any action of the person.
     ws->Range("C2")->Select();
     ws->Range("C2")->setValue(QStringLiteral("from code"));
@@ -425,7 +426,7 @@ TEST_F(HostTest, TheHostsDialogs) {
     QDir().mkpath(folder + "/Templates/Vantrel");
     QFile(folder + "/Templates/Vantrel/1.Cube.xlt").open(QIODevice::WriteOnly);
     start();
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     clickMenu({"&File", "&New..."});
     auto* fileNew = host->findChild<NewDialog*>(QStringLiteral("dlgNew"));
     ASSERT_TRUE(fileNew);
@@ -446,7 +447,7 @@ TEST_F(HostTest, TheHostsDialogs) {
     ui::testing::clickButton(fileNew, QStringLiteral("OK"));
     pumpEvents();
     EXPECT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("1.Cube.xlt"));
-    EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.WorkbookOpen(1.Cube.xlt)")));
+    EXPECT_TRUE(sheet::eventRecord(*app).lines().contains(QStringLiteral("Application.WorkbookOpen(1.Cube.xlt)")));
 
     // The COM add-ins dialog disconnects as the person removing the add-in, and connects again.
     clickMenu({"&Tools", "&COM Add-Ins..."});
@@ -580,12 +581,12 @@ TEST_F(HostTest, CutCopyPasteAndClearWorkOnTheSelectionThroughTheClipboard) {
     EXPECT_EQ(clipboard->text(), QStringLiteral("1.23\t007\n2.46912\t\n"));
     // Pasted back into a sheet of ours: the very contents, the formula moved with the cells.
     clickCell(1, 4);
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(ws->Range("D1")->Value(), Variant(1.23456));
     EXPECT_EQ(ws->Range("E1")->Value(), Variant(QStringLiteral("007")));
     EXPECT_EQ(ws->Range("D2")->Formula(), Variant(QStringLiteral("=D1*2")));
-    EXPECT_EQ(app->eventLog().lines("Application"), QStringList({"Application.SheetSelectionChange(Sheet1, $D$1:$E$2)",
+    EXPECT_EQ(sheet::eventRecord(*app).lines("Application"), QStringList({"Application.SheetSelectionChange(Sheet1, $D$1:$E$2)",
                                                     "Application.SheetChange(Sheet1, $D$1:$E$2)"}));
     EXPECT_EQ(grid->selectionAddress(), QStringLiteral("$D$1:$E$2"));
 

@@ -3,7 +3,7 @@
 // A run passes when the script came to its end without a failure and the process ended by itself,
 // with exit status 0 and nothing from the sanitizers or the allocator.
 
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QProcess>
@@ -32,7 +32,6 @@ ProgramRun runScript(const QString& script, const QString& home, const QStringLi
     for (const QString& variable : extra) env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     env.insert(QStringLiteral("VANTREL_HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VANTREL_SCRIPTED_USER"), QStringLiteral("1"));
     env.insert(QStringLiteral("VT_PROGRAM_SCRIPT"), script);
     QProcess program;
     program.setProcessEnvironment(env);

@@ -2,8 +2,9 @@
 // (process_test.cpp). Built into a copy of the program (the target host_scripted_program: the
 // program's own main and this file): once the program's event loop runs, the script that
 // VT_PROGRAM_SCRIPT names is played at the window as a person plays it, with every question
-// answered through the scripted user (VANTREL_SCRIPTED_USER). The program then ends the way it
-// ends for the person, through its own main.
+// answered through the scripted user, which this copy links in place of the real dialogs (the
+// program itself has none). The program then ends the way it ends for the person, through its own
+// main.
 //
 // The script prints what the test reads on standard output: "script: <fact>" lines, a
 // "script failure: ..." line for each step that could not be done, and "script: done" when it
@@ -46,7 +47,7 @@
 #include "ui/controls/treeview.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
-#include "ui/shown.h"
+#include "ui/testing/shown_hook.h"
 #include "ui/testing/layout_check.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/user.h"

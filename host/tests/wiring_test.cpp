@@ -23,15 +23,15 @@
 #include "controls/VtHelp/help_launch.h"
 #include "host/installation.h"
 #include "host/program.h"
-#include "running_program.h"
+#include "host/testing/running_program.h"
 #include "model/cube.h"
 #include "outside/report_addin.h"
 #include "registry/registry.h"
 #include "runtime/error.h"
 #include "sheet/addins.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/listview.h"
 #include "ui/desktop.h"
 #include "ui/event.h"
@@ -204,8 +204,7 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
              // The report add-in the installation lists starts its report wizard.
              auto report = reportAddIn();
              ASSERT_TRUE(report);
-             EXPECT_EQ(report->calls().mid(report->calls().size() - 2),
-                       QStringList({QStringLiteral("setSelectedApp(") + storeFile() + u')', QStringLiteral("Vtconnect()")}));
+             EXPECT_EQ(report->selectedApp(), storeFile());
              EXPECT_TRUE(user().record().isEmpty());
              // Its wizard offers the application's cubes; the person closes it again.
              outside::frmReportWizard& wizard = report->wizard();
@@ -236,7 +235,7 @@ TEST_F(WiringTest, EveryMenuItemOpensItsToolOrSaysItIsNotInstalled) {
              EXPECT_EQ(app->ActiveWorkbook()->FullName(), reportBook);
              auto report = reportAddIn();
              ASSERT_TRUE(report);
-             EXPECT_EQ(report->calls().last(), QStringLiteral("SheetChange()"));
+             EXPECT_EQ(report->selectedApp(), storeFile());
          }},
         {{"&Open", "&Briefing Book"}, {vtmain::kBriefingBookWizard, vtmain::kStoreItemList}, [&] {
              expectListed({QStringLiteral("Board")});

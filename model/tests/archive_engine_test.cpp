@@ -2,12 +2,12 @@
 // what it does with files it did not write.
 
 #include "archive_bytes.h"
-#include "model_fixture.h"
+#include "model/testing/model_fixture.h"
 
 #include "model/archive.h"
 #include "runtime/binaryfile.h"
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 
 #include <QFile>
 

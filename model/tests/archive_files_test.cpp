@@ -5,8 +5,9 @@
 #include "archive_fixture.h"
 
 #include "model/load_progress.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 #include "ui/screen.h"
+#include "ui/testing/cursor_watch.h"
 #include "ui/windows.h"
 #include "runtime/replacing_file.h"
 #include "ui/testing/desktop_double.h"

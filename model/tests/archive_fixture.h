@@ -2,11 +2,11 @@
 // The fixture of the archive tests: a folder for the files, reading and writing them whole, and a
 // model that sets every archived field of every class to something other than its initial value.
 
-#include "model_fixture.h"
+#include "model/testing/model_fixture.h"
 
 #include "model/archive.h"
 #include "runtime/binaryfile.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QFile>
 #include <string>

@@ -7,10 +7,10 @@
 #include "model/cube_import.h"
 #include "model/frm_load_cube.h"
 #include "model/frm_select_cube.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "olap/server_cube.h"
-#include "olap/tests/pg_test_server.h"
-#include "testkit/test_env.h"
+#include "olap/testing/pg_test_server.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
 

@@ -1,6 +1,6 @@
-#include "model_fixture.h"
+#include "model/testing/model_fixture.h"
 
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 namespace vt::modeltest {
 namespace {

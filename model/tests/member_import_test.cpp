@@ -1,7 +1,7 @@
-#include "model_fixture.h"
+#include "model/testing/model_fixture.h"
 
 #include "runtime/textfile.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QFile>
 

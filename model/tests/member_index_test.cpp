@@ -1,7 +1,7 @@
 // The hierarchy's member index: members found by full path without regard to case, whatever their
 // names hold, and kept in step with every change of the tree.
 
-#include "model_fixture.h"
+#include "model/testing/model_fixture.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "model_fixture.h"
+#include "model/testing/model_fixture.h"
 
 namespace vt::modeltest {
 namespace {

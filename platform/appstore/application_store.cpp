@@ -91,11 +91,8 @@ void writeContent(const StoreFile& file, int64_t rowid, QFile& source, int64_t s
 }  // namespace
 
 namespace storehooks {
-namespace {
-StoreWatcher* g_watcher = nullptr;
-}
-StoreWatcher* storeWatcher() { return g_watcher; }
-void setStoreWatcher(StoreWatcher* watcher) { g_watcher = watcher; }
+// None in the program (store_watch.h).
+__attribute__((weak)) StoreWatcher* storeWatcher() { return nullptr; }
 }  // namespace storehooks
 
 void applicationStore::createStore(const QString& store) {

@@ -1,7 +1,9 @@
 #pragma once
-// Each operation of the application store tells the watcher put in place (the program has none)
-// of its call, with its arguments, before it touches anything; the watcher may make the operation
-// fail there by raising an error.
+// Each operation of the application store tells the watcher of its call, with its arguments,
+// before it touches anything; the watcher may make the operation fail there by raising an error.
+// The program has no watcher: its storeWatcher() answers none. The tests' library
+// (appstore/testing/store_kit.cpp) defines storeWatcher() again, and the linker takes that
+// definition for every program that links it; the program's is a weak symbol for that reason.
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +28,5 @@ public:
 
 // The watcher in place, or none.
 StoreWatcher* storeWatcher();
-// Puts a watcher in place (not owned); nullptr: none.
-void setStoreWatcher(StoreWatcher* watcher);
 
 }  // namespace vt::storehooks

@@ -26,16 +26,6 @@ namespace vt::olap {
 
 namespace {
 
-struct Recorder {
-    QString lastConnectionString;
-    QStringList executed;
-};
-
-Recorder& recorder() {
-    static Recorder r;
-    return r;
-}
-
 // After a commit: the entries are on the server; when it cannot be read back at once, the next
 // read brings them.
 void ignoreSyncFailure(KCubeCore& core, Writeback& writeback) {
@@ -59,10 +49,6 @@ bool isOurProvider(const QString& name) {
 Connection::Connection() = default;
 Connection::~Connection() = default;
 
-QString Connection::lastConnectionString() { return recorder().lastConnectionString; }
-QStringList Connection::executedTexts() { return recorder().executed; }
-void Connection::clearRecorder() { recorder() = Recorder{}; }
-
 std::shared_ptr<AdoCube> Connection::openCubeFile(const QString& path) {
     auto cube = std::make_shared<AdoCube>();
     cube->data = CubeData::load(path);
@@ -80,7 +66,6 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
     Q_UNUSED(options);
     if (open_) raiseOlap(QStringLiteral("The connection is already open"));
     passPoint("olap", QStringLiteral("Open"));
-    recorder().lastConnectionString = connectionString;
     const ConnectionString cs = ConnectionString::parse(connectionString);
     const QString provider = cs.value(QStringLiteral("PROVIDER"));
     if (!isOurProvider(provider)) raiseOlap(QStringLiteral("Provider %1 is not installed").arg(provider));
@@ -390,7 +375,6 @@ void Connection::RollbackTrans() {
 std::shared_ptr<Recordset> Connection::Execute(const QString& commandText, Variant* recordsAffected, int options) {
     Q_UNUSED(options);
     requireOpen();
-    recorder().executed << commandText;
     passPoint("olap", QStringLiteral("Execute"));
     if (!isUpdateCube(commandText)) raiseOlap(QStringLiteral("The provider runs UPDATE CUBE statements only"));
     const UpdateCubeStatement u = parseUpdateCube(commandText);

@@ -139,11 +139,6 @@ public:
     // with every entry committed. Empty without an open server cube.
     QString serverUser() const;
 
-    // Test hooks: the last connection string opened and the texts given to Execute, in order.
-    static QString lastConnectionString();
-    static QStringList executedTexts();
-    static void clearRecorder();
-
 private:
     void requireOpen() const;
     std::shared_ptr<AdoCube> openCubeFile(const QString& path);

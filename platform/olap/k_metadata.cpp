@@ -14,10 +14,8 @@ QString bracketName(const QString& name) {
     return QLatin1Char('[') + out + QLatin1Char(']');
 }
 
-KReadCounters& kReadCounters() {
-    static KReadCounters counters;
-    return counters;
-}
+// Nothing counts the reads of the program (k_metadata.h).
+__attribute__((weak)) void memberSetRead(MemberSetRead) {}
 
 // ----- KMemberSet -----
 
@@ -106,7 +104,7 @@ int KLevel::levelType() const { return flat_ < 0 ? 0 : core_->data().hierarchyDe
 KHierarchyRef KLevel::hierarchy() const { return core_->share(core_->hierarchy(flat_)); }
 
 KMemberSetRef KLevel::members() const {
-    ++kReadCounters().levelMembers;
+    memberSetRead(MemberSetRead::LevelMembers);
     std::vector<KMemberRef> out;
     if (flat_ < 0) {
         for (int m : core_->visibleMeasures()) out.push_back(core_->share(core_->member(MemberId{MemberId::Measure, -1, m})));
@@ -192,7 +190,7 @@ KMemberRef KMember::parent() const {
 }
 
 KMemberSetRef KMember::children() const {
-    ++kReadCounters().memberChildren;
+    memberSetRead(MemberSetRead::MemberChildren);
     std::vector<KMemberRef> out;
     if (id_.kind == MemberId::Regular) {
         if (core_->hasDataMember(id_.hierarchy, id_.index) && core_->dataMembersVisible(id_.hierarchy))

@@ -171,12 +171,12 @@ private:
     int index_;
 };
 
-// Counters of member-set reads (KLevel::members, KMember::children), for tests that check a
-// caller asks only once.
-struct KReadCounters {
-    int levelMembers = 0;
-    int memberChildren = 0;
-};
-KReadCounters& kReadCounters();
+// Each read of a member set from the cube (KLevel::members, KMember::children) is reported here.
+// The program does nothing with it. The tests count the reads, to check that a caller asks only
+// once: their library (olap/testing/read_counters.cpp) defines memberSetRead again, and the linker
+// takes that definition for every program that links it; the program's is a weak symbol for that
+// reason.
+enum class MemberSetRead { LevelMembers, MemberChildren };
+void memberSetRead(MemberSetRead which);
 
 }  // namespace vt::olap

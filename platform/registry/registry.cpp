@@ -5,6 +5,7 @@
 #include "runtime/numtext.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <map>
@@ -17,7 +18,6 @@ namespace {
 
 thread_local QString t_lastErrorText;
 QString g_logonName;
-int g_machineReadOnly = -1;  // -1: from the environment
 int g_busyTimeout = 5000;
 int g_installationWrites = 0;
 
@@ -102,10 +102,11 @@ QString logonName() { return g_logonName.isEmpty() ? osUserName() : g_logonName;
 void setLogonName(const QString& name) { g_logonName = name; }
 
 bool machineReadOnly() {
-    if (g_machineReadOnly >= 0) return g_machineReadOnly == 1;
-    return qEnvironmentVariable("VANTREL_HKLM_READONLY") == QLatin1String("1");
+    // The mode of the file itself, which holds for every account (root's too), as the read-only
+    // attribute of a file does.
+    const QFileInfo file(hiveFile(Root::LocalMachine));
+    return file.exists() && !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
-void setMachineReadOnly(bool readOnly) { g_machineReadOnly = readOnly ? 1 : 0; }
 
 QString registryFolder() {
     QString home = qEnvironmentVariable("VANTREL_HOME");

@@ -125,14 +125,14 @@ QByteArray multiTextData(const QStringList& texts);
 // The root's name as the system writes it ("HKEY_CURRENT_USER", ...).
 QString rootName(Root root);
 
-// Settings and test hooks.
+// Settings.
 // The logon name whose current-user file HKCU uses: the name set here, else the OS user.
 QString logonName();
 void setLogonName(const QString& name);  // an empty name goes back to the OS user
-// HKLM refuses every write with 5 while read-only. Default: on when the environment variable
-// VANTREL_HKLM_READONLY is "1", else off.
+// HKLM refuses every write with 5 while its file is read-only (no one may write it, as an
+// administrator leaves the machine's settings to the users: chmod a-w .../registry/HKLM.db); the
+// installation's own writes go through (hive.h: beginInstallationWrites).
 bool machineReadOnly();
-void setMachineReadOnly(bool readOnly);
 // How long a call waits for another process's transaction (default 5000 ms).
 void setBusyTimeout(int milliseconds);
 // The folder of the registry files: VANTREL_HOME (else ~/.local/share/vantrel) + "/registry".

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace vt {
 
@@ -19,6 +20,33 @@ public:
     void pumpEvents() override {
         if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    std::unique_ptr<ClockTimer> startTimer(int milliseconds, std::function<bool()> tick) override {
+        return std::make_unique<QtClockTimer>(milliseconds, std::move(tick));
+    }
+
+private:
+    // A Qt timer: its ticks come from the event loop. One that goes while its own tick runs (the
+    // handler stopped its timer) stops at once and is deleted once back in the event loop.
+    class QtClockTimer : public ClockTimer {
+    public:
+        QtClockTimer(int milliseconds, std::function<bool()> tick) : timer_(std::make_unique<QTimer>()) {
+            QObject::connect(timer_.get(), &QTimer::timeout, [ticking = ticking_, tick = std::move(tick)] {
+                *ticking = true;
+                tick();
+                *ticking = false;
+            });
+            timer_->start(milliseconds);
+        }
+        ~QtClockTimer() override {
+            if (!*ticking_) return;
+            timer_->stop();
+            timer_.release()->deleteLater();
+        }
+
+    private:
+        std::shared_ptr<bool> ticking_ = std::make_shared<bool>(false);
+        std::unique_ptr<QTimer> timer_;
+    };
 };
 
 std::shared_ptr<Clock>& slot() {

@@ -1,7 +1,8 @@
 #pragma once
-// The clock: "now", seconds since midnight, waiting and the event pump all read one injectable
-// clock. The program runs on the real clock; another can be put in its place (setClock), e.g. a
-// manual one a test sets and advances (testkit/manual_clock.h).
+// The clock: "now", seconds since midnight, waiting, timers and the event pump all go through one
+// clock. The program runs on the real clock (the system's time, Qt's timers and event loop); another
+// can be put in its place (setClock), e.g. one a test sets and advances
+// (runtime/testing/manual_clock.h).
 //
 //   DateValue stamp = vt::now();                 // Now
 //   double t = vt::secondsSinceMidnight();       // Timer
@@ -13,27 +14,34 @@
 
 #include <QDateTime>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vt {
 
+// A repeating timer armed on a clock: it ticks until it is destroyed.
+class ClockTimer {
+public:
+    virtual ~ClockTimer() = default;
+};
+
 class Clock {
 public:
     virtual ~Clock() = default;
-    // The local date and time (a manual clock may advance after the read).
+    // The local date and time (a clock may move on after the read).
     virtual QDateTime localNow() = 0;
     // Waits without processing events.
     virtual void sleep(int milliseconds) = 0;
     // Runs once what is pending: posted events, due timer ticks, the toolkit's pending events.
     virtual void pumpEvents() = 0;
-    // True for a manual clock: timers are then driven by it rather than by the toolkit, and tick
-    // at an event pump once its milliseconds (elapsedMs) have passed their due time.
-    virtual bool isManual() const { return false; }
-    virtual int64_t elapsedMs() const { return 0; }
+    // Arms a repeating timer of `milliseconds` on this clock's time: `tick` runs from the event pump
+    // each time the interval has passed, and answers whether it took the tick (a timer whose
+    // handler still runs does not; a clock that keeps its own time offers it again at the next pump).
+    virtual std::unique_ptr<ClockTimer> startTimer(int milliseconds, std::function<bool()> tick) = 0;
 };
 
 
-// The clock in use (the real one unless a test installed another).
+// The clock in use (the real one unless another was put in its place).
 Clock& clock();
 void setClock(std::shared_ptr<Clock> clock);
 // Back to the real clock.

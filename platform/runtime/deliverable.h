@@ -134,7 +134,7 @@ private:
     void releaseSingletons();
     // Brings a library back to its state when fresh: errorShown cleared, singletons dropped, trap
     // records cleared; the reporter provider stays. Defined by the test kit, which does it between
-    // tests (testkit/fresh_start.h).
+    // tests (runtime/testing/fresh_start.h).
     friend void freshStart(DeliverableContext& context);
 
     DeliverableInfo info_;

@@ -16,13 +16,16 @@ namespace {
 
 struct Drive {
     QString root;
-    bool ready = true;
     QString folder;  // its current folder
+    // Ready while its root folder is there: "/" always; a removable medium's mount point only while
+    // the medium is in.
+    bool ready() const { return root == QLatin1String("/") || QFileInfo(root).isDir(); }
 };
 
 struct DriveTable {
     std::vector<Drive> drives;
     QString current;
+    QString configured;  // VANTREL_DRIVES as last read
 };
 
 QString cleanRoot(const QString& root) { return QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(toSlashes(root))); }
@@ -32,32 +35,38 @@ bool contains(const QString& root, const QString& path) {
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-void fill(DriveTable& t) {
-    t.drives.clear();
-    t.drives.push_back(Drive{QStringLiteral("/"), true, QStringLiteral("/")});
-    const QString configured = qEnvironmentVariable("VANTREL_DRIVES");
+// The drives of VANTREL_DRIVES; a drive still named keeps its current folder.
+void fill(DriveTable& t, const QString& configured) {
+    std::vector<Drive> old;
+    old.swap(t.drives);
+    t.configured = configured;
     QStringList roots;
     for (const QString& r : configured.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         const QString root = cleanRoot(r);
-        if (root != QLatin1String("/") && QFileInfo(root).isDir() && !roots.contains(root)) roots << root;
+        if (root != QLatin1String("/") && !roots.contains(root)) roots << root;
     }
     roots.sort();
-    for (const QString& r : roots) t.drives.push_back(Drive{r, true, r});
+    roots.prepend(QStringLiteral("/"));
+    for (const QString& r : roots) {
+        QString folder = r;
+        for (const Drive& d : old)
+            if (d.root == r) folder = d.folder;
+        t.drives.push_back(Drive{r, folder});
+    }
+    t.current = QStringLiteral("/");
     t.current = driveOf(QDir::currentPath());
 }
 
+// The table, read again whenever VANTREL_DRIVES changed.
 DriveTable& table() {
     static DriveTable t = [] {
         DriveTable init;
-        init.drives.push_back(Drive{QStringLiteral("/"), true, QStringLiteral("/")});
+        init.drives.push_back(Drive{QStringLiteral("/"), QStringLiteral("/")});
         init.current = QStringLiteral("/");
+        init.configured = QStringLiteral("\n");  // no value read yet
         return init;
     }();
-    static bool filled = false;
-    if (!filled) {
-        filled = true;
-        fill(t);
-    }
+    if (const QString configured = qEnvironmentVariable("VANTREL_DRIVES"); configured != t.configured) fill(t, configured);
     return t;
 }
 
@@ -91,19 +100,19 @@ QString driveOf(const QString& absolutePath) {
 
 bool isDriveReady(const QString& root) {
     const Drive* d = find(root);
-    return d && d->ready;
+    return d && d->ready();
 }
 
 void checkDriveReady(const QString& absolutePath) {
     const Drive* d = find(driveOf(absolutePath));
-    if (d && !d->ready) unavailable();
+    if (d && !d->ready()) unavailable();
 }
 
 QString currentDrive() { return table().current; }
 
 void setCurrentDrive(const QString& root) {
     Drive* d = find(root);
-    if (!d || !d->ready) unavailable();
+    if (!d || !d->ready()) unavailable();
     DriveTable& t = table();
     if (Drive* cur = find(t.current)) cur->folder = QDir::currentPath();
     if (!QFileInfo(d->folder).isDir()) d->folder = d->root;
@@ -118,7 +127,7 @@ QString currentFolder() { return QDir::currentPath(); }
 
 QString currentFolderOf(const QString& root) {
     Drive* d = find(root);
-    if (!d || !d->ready) unavailable();
+    if (!d || !d->ready()) unavailable();
     if (d->root == table().current) return QDir::currentPath();
     return d->folder;
 }
@@ -137,23 +146,5 @@ void setCurrentFolder(const QString& path) {
         raiseError(err::PathNotFound);
     }
 }
-
-void addDrive(const QString& root, bool ready) {
-    const QString clean = cleanRoot(root);
-    if (Drive* d = find(clean)) {
-        d->ready = ready;
-        return;
-    }
-    auto& drives = table().drives;
-    auto at = drives.begin() + 1;
-    while (at != drives.end() && at->root < clean) ++at;
-    drives.insert(at, Drive{clean, ready, clean});
-}
-
-void setDriveReady(const QString& root, bool ready) {
-    if (Drive* d = find(root)) d->ready = ready;
-}
-
-void resetDrives() { fill(table()); }
 
 }  // namespace vt

@@ -1,8 +1,9 @@
 #pragma once
 // Drives and the current folder. A drive is a root folder: "/" always, plus the roots named in the
-// environment variable VANTREL_DRIVES (folders separated by ":"), for instance mount points of
-// removable media. A path belongs to the drive with the longest root that contains it. A drive can
-// be "not ready": every file call on a path of it raises 68 "Device unavailable".
+// environment variable VANTREL_DRIVES (absolute folders separated by ":"), for instance the mount
+// points of removable media; a change of the variable takes effect at the next call. A path belongs
+// to the drive with the longest root that contains it. A drive whose root folder is not there (the
+// medium is out) is "not ready": every file call on a path of it raises 68 "Device unavailable".
 //
 // Each drive keeps its own current folder (its root at first); the process's working folder is the
 // current folder of the current drive, so relative paths everywhere resolve against it.
@@ -35,11 +36,5 @@ QString currentFolderOf(const QString& root);
 // Makes a folder the current folder of its drive, and the working folder when that drive is
 // current: 52 for a refused name, 68 for a drive that is not ready, 76 when the folder is missing.
 void setCurrentFolder(const QString& path);
-
-// Configuration and test hooks: add a drive root (an existing folder), mark it ready or not, and
-// go back to the drives of the environment.
-void addDrive(const QString& root, bool ready = true);
-void setDriveReady(const QString& root, bool ready);
-void resetDrives();
 
 }  // namespace vt

@@ -7,7 +7,7 @@
 //   vt::shell("\"/usr/bin/xdg-open\" \"/opt/vt/Help/Tutorial.pdf\"", vt::vbMinimizedFocus);  // 53 when it fails
 //
 // Another launcher can be put in place of the one that really starts processes
-// (setProcessLauncher); the test kit's records the starts instead (testkit/process_recorder.h).
+// (setProcessLauncher); the test kit's records the starts instead (runtime/testing/process_recorder.h).
 
 #include <QString>
 #include <QStringList>

@@ -2,15 +2,13 @@
 
 #include "runtime/clock.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <vector>
 
 namespace vt {
 
 struct Timer::Impl {
-    std::unique_ptr<QTimer> qtTimer;         // on the real clock
-    bool onManual = false;                   // armed on the manual clock
+    std::unique_ptr<ClockTimer> armed;  // on the clock in use, while enabled
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -26,8 +24,6 @@ int& holds() {
     static int n = 0;
     return n;
 }
-
-Clock* manualClock() { return clock().isManual() ? &clock() : nullptr; }
 
 }  // namespace
 
@@ -59,49 +55,28 @@ void Timer::start() {
     if (interval_ <= 0) return;
     auto& all = armed();
     if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
-    if (Clock* manual = manualClock()) {
-        impl_->onManual = true;
-        dueMs_ = manual->elapsedMs() + interval_;
-        return;
-    }
-    if (!impl_->qtTimer) {
-        impl_->qtTimer = std::make_unique<QTimer>();
-        QObject::connect(impl_->qtTimer.get(), &QTimer::timeout, [this] { tick(); });
-    }
-    impl_->qtTimer->start(interval_);
+    impl_->armed = clock().startTimer(interval_, [this] { return tick(); });
 }
 
 void Timer::stop() {
     auto& all = armed();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    impl_->onManual = false;
-    if (impl_->qtTimer) impl_->qtTimer->stop();
+    impl_->armed.reset();
 }
 
 Timer::HoldTicks::HoldTicks() { ++holds(); }
 Timer::HoldTicks::~HoldTicks() { --holds(); }
 bool Timer::ticksHeld() { return holds() > 0; }
 
-void Timer::tick() {
-    if (inHandler_ || !enabled_ || !onTick || ticksHeld()) return;
+bool Timer::tick() {
+    if (inHandler_) return false;
+    if (!enabled_ || !onTick || ticksHeld()) return true;  // a held tick is skipped, not put off
     const std::shared_ptr<bool> alive = impl_->alive;
     const std::function<void()> handler = onTick;  // the handler may replace it, or destroy the timer
     inHandler_ = true;
     handler();
     if (*alive) inHandler_ = false;
-}
-
-void Timer::fireDueManualTimers() {
-    Clock* manual = manualClock();
-    if (!manual) return;
-    const std::vector<Timer*> snapshot = armed();
-    for (Timer* t : snapshot) {
-        const auto& live = armed();
-        if (std::find(live.begin(), live.end(), t) == live.end()) continue;  // stopped or destroyed meanwhile
-        if (!t->impl_->onManual || t->inHandler_ || manual->elapsedMs() < t->dueMs_) continue;
-        t->dueMs_ = manual->elapsedMs() + t->interval_;
-        t->tick();
-    }
+    return true;
 }
 
 void Timer::clockChanged() {

@@ -5,15 +5,13 @@
 // enabled timer again restarts nothing; changing the interval of an enabled timer starts its
 // count again. A tick is not delivered while the same timer's handler still runs.
 //
-// On the real clock a timer runs on a Qt timer. On the manual clock (clock.h) a due timer ticks at
-// the next doEvents(), once per pump, and counts its next interval from then.
+// A timer is armed on the clock in use (clock.h): on the real clock it runs on a Qt timer.
 //
 //   vt::Timer autosave;
 //   autosave.onTick = [&] { checkAutosave(); };
 //   autosave.setInterval(1000);
 //   autosave.setEnabled(true);
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -45,22 +43,19 @@ public:
     };
     static bool ticksHeld();
 
-    // Runs the due ticks of every timer on the manual clock (doEvents() calls it).
-    static void fireDueManualTimers();
     // Re-arms the enabled timers on the clock now in use (setClock() calls it).
     static void clockChanged();
 
 private:
     void start();
     void stop();
-    void tick();
+    bool tick();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int interval_ = 0;
     bool enabled_ = false;
     bool inHandler_ = false;
-    int64_t dueMs_ = 0;  // manual clock only
 };
 
 }  // namespace vt

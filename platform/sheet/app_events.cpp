@@ -21,14 +21,14 @@ using Words = std::function<QStringList()>;
 template <class Sink>
 void raise(Application& app, EventSource<Sink>& source, const Words& words, const QString& event, bool* cancel,
            const std::function<void(Sink&)>& call) {
-    const bool logging = app.eventLog().enabled();
+    const bool logging = recordsEvents(app);
     if (source.empty() && !logging) return;
     source.dispatch(
         call, [&](const QString& what) { app.containFailure(words().value(0) + QLatin1Char('.') + event, what); });
     if (logging) {
         QStringList w = words();
         const QString name = w.takeFirst();
-        app.eventLog().add(LoggedEvent{name, event, w, cancel ? *cancel : false});
+        eventRaised(app, LoggedEvent{name, event, w, cancel ? *cancel : false});
     }
 }
 

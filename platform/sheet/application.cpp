@@ -49,12 +49,10 @@ QString LoggedEvent::text() const {
     return s;
 }
 
-QStringList EventLog::lines(const QString& source) const {
-    QStringList out;
-    for (const LoggedEvent& e : events_)
-        if (source.isNull() || e.source == source) out << e.text();
-    return out;
-}
+// Nobody records the events of the program (events.h).
+__attribute__((weak)) bool recordsEvents(const Application&) { return false; }
+__attribute__((weak)) void eventRaised(Application&, LoggedEvent) {}
+__attribute__((weak)) void settingSet(Application&, const QString&, const QString&) {}
 
 // ---------------------------------------------------------------- creation and settings
 
@@ -502,13 +500,6 @@ std::shared_ptr<AddInImplementation> Application::addInImplementation(const QStr
     return implementations_.value(QFileInfo(fileName).fileName().toCaseFolded());
 }
 
-void Application::holdFile(const QString& path, bool held) {
-    const QString p = QFileInfo(path).absoluteFilePath();
-    if (held) heldFiles_.insert(p);
-    else heldFiles_.remove(p);
-}
-
-bool Application::isFileHeld(const QString& path) const { return heldFiles_.contains(QFileInfo(path).absoluteFilePath()); }
 
 void Application::loadStartupAddIns() {
     for (const QString& name : startup_->names(version_)) {

@@ -117,7 +117,7 @@ public:
 
     EventSource<ApplicationEvents>& events() { return events_; }
 
-    // ---- services and test hooks
+    // ---- services the host puts in place
     void setPrompts(Prompts* prompts) { prompts_ = prompts; }
     Prompts* prompts() const { return prompts_; }
     // The system clipboard (clipboard.h); nullptr gives back the application's own.
@@ -129,13 +129,8 @@ public:
     StartupEntries& startupEntries();
     void registerAddInImplementation(const QString& fileName, std::shared_ptr<AddInImplementation> impl);
     std::shared_ptr<AddInImplementation> addInImplementation(const QString& fileName) const;
-    // A file "held open" by another program: opening or saving it fails.
-    void holdFile(const QString& path, bool held = true);
-    bool isFileHeld(const QString& path) const;
+    // The failures of event handlers, contained.
     EventLog& eventLog() { return log_; }
-    // Every value set while the event log records, in order: "ScreenUpdating", "StatusBar",
-    // "Cursor", "DisplayAlerts", "Calculation".
-    QStringList history(const QString& setting) const { return history_.value(setting); }
     // Loads the add-ins of the start-up entries (the host does this when it starts).
     void loadStartupAddIns();
     // Ends the host's run: drops temporary controls and saves the persistent ones, the add-in list
@@ -218,7 +213,7 @@ public:
 private:
     Application() = default;
     void record(const QString& setting, const QString& value) {
-        if (log_.enabled()) history_[setting] << value;
+        if (recordsEvents(*this)) settingSet(*this, setting, value);
     }
     void loadHostState();
     WorksheetRef sheetForAlgebra(const std::vector<RangeRef>& ranges) const;
@@ -271,9 +266,7 @@ private:
     std::shared_ptr<WorkbookFileFormat> fileFormat_;
     std::shared_ptr<StartupEntries> startup_;
     QHash<QString, std::shared_ptr<AddInImplementation>> implementations_;
-    QSet<QString> heldFiles_;
     EventLog log_;
-    QHash<QString, QStringList> history_;
     RangeRef copySource_;
     QString copiedText_;
     bool cutPending_ = false;

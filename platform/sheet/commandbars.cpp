@@ -173,7 +173,7 @@ void CommandBarControl::Execute() {
     bool cancelDefault = false;
     events_.dispatch([&](CommandBarButtonEvents& s) { s.Click(self, cancelDefault); },
                      [&](const QString& what) { app_->containFailure(caption_ + QStringLiteral(".Click"), what); });
-    app_->eventLog().add(LoggedEvent{caption_, QStringLiteral("Click"), {}, cancelDefault});
+    if (recordsEvents(*app_)) eventRaised(*app_, LoggedEvent{caption_, QStringLiteral("Click"), {}, cancelDefault});
     if (!cancelDefault && action_ && alive_) action_();
 }
 

@@ -14,6 +14,7 @@
 
 namespace vt::sheet {
 
+class Application;
 class Sheet;
 class Workbook;
 class Range;
@@ -146,7 +147,7 @@ private:
     typename EventSource<Sink>::Token token_;
 };
 
-// The ordered record of every event raised (test hook; the application keeps one).
+// An event raised, as the application tells of it (eventRaised below).
 struct LoggedEvent {
     QString source;     // "Application", a workbook name, "Book1!Sheet1", a control caption
     QString name;       // "SheetChange", "BeforeClose", ...
@@ -155,33 +156,28 @@ struct LoggedEvent {
     QString text() const;  // "Application.SheetChange(Sheet1, $A$1)", with " Cancel" when set
 };
 
-// Recording events is off until enabled (tests enable it); failures are always kept, the most
-// recent 1000.
+// The failures thrown by event handlers and contained, the most recent 1000.
 class EventLog {
 public:
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
-    void add(LoggedEvent e) {
-        if (enabled_) events_.push_back(std::move(e));
-    }
     void addFailure(const QString& where, const QString& what) {
         if (failures_.size() >= 1000) failures_.removeFirst();
         failures_ << where + QStringLiteral(": ") + what;
     }
-    const std::vector<LoggedEvent>& events() const { return events_; }
-    // The texts of the logged events, optionally only those of one source.
-    QStringList lines(const QString& source = QString()) const;
-    // Failures thrown by handlers and contained.
     const QStringList& failures() const { return failures_; }
-    void clear() {
-        events_.clear();
-        failures_.clear();
-    }
+    void clear() { failures_.clear(); }
 
 private:
-    std::vector<LoggedEvent> events_;
     QStringList failures_;
-    bool enabled_ = false;
 };
+
+// Each event an application raises, and each value set of its ScreenUpdating, StatusBar, Cursor,
+// DisplayAlerts and Calculation, is told here while someone records them. The program records
+// nothing: recordsEvents answers false and the others do nothing. The tests record them: their
+// library (sheet/testing/event_record.cpp) defines these functions again, and the linker takes
+// those definitions for every program that links it; the program's are weak symbols for that
+// reason.
+bool recordsEvents(const Application& app);
+void eventRaised(Application& app, LoggedEvent event);
+void settingSet(Application& app, const QString& setting, const QString& value);
 
 }  // namespace vt::sheet

@@ -303,9 +303,12 @@ private:
     int field_, level_;
 };
 
-// Who watches pivot tables at work (the program has nobody): told when a table opens its cube and
-// before CreatePivotTable and Format (raising an error there fails the call as the spreadsheet
-// would), and asked which texts name a member and where a chart is placed.
+// Who watches pivot tables at work: told when a table opens its cube and before CreatePivotTable
+// and Format (raising an error there fails the call as the spreadsheet would), and asked which
+// texts name a member and where a chart is placed. The program has nobody: its pivotWatcher()
+// answers none. The tests' library (sheet/testing/pivot_hooks.cpp) defines pivotWatcher() again,
+// and the linker takes that definition for every program that links it; the program's is a weak
+// symbol for that reason.
 class PivotWatcher {
 public:
     virtual ~PivotWatcher() = default;
@@ -320,8 +323,7 @@ public:
     // Chart.Location embeds the chart in the first worksheet whatever sheet it names.
     virtual bool chartOnFirstWorksheet() const { return false; }
 };
-// Puts the watcher in place (not owned); nullptr takes it away.
-void setPivotWatcher(PivotWatcher* watcher);
+// The watcher, or none.
 PivotWatcher* pivotWatcher();
 
 // Drilling by the person. A member label of a table's row or column field shows or hides its

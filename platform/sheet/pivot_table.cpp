@@ -50,14 +50,10 @@ void PivotLayout::remove(int field) {
     for (auto* l : {&rows, &columns, &pages, &data}) std::erase(*l, field);
 }
 
-// ---------------------------------------------------------------- hooks
+// ---------------------------------------------------------------- the watcher
 
-namespace {
-PivotWatcher* g_pivotWatcher = nullptr;
-}
-
-void setPivotWatcher(PivotWatcher* watcher) { g_pivotWatcher = watcher; }
-PivotWatcher* pivotWatcher() { return g_pivotWatcher; }
+// None in the program (pivot.h).
+__attribute__((weak)) PivotWatcher* pivotWatcher() { return nullptr; }
 
 Variant arrayOf(const QString& text) {
     VariantArray a(1, 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The questions the host program asks a person (save changes, delete a sheet, a Save As file
 // name) and the refusals it shows. The ui layer answers them with real dialogs or its scripted
-// user; tests can use ScriptedPrompts (sheet/testing.h). An application without prompts refuses
+// user; tests can use ScriptedPrompts (sheet/testing/sheet_kit.h). An application without prompts refuses
 // any operation that would have to ask.
 
 #include <QString>

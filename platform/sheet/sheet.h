@@ -95,17 +95,16 @@
 // connection to an OLAP cube (platform/olap), CreatePivotTable, cube and pivot fields; the table is
 // drawn as cells while ManualUpdate is False, opening the cube only for each drawing. Charts
 // (Charts()->Add, ChartSheet::Location, ChartObjects, Worksheet::Paste) show the table the selection
-// lay in. Workbook files keep both (pivot_file.h). Watched by tests through setPivotWatcher().
+// lay in. Workbook files keep both (pivot_file.h). Watched by tests (pivot.h: pivotWatcher()).
 //
 // Host state: shutdown() drops temporary command bar controls and writes the persistent ones and
 // the add-in list to the settings file; the next Application::create brings them back.
 //
 // The person's actions at the host window: sheet/user_actions.h. Test machinery is in
-// sheet/testing.h (the library platform_sheet_testing): ScriptedPrompts, Person (the simulated person),
+// sheet/testing/sheet_kit.h (the library platform_sheet_testing): ScriptedPrompts, Person (the simulated person),
 // buildWorkbook / dumpSheet (fixtures and golden dumps), RecordingAddIn, DumpFileFormat; the
-// application keeps eventLog() (enable it with eventLog().setEnabled(true)) and
-// history("ScreenUpdating" ...). A file "held open" by another program: holdFile(path) or a
-// vt::FileHold on it.
+// events and settings an application raised, eventRecord (sheet/testing/event_record.h). A file
+// "held open" by another program or component: a vt::FileHold on it (runtime/heldfiles.h).
 
 #include "sheet/addins.h"
 #include "sheet/application.h"

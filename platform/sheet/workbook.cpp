@@ -82,7 +82,7 @@ WorkbookRef Workbooks::Open(const QString& fileName) {
             refuse(QStringLiteral("A workbook named '%1' is already open.").arg(info.fileName()));
     if (!info.exists() || !info.isFile())
         refuse(QStringLiteral("'%1' could not be found.").arg(fileName));
-    if (app_->isFileHeld(full) || isHeld(full))
+    if (isHeld(full))
         refuse(QStringLiteral("'%1' is in use and cannot be opened.").arg(info.fileName()));
     auto wb = std::make_shared<Workbook>(app_, info.fileName());
     wb->setFile(full);
@@ -245,7 +245,7 @@ void Workbook::write(const QString& path, bool saveAsUI) {
     auto rehold = [&]() {
         if (!held.isEmpty()) hold_ = FileHold(held);
     };
-    if (app_->isFileHeld(full) || isHeld(full)) {
+    if (isHeld(full)) {
         rehold();
         refuse(QStringLiteral("'%1' is in use and cannot be written.").arg(full));
     }

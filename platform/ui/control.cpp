@@ -292,7 +292,6 @@ void Control::setToolTipText(const QString& t) {
 
 void Control::setMousePointer(int pointer) {
     mousePointer_ = pointer;
-    recordPointer(name(), pointer);
     if (!widget_) return;
     if (pointer == 0)
         widget_->unsetCursor();

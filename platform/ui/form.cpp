@@ -623,7 +623,6 @@ int Form::mousePointer() {
 void Form::setMousePointer(int p) {
     touch();
     mousePointer_ = p;
-    recordPointer(objectName(), p);
     if (!window_) return;
     if (p == 0)
         window_->unsetCursor();

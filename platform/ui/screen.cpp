@@ -9,14 +9,11 @@
 namespace vt::ui {
 namespace {
 
-int g_screenW = 0, g_screenH = 0;  // pixels; 0: ask Qt
 int g_pointer = 0;
-QList<PointerChange> g_history;
 
 bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 QSize screenPixels() {
-    if (g_screenW > 0) return {g_screenW, g_screenH};
     if (offscreen() || !QGuiApplication::primaryScreen()) return {1024, 768};
     return QGuiApplication::primaryScreen()->geometry().size();
 }
@@ -30,20 +27,13 @@ int Screen::mousePointer() { return g_pointer; }
 void Screen::setMousePointer(int pointer) {
     if (pointer == g_pointer) return;
     g_pointer = pointer;
-    recordPointer(QStringLiteral("Screen"), pointer);
     if (!qApp) return;
     QApplication::restoreOverrideCursor();
     if (pointer != 0) QApplication::setOverrideCursor(cursorFor(pointer));
+    QEvent changed(QEvent::CursorChange);
+    QCoreApplication::sendEvent(qApp, &changed);
 }
 
-void Screen::setSizePixels(int width, int height) {
-    g_screenW = width;
-    g_screenH = height;
-}
-
-void recordPointer(const QString& target, int pointer) { g_history.append({target, pointer}); }
-const QList<PointerChange>& pointerHistory() { return g_history; }
-void clearPointerHistory() { g_history.clear(); }
 
 QCursor cursorFor(int pointer) {
     switch (pointer) {

@@ -1,6 +1,6 @@
 #pragma once
-// The screen (size in twips, the application-wide mouse pointer), mouse pointer shapes and their
-// history, and text measuring.
+// The screen (size in twips, the application-wide mouse pointer), mouse pointer shapes and text
+// measuring.
 
 #include "ui/units.h"
 
@@ -15,24 +15,16 @@ namespace vt::ui {
 
 class Screen {
 public:
-    // Width and height of the screen in twips (a configured size on the offscreen platform).
+    // Width and height of the screen in twips (on the offscreen platform, which has no screen of
+    // its own: 1024 x 768 pixels).
     static int width();
     static int height();
-    // The application-wide pointer: 0 default, 11 hourglass.
+    // The application-wide pointer: 0 default, 11 hourglass. A change is shown as the application's
+    // override cursor, and the application is sent a QEvent::CursorChange, as a widget is when its
+    // cursor changes.
     static int mousePointer();
     static void setMousePointer(int pointer);
-    // Tests: fix the screen size in pixels (default on the offscreen platform: 1024 x 768).
-    static void setSizePixels(int width, int height);
 };
-
-// One change of a mouse pointer: who (the screen, a form or a control name) and the new value.
-struct PointerChange {
-    QString target;
-    int pointer;
-};
-void recordPointer(const QString& target, int pointer);
-const QList<PointerChange>& pointerHistory();
-void clearPointerHistory();
 
 // The window the person works in, for a new dialog to open over: the active window, else (a
 // desktop without a window manager makes none active) the largest visible one; never `except`.

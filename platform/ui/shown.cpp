@@ -1,20 +1,8 @@
 #include "ui/shown.h"
 
-#include <QPointer>
-#include <QWidget>
-
 namespace vt::ui {
-namespace {
-std::function<void(QWidget*)>& hook() {
-    static std::function<void(QWidget*)> h;
-    return h;
-}
-}  // namespace
 
-void setWindowShownHook(std::function<void(QWidget*)> h) { hook() = std::move(h); }
-
-void windowShown(QWidget* window) {
-    if (window && window->isVisible() && hook()) hook()(window);
-}
+// Nobody in the program looks (shown.h).
+__attribute__((weak)) void windowShown(QWidget*) {}
 
 }  // namespace vt::ui

@@ -99,24 +99,17 @@ void KDimTree::build() {
 
 void KDimTree::UserControl_Resize() { tvwMembers->move(0, 0, width(), height()); }
 
-void KDimTree::record(const char* name, bool value) {
-    settingsLog_ << QStringLiteral("%1=%2").arg(QString::fromLatin1(name), value ? QStringLiteral("True") : QStringLiteral("False"));
-}
-
 void KDimTree::setMultiSelect(bool on) {
-    record("multiSelect", on);
     multiSelect_ = on;
     tvwMembers->setCheckboxes(on);
     showChoice();
 }
 
 void KDimTree::setAutoApply(bool on) {
-    record("autoApply", on);
     autoApply_ = on;
 }
 
 void KDimTree::setPickerMode(bool on) {
-    record("pickerMode", on);
     pickerMode_ = on;
     showChoice();
 }
@@ -274,8 +267,6 @@ bool KDimTree::rightClick(const KMemberRef& member) {
     return false;
 }
 
-bool KDimTree::raiseRightClick(const QString& uniqueName) { return rightClick(memberOf(nodeOf(uniqueName))); }
-
 void KDimTree::selectionMethod(const QString& entry, const KMemberRef& member) {
     std::vector<KMemberRef> targets;
     const bool select = entry.startsWith(QStringLiteral("mnuSelect"));
@@ -306,21 +297,6 @@ void KDimTree::selectionMethod(const QString& entry, const KMemberRef& member) {
         }
     }
     if (changed) choiceChanged();
-}
-
-void KDimTree::pick(const QStringList& uniqueNames) {
-    if (pickerMode_ || !multiSelect_) {
-        if (uniqueNames.isEmpty()) return;
-        if (ui::Node* n = nodeOf(uniqueNames.front())) tvwMembers->userPressNode(n);
-        return;
-    }
-    QSet<QString> wanted;
-    for (const QString& u : uniqueNames) wanted.insert(folded(u));
-    for (const QString& u : chosen())
-        if (!wanted.contains(folded(u)))
-            if (ui::Node* n = nodeOf(u)) tvwMembers->userTickNode(n);
-    for (const QString& u : uniqueNames)
-        if (ui::Node* n = nodeOf(u); n && !n->checked()) tvwMembers->userTickNode(n);
 }
 
 }  // namespace vt::vendor

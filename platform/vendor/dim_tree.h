@@ -19,11 +19,8 @@
 //                             suppresses it
 //
 // Settings may come before or after bind; they apply to the tree shown. Tree order is the
-// hierarchy's order (a parent before its children, a parent-child parent's data member first).
-//
-// Test hooks: pick(uniqueNames) acts as the person (picker: a click on the first; otherwise ticks
-// exactly these); raiseRightClick(member) returns Cancel (and shows the menu when not cancelled,
-// through the prompter); settingsLog() lists the Boolean settings in the order made.
+// hierarchy's order (a parent before its children, a parent-child parent's data member first). The
+// nodes' keys are the members' unique names; a node's children load when it opens.
 
 #include "olap/k_command.h"
 #include "runtime/variant.h"
@@ -84,13 +81,6 @@ public:
     // Called after every change of the choice (the briefing book viewer follows it).
     std::function<void()> onChoiceChanged;
 
-    // ---- test hooks
-    void pick(const QStringList& uniqueNames);
-    bool raiseRightClick(const QString& uniqueName);
-    const QStringList& settingsLog() const { return settingsLog_; }
-    // The node of a member, loading its ancestors' children; nullptr when not in the tree.
-    ui::Node* nodeOf(const QString& uniqueName);
-
     ui::Ctl<ui::TreeView> tvwMembers{this, "tvwMembers"};
 
 Q_SIGNALS:
@@ -101,6 +91,8 @@ protected:
     void UserControl_Resize() override;
 
 private:
+    // The node of a member, loading its ancestors' children; nullptr when not in the tree.
+    ui::Node* nodeOf(const QString& uniqueName);
     olap::KMemberRef memberOf(ui::Node* node) const;
     ui::Node* addNode(ui::Node* parent, const olap::KMemberRef& member);
     void loadChildren(ui::Node* node);
@@ -111,7 +103,6 @@ private:
     bool rightClick(const olap::KMemberRef& member);  // the Cancel value
     void selectionMethod(const QString& entry, const olap::KMemberRef& member);
     std::vector<olap::KMemberRef> inTreeOrder(std::vector<olap::KMemberRef> members) const;
-    void record(const char* name, bool value);
 
     bool multiSelect_ = false, autoApply_ = true, pickerMode_ = false;
     olap::KAxisDimensionRef bound_;
@@ -120,7 +111,6 @@ private:
     olap::KMemberRef picked_;
     int16_t lastShift_ = 0;
     bool updating_ = false;
-    QStringList settingsLog_;
 };
 
 }  // namespace vt::vendor

@@ -19,7 +19,6 @@ constexpr int kAxisWidths[] = {1200, 960, 720};
 constexpr int kSideWidth = 3000;
 constexpr int kGridLeft = 3240;
 
-QString argsText(const QStringList& args) { return args.join(QStringLiteral(", ")); }
 
 QString cellText(int status, const Variant& value) {
     if (status == 12) return QString();
@@ -37,10 +36,6 @@ std::pair<int, int> placeOf(const KCommand& command, const QString& uniqueName) 
 }  // namespace
 
 KProClarity::~KProClarity() = default;
-
-void KProClarity::record(int dispid, const QString& text) {
-    calls_ << (dispid ? QStringLiteral("%1 %2").arg(dispid).arg(text) : text);
-}
 
 void KProClarity::build() {
     // The viewer paints all of its area, as the vendor's control does.
@@ -83,11 +78,6 @@ void KProClarity::UserControl_Resize() {
     grdPage->move(kGridLeft, 480, std::max(0, w - kGridLeft - 120), std::max(0, h - 600));
 }
 
-void KProClarity::setVisible(bool v) {
-    record(0, QStringLiteral("Visible=%1").arg(v ? QStringLiteral("True") : QStringLiteral("False")));
-    UserControl::setVisible(v);
-}
-
 KSessionRef KProClarity::openCube(const QString& cubePath, const QString& catalog, const QString& cube) {
     auto cn = std::make_shared<KConnection>();
     const auto& providers = cn->providers();
@@ -100,7 +90,6 @@ KSessionRef KProClarity::openCube(const QString& cubePath, const QString& catalo
 }
 
 void KProClarity::openOnCube(const QString& cubePath, const QString& catalog, const QString& cube) {
-    record(52, QStringLiteral("openOnCube(%1)").arg(argsText({cubePath, catalog, cube})));
     KSessionRef session = openCube(cubePath, catalog, cube);
     release();
     session_ = std::move(session);
@@ -111,7 +100,6 @@ void KProClarity::openOnCube(const QString& cubePath, const QString& catalog, co
 }
 
 void KProClarity::setBookFile(const QString& path) {
-    record(2, QStringLiteral("bookFile=%1").arg(path));
     BookFile book = readBookFile(path);
     KSessionRef session = openCube(book.cubeFile, book.catalog, book.cube);
     release();
@@ -125,7 +113,6 @@ void KProClarity::setBookFile(const QString& path) {
 }
 
 void KProClarity::setOpenState(int state) {
-    record(14, QStringLiteral("openState=%1").arg(state));
     openState_ = state;
     if (state != 1 || !pending_) return;
     for (const BookFile::Page& p : pending_->pages) pages_.push_back({p.name, commandOf(session_, p)});
@@ -135,7 +122,6 @@ void KProClarity::setOpenState(int state) {
 }
 
 void KProClarity::close(bool save) {
-    record(49, QStringLiteral("close(%1)").arg(save ? QStringLiteral("True") : QStringLiteral("False")));
     release();
 }
 
@@ -284,12 +270,6 @@ void KProClarity::save(const QString& path) {
     bookFile_ = path;
     auto* book = new KBriefingBook(path, this);
     emit OnBBSaved(ui::fromQObject(book), path);
-    book->deleteLater();
-}
-
-void KProClarity::simulateSave(const QString& bookPath, const QString& fileName) {
-    auto* book = new KBriefingBook(bookPath, this);
-    emit OnBBSaved(ui::fromQObject(book), fileName);
     book->deleteLater();
 }
 

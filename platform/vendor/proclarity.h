@@ -17,10 +17,6 @@
 //                                           path through the prompter); Book's Path
 //                                           property is the book's path
 // Visible, Top, Left, Width and Height are the container's.
-//
-// Test hooks: callLog() lists the numbered calls in order ("52 openOnCube(...)", "2 bookFile=...",
-// "14 openState=1", "49 close(False)"; and "Visible=False"); simulateSave(bookPath, fileName)
-// raises OnBBSaved as the viewer's own Save does; save(path) saves as Save does without asking.
 
 #include "olap/k_session.h"
 #include "runtime/variant.h"
@@ -72,18 +68,11 @@ public:
     int openState() const { return openState_; }
     void setOpenState(int state);
     Q_INVOKABLE void close(bool save);
-    void setVisible(bool v) override;
 
     // What the viewer has open.
     bool isOpen() const { return static_cast<bool>(session_); }
     const std::vector<BookPage>& pages() const { return pages_; }
     int currentPage() const { return current_; }
-
-    // ---- test hooks
-    const QStringList& callLog() const { return calls_; }
-    void simulateSave(const QString& bookPath, const QString& fileName);
-    // Saves the book to the path as the viewer's Save does once a path is chosen.
-    void save(const QString& path);
 
     ui::Ctl<ui::Label> lblCube{this, "lblCube"};
     ui::Ctl<ui::ComboBox> cboPage{this, "cboPage"};
@@ -102,7 +91,8 @@ protected:
     void UserControl_Resize() override;
 
 private:
-    void record(int dispid, const QString& text);
+    // Saves the book to the path once the person chose it; raises OnBBSaved.
+    void save(const QString& path);
     olap::KSessionRef openCube(const QString& cubePath, const QString& catalog, const QString& cube);
     void showBook();
     void showPage(int index);
@@ -113,7 +103,6 @@ private:
     void addPage();
     void release();
 
-    QStringList calls_;
     QString bookFile_;
     int openState_ = 0;
     olap::KSessionRef session_;

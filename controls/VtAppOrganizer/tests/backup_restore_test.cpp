@@ -7,8 +7,8 @@
 #include "controls/VtAppOrganizer/tests/organizer_fixture.h"
 
 #include "runtime/heldfiles.h"
-#include "testkit/file_size_limit.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/file_size_limit.h"
+#include "runtime/testing/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
 #include "tools/VtCompress/zk_zip_files.h"
 #include "ui/controls/basic.h"

@@ -6,7 +6,7 @@
 
 #include "olap/k_connection.h"
 #include "runtime/heldfiles.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "sheet/range.h"
 #include "sheet/worksheet.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/richtext.h"
 #include "ui/msgbox.h"

@@ -5,7 +5,7 @@
 
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
 
 #include <QDir>

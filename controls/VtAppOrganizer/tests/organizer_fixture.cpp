@@ -4,10 +4,10 @@
 #include "controls/VtDocumentation/documentation.h"
 #include "controls/VtSizer/sizer_library.h"
 #include "cubebuild/cub_file.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QFile>
 

@@ -8,10 +8,10 @@
 #include "controls/VtAppOrganizer/vm_app_organizer_ctrl.h"
 
 #include "appstore/application_store.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "sheet/application.h"
-#include "testkit/fresh_registry.h"
-#include "testkit/qt_printers.h"
+#include "registry/testing/fresh_registry.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"

@@ -7,14 +7,14 @@
 
 #include "common/registry.h"
 #include "model/cube.h"
-#include "testkit/fresh_registry.h"
+#include "registry/testing/fresh_registry.h"
 #include "runtime/clock.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/ui_test.h"
-#include "testkit/fresh_start.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/fresh_start.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include "addin/frm_briefing_book.h"
 #include "addin/menus.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "controls/VtBBookWizard/bbook_wizard.h"
@@ -14,10 +14,10 @@
 #include "controls/VtStoreLoad/store_load.h"
 #include "model/cube.h"
 #include "olap/ado_connection.h"
-#include "olap/tests/fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/testing/simulator.h"
 #include "vendor/proclarity.h"
 #include "vendor/vendor.h"
@@ -92,7 +92,7 @@ TEST_F(AddinBookTest, APersonMakesABookFromTheMenuAndOpensItAgainFromTheStore) {
     ASSERT_TRUE(bookForm().visible());
     EXPECT_EQ(wizard()->shownStep(), 3);
     EXPECT_EQ(viewer()->pages().size(), 2u);
-    EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("2 bookFile=") + book, "14 openState=1"}));
+    EXPECT_EQ(viewer()->bookFile(), book);
     bookForm().unload();
     pumpEvents();
     EXPECT_FALSE(vt::isHeld(appFile(QStringLiteral("Sales.CUB"))));  // the viewer let the cube go

@@ -7,13 +7,13 @@
 #include "controls/VtStoreLoad/store_load.h"
 #include "model/cube.h"
 #include "olap/ado_connection.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 namespace vt::bbookwizard::testing {
 

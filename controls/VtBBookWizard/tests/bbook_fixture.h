@@ -6,9 +6,9 @@
 
 #include "controls/VtBBookWizard/bbook_wizard.h"
 #include "controls/VtBBookWizard/vm_brief_book_wizard_ctrl.h"
-#include "olap/tests/fact_fixture.h"
-#include "testkit/fresh_registry.h"
-#include "testkit/qt_printers.h"
+#include "olap/testing/fact_fixture.h"
+#include "registry/testing/fresh_registry.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/testing/ui_test.h"
 #include "vendor/proclarity.h"

@@ -7,10 +7,10 @@
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "runtime/textfile.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QFile>
 
@@ -47,7 +47,8 @@ TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPag
     EXPECT_EQ(wizard()->catalogName(), QStringLiteral("Sales"));
     EXPECT_EQ(wizard()->cubeName(), QStringLiteral("Sales"));
     ASSERT_TRUE(viewer()->isOpen());
-    EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("52 openOnCube(%1, Sales, Sales)").arg(cubeFile)}));
+    EXPECT_EQ(viewer()->lblCube->caption(), QStringLiteral("Sales (Sales)"));
+    EXPECT_TRUE(viewer()->bookFile().isEmpty());  // a new book
 
     // The person adds a page and saves the book in the viewer.
     click(QStringLiteral("butNewPage"));
@@ -61,7 +62,7 @@ TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPag
     click(QStringLiteral("butFinish"));
     EXPECT_EQ(host().events.last(), QStringLiteral("result True"));
     EXPECT_FALSE(viewer()->isOpen());
-    EXPECT_EQ(viewer()->callLog().mid(1, 2), QStringList({"Visible=False", "49 close(False)"}));
+    EXPECT_FALSE(viewer()->visible());
     // The host unloads; closing the closed viewer again is no error.
     forms.unloadAll();
     pumpEvents();
@@ -75,7 +76,8 @@ TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPag
     again.show();
     ui::lateCall(again.wizard, QStringLiteral("begin"));
     EXPECT_EQ(again.events, QStringList({"step 3 Briefing Book Wizard", "step 3 Briefing Book Wizard"}));
-    EXPECT_EQ(viewer()->callLog(), QStringList({QStringLiteral("2 bookFile=") + book, "14 openState=1"}));
+    EXPECT_TRUE(viewer()->isOpen());
+    EXPECT_EQ(viewer()->bookFile(), book);
     EXPECT_EQ(viewer()->pages().size(), 2u);
     ui::lateCall(again.wizard, QStringLiteral("DoCancel"));
     EXPECT_EQ(again.events.last(), QStringLiteral("result False"));
@@ -83,25 +85,32 @@ TEST_F(BookLinkTest, ABookSavedOnTheCubeIsFiledInTheStoreAndOpensAgainWithItsPag
 
 TEST_F(BookLinkTest, TheItemIsTheBookNameBeforeItsFirstDotAndPointsAtTheSavedFile) {
     walkToTheBook();
-    viewer()->simulateSave(QStringLiteral("/books/Q1.Sales.ka3"), QStringLiteral("/saved/Other.ka3"));
-    viewer()->simulateSave(QStringLiteral("/books/Plain"), QStringLiteral("/saved/Plain"));
+    const QString saved = testkit::freshFolder(QStringLiteral("saved"));
+    for (const QString& name : {QStringLiteral("Q1.Sales.ka3"), QStringLiteral("Plain")}) {
+        user().answerFile(saved + u'/' + name);
+        click(QStringLiteral("butSave"));
+    }
     EXPECT_EQ(storeItems(kBriefingBooks), QStringList({"Q1", "Plain"}));
-    EXPECT_EQ(pointerOf(QStringLiteral("Q1")), QStringLiteral("/saved/Other.ka3\r\n"));
-    EXPECT_EQ(pointerOf(QStringLiteral("Plain")), QStringLiteral("/saved/Plain\r\n"));
-    EXPECT_TRUE(user().record().isEmpty());
+    EXPECT_EQ(pointerOf(QStringLiteral("Q1")), saved + QStringLiteral("/Q1.Sales.ka3\r\n"));
+    // The save dialog gave the name without an extension the books' own.
+    EXPECT_EQ(pointerOf(QStringLiteral("Plain")), saved + QStringLiteral("/Plain.ka3\r\n"));
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_TRUE(testkit::leftoverTempFiles().isEmpty());
 }
 
 TEST_F(BookLinkTest, WithoutAnApplicationDirectoryOrItsStoreASaveAddsNothing) {
     walkToTheBook();
     const QString key = QStringLiteral("Software\\Vantrel\\Defaults");
+    const QString books = testkit::freshFolder(QStringLiteral("books"));
     common::fDeleteValue(QStringLiteral("HKCU"), key, QStringLiteral("ApplicationDir"));
-    viewer()->simulateSave(QStringLiteral("/books/A.ka3"), QStringLiteral("/books/A.ka3"));
+    user().answerFile(books + QStringLiteral("/A.ka3"));
+    click(QStringLiteral("butSave"));
     common::fWriteValue(QStringLiteral("HKCU"), key, QStringLiteral("ApplicationDir"), QStringLiteral("S"),
                         Variant(testkit::freshFolder(QStringLiteral("empty"))));
-    viewer()->simulateSave(QStringLiteral("/books/B.ka3"), QStringLiteral("/books/B.ka3"));
+    user().answerFile(books + QStringLiteral("/B.ka3"));
+    click(QStringLiteral("butSave"));
     EXPECT_TRUE(storeItems(kBriefingBooks).isEmpty());
-    EXPECT_TRUE(user().record().isEmpty());
+    EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
 }
 
 TEST_F(BookLinkTest, ADamagedBookIsReportedTheWindowClosesAndTheStoreIsUntouched) {

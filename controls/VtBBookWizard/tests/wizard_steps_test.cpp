@@ -5,7 +5,7 @@
 
 #include "appstore/application_store.h"
 #include "controls/VtHelp/wizard_help.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/latebound.h"
@@ -86,7 +86,7 @@ TEST_F(BookWizardTest, NextOnTheCubeStepRefusesNoCubeAndAMissingCubeFile) {
     EXPECT_EQ(user().record()[0].text, QStringLiteral("The file ") + fx.folder + QStringLiteral("/Sales.cub does not exist"));
     EXPECT_EQ(user().record()[0].title, QStringLiteral("Error..."));
     EXPECT_EQ(wizard()->shownStep(), 2);
-    EXPECT_TRUE(viewer()->callLog().isEmpty());
+    EXPECT_FALSE(viewer()->isOpen());
 }
 
 TEST_F(BookWizardTest, AnApplicationWithoutCubesHasNoCubeToChoose) {
@@ -112,7 +112,7 @@ TEST_F(BookWizardTest, AnApplicationWithoutCubesHasNoCubeToChoose) {
         EXPECT_EQ(user().record()[0].text, QStringLiteral("No file has been selected")) << file;
         EXPECT_EQ(user().record()[0].title, QStringLiteral("Error..."));
         EXPECT_EQ(wizard()->shownStep(), 2);
-        EXPECT_TRUE(viewer()->callLog().isEmpty());
+        EXPECT_FALSE(viewer()->isOpen());
         forms.unloadAll();
     }
 }

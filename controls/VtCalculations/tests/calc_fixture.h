@@ -9,7 +9,7 @@
 #include "vm_calculations_ctrl.h"
 
 #include "model/calculated_cell.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/form.h"

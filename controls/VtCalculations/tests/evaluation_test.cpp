@@ -11,7 +11,7 @@
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 

@@ -4,7 +4,7 @@
 #include "calc_formulas.h"
 
 #include "model/model_types.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 
 #include <gtest/gtest.h>
 

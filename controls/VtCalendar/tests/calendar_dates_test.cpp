@@ -4,7 +4,7 @@
 #include "calendar_dates.h"
 #include "expected_calendar.h"
 
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

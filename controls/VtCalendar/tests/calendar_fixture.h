@@ -10,7 +10,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/controls/basic.h"
 #include "ui/form.h"
 #include "ui/testing/simulator.h"

@@ -10,6 +10,7 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
+#include "ui/testing/cursor_watch.h"
 
 namespace vt::calendar::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "appstore/application_store.h"
 #include "controls/VtCubeEdit/frm_cube_name.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/latebound.h"
 
 #include <QFile>

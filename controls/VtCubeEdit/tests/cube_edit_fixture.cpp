@@ -1,6 +1,6 @@
 #include "cube_edit_fixture.h"
 
-#include "model/tests/model_builders.h"
+#include "model/testing/model_builders.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 

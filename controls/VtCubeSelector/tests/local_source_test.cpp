@@ -81,9 +81,8 @@ TEST_F(LocalSourceTest, OpeningAFolderFollowsItWithTheFileListAndTheCurrentFolde
 TEST_F(LocalSourceTest, ADriveThatCannotBeReadReturnsToTheLastDrive) {
     const QString card = testkit::freshFolder("card");
     writeFile(card + "/Field.cub");
-    const QString empty = testkit::freshFolder("floppy");
-    addDrive(card);
-    addDrive(empty, false);
+    const QString empty = testkit::freshFolder("floppy") + "/drive";  // no medium in: no mount point
+    testkit::useDrives({card, empty});
     sim.switchTab("tabCube", 1);
     const QString startDrive = drives()->drive();
 

@@ -11,9 +11,9 @@
 #include "model/cube.h"
 #include "runtime/drives.h"
 #include "runtime/variant.h"
-#include "testkit/fresh_registry.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "registry/testing/fresh_registry.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/filelists.h"
@@ -25,7 +25,7 @@
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,6 @@ protected:
     void TearDown() override {
         host.unload();
         pumpEvents();
-        resetDrives();
         UiTest::TearDown();
         registry_.reset();
     }

@@ -7,10 +7,11 @@
 #include "common/registry.h"
 #include "olap/ado_connection.h"
 #include "olap/server_cube.h"
-#include "olap/tests/pg_test_server.h"
-#include "platform/olap/tests/fact_fixture.h"
+#include "olap/testing/pg_test_server.h"
+#include "olap/testing/fact_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
+#include "ui/testing/cursor_watch.h"
 
 namespace vt::cubeselector::testing {
 namespace {

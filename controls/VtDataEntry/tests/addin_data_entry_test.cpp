@@ -5,7 +5,7 @@
 #include "addin/data_entry.h"
 #include "addin/frm_data_entry_sheet.h"
 #include "addin/menus.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "controls/VtDataEntry/data_entry.h"
 #include "controls/VtDataEntry/tests/data_entry_fixture.h"
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
@@ -16,7 +16,7 @@
 #include "sheet/worksheet.h"
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 namespace vt::vtmain::testing {
 namespace {

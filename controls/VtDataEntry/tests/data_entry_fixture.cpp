@@ -8,13 +8,13 @@
 #include "dao/dao.h"
 #include "registry/registry.h"
 #include "sheet/application.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QDir>
 #include <QFile>

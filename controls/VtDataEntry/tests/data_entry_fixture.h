@@ -8,7 +8,7 @@
 
 #include "controls/VtDataEntry/data_entry.h"
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
-#include "model/tests/model_fixture.h"
+#include "model/testing/model_fixture.h"
 #include "sheet/fwd.h"
 #include "ui/form.h"
 

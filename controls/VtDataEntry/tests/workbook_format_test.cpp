@@ -9,7 +9,7 @@
 #include "olap/k_session.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
 

@@ -9,7 +9,7 @@
 
 #include "addin/frm_data_loading_profile.h"
 #include "addin/frm_open.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "appstore/application_store.h"
 #include "controls/VtCubeSelector/cube_selector.h"
 #include "controls/VtHelp/help_library.h"
@@ -18,7 +18,7 @@
 #include "ui/controls/listview.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QFile>
 

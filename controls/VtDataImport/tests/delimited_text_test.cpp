@@ -3,7 +3,7 @@
 
 #include "delimited_text.h"
 
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>

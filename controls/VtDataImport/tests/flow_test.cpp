@@ -11,7 +11,7 @@
 #include "sheet/worksheet.h"
 #include "model/cube.h"
 #include "runtime/drives.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/filelists.h"
 #include "ui/controls/lists.h"
@@ -167,8 +167,8 @@ TEST_F(FlowTest, FileRouteInputPageChecksTheFile) {
 }
 
 TEST_F(FlowTest, ADriveThatCannotBeReadIsRefused) {
-    const QString media = testkit::freshFolder(QStringLiteral("media"));
-    addDrive(media, false);
+    const QString media = testkit::freshFolder(QStringLiteral("media")) + QStringLiteral("/drive");  // no medium in
+    testkit::useDrives({media});
     toInputPage();
     auto* drives = ctl<ui::DriveListBox>(QStringLiteral("DriveInput"));
     const QString before = drives->drive();
@@ -190,7 +190,7 @@ TEST_F(FlowTest, TheFilePageReachesAnyFolderFromTheDrivesRoot) {
     csv.write("product,Region,Sales\r\nApples,North,3\r\n");
     csv.close();
     const QString media = testkit::freshFolder(QStringLiteral("media"));
-    addDrive(media);
+    testkit::useDrives({media});
     toInputPage();
     auto* folders = ctl<ui::DirListBox>(QStringLiteral("DirInput"));
     ASSERT_EQ(folders->path(), appDir);

@@ -15,14 +15,14 @@
 #include "runtime/drives.h"
 #include "sheet/application.h"
 #include "sheet/ui/user_prompts.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/filelists.h"
 #include "ui/controls/listview.h"
 #include "ui/controls/lists.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +122,6 @@ void ImportTest::TearDown() {
                                            .toStdString()
                                      : std::string());
     app.reset();
-    resetDrives();
     reg::closeAllHives();
     qputenv("VANTREL_HOME", savedHome_);
     UiTest::TearDown();

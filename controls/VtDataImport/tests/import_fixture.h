@@ -10,7 +10,7 @@
 
 #include "host/testing/window_user.h"
 #include "sheet/fwd.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"

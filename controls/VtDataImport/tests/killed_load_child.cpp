@@ -7,7 +7,7 @@
 #include "load_steps.h"
 
 #include "import_private.h"
-#include "testkit/point_watch.h"
+#include "runtime/testing/point_watch.h"
 
 #include <csignal>
 #include <unistd.h>

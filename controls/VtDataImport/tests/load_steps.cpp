@@ -4,7 +4,7 @@
 #include "import_private.h"
 #include "new_members.h"
 
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "ui/testing/simulator.h"
 
 namespace vt::dataimport::test {

@@ -27,9 +27,9 @@
 
 #include "appstore/application_store.h"
 #include "dao/dao.h"
-#include "dao/dao_testing.h"
-#include "sheet/testing.h"
-#include "testkit/test_env.h"
+#include "dao/testing/dao_kit.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/treeview.h"
@@ -38,7 +38,7 @@
 #include "runtime/tempfiles.h"
 #include "runtime/timers.h"
 #include "ui/msgbox.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
-#include "model/tests/model_builders.h"
+#include "model/testing/model_builders.h"
 #include "appstore/application_store.h"
 #include "cubebuild/cub_file.h"
 #include "ui/controls/treeview.h"

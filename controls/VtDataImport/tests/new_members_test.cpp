@@ -24,7 +24,7 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 namespace vt::dataimport::test {
 

@@ -6,7 +6,7 @@
 #include "frm_view_error.h"
 
 #include "appstore/application_store.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/richtext.h"

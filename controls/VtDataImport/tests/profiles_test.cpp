@@ -9,7 +9,7 @@
 #include "appstore/application_store.h"
 #include "sheet/application.h"
 #include "sheet/workbook.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/latebound.h"

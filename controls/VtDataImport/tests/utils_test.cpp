@@ -18,7 +18,7 @@
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/screen.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QFile>
 

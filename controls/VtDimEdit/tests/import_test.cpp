@@ -4,7 +4,7 @@
 #include "dim_edit_fixture.h"
 
 #include "controls/VtDimEdit/frm_load_errors.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 
 #include <QDir>

@@ -9,8 +9,9 @@
 #include "olap/k_metadata.h"
 #include "olap/k_session.h"
 #include "olap/sqlite_db.h"
+#include "olap/testing/read_counters.h"
 #include "registry/seed.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 
@@ -100,17 +101,17 @@ TEST_F(StoreTreeTest, DrawsOneLevelAheadAndLoadsDeeperMembersOnceAsNodesOpen) {
     ASSERT_NE(knode("Quarter#?@%2025#?@%Q1"), nullptr);
     EXPECT_EQ(knode("Quarter#?@%2025#?@%Q1")->parent(), knode("Year#?@%2025"));
     EXPECT_EQ(knode("Year#?@%2024")->image(), 1);
-    const int reads = olap::kReadCounters().memberChildren;
+    const int reads = olap::testing::readCounters().memberChildren;
     expand("Year#?@%2025");
     EXPECT_EQ(ktree()->nodes().count(), 10);
     ui::Node* month = knode("Month#?@%2025#?@%Q2#?@%M7");
     ASSERT_NE(month, nullptr);
     EXPECT_EQ(month->image(), 3);
-    EXPECT_GT(olap::kReadCounters().memberChildren, reads);
-    const int after = olap::kReadCounters().memberChildren;
+    EXPECT_GT(olap::testing::readCounters().memberChildren, reads);
+    const int after = olap::testing::readCounters().memberChildren;
     sim().expandNode(QStringLiteral("trvKMembers"), key("Year#?@%2025"), false);
     expand("Year#?@%2025");
-    EXPECT_EQ(olap::kReadCounters().memberChildren, after);
+    EXPECT_EQ(olap::testing::readCounters().memberChildren, after);
 }
 
 TEST_F(StoreTreeTest, TicksFillKSelectedMembersOnlyInParentSelectMode) {

@@ -6,20 +6,20 @@
 
 #include "common/registry.h"
 #include "model/calculated_cell.h"
-#include "model/tests/model_fixture.h"
-#include "testkit/fresh_registry.h"
+#include "model/testing/model_fixture.h"
+#include "registry/testing/fresh_registry.h"
 #include "sheet/application.h"
 #include "sheet/range.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 #include "controls/VtCubeEdit/cube_edit.h"
 #include "controls/VtPropertyEdit/property_edit.h"
 #include "controls/VtSizer/sizer_library.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/user.h"

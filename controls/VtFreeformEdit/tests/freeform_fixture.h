@@ -16,7 +16,7 @@
 #include "model/level.h"
 #include "model/member.h"
 #include "sheet/application.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"

@@ -5,7 +5,7 @@
 
 #include "controls/VtFreeformEdit/frm_data_range.h"
 #include "controls/VtFreeformEdit/frm_rejected_items.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "ui/latebound.h"
 #include "ui/testing/user.h"
 

@@ -10,8 +10,8 @@
 #include "registry/registry.h"
 #include "registry/seed.h"
 #include "runtime/process.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/desktop.h"
 #include "ui/factory.h"
@@ -23,8 +23,8 @@
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
 #include "ui/testing/desktop_double.h"
-#include "testkit/fresh_start.h"
-#include "testkit/process_recorder.h"
+#include "runtime/testing/fresh_start.h"
+#include "runtime/testing/process_recorder.h"
 
 #include <QDir>
 #include <QFile>

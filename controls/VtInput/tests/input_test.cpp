@@ -5,7 +5,7 @@
 #include "common/frm_error_hand.h"
 #include "controls/VtInput/input_library.h"
 #include "controls/VtInput/vm_input_ctrl.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/desktop.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"

@@ -2,7 +2,7 @@
 #include "controls/VtParser/parser_library.h"
 #include "controls/VtParser/vm_parser_ctrl.h"
 #include "runtime/error.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/latebound.h"

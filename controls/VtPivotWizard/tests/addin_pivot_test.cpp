@@ -4,7 +4,7 @@
 
 #include "addin/frm_pivot_report.h"
 #include "addin/menus.h"
-#include "addin/tests/commands_fixture.h"
+#include "addin/testing/commands_fixture.h"
 #include "appstore/application_store.h"
 #include "common/registry.h"
 #include "controls/VtCubeSelector/cube_selector.h"
@@ -15,12 +15,12 @@
 #include "controls/VtStoreLoad/store_load.h"
 #include "model/cube.h"
 #include "olap/ado_connection.h"
-#include "olap/tests/fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "runtime/files.h"
 #include "sheet/pivot.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 

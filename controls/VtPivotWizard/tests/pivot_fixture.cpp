@@ -11,8 +11,8 @@
 #include "registry/registry.h"
 #include "runtime/files.h"
 #include "sheet/pivot.h"
-#include "sheet/pivot_hooks.h"
-#include "testkit/test_env.h"
+#include "sheet/testing/pivot_hooks.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/lists.h"
 #include "ui/factory.h"
 #include "olap/k_connection.h"
@@ -22,7 +22,7 @@
 #include "sheet/pivot_layout.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 namespace vt::pivotwizard::testing {
 

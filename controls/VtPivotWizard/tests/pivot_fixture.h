@@ -8,10 +8,10 @@
 #include "controls/VtPivotWizard/pivot_wizard.h"
 #include "controls/VtPivotWizard/tests/member_tree_double.h"
 #include "controls/VtPivotWizard/vm_pivot_wizard_ctrl.h"
-#include "olap/tests/fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
-#include "testkit/qt_printers.h"
+#include "sheet/testing/sheet_kit.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/form.h"
 #include "ui/testing/ui_test.h"
 

@@ -15,14 +15,14 @@
 #include "olap/k_connection.h"
 #include "runtime/files.h"
 #include "ui/factory.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/ranges.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
 #include "ui/testing/simulator.h"
-#include "olap/injected_failures.h"
+#include "olap/testing/injected_failures.h"
 
 #include <QFile>
 

@@ -12,7 +12,7 @@
 #include "model/level.h"
 #include "model/member.h"
 #include "model/property.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/controls/flexgrid.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"

@@ -3,8 +3,8 @@
 
 #include "controls/VtSizer/sizer_library.h"
 #include "controls/VtSizer/vm_sizer_ctrl.h"
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/menu.h"

@@ -4,15 +4,15 @@
 #include "appstore/application_store.h"
 #include "controls/VtStoreLoad/file_type.h"
 #include "controls/VtStoreLoad/store_load.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "ui/controls/listview.h"
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QDir>
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // and a writer killed in the middle of adding a large item.
 
 #include "appstore/application_store.h"
-#include "appstore/store_testing.h"
+#include "appstore/testing/store_kit.h"
 #include "runtime/error.h"
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QElapsedTimer>

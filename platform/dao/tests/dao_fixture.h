@@ -2,8 +2,8 @@
 // Shared set-up of the database layer's tests: a fresh folder and a database with one small table.
 
 #include "dao/dao.h"
-#include "dao/dao_testing.h"
-#include "testkit/test_env.h"
+#include "dao/testing/dao_kit.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QString>

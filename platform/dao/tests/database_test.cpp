@@ -2,8 +2,8 @@
 
 #include "dao_fixture.h"
 
-#include "dao/dao_testing.h"
-#include "testkit/expect_error.h"
+#include "dao/testing/dao_kit.h"
+#include "runtime/testing/expect_error.h"
 
 #include <QFile>
 #include <sqlite3.h>

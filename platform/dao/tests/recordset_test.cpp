@@ -2,7 +2,7 @@
 
 #include "dao_fixture.h"
 
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 namespace vt::dao::tests {
 namespace {

@@ -3,10 +3,10 @@
 
 #include "dao_fixture.h"
 
-#include "dao/dao_testing.h"
+#include "dao/testing/dao_kit.h"
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // computed from its facts: growth, time series, ratios and differences, balances, variance,
 // calculated members and custom formulas.
 
-#include "eval_fixture.h"
+#include "olap/testing/eval_fixture.h"
 
 using namespace vt;
 using namespace vt::olap;

@@ -1,6 +1,6 @@
 // Building a local cube through the connection, and the values of the cube at every level.
 
-#include "fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
 #include "olap/cube_data.h"
@@ -9,13 +9,13 @@
 #include "registry/seed.h"
 #include "runtime/clock.h"
 #include "runtime/heldfiles.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include "testkit/qt_printers.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <gtest/gtest.h>
 

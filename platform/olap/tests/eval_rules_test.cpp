@@ -1,13 +1,13 @@
 // The evaluator's rules: empty and error values, member functions and sets, recursion, and the
 // same values through the store library's results and the ADO MD cell sets.
 
-#include "eval_fixture.h"
+#include "olap/testing/eval_fixture.h"
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/evaluator.h"
 #include "olap/k_command.h"
 #include "runtime/format.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 using namespace vt;
 using namespace vt::olap;

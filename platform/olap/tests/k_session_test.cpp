@@ -4,8 +4,8 @@
 #include "library_fixture.h"
 #include "olap/server_cube.h"
 #include "runtime/heldfiles.h"
-#include "olap/injected_failures.h"
-#include "pg_test_server.h"
+#include "olap/testing/injected_failures.h"
+#include "olap/testing/pg_test_server.h"
 
 #include <QDir>
 

@@ -2,13 +2,13 @@
 // The store library's tests: the provider's sales cube built once per test, opened through a new
 // KConnection, with small helpers that list what the library answers.
 
-#include "fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "olap/ado_connection.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
-#include "testkit/qt_printers.h"
-#include "olap/injected_failures.h"
+#include "runtime/testing/qt_printers.h"
+#include "olap/testing/injected_failures.h"
 
 #include <gtest/gtest.h>
 

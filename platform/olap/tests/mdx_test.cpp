@@ -3,7 +3,7 @@
 #include "olap/mdx.h"
 #include "olap/olap_error.h"
 
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 
 #include <gtest/gtest.h>
 

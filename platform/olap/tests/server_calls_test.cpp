@@ -2,14 +2,14 @@
 // and ADO connection of the program, the time limits of the ADO connection (a statement cancelled
 // on the server, a connection given up), and libpq's reasons told in sentences.
 
-#include "eval_fixture.h"
+#include "olap/testing/eval_fixture.h"
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
-#include "pg_test_server.h"
+#include "olap/testing/pg_test_server.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -2,7 +2,7 @@
 // they were published from, written back by several connections at once, and the refusals and
 // failures a person meets (unknown server, read-only cube, hostile names, the server going away).
 
-#include "eval_fixture.h"
+#include "olap/testing/eval_fixture.h"
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
@@ -10,8 +10,8 @@
 #include "olap/query_text.h"
 #include "olap/server_catalog.h"
 #include "olap/server_cube.h"
-#include "pg_cut_proxy.h"
-#include "pg_test_server.h"
+#include "olap/testing/pg_cut_proxy.h"
+#include "olap/testing/pg_test_server.h"
 
 #include <libpq-fe.h>
 #include <thread>

@@ -5,7 +5,7 @@
 #include "olap/insert_into_parser.h"
 #include "olap/olap_error.h"
 
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "registry/ini.h"
 
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

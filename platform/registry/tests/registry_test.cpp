@@ -1,7 +1,7 @@
 #include "registry/registry.h"
 #include "registry/seed.h"
 #include "runtime/error.h"
-#include "testkit/fresh_registry.h"
+#include "registry/testing/fresh_registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,9 +138,11 @@ TEST_F(Registry, SubkeysSortedWithoutRegardToCaseValuesInCreationOrder) {
     EXPECT_EQ(enumKey(key, 0, name), NoMoreItems);
 }
 
-TEST_F(Registry, MachineKeysReadOnlyBySetting) {
+TEST_F(Registry, MachineKeysReadOnlyByTheirFile) {
     ASSERT_EQ(seedKey(Root::LocalMachine, "Software\\Vantrel\\Created", {SeedValue::text("someone", "")}), Success);
-    setMachineReadOnly(true);
+    EXPECT_FALSE(machineReadOnly());
+    vt::testkit::setMachineKeysReadOnly(true);
+    EXPECT_TRUE(machineReadOnly());
     Key key;
     EXPECT_EQ(createKey(Root::LocalMachine, "Software\\Vantrel\\Created", KeyAllAccess, key), AccessDenied);
     EXPECT_EQ(openKey(Root::LocalMachine, "Software\\Vantrel\\Created", SetValue, key), AccessDenied);

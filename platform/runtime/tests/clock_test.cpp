@@ -2,8 +2,8 @@
 #include "runtime/dates.h"
 #include "runtime/timers.h"
 
-#include "testkit/qt_printers.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

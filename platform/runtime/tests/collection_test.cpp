@@ -1,6 +1,6 @@
 #include "runtime/collection.h"
 
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 #include <gtest/gtest.h>
 

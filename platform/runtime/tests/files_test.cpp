@@ -4,9 +4,9 @@
 #include "runtime/heldfiles.h"
 #include "runtime/paths.h"
 
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,6 @@ protected:
         writeFile(root + "/Apps/Notes.txt", "notes");
         writeFile(root + "/Apps/.hidden", "h");
     }
-    void TearDown() override { resetDrives(); }
     QString root;
 };
 
@@ -268,8 +267,11 @@ TEST_F(Files, ListingsByPatternAndAttributes) {
 }
 
 TEST_F(Files, DrivesThatAreNotReadyRaise68) {
+    // A medium taken out: its mount point is gone.
     const QString drive = root + "/Apps";
-    addDrive(drive, false);
+    const QString out = root + "/Apps (out)";
+    testkit::useDrives({drive});
+    ASSERT_TRUE(QDir().rename(drive, out));
     EXPECT_TRUE(driveRoots().contains(drive));
     EXPECT_EQ(driveOf(drive + "/Sub/x"), drive);
     EXPECT_EQ(driveOf(root + "/Apps2/x"), "/");
@@ -283,13 +285,13 @@ TEST_F(Files, DrivesThatAreNotReadyRaise68) {
     }
     EXPECT_FALSE(fileExists(drive + "/Sales.CUB"));
 
-    setDriveReady(drive, true);
+    ASSERT_TRUE(QDir().rename(out, drive));  // and in again
     EXPECT_TRUE(fileExists(drive + "/Sales.CUB"));
 }
 
 TEST_F(Files, EachDriveKeepsItsCurrentFolder) {
     const QString drive = root + "/Apps";
-    addDrive(drive);
+    testkit::useDrives({drive});
     setCurrentFolder(root);
     EXPECT_EQ(currentDrive(), "/");
     setCurrentFolder(drive + "/sub");  // another drive: the working folder stays

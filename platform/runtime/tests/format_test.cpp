@@ -3,7 +3,7 @@
 #include "runtime/locale.h"
 #include "runtime/numtext.h"
 
-#include "testkit/qt_printers.h"
+#include "runtime/testing/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "runtime/error.h"
 #include "runtime/process.h"
 
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
-#include "testkit/process_recorder.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
+#include "runtime/testing/process_recorder.h"
 
 #include <QDir>
 #include <QFile>

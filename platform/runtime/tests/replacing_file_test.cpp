@@ -1,9 +1,9 @@
 #include "runtime/error.h"
 #include "runtime/replacing_file.h"
 
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>

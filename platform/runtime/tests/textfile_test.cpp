@@ -3,8 +3,8 @@
 #include "runtime/tempfiles.h"
 #include "runtime/textfile.h"
 
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "runtime/deliverable.h"
 #include "runtime/trap.h"
 
-#include "testkit/qt_printers.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "runtime/numtext.h"
 #include "runtime/variant.h"
 
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "sheet_fixture.h"
 
 #include "registry/registry.h"
+#include "sheet/testing/event_record.h"
 
 #include <QFile>
 
@@ -87,7 +88,7 @@ TEST_F(AddInsTest, TheListAndStartUpEntriesLoadAtTheNextStart) {
     EXPECT_TRUE(next->AddIns()->Item(1)->Installed());
     EXPECT_EQ(report->loads, 2);
     EXPECT_EQ(next->startupEntries().names("9.0").size(), 2);  // loading writes no new entry
-    EXPECT_TRUE(next->eventLog().failures().isEmpty());
+    EXPECT_TRUE(sheet::eventRecord(*next).failures().isEmpty());
 }
 
 TEST_F(AddInsTest, MacrosNamedWithTheirFile) {

@@ -2,6 +2,7 @@
 // the built-in File actions after the handlers, and controls kept between host runs.
 
 #include "sheet_fixture.h"
+#include "sheet/testing/event_record.h"
 
 #include <QFile>
 
@@ -91,14 +92,14 @@ TEST_F(CommandBarsTest, ClickReachesEveryHolderThenTheBuiltInAction) {
     Person person(app);
     EXPECT_TRUE(person.click(button));
     EXPECT_EQ(order, QStringList({"a:Go", "b:Go cancelled"}));  // one flag, by reference, in order
-    EXPECT_EQ(app->eventLog().events().back().text(), "Go.Click() Cancel");
+    EXPECT_EQ(sheet::eventRecord(*app).events().back().text(), "Go.Click() Cancel");
 }
 
 TEST_F(CommandBarsTest, BuiltInSaveRunsAfterTheHandlersUnlessCancelled) {
     auto wb = app->Workbooks()->Add();
     wb->SaveAs(folder + "/book.xls");
     sheet(wb, "Sheet1")->Range("A1")->setValue(1);
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     ButtonHandler h;
     h.button = menu("&File", "&Save");
     QStringList order;
@@ -113,13 +114,13 @@ TEST_F(CommandBarsTest, BuiltInSaveRunsAfterTheHandlersUnlessCancelled) {
     ASSERT_TRUE(person.clickMenu({"File", "Save"}));
     EXPECT_TRUE(wb->Saved());
     EXPECT_EQ(files->written.size(), 2);
-    EXPECT_EQ(app->eventLog().lines(), QStringList({"&Save.Click() Cancel", "&Save.Click()", "book.xls.BeforeSave(False)",
+    EXPECT_EQ(sheet::eventRecord(*app).lines(), QStringList({"&Save.Click() Cancel", "&Save.Click()", "book.xls.BeforeSave(False)",
                                                     "Application.WorkbookBeforeSave(book.xls, False)"}));
 }
 
 TEST_F(CommandBarsTest, BuiltInSaveAsAsksForTheNameAfterTheHandlers) {
     auto wb = app->Workbooks()->Add();
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     ButtonHandler h;
     h.button = menu("&File", "Save &As...");
     Person person(app);
@@ -127,7 +128,7 @@ TEST_F(CommandBarsTest, BuiltInSaveAsAsksForTheNameAfterTheHandlers) {
     ASSERT_TRUE(person.clickMenu({"&File", "Save &As..."}));
     EXPECT_EQ(str(wb->Name()), "chosen.xls");
     EXPECT_TRUE(QFile::exists(folder + "/chosen.xls"));
-    EXPECT_EQ(app->eventLog().lines("Application"), QStringList({"Application.WorkbookBeforeSave(Book1, True)"}));
+    EXPECT_EQ(sheet::eventRecord(*app).lines("Application"), QStringList({"Application.WorkbookBeforeSave(Book1, True)"}));
     EXPECT_EQ(str(prompts.asked().back().text), "Book1");
     prompts.answerFileName("");  // cancelled: nothing written
     EXPECT_FALSE(app->Dialogs(xlDialogSaveAs)->Show());

@@ -2,6 +2,7 @@
 // contained failures and handlers that re-enter.
 
 #include "sheet_fixture.h"
+#include "sheet/testing/event_record.h"
 
 #include <QFile>
 
@@ -86,7 +87,7 @@ protected:
         handler.xl = app;
         b1 = app->Workbooks()->Add();
         handler.seen.clear();
-        app->eventLog().clear();
+        sheet::eventRecord(*app).clear();
     }
     AppHandler handler;
     WorkbookRef b1;
@@ -105,9 +106,9 @@ TEST_F(EventsTest, ActivationsInsideOneWorkbookAndAcrossWorkbooks) {
     sheet(b2, "Sheet1")->Activate();  // the other workbook's active sheet: only the workbook switches
     EXPECT_EQ(handler.take(), QStringList({"WorkbookDeactivate Book1", "WorkbookActivate Book2"}));
     // The sheet's own event, then the workbook's, then the application's.
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     sheet(b2, "Sheet2")->Activate();
-    EXPECT_EQ(app->eventLog().lines(), QStringList({"Book2!Sheet1.Deactivate()", "Book2.SheetDeactivate(Sheet1)",
+    EXPECT_EQ(sheet::eventRecord(*app).lines(), QStringList({"Book2!Sheet1.Deactivate()", "Book2.SheetDeactivate(Sheet1)",
                                                     "Application.SheetDeactivate(Sheet1)", "Book2!Sheet2.Activate()",
                                                     "Book2.SheetActivate(Sheet2)", "Application.SheetActivate(Sheet2)"}));
 }
@@ -179,7 +180,7 @@ TEST_F(EventsTest, OpenCloseAndSaveSequences) {
     b1->Close();
     EXPECT_TRUE(b1->alive());
     EXPECT_EQ(handler.take(), QStringList({"WorkbookBeforeClose Book1"}));
-    EXPECT_EQ(app->eventLog().events().back().text(), "Application.WorkbookBeforeClose(Book1) Cancel");
+    EXPECT_EQ(sheet::eventRecord(*app).events().back().text(), "Application.WorkbookBeforeClose(Book1) Cancel");
     book.cancel = false;
     handler.cancelClose = true;
     b1->Close();
@@ -211,12 +212,12 @@ TEST_F(EventsTest, ChangeComesAfterRecalculationWithTheWholeTarget) {
     Variant seenInHandler;
     sh.onChange = [&](const RangeRef&) { seenInHandler = s1->Range("B1")->Value(); };
     handler.take();
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     s1->Range("A1:A2,C3")->setValue(2);
     EXPECT_EQ(sh.seen, QStringList({"Change $A$1:$A$2,$C$3"}));
     EXPECT_EQ(handler.take(), QStringList({"SheetChange Sheet1 $A$1:$A$2,$C$3"}));
     EXPECT_EQ(seenInHandler, Variant(20.0));
-    EXPECT_EQ(app->eventLog().lines(), QStringList({"Book1!Sheet1.Change($A$1:$A$2,$C$3)",
+    EXPECT_EQ(sheet::eventRecord(*app).lines(), QStringList({"Book1!Sheet1.Change($A$1:$A$2,$C$3)",
                                                     "Book1.SheetChange(Sheet1, $A$1:$A$2,$C$3)",
                                                     "Application.SheetChange(Sheet1, $A$1:$A$2,$C$3)"}));
     // Writes inside a handler re-enter and raise their own events.
@@ -251,7 +252,7 @@ TEST_F(EventsTest, DoubleClickCancelStopsEditMode) {
     EXPECT_FALSE(person.doubleClick("C5"));
     EXPECT_EQ(sh.seen, QStringList({"SelectionChange $C$3", "BeforeDoubleClick $C$3", "SelectionChange $C$4",
                                     "BeforeDoubleClick $C$4", "SelectionChange $C$5", "BeforeDoubleClick $C$5"}));
-    EXPECT_EQ(app->eventLog().events().back().text(), "Application.SheetBeforeDoubleClick(Sheet1, $C$5) Cancel");
+    EXPECT_EQ(sheet::eventRecord(*app).events().back().text(), "Application.SheetBeforeDoubleClick(Sheet1, $C$5) Cancel");
 }
 
 TEST_F(EventsTest, SubscriptionsFailuresAndUnsubscribingDuringADispatch) {
@@ -276,8 +277,8 @@ TEST_F(EventsTest, SubscriptionsFailuresAndUnsubscribingDuringADispatch) {
     EXPECT_EQ(s1->Range("A1")->Value(), Variant(1.0));
     EXPECT_EQ(first.changes, 1);
     EXPECT_EQ(second.changes, 1);
-    ASSERT_EQ(app->eventLog().failures().size(), 1);
-    EXPECT_TRUE(app->eventLog().failures()[0].startsWith("Application.SheetChange"));
+    ASSERT_EQ(sheet::eventRecord(*app).failures().size(), 1);
+    EXPECT_TRUE(sheet::eventRecord(*app).failures()[0].startsWith("Application.SheetChange"));
     first.then = [&] { second.xl = nullptr; };
     s1->Range("A1")->setValue(2);
     EXPECT_EQ(second.changes, 1);  // removed in the middle: it receives nothing more
@@ -295,7 +296,7 @@ TEST_F(EventsTest, FormatProtectionAndVisibilityChangesRaiseNothing) {
     s1->Protect("x");
     s1->Unprotect("x");
     sheet(b1, "Sheet3")->setVisible(xlSheetHidden);
-    EXPECT_TRUE(app->eventLog().events().empty());
+    EXPECT_TRUE(sheet::eventRecord(*app).events().empty());
 }
 
 }  // namespace vt::sheet::testing

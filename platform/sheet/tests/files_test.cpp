@@ -4,13 +4,13 @@
 
 #include "runtime/dates.h"
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/workbookfile.h"
 #include "sheet/xlsx_package.h"
 #include "sheet/worksheet.h"
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 // calculation modes and undo.
 
 #include "sheet_fixture.h"
+#include "sheet/testing/event_record.h"
 
 namespace vt::sheet::testing {
 
@@ -242,7 +243,7 @@ TEST_F(FormulaTest, ManualCalculationWaitsForCalculate) {
     hidden->Range("A1")->setValue(7);
     app->setCalculation(xlCalculationAutomatic);
     EXPECT_EQ(hidden->Range("B1")->Value(), Variant(14.0));
-    EXPECT_EQ(app->history("Calculation"), QStringList({"-4135", "-4105"}));
+    EXPECT_EQ(sheet::eventRecord(*app).history("Calculation"), QStringList({"-4135", "-4105"}));
     EXPECT_EQ(errorNumberOf([&] { app->setCalculation(7); }), 1004);
     app->setReferenceStyle(xlR1C1);
     EXPECT_EQ(str(hidden->Range("B1")->Formula().toString()), "=A1*2");
@@ -256,10 +257,10 @@ TEST_F(FormulaTest, UndoRestoresThePersonsLastChange) {
     EXPECT_EQ(grid->Range("C7")->Value(), Variant(9.0));
     grid->Range("A1")->Interior()->setColorIndex(3);  // a format change keeps the record
     grid->Columns(1)->AutoFit();
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     app->Undo();
     EXPECT_EQ(grid->Range("C7")->Value(), Variant(5.0));
-    EXPECT_EQ(app->eventLog().lines("Application"), QStringList({"Application.SheetChange(Data Entry, $C$7)"}));
+    EXPECT_EQ(sheet::eventRecord(*app).lines("Application"), QStringList({"Application.SheetChange(Data Entry, $C$7)"}));
     EXPECT_EQ(errorNumberOf([&] { app->Undo(); }), 1004);
     // A paste is undone as one; a write by code empties the record.
     person.paste("A1", {{"1", "2"}, {"3", "=A1+B1"}});

@@ -2,6 +2,7 @@
 // selection's type, and members reached by name.
 
 #include "sheet_fixture.h"
+#include "sheet/testing/event_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ TEST_F(PersonTest, SwitchingTemplatesAndClosing) {
     auto b1 = app->Workbooks()->Add();
     auto b2 = app->Workbooks()->Add();
     Person person(app);
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     ASSERT_TRUE(person.switchWorkbook("book1"));
     ASSERT_TRUE(person.switchSheet("Sheet3"));
     EXPECT_EQ(appEvents(), QStringList({"Application.WorkbookDeactivate(Book2)", "Application.WorkbookActivate(Book1)",

@@ -1,6 +1,6 @@
 // Pivot tables and charts in workbook files, and charts moved into worksheets.
 
-#include "pivot_fixture.h"
+#include "sheet/testing/pivot_fixture.h"
 
 #include "sheet/workbookfile.h"
 

@@ -2,15 +2,15 @@
 // sources that cannot be opened, the field operations and their refusals, the member names the
 // fields accept, and the table drawn as cells with the cube's values.
 
-#include "pivot_fixture.h"
+#include "sheet/testing/pivot_fixture.h"
 
 #include "olap/connection_string.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
 #include "olap/server_cube.h"
-#include "olap/tests/pg_test_server.h"
+#include "olap/testing/pg_test_server.h"
 #include "sheet/latebound.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 
 #include <QDir>
 #include <QFile>

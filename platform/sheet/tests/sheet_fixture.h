@@ -3,9 +3,10 @@
 // settings file.
 
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "sheet/testing/sheet_kit.h"
+#include "sheet/testing/event_record.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ protected:
         folder = vt::testkit::freshFolder(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         options.settingsFile = folder + QStringLiteral("/sheethost.json");
         app = Application::create(options);
-        app->eventLog().setEnabled(true);
+        sheet::eventRecord(*app).setEnabled(true);
         app->setPrompts(&prompts);
         files = std::make_shared<DumpFileFormat>();
         app->setFileFormat(files);
@@ -46,8 +47,8 @@ protected:
     WorksheetRef active() { return std::dynamic_pointer_cast<Worksheet>(app->ActiveSheet()); }
     // The application-level events logged since the last call.
     QStringList appEvents() {
-        QStringList out = app->eventLog().lines(QStringLiteral("Application"));
-        app->eventLog().clear();
+        QStringList out = sheet::eventRecord(*app).lines(QStringLiteral("Application"));
+        sheet::eventRecord(*app).clear();
         return out;
     }
 

@@ -2,6 +2,7 @@
 // with its heading kept, the order of kinds, empty keys last, rows moving whole, Undo.
 
 #include "sheet/sort.h"
+#include "sheet/testing/event_record.h"
 #include "sheet_fixture.h"
 
 namespace vt::sheet::testing {
@@ -35,7 +36,7 @@ A8 apart
     auto ws = sheet(wb, "Scores");
     Person person(app);
     person.select("B3");
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     {
         Application::PersonScope scope(*app);
         sortRows(ws->Range("B3"), false);

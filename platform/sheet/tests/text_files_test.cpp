@@ -4,10 +4,11 @@
 #include "runtime/dates.h"
 #include "sheet/delimited.h"
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "sheet/testing/sheet_kit.h"
+#include "sheet/testing/event_record.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
         options.settingsFile = folder + QStringLiteral("/sheethost.json");
         app = Application::create(options);
         app->setPrompts(&prompts);
-        app->eventLog().setEnabled(true);
+        sheet::eventRecord(*app).setEnabled(true);
     }
     void TearDown() override { EXPECT_TRUE(prompts.unscripted().isEmpty()) << prompts.unscripted().join("; ").toStdString(); }
     QString write(const QString& name, const QByteArray& bytes) {
@@ -88,7 +89,7 @@ TEST_F(TextFilesTest, ACsvFileOpensAsAWorkbookTypedAsAPersonTypes) {
     EXPECT_EQ(ws->Name(), QStringLiteral("Sales _2024_"));  // the characters a sheet name cannot hold
     EXPECT_TRUE(wb->Saved());
     EXPECT_EQ(app->ActiveSheet(), ws);
-    EXPECT_TRUE(app->eventLog().lines().contains(QStringLiteral("Application.WorkbookOpen(Sales [2024].csv)")));
+    EXPECT_TRUE(sheet::eventRecord(*app).lines().contains(QStringLiteral("Application.WorkbookOpen(Sales [2024].csv)")));
 
     const struct {
         const char* cell;

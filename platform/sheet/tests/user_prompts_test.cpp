@@ -1,9 +1,9 @@
 // The spreadsheet's questions answered by the ui layer's scripted user.
 
 #include "sheet/sheet.h"
-#include "sheet/testing.h"
+#include "sheet/testing/sheet_kit.h"
 #include "sheet/ui/user_prompts.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 #include "ui/testing/user.h"
 
 #include <QFile>

@@ -2,6 +2,8 @@
 // protection and objects that outlive their sheet or workbook.
 
 #include "sheet_fixture.h"
+#include "runtime/testing/other_program.h"
+#include "sheet/testing/event_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +110,7 @@ TEST_F(WorkbookTest, DeletingSheetsAsksAndKeepsOneVisible) {
     EXPECT_EQ(errorNumberOf([&] { sheet(wb, "Sheet1")->Delete(); }), 1004);  // the last visible one
     sheet(wb, "Sheet3")->Delete();                                             // a hidden one may go
     EXPECT_EQ(wb->Worksheets()->Count(), 1);
-    EXPECT_EQ(app->history("DisplayAlerts"), QStringList({"False"}));
+    EXPECT_EQ(sheet::eventRecord(*app).history("DisplayAlerts"), QStringList({"False"}));
 }
 
 TEST_F(WorkbookTest, HiddenAndVeryHiddenSheets) {
@@ -202,7 +204,7 @@ TEST_F(WorkbookTest, OpeningFiles) {
     EXPECT_EQ(wb->Worksheets()->Count(), 1);
     EXPECT_EQ(str(wb->Worksheets()->Item(1)->Name()), "1.Cube");
     app->Workbooks()->Add();
-    app->eventLog().clear();
+    sheet::eventRecord(*app).clear();
     EXPECT_EQ(app->Workbooks()->Open(marker), wb);  // already open: activated, no WorkbookOpen
     EXPECT_EQ(appEvents(), QStringList({"Application.WorkbookDeactivate(Book1)", "Application.WorkbookActivate(1.Cube.xlt)"}));
     EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(folder + "/missing.xls"); }), 1004);
@@ -219,9 +221,10 @@ TEST_F(WorkbookTest, OpeningFiles) {
         FileHold other(held);  // another component has it open
         EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(held); }), 1004);
     }
-    app->holdFile(held);  // the test hook: held by another program
-    EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(held); }), 1004);
-    app->holdFile(held, false);
+    {
+        testkit::OtherProgramHold other(held);  // another program has it open
+        EXPECT_EQ(errorNumberOf([&] { app->Workbooks()->Open(held); }), 1004);
+    }
     // An open workbook holds its file: it cannot be deleted until the workbook closes.
     auto opened = app->Workbooks()->Open(held);
     EXPECT_TRUE(isHeld(held));
@@ -241,9 +244,10 @@ TEST_F(WorkbookTest, SavingAndClosing) {
     wb->SaveAs(target);
     EXPECT_EQ(str(wb->FullName()), str(target));
     EXPECT_EQ(files->written.back(), target);
-    app->holdFile(target);
-    EXPECT_EQ(errorNumberOf([&] { wb->Save(); }), 1004);
-    app->holdFile(target, false);
+    {
+        testkit::OtherProgramHold other(target);
+        EXPECT_EQ(errorNumberOf([&] { wb->Save(); }), 1004);
+    }
     // Close asks while there are changes: Cancel keeps it, No closes without saving.
     sheet(wb, "Sheet1")->Range("A1")->setValue(2);
     prompts.answer(vbCancel);
@@ -308,9 +312,9 @@ TEST_F(WorkbookTest, ApplicationSettingsAndHistories) {
     EXPECT_EQ(str(app->statusText()), "Ready");
     app->setCursor(xlDefault);
     app->setScreenUpdating(true);
-    EXPECT_EQ(app->history("ScreenUpdating"), QStringList({"False", "True"}));
-    EXPECT_EQ(app->history("Cursor"), QStringList({"2", "-4143"}));
-    EXPECT_EQ(app->history("StatusBar"), QStringList({"Loading...", "False"}));
+    EXPECT_EQ(sheet::eventRecord(*app).history("ScreenUpdating"), QStringList({"False", "True"}));
+    EXPECT_EQ(sheet::eventRecord(*app).history("Cursor"), QStringList({"2", "-4143"}));
+    EXPECT_EQ(sheet::eventRecord(*app).history("StatusBar"), QStringList({"Loading...", "False"}));
     EXPECT_EQ(errorNumberOf([&] { app->Cells(1, 1); }), 1004);  // no active sheet
     EXPECT_EQ(errorNumberOf([&] { app->Dialogs(1); }), 438);
 }

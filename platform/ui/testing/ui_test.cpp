@@ -4,7 +4,8 @@
 #include "ui/form.h"
 #include "ui/testing/realinput.h"
 #include "ui/screen.h"
-#include "ui/shown.h"
+#include "ui/testing/shown_hook.h"
+#include "ui/testing/cursor_watch.h"
 #include "ui/testing/layout_check.h"
 #include "ui/windows.h"
 #include "ui/testing/desktop_double.h"
@@ -23,7 +24,6 @@ void UiTest::SetUp() {
     LayoutCheck::instance().setReporter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
     setWindowShownHook([](QWidget* w) { LayoutCheck::instance().check(w); });
     LayoutCheck::instance().watch(true);
-    Screen::setSizePixels(1024, 768);
     clearWindowCallLog();
     clearPointerHistory();
     Activation::activateExternal();

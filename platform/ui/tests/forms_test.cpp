@@ -10,7 +10,7 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/stacking.h"
 #include "ui/testing/ui_test.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -20,9 +20,9 @@
 #include "ui/testing/simulator.h"
 #include "ui/testing/ui_test.h"
 #include "runtime/clock.h"
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
 #include "runtime/trap.h"
-#include "testkit/fresh_start.h"
+#include "runtime/testing/fresh_start.h"
 
 #include <QPointer>
 #include <functional>

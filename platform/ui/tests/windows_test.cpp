@@ -11,8 +11,8 @@
 #include "ui/testing/ui_test.h"
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
-#include "testkit/expect_error.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/test_env.h"
 #include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>

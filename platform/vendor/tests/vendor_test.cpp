@@ -7,10 +7,10 @@
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
-#include "olap/tests/fact_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "runtime/heldfiles.h"
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
 #include "ui/factory.h"
 #include "ui/form.h"
 #include "ui/latebound.h"
@@ -18,6 +18,7 @@
 #include "ui/testing/ui_test.h"
 #include "vendor/dim_tree.h"
 #include "vendor/proclarity.h"
+#include "vendor/testing/member_tree_person.h"
 #include "vendor/vendor.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         registerControls();
-        fx = testing::FactFixture::create(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fx = olap::testing::FactFixture::create(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         Connection cn;
         cn.Open(fx.connectionString());
         cn.Close();
@@ -81,7 +82,7 @@ protected:
         return s;
     }
 
-    testing::FactFixture fx;
+    olap::testing::FactFixture fx;
     KSessionRef session;
     KCommandRef command;
     ui::FormSet forms{QStringLiteral("VendorTest")};
@@ -100,20 +101,25 @@ TEST_F(VendorTest, TheMemberStepsTreeKeepsThePersonsChoiceInTheAxisMemberSet) {
     ui::lateLetId(tree, 4, true);
     const Variant rows(command->axes().item(2));
     ui::lateCallId(tree, 5, {rows, 1});
-    EXPECT_EQ(dim->settingsLog(), QStringList({"multiSelect=True"}));
+    EXPECT_TRUE(dim->multiSelect());
+    EXPECT_TRUE(dim->tvwMembers->checkboxes());
     EXPECT_EQ(dim->chosen(), QStringList({"[Product].[Fruit]"}));
     EXPECT_TRUE(dim->tvwMembers->nodes().find(QStringLiteral("[Product].[Fruit]"))->checked());
     EXPECT_FALSE(command->modified());
 
     // The person ticks: the member set follows at once, in tree order.
-    dim->pick({"[Product].[Veg].[Kale]", "[Product].[Fruit].[Apple]", "[Product].[Fruit]"});
+    frmHost& host = forms.get<frmHost>();
+    host.show();
+    ui::testing::Simulator sim(host);
+    testing::MemberTreePerson person(sim, QStringLiteral("dimRows"));
+    person.tickExactly({"[Product].[Veg].[Kale]", "[Product].[Fruit].[Apple]", "[Product].[Fruit]"});
     const KMemberSetRef chosen = command->axes().item(2)->dimensions().item(1)->memberSet();
     EXPECT_EQ(names(chosen), QStringList({"[Product].[Fruit]", "[Product].[Fruit].[Apple]", "[Product].[Veg].[Kale]"}));
     EXPECT_TRUE(command->modified());
 
     // A right click offers the selection methods; the person selects Veg's children.
     user().choose(QStringLiteral("mnuSelectChildren"));
-    EXPECT_FALSE(dim->raiseRightClick(QStringLiteral("[Product].[Veg]")));
+    person.rightClick(QStringLiteral("[Product].[Veg]"));
     ASSERT_EQ(user().prompts(ui::PromptKind::PopupMenu).size(), 1);
     EXPECT_EQ(user().prompts(ui::PromptKind::PopupMenu).front().menu.front().caption, QStringLiteral("Select Children"));
     const KMemberSetRef veg = session->memberByUniqueName(QStringLiteral("[Product].[Veg]"))->children();
@@ -122,11 +128,11 @@ TEST_F(VendorTest, TheMemberStepsTreeKeepsThePersonsChoiceInTheAxisMemberSet) {
     EXPECT_EQ(names(command->axes().item(2)->dimensions().item(1)->memberSet()), expected);
     // ... and clears the whole level of items.
     user().choose(QStringLiteral("mnuClearLevel"));
-    dim->raiseRightClick(QStringLiteral("[Product].[Veg].[Leek]"));
+    person.rightClick(QStringLiteral("[Product].[Veg].[Leek]"));
     EXPECT_EQ(names(command->axes().item(2)->dimensions().item(1)->memberSet()), QStringList({"[Product].[Fruit]"}));
 
     // Clearing everything leaves an empty set (the wizard's Next does not check it).
-    dim->pick({});
+    person.tickExactly({});
     EXPECT_EQ(command->axes().item(2)->dimensions().item(1)->memberSet()->count(), 0);
 
     // The next dimension of the step: bound again, its own members shown.
@@ -159,12 +165,18 @@ TEST_F(VendorTest, TheSlicePickerWritesOnlyTheAppliedMember) {
         ui::lateLetId(tree, 17, false);
     };
     activate();
-    EXPECT_EQ(dim->settingsLog(), QStringList({"pickerMode=True", "multiSelect=False", "autoApply=False"}));
+    EXPECT_TRUE(dim->pickerMode());
+    EXPECT_FALSE(dim->multiSelect());
+    EXPECT_FALSE(dim->autoApply());
     EXPECT_FALSE(dim->tvwMembers->checkboxes());
     EXPECT_EQ(dim->picked(), before);
 
     // A pick alone changes nothing; apply writes it and the query reports the change.
-    dim->pick({"[Region].[France]"});
+    frmHost& host = forms.get<frmHost>();
+    host.show();
+    ui::testing::Simulator sim(host);
+    testing::MemberTreePerson person(sim, QStringLiteral("dimTree"));
+    person.click(QStringLiteral("[Region].[France]"));
     EXPECT_EQ(dim->tvwMembers->selectedItem()->key(), QStringLiteral("[Region].[France]"));
     EXPECT_EQ(command->axes().item(0)->dimensions().item(0)->memberSet()->item(0)->uniqueName(), before);
     EXPECT_FALSE(command->modified());
@@ -175,12 +187,12 @@ TEST_F(VendorTest, TheSlicePickerWritesOnlyTheAppliedMember) {
     // Applying the member that is there already reports no change.
     command->prepare();
     activate();
-    EXPECT_EQ(dim->settingsLog().size(), 6);
+    EXPECT_TRUE(dim->pickerMode());
     ui::lateCallId(tree, 6);
     EXPECT_FALSE(command->modified());
 
     // A right click: the window cancels, no menu is shown.
-    EXPECT_TRUE(dim->raiseRightClick(QStringLiteral("[Region].[Italy]")));
+    person.rightClick(QStringLiteral("[Region].[Italy]"));
     EXPECT_TRUE(menuAsked);
     EXPECT_TRUE(user().prompts(ui::PromptKind::PopupMenu).isEmpty());
 }
@@ -206,7 +218,7 @@ TEST_F(VendorTest, TheViewerOpensOnACubeSavesTheBookAndOpensItAgain) {
     sim.pick(QStringLiteral("cboDimension"), 2);
     EXPECT_EQ(v->cboDimension->text(), QStringLiteral("Region"));
     sim.choose(QStringLiteral("optnAxis"), 2);
-    v->dimMembers->pick({"[Region].[Italy]", "[Region].[France]"});
+    testing::MemberTreePerson(sim, QStringLiteral("dimMembers")).tickExactly({"[Region].[Italy]", "[Region].[France]"});
     KCommandRef page = v->pages().front().command;
     const KList<KPosition>& rows = page->result()->axes().item(2)->positions();
     ASSERT_GT(rows.count(), 0);
@@ -250,13 +262,10 @@ TEST_F(VendorTest, TheViewerOpensOnACubeSavesTheBookAndOpensItAgain) {
     EXPECT_EQ(names(v->pages().front().command->axes().item(2)->dimensions().item(1)->memberSet()),
               QStringList({"[Region].[Italy]", "[Region].[France]"}));
 
-    // What the host called, in order.
-    EXPECT_EQ(v->callLog(), QStringList({QStringLiteral("52 openOnCube(%1, Sales, Sales)").arg(fx.cubePath), "Visible=False",
-                                         "49 close(False)", "49 close(False)", QStringLiteral("2 bookFile=%1").arg(path),
-                                         "14 openState=1"}));
-    // A save the host learns of by the test hook, and books that cannot be opened.
-    v->simulateSave(QStringLiteral("/books/Q1.Sales.ka3"), QStringLiteral("/saved/Other.ka3"));
-    EXPECT_EQ(saved.mid(2), QStringList({"/books/Q1.Sales.ka3", "/saved/Other.ka3"}));
+    EXPECT_TRUE(v->isOpen());
+    EXPECT_EQ(v->bookFile(), path);
+    EXPECT_EQ(v->lblCube->caption(), QStringLiteral("Sales (Sales)"));
+    // Books that cannot be opened.
     EXPECT_EQ(errorNumberOf([&] { ui::lateLetId(viewer, 2, fx.folder + QStringLiteral("/Gone.ka3")); }), 53);
     EXPECT_EQ(errorNumberOf([&] { ui::lateLetId(viewer, 2, fx.database); }), kErrFailure);
     ui::lateCallId(viewer, 49, {false});

@@ -1,9 +1,9 @@
 #include "tools/VtCompress/zip_reader.h"
 #include "tools/VtCompress/zk_zip_files.h"
 
-#include "testkit/file_size_limit.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/file_size_limit.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
 
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 #include "tools/VtCompress/zk_zip_files.h"
 
-#include "testkit/expect_error.h"
-#include "testkit/qt_printers.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/expect_error.h"
+#include "runtime/testing/qt_printers.h"
+#include "runtime/testing/test_env.h"
 #include "tools/VtCompress/tests/zip_fixture.h"
 
 #include <QFileInfo>

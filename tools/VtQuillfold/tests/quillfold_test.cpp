@@ -2,11 +2,11 @@
 
 #include "runtime/clock.h"
 #include "tools/VtQuillfold/form1.h"
-#include "testkit/expect_error.h"
+#include "runtime/testing/expect_error.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/testing/ui_test.h"
-#include "testkit/manual_clock.h"
+#include "runtime/testing/manual_clock.h"
 
 #include <QDateTime>
 #include <QMetaClassInfo>

@@ -2,7 +2,7 @@
 // runs the program named there, and leaves every other process alone.
 
 #include "common/registry.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

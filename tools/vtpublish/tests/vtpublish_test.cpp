@@ -10,12 +10,12 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
-#include "olap/tests/eval_fixture.h"
-#include "olap/tests/pg_cut_proxy.h"
-#include "olap/tests/pg_test_server.h"
-#include "olap/tests/plan_cube.h"
+#include "olap/testing/eval_fixture.h"
+#include "olap/testing/pg_cut_proxy.h"
+#include "olap/testing/pg_test_server.h"
+#include "olap/testing/plan_cube.h"
 #include "runtime/error.h"
-#include "testkit/test_env.h"
+#include "runtime/testing/test_env.h"
 
 #include <QDir>
 #include <QFile>
