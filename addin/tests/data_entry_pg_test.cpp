@@ -152,6 +152,19 @@ protected:
     void windowRefreshes() {
         if (auto* timer = atWindow().window().findChild<QTimer*>(QStringLiteral("refreshTimer"))) timer->start();
     }
+    // A write-enabled server cube and a data entry sheet on it in data entry mode, 14 typed in B5.
+    struct TypedOnTheServer {
+        olap::ServerCubeEntry entry;
+        sheet::WorkbookRef wb;
+        bool taken = false;
+    };
+    TypedOnTheServer typeOnTheServerSheet() {
+        TypedOnTheServer typed{olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true),
+                               makeWorkbook(serverLayout())};
+        enter(typed.wb);
+        typed.taken = atWindow().typeCell("B5", "14");
+        return typed;
+    }
     // Details A14, the server a workbook names (the server moved, or is away).
     void nameServer(const sheet::WorkbookRef& wb, const QString& server) {
         IgnoreEvents ignoring;
@@ -266,11 +279,10 @@ TEST_F(DataEntryPgTest, TwoProgramsWriteBackAtOnceAndEachSeesTheOthersCommit) {
 // The server ends the session while the commit waits for the write-back table: the person is told,
 // nothing is written, and the next commit writes the kept change.
 TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheNextCommit) {
-    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
-    auto wb = makeWorkbook(serverLayout());
-    enter(wb);
-    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    WritebackHeld held(entry.id);
+    const TypedOnTheServer typed = typeOnTheServerSheet();
+    ASSERT_TRUE(typed.taken);
+    const sheet::WorkbookRef wb = typed.wb;
+    WritebackHeld held(typed.entry.id);
     std::thread server = endSessionWaitingFor(held.table());
     commit("The OLAP server '" + olap::testing::testServer() + "' cannot be reached: ");
     server.join();
@@ -481,11 +493,10 @@ TEST_F(DataEntryPgTest, ASheetWhoseServerIsAwayShowsTheWaitAndRefusesFiguresWher
 // A commit the server holds up (another session holds the write-back table) is cancelled in the wait
 // window: nothing is written, nothing said, and the changes wait for the next commit.
 TEST_F(DataEntryPgTest, ACommitTheServerHoldsUpCanBeCancelledAndKeepsTheChanges) {
-    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
-    auto wb = makeWorkbook(serverLayout());
-    enter(wb);
-    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    WritebackHeld held(entry.id);
+    const TypedOnTheServer typed = typeOnTheServerSheet();
+    ASSERT_TRUE(typed.taken);
+    const sheet::WorkbookRef wb = typed.wb;
+    WritebackHeld held(typed.entry.id);
     WaitWatch watch;
     watch.whileShown = [](WaitWatch& w) { w.cancel(); };
     ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
@@ -502,11 +513,10 @@ TEST_F(DataEntryPgTest, ACommitTheServerHoldsUpCanBeCancelledAndKeepsTheChanges)
 // A figure the sheet took whose commit the server did not take (it went away) is not dropped when
 // data entry mode ends: the next time the sheet connects, the person is told and enters it again.
 TEST_F(DataEntryPgTest, AFigureTheServerDidNotTakeIsOfferedAgainWhenTheSheetConnects) {
-    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
-    auto wb = makeWorkbook(serverLayout());
-    enter(wb);
-    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
-    WritebackHeld held(entry.id);
+    const TypedOnTheServer typed = typeOnTheServerSheet();
+    ASSERT_TRUE(typed.taken);
+    const sheet::WorkbookRef wb = typed.wb;
+    WritebackHeld held(typed.entry.id);
     std::thread server = endSessionWaitingFor(held.table());
     // Leaving the sheet: commit (Yes); the server goes away during the commit (OK).
     User::instance().answerMsgBox(ui::vbYes);
