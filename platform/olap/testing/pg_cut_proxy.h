@@ -46,8 +46,14 @@ public:
         ::shutdown(listener_, SHUT_RDWR);
         ::close(listener_);
         acceptor_.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (std::thread& t : relays_) t.join();
+        // A relay that is handed a message while the proxy stops takes the lock to read what it is
+        // armed with: join them without holding it.
+        std::vector<std::thread> relays;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            relays.swap(relays_);
+        }
+        for (std::thread& t : relays) t.join();
     }
     CutProxy(const CutProxy&) = delete;
     CutProxy& operator=(const CutProxy&) = delete;
