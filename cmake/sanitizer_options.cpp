@@ -6,7 +6,10 @@
 extern "C" {
 
 // A leak is a finding: the check runs at exit and a leak makes the exit status non-zero.
-const char* __asan_default_options() { return "detect_leaks=1"; }
+// Freed memory waits in a quarantine of 16 MB before it is handed out again (a use after free
+// within that much later freeing is caught): the default of 256 MB made each test process touch
+// hundreds of megabytes it never used, a third of the tests' time spent by the system on them.
+const char* __asan_default_options() { return "detect_leaks=1:quarantine_size_mb=16"; }
 
 // Undefined behaviour ends the program (-fno-sanitize-recover); the report says where it came from.
 const char* __ubsan_default_options() { return "print_stacktrace=1"; }
