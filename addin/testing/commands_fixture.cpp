@@ -9,6 +9,7 @@
 #include "sheet/ui/user_prompts.h"
 #include "runtime/testing/test_env.h"
 #include "ui/form.h"
+#include "runtime/testing/last_trap.h"
 
 #include <QFile>
 
@@ -44,11 +45,7 @@ void CommandsTest::SetUp() {
 void CommandsTest::TearDown() {
     ui::forms(deliverable()).unloadAll();
     pumpEvents();
-    EXPECT_EQ(deliverable().trapCount(), expectedTraps)
-        << (deliverable().lastTrap() ? deliverable().lastTrap()->procedure + QStringLiteral(": ") +
-                                           deliverable().lastTrap()->description
-                                     : QString())
-               .toStdString();
+    EXPECT_EQ(deliverable().trapCount(), expectedTraps) << testkit::lastTrapText(deliverable());
     ProtocolDouble::resetAll();
     window.close();
     menus.reset();

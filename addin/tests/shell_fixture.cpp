@@ -11,6 +11,7 @@
 #include "ui/form.h"
 #include "ui/windows.h"
 #include "ui/testing/desktop_double.h"
+#include "runtime/testing/last_trap.h"
 
 #include <QDir>
 
@@ -50,11 +51,7 @@ void ShellTest::TearDown() {
     window.close();
     ui::forms(deliverable()).unloadAll();
     pumpEvents();
-    EXPECT_EQ(deliverable().trapCount(), expectedTraps)
-        << (deliverable().lastTrap() ? deliverable().lastTrap()->procedure + QStringLiteral(": ") +
-                                           deliverable().lastTrap()->description
-                                     : QString())
-               .toStdString();
+    EXPECT_EQ(deliverable().trapCount(), expectedTraps) << testkit::lastTrapText(deliverable());
     if (window_) ui::WindowTable::unregisterWindow(window_);
     menus.reset();
     shell() = ShellState();

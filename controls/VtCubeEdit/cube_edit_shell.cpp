@@ -8,6 +8,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "ui/windows.h"
+#include "ui/cube_picture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -35,12 +36,7 @@ QImage cubePicture(int size) {
     const double s = size / 16.0;
     p.scale(s, s);
     p.setPen(QPen(QColor(40, 40, 120), 1));
-    p.setBrush(QColor(120, 150, 220));
-    p.drawPolygon(QPolygonF({{2, 5}, {9, 5}, {9, 14}, {2, 14}}));
-    p.setBrush(QColor(170, 190, 240));
-    p.drawPolygon(QPolygonF({{2, 5}, {6, 1}, {13, 1}, {9, 5}}));
-    p.setBrush(QColor(80, 110, 190));
-    p.drawPolygon(QPolygonF({{9, 5}, {13, 1}, {13, 10}, {9, 14}}));
+    ui::drawCubeFaces(p);
     return img;
 }
 

@@ -6,6 +6,7 @@
 #include "controls/VtFreeformEdit/vm_freeform_edit_ctrl.h"
 #include "runtime/error.h"
 #include "ui/factory.h"
+#include "ui/cube_picture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -71,12 +72,7 @@ QImage toolbarPicture(const QString& key) {
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4.5, 10.5, 7, 4));
     } else if (key == QLatin1String("CUBE")) {
-        p.setBrush(QColor(120, 150, 220));
-        p.drawPolygon(QPolygonF({{2, 5}, {9, 5}, {9, 14}, {2, 14}}));
-        p.setBrush(QColor(170, 190, 240));
-        p.drawPolygon(QPolygonF({{2, 5}, {6, 1}, {13, 1}, {9, 5}}));
-        p.setBrush(QColor(80, 110, 190));
-        p.drawPolygon(QPolygonF({{9, 5}, {13, 1}, {13, 10}, {9, 14}}));
+        ui::drawCubeFaces(p);
     } else {  // SERV
         p.setBrush(QColor(170, 170, 180));
         p.drawRect(QRectF(3.5, 1.5, 9, 13));

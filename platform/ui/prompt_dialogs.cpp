@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -153,8 +154,11 @@ static QString filterSuffix(const QString& qtFilterEntry) {
 std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest& request, bool native, QStringList& chosen) {
     QString selected;
     const QString filter = qtFilter(request.filter, request.filterIndex, &selected);
+    // A name with its own folder (the file chosen the last time) opens in that folder; a bare name
+    // or pattern opens in the starting folder.
     QString start = request.initDir;
-    if (!request.fileName.isEmpty()) start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
+    if (!request.fileName.isEmpty())
+        start = start.isEmpty() || QDir::isAbsolutePath(request.fileName) ? request.fileName : start + QLatin1Char('/') + request.fileName;
     auto dlg = std::make_unique<QFileDialog>(promptOwner(), request.title, start, filter);
     dlg->setOption(QFileDialog::DontUseNativeDialog, !native);
     dlg->setOption(QFileDialog::DontConfirmOverwrite, true);

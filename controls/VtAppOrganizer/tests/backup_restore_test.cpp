@@ -241,6 +241,14 @@ TEST_F(BackupTest, ExistingItemsAreAskedForAndClosingTheQuestionIsNo) {
     EXPECT_EQ(itemBytes(QStringLiteral("Budget"), kCubesType), QByteArray("newer budget"));
     // The files of the items not restored do not stay behind.
     EXPECT_EQ(tempEntries(), QStringList());
+
+    // A third run from the same archive: the dialog opens where the archive was chosen last, and
+    // takes its name typed again.
+    user().onModal(QStringLiteral("frmOverwrite"), [&](ui::Form& f) { Simulator(f).click(QStringLiteral("butYesAll")); });
+    restoreFrom(archive);
+    const auto files = user().prompts(ui::PromptKind::OpenFile);
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(itemBytes(QStringLiteral("Budget"), kCubesType), QByteArray("old budget"));
 }
 
 TEST_F(BackupTest, ACubesFilesWithoutItsItemAreAskedForAsTheItemIs) {

@@ -8,6 +8,7 @@
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "runtime/testing/fresh_start.h"
+#include "runtime/testing/last_trap.h"
 
 #include <QFile>
 
@@ -40,8 +41,7 @@ void OrganizerTest::TearDown() {
     forms.unloadAll();
     ui::forms(deliverable()).unloadAll();
     pumpEvents();
-    EXPECT_FALSE(deliverable().lastTrap()) << deliverable().lastTrap()->procedure.toStdString() << ": "
-                                           << deliverable().lastTrap()->description.toStdString();
+    EXPECT_FALSE(deliverable().lastTrap()) << testkit::lastTrapText(deliverable());
     ModelTest::TearDown();
     registry_.reset();
 }

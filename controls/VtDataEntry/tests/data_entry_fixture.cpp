@@ -15,6 +15,7 @@
 #include "ui/testing/simulator.h"
 #include "vendor/vendor.h"
 #include "runtime/testing/fresh_start.h"
+#include "runtime/testing/last_trap.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ void DataEntryTest::TearDown() {
     forms.unloadAll();
     pumpEvents();
     for (DeliverableContext* d : {&deliverable(), &storeload::deliverable(), &help::deliverable()})
-        EXPECT_FALSE(d->lastTrap()) << d->lastTrap()->procedure.toStdString() << ": " << d->lastTrap()->description.toStdString();
+        EXPECT_FALSE(d->lastTrap()) << testkit::lastTrapText(*d);
     app.reset();
     reg::closeAllHives();
     qputenv("VANTREL_HOME", savedHome_);

@@ -23,6 +23,7 @@
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "runtime/testing/fresh_start.h"
+#include "runtime/testing/last_trap.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,11 +117,7 @@ void ImportTest::TearDown() {
     for (ui::Form* f : ui::forms(deliverable()).forms())
         if (f->isLoaded()) f->unload();
     pumpEvents();
-    EXPECT_EQ(deliverable().trapCount(), expectedTraps)
-        << (deliverable().lastTrap() ? (deliverable().lastTrap()->procedure + QStringLiteral(": ") +
-                                        deliverable().lastTrap()->description)
-                                           .toStdString()
-                                     : std::string());
+    EXPECT_EQ(deliverable().trapCount(), expectedTraps) << testkit::lastTrapText(deliverable());
     app.reset();
     reg::closeAllHives();
     qputenv("VANTREL_HOME", savedHome_);
