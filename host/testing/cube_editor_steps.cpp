@@ -22,4 +22,16 @@ void addDimensionWithTheEditorsButton(ui::User& user, ui::testing::Simulator& cu
     cube.click(QStringLiteral("butNewDim"));
 }
 
+void answerMemberDialog(ui::User& user, const QStringList& names) {
+    user.onModal(QStringLiteral("frmMember"), [names](ui::Form& f) {
+        ui::testing::Simulator dialog(f);
+        for (const QString& name : names) {
+            dialog.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
+            dialog.type(QStringLiteral("edtMemberName"), name);
+            dialog.click(QStringLiteral("butOK"));
+        }
+        if (f.isLoaded() && f.visible()) dialog.click(QStringLiteral("butCancel"));
+    });
+}
+
 }  // namespace vt::host::testing

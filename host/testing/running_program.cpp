@@ -105,6 +105,15 @@ void RunningProgram::typeCell(int row, int column, const QString& text) {
     pumpEvents();
 }
 
+QStringList RunningProgram::newMessages() {
+    QStringList out;
+    const QList<ui::Prompt> boxes = ui::User::instance().prompts(ui::PromptKind::MessageBox);
+    if (seenMessages_ > boxes.size()) seenMessages_ = 0;  // the record was cleared (a new start)
+    for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
+    seenMessages_ = boxes.size();
+    return out;
+}
+
 QString RunningProgram::storeFile() const { return vtmain::shell().storeFile; }
 
 QString RunningProgram::applicationFile(const QString& name) const {

@@ -61,6 +61,9 @@ protected:
     // A cell of the active sheet clicked and typed into, then Enter.
     void typeCell(int row, int column, const QString& text);
 
+    // Messages the person was shown since the last look, "title: text" each.
+    QStringList newMessages();
+
     QString storeFile() const;
     // A file of the application folder (beside the store).
     QString applicationFile(const QString& name) const;
@@ -71,6 +74,9 @@ protected:
     std::unique_ptr<HostWindow> host;
     std::shared_ptr<sheet::Application> app;
     QList<ui::Prompt> startPrompts;  // what the start asked of the person
+
+private:
+    qsizetype seenMessages_ = 0;
 };
 
 }  // namespace vt::host::test

@@ -144,19 +144,18 @@ protected:
         return rows.join(QLatin1Char('\n'));
     }
 
-    // Messages the person was shown since the last look, "title: text" each.
-    QStringList newMessages() {
-        QStringList out;
-        const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
-        for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
-        seenMessages_ = boxes.size();
-        return out;
+
+    // File > Save As under `book`, File > Close, File > Open of `book` again.
+    void saveCloseAndOpen(const QString& book) {
+        user().answerFile(book);
+        ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
+        ASSERT_TRUE(clickMenu({"&File", "&Close"}));
+        user().answerFile(book);
+        ASSERT_TRUE(clickMenu({"&File", "&Open..."}));
+        ASSERT_NE(activeWorksheet(), nullptr);
     }
 
     olap::testing::FactFixture facts;
-
-private:
-    qsizetype seenMessages_ = 0;
 };
 
 TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
@@ -217,12 +216,7 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
 
     // Saved and opened again, the table drills as before.
     const QString book = applicationFile(QStringLiteral("Drilled.xls"));
-    user().answerFile(book);
-    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
-    ASSERT_TRUE(clickMenu({"&File", "&Close"}));
-    user().answerFile(book);
-    ASSERT_TRUE(clickMenu({"&File", "&Open..."}));
-    ASSERT_NE(activeWorksheet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndOpen(book));
     ASSERT_TRUE(cellOf(QStringLiteral("Roma")));
     doubleClickCell(QStringLiteral("Italia"));
     EXPECT_FALSE(cellOf(QStringLiteral("Roma")));
@@ -283,12 +277,7 @@ TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses
     // Saved and opened again, the table still stands at the fruit; Alt+Down on the cell opens the
     // list too, and "(All)" counts every product again.
     const QString book = applicationFile(QStringLiteral("Paged.xls"));
-    user().answerFile(book);
-    ASSERT_TRUE(clickMenu({"&File", "Save &As..."}));
-    ASSERT_TRUE(clickMenu({"&File", "&Close"}));
-    user().answerFile(book);
-    ASSERT_TRUE(clickMenu({"&File", "&Open..."}));
-    ASSERT_NE(activeWorksheet(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveCloseAndOpen(book));
     EXPECT_EQ(activeWorksheet()->textAt(member.y(), member.x()), QStringLiteral("Fruit"));
     EXPECT_EQ(shownAmount(QStringLiteral("Italia"), QStringLiteral("Assets")), amountOf(QStringLiteral("Fruit"), italy, assets));
     ui::input::click(host->grid()->viewport(), cellPoint(member.y(), member.x()));

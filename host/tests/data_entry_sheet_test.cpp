@@ -166,14 +166,6 @@ protected:
         EXPECT_EQ(grid()->Cells(1, 2)->Value().toString(), member);
     }
 
-    // Messages the person was shown since the last look, "title: text" each.
-    QStringList newMessages() {
-        QStringList out;
-        const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
-        for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
-        seenMessages_ = boxes.size();
-        return out;
-    }
     static QByteArray bytesOf(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -185,9 +177,6 @@ protected:
         for (int32_t i = 1; i <= store.itemCount(storeFile(), type); ++i) names << store.itemName(storeFile(), i, type);
         return names;
     }
-
-private:
-    qsizetype seenMessages_ = 0;
 };
 
 // The quarters unticked on the columns page take their months off the sheet; every figure fits

@@ -93,16 +93,6 @@ protected:
     static ui::TreeView* cubeTree() { return cubeSim().as<ui::TreeView>(QStringLiteral("VmCubeEditCtrl1.trvCube")); }
     static ui::TreeView* memberTree() { return cubeSim().as<ui::TreeView>(QStringLiteral("trvMembers")); }
 
-    // Messages the person was shown since the last look, "title: text" each.
-    QStringList newMessages() {
-        QStringList out;
-        const QList<ui::Prompt> boxes = user().prompts(ui::PromptKind::MessageBox);
-        if (seenMessages_ > boxes.size()) seenMessages_ = 0;  // the record was cleared (a new start)
-        for (qsizetype i = seenMessages_; i < boxes.size(); ++i) out << boxes[i].title + QStringLiteral(": ") + boxes[i].text;
-        seenMessages_ = boxes.size();
-        return out;
-    }
-
     // New > Cube, the name typed into the name dialog.
     void newCube(const QString& name) {
         user().onModal(QStringLiteral("frmCubeName"), [name](ui::Form& f) {
@@ -119,29 +109,16 @@ protected:
         Simulator cube = cubeSim();
         testing::addDimensionWithTheEditorsButton(user(), cube, name);
     }
-    // The member dialog, answered with these names one after the other (it stays open for the
-    // next), then closed.
-    void answerMembers(const QStringList& names) {
-        user().onModal(QStringLiteral("frmMember"), [names](ui::Form& f) {
-            Simulator dialog(f);
-            for (const QString& name : names) {
-                dialog.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
-                dialog.type(QStringLiteral("edtMemberName"), name);
-                dialog.click(QStringLiteral("butOK"));
-            }
-            if (f.isLoaded() && f.visible()) dialog.click(QStringLiteral("butCancel"));
-        });
-    }
     // Top members of a dimension, added with the Add Member button once the dimension is chosen in
     // the structure tree.
     void addMembers(const QString& dimension, const QStringList& names) {
         cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), dimension));
-        answerMembers(names);
+        testing::answerMemberDialog(user(), names);
         cubeSim().click(QStringLiteral("butNewMember"));
     }
     // Children of a member, added through the member's popup menu.
     void addChildren(const QString& parent, const QStringList& names) {
-        answerMembers(names);
+        testing::answerMemberDialog(user(), names);
         user().choose(QStringLiteral("mnuAddMemberF"));
         cubeSim().clickNode(QStringLiteral("trvMembers"), keyOf(memberTree(), parent), ui::vbRightButton);
     }
@@ -439,9 +416,6 @@ protected:
     void startedAgain(const QString& knownFile);
 
     int pictures_ = 0;  // taken so far, in both processes
-
-private:
-    qsizetype seenMessages_ = 0;
 };
 
 TEST_F(JobTest, FromAnEmptyApplicationToARestoredBackupAndAFreshStart) {

@@ -93,15 +93,7 @@ protected:
     }
     void addMembers(const QString& dimension, const QStringList& names) {
         cubeSim().clickNode(QStringLiteral("VmCubeEditCtrl1.trvCube"), keyOf(cubeTree(), dimension));
-        user().onModal(QStringLiteral("frmMember"), [names](ui::Form& f) {
-            Simulator dialog(f);
-            for (const QString& name : names) {
-                dialog.key(QStringLiteral("edtMemberName"), 'A', ui::vbCtrlMask);
-                dialog.type(QStringLiteral("edtMemberName"), name);
-                dialog.click(QStringLiteral("butOK"));
-            }
-            if (f.isLoaded() && f.visible()) dialog.click(QStringLiteral("butCancel"));
-        });
+        testing::answerMemberDialog(user(), names);
         cubeSim().click(QStringLiteral("butNewMember"));
     }
 
