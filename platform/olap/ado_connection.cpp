@@ -331,8 +331,9 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         const size_t n = std::min(wb.doubtfulEntries, wb.pending.size());
         int64_t landed = serverCubeOf(*cube->data)->commitLanded(wb.doubtfulCommit);
         if (landed == 0) {
+            workOutPendingBefores(*cube->core, wb);
             const std::vector<WritebackEntry> again(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
-            landed = -commitWriteback(*cube->core, again, wb.doubtfulCommit);
+            landed = -commitWriteback(*cube->core, again, wb.serverMark, wb.doubtfulCommit);
         }
         if (landed > 0)
             notices_ << QStringLiteral("Your changes to the cube %1 committed at %2, whose answer from the OLAP server '%3' was lost, had "
@@ -347,7 +348,8 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         wb.doubtfulAt = QDateTime::currentDateTime();
         wb.doubtfulEntries = wb.pending.size();
         try {
-            commitWriteback(*cube->core, wb.pending, wb.doubtfulCommit);
+            workOutPendingBefores(*cube->core, wb);
+            commitWriteback(*cube->core, wb.pending, wb.serverMark, wb.doubtfulCommit);
         } catch (const VtError& e) {
             // Refused by the server: nothing landed. Cut off, cancelled or out of time: not known
             // until the next commit.

@@ -338,14 +338,20 @@ ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
 std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
-    const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
+    // Whether the table is there, and whether it keeps each allocation's "before" (a cube published
+    // before it did has no such columns).
+    const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL, EXISTS (SELECT 1 FROM pg_attribute "
+                                 "WHERE attrelid = to_regclass($1) AND attname = 'before_known' AND NOT attisdropped)",
+                                 {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
     if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) {
         raiseIfGone();
         raiseOlap(missing);
     }
+    const bool keepsBefore = t.text(0, 1) == QLatin1String("t");
     PgResult r;
     try {
-        r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
+        r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + (keepsBefore ? ", before_value, before_known" : "") + " FROM " +
+                          table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
                       {QString::number(afterId)}, context);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
@@ -353,7 +359,11 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
         throw;
     }
     std::vector<WritebackRow> out;
-    for (int i = 0; i < r.rows(); ++i) out.push_back(writebackRowOf(r, i));
+    for (int i = 0; i < r.rows(); ++i) {
+        out.push_back(writebackRowOf(r, i));
+        if (keepsBefore && r.text(i, 7) == QLatin1String("t"))
+            out.back().before = r.isNull(i, 6) ? std::optional<double>() : std::optional<double>(r.number(i, 6));
+    }
     return out;
 }
 
@@ -372,21 +382,21 @@ QString textArray(const std::vector<QString>& values) {
 
 }  // namespace
 
-int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const QString& commitId, const QString& missing) const {
+int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
     const QByteArray function = pg_->identifier(kSchema) + '.' + pg_->identifier(QStringLiteral("cube_%1_commit").arg(entry_.id));
-    const PgResult t = pg_->exec("SELECT to_regprocedure($1) IS NOT NULL, to_regclass($2) IS NOT NULL",
-                                 {QString::fromUtf8(function) + QStringLiteral("(text, text[], text[], float8[])"),
-                                  QString::fromUtf8(table(QStringLiteral("writeback")))},
-                                 context);
-    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t") || t.text(0, 1) != QLatin1String("t")) {
+    // The commit function takes the entries' "before" too, except on a cube published before it
+    // did (four arguments).
+    const PgResult t = pg_->exec("SELECT p.pronargs, has_function_privilege(p.oid, 'EXECUTE') FROM pg_proc p "
+                                 "WHERE p.oid = to_regproc($1) AND to_regclass($2) IS NOT NULL",
+                                 {QString::fromUtf8(function), QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
+    if (t.rows() != 1) {
         raiseIfGone();
         raiseOlap(missing);
     }
-    const PgResult may = pg_->exec("SELECT has_function_privilege($1, 'EXECUTE')",
-                                   {QString::fromUtf8(function) + QStringLiteral("(text, text[], text[], float8[])")}, context);
-    if (may.rows() != 1 || may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+    if (t.text(0, 1) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+    const bool takesBefore = t.integer(0, 0) == 7;
     std::vector<QString> tuples, methods;
     QByteArray values = "{";
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -399,11 +409,30 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const
             values += "NULL";
     }
     values += '}';
+    QByteArray befores = "{", known = "{";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i) {
+            befores += ',';
+            known += ',';
+        }
+        if (rows[i].before && *rows[i].before)
+            appendNumber(befores, **rows[i].before);
+        else
+            befores += "NULL";
+        known += rows[i].before ? 't' : 'f';
+    }
+    befores += '}';
+    known += '}';
     // One statement, committed on its own: the server numbers the entries in commit order among
     // every writer and sets their user and time.
     try {
-        const PgResult r = pg_->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[])",
-                                     {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values)}, context);
+        const PgResult r =
+            takesBefore ? pg_->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
+                                    {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values), QString::number(after),
+                                     QString::fromLatin1(befores), QString::fromLatin1(known)},
+                                    context)
+                        : pg_->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[])",
+                                    {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values)}, context);
         return r.integer(0, 0);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
@@ -415,10 +444,9 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, const
 }
 
 QString ServerCube::writeRefusal() const {
-    const QString function = QString::fromUtf8(pg_->identifier(kSchema) + '.' + pg_->identifier(QStringLiteral("cube_%1_commit").arg(entry_.id))) +
-                             QStringLiteral("(text, text[], text[], float8[])");
+    const QString function = QString::fromUtf8(pg_->identifier(kSchema) + '.' + pg_->identifier(QStringLiteral("cube_%1_commit").arg(entry_.id)));
     try {
-        const PgResult may = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL THEN true ELSE has_function_privilege($1, 'EXECUTE') END",
+        const PgResult may = pg_->exec("SELECT CASE WHEN to_regproc($1) IS NULL THEN true ELSE has_function_privilege(to_regproc($1), 'EXECUTE') END",
                                        {function}, QStringLiteral("write-back"));
         if (may.rows() == 1 && may.text(0, 0) == QLatin1String("t")) return QString();
         raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
@@ -557,22 +585,26 @@ void makeWriteback(PgConnection& pg, int64_t id, const QString& context) {
     const QByteArray wb = tableName(pg, id, QStringLiteral("writeback"));
     pg.command("CREATE TABLE " + wb +
                    "(id bigserial PRIMARY KEY, commit_id text NOT NULL, tuple text NOT NULL, method text NOT NULL, value float8, "
-                   "user_name text NOT NULL DEFAULT session_user, written timestamptz NOT NULL DEFAULT now())",
+                   "user_name text NOT NULL DEFAULT session_user, written timestamptz NOT NULL DEFAULT now(), "
+                   "before_value float8, before_known boolean NOT NULL DEFAULT false)",
                context);
     pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
     const QByteArray function = pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_commit").arg(id));
     pg.command(
         "CREATE FUNCTION " + function +
-            "(p_commit text, p_tuples text[], p_methods text[], p_values float8[]) RETURNS bigint "
+            "(p_commit text, p_tuples text[], p_methods text[], p_values float8[], p_after bigint, p_before float8[], p_known boolean[]) "
+            "RETURNS bigint "
             "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$\n"
             "DECLARE\n"
             "  entries integer := coalesce(array_length(p_tuples, 1), 0);\n"
             "  landed bigint;\n"
+            "  fresh boolean;\n"
             "BEGIN\n"
             "  IF coalesce(p_commit, '') = '' THEN\n"
             "    RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';\n"
             "  END IF;\n"
-            "  IF entries <> coalesce(array_length(p_methods, 1), 0) OR entries <> coalesce(array_length(p_values, 1), 0) THEN\n"
+            "  IF entries <> coalesce(array_length(p_methods, 1), 0) OR entries <> coalesce(array_length(p_values, 1), 0)\n"
+            "     OR entries <> coalesce(array_length(p_before, 1), 0) OR entries <> coalesce(array_length(p_known, 1), 0) THEN\n"
             "    RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';\n"
             "  END IF;\n"
             "  LOCK TABLE " + wb + " IN EXCLUSIVE MODE;\n"
@@ -586,14 +618,19 @@ void makeWriteback(PgConnection& pg, int64_t id, const QString& context) {
             "  IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN\n"
             "    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';\n"
             "  END IF;\n"
-            "  INSERT INTO " + wb + "(commit_id, tuple, method, value, user_name, written)\n"
-            "    SELECT p_commit, e.tuple, e.method, e.value, session_user, now()\n"
-            "    FROM unnest(p_tuples, p_methods, p_values) WITH ORDINALITY AS e(tuple, method, value, n) ORDER BY e.n;\n"
+            // What each allocation's cell held before it was worked out by the writer over the
+            // entries up to p_after: kept only when no other commit landed since.
+            "  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + wb + " w WHERE w.id > p_after);\n"
+            "  INSERT INTO " + wb + "(commit_id, tuple, method, value, user_name, written, before_value, before_known)\n"
+            "    SELECT p_commit, e.tuple, e.method, e.value, session_user, now(),\n"
+            "           CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)\n"
+            "    FROM unnest(p_tuples, p_methods, p_values, p_before, p_known) WITH ORDINALITY AS e(tuple, method, value, before, known, n)\n"
+            "    ORDER BY e.n;\n"
             "  RETURN entries;\n"
             "END\n"
             "$body$",
         context);
-    pg.command("REVOKE ALL ON FUNCTION " + function + "(text, text[], text[], float8[]) FROM PUBLIC", context);
+    pg.command("REVOKE ALL ON FUNCTION " + function + "(text, text[], text[], float8[], bigint, float8[], boolean[]) FROM PUBLIC", context);
 }
 
 // Grants every table of a new cube to the catalog's readers and its commit function to its
@@ -606,8 +643,9 @@ void grantCube(PgConnection& pg, int64_t id, const ServerCatalog& catalog, bool 
         pg.command("GRANT SELECT ON " + pg.identifier(kSchema) + '.' + pg.identifier(r.text(i, 0)) + " TO " + pg.identifier(catalog.readRole),
                    context);
     if (writeEnabled)
+        // By name: the one commit function of the cube, with the arguments its publish gave it.
         pg.command("GRANT EXECUTE ON FUNCTION " + pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_commit").arg(id)) +
-                       "(text, text[], text[], float8[]) TO " + pg.identifier(catalog.writeRole),
+                       " TO " + pg.identifier(catalog.writeRole),
                    context);
 }
 
@@ -646,9 +684,7 @@ void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {
             {catalog.publishRole}, context);
         for (int i = 0; i < functions.rows(); ++i) {
             try {
-                pg.command("DROP FUNCTION IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(functions.text(i, 0)) +
-                               "(text, text[], text[], float8[])",
-                           context);
+                pg.command("DROP FUNCTION IF EXISTS " + pg.identifier(kSchema) + '.' + pg.identifier(functions.text(i, 0)), context);
             } catch (const VtError&) {
             }
         }

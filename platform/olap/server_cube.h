@@ -69,12 +69,15 @@ public:
     // layer's error when the server cannot be read, and `missing` when the cube has no table.
     // `user` is the role that committed the entry and `written` the server's time (UTC), both set by
     // the server whatever the writer sent.
+    // `before`, when known: what an allocation's cell held before it (its net change is its value
+    // less that), recorded by the commit that wrote it.
     struct WritebackRow {
         int64_t id;
         QString tuple, method;
         std::optional<double> value;
         QString user;
         QDateTime written;
+        std::optional<std::optional<double>> before = std::nullopt;
     };
     std::vector<WritebackRow> writebackAfter(int64_t afterId, const QString& missing) const;
     // Appends rows in one transaction, in commit order among every writer, under `commitId` (a
@@ -83,7 +86,9 @@ public:
     // the commit id holds, negative when they had landed before. Raises kErrNoAccess for a person
     // who may not write back, kErrCubeGone when the cube was published again or removed, and the
     // "cannot be reached" error when the outcome is not known.
-    int64_t appendWriteback(const std::vector<WritebackRow>& rows, const QString& commitId, const QString& missing) const;
+    // The rows' `before` values were worked out over the cube's entries up to `after`: the server
+    // keeps them only when no other commit landed since (else readers work them out again).
+    int64_t appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const;
     // Empty when the connected person may write back to the cube; else the plain words that say
     // the right is lacking and whom to ask.
     QString writeRefusal() const;
@@ -107,6 +112,9 @@ private:
     int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
     mutable std::atomic<bool> gone_{false};
+    // Whether the write-back table keeps the entries' "before" (cubes published before it did not):
+    // 0 not asked yet, 1 yes, -1 no.
+    mutable std::atomic<int> keepsBefore_{0};
 };
 
 // The server cube behind a cube in memory, or null for a cube file.

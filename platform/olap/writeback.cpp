@@ -399,6 +399,16 @@ double atomShare(const CubeData&, const CalcModel& model, const CellMembers& par
     return share;
 }
 
+void workOutPendingBefores(const CubeData& data, const CalcModel& model, const Writeback& writeback) {
+    for (int j = static_cast<int>(writeback.committed.size()); j < writeback.count(); ++j) {
+        const WritebackEntry& e = writeback.at(j);
+        if (e.method != WritebackEntry::Allocation || e.before) continue;
+        const Stored stored(data, model, writeback, e.measure);
+        writeback.indexSlot.index->prefetchAllocations(data, writeback);
+        e.before = stored.before(e.cell, j);
+    }
+}
+
 std::optional<double> storedWithWriteback(const CubeData& data, const CalcModel& model, const Writeback* writeback,
                                           const CellMembers& cell, int measure) {
     static const Writeback none;

@@ -1,5 +1,6 @@
 #include "olap/writeback_store.h"
 
+#include "olap/evaluator.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
 #include "olap/olap_error.h"
@@ -113,6 +114,7 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
         }
         e.user = row.user;
         e.written = row.written.toLocalTime();
+        if (e.method == WritebackEntry::Allocation && row.before) e.before = *row.before;
         wb.committed.push_back(std::move(e));
     }
     if (!wb.pending.empty()) {
@@ -147,15 +149,22 @@ QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
     return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, const QString& commitId) {
+void workOutPendingBefores(KCubeCore& core, const Writeback& writeback) {
+    const Evaluator ev(core);
+    workOutPendingBefores(core.data(), ev.model(), writeback);
+}
+
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId) {
     const ServerCube* server = serverCubeOf(core.data());
     if (!server) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
     std::vector<ServerCube::WritebackRow> rows;
-    for (const WritebackEntry& e : entries)
-        rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e),
-                                                QString::fromLatin1(kMethods[e.method == WritebackEntry::Allocation ? 0 : 1]),
-                                                e.value, QString(), QDateTime()});
-    return server->appendWriteback(rows, commitId, writebackTableError(core.data().def.name));
+    for (const WritebackEntry& e : entries) {
+        const bool allocation = e.method == WritebackEntry::Allocation;
+        rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e), QString::fromLatin1(kMethods[allocation ? 0 : 1]), e.value,
+                                                QString(), QDateTime(),
+                                                allocation ? e.before : std::optional<std::optional<double>>()});
+    }
+    return server->appendWriteback(rows, after, commitId, writebackTableError(core.data().def.name));
 }
 
 const Writeback* KCubeCore::writeback() {

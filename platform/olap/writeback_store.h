@@ -32,7 +32,12 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core);
 // id, they land once); answers the count the server gives (negative: they had landed before).
 // Raises the table's error when the cube has no table, and the layer's error when the server cannot
 // be written (a local cube file raises "Local cube files cannot be written back").
-int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, const QString& commitId);
+// Each allocation's `before`, where known, goes with it, worked out over the cube's committed
+// entries up to `after` (the server keeps them when no other commit landed since).
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId);
+
+// Works out what the cell of each pending allocation of `writeback` (the cube's) held before it.
+void workOutPendingBefores(KCubeCore& core, const Writeback& writeback);
 
 // The entry a committed row names in a cube: false when its tuple names no cell of the cube (a
 // member or measure it does not have, a calculated member, a measure that is not a sum) or its

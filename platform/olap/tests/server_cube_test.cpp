@@ -406,6 +406,49 @@ TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
     EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 40, 1e-9);
 }
 
+// A commit keeps beside each allocation what its cell held before it, so that a reader who opens
+// the cube later need not read the facts of every cell written; kept only when no other commit
+// landed since the entries the writer had read, and readers work it out as before where it is not.
+TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCameFirst) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 520));
+    ann->CommitTrans();
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    const auto kept = [&] { return admin->exec("SELECT before_known, before_value FROM " + table + " ORDER BY id", QStringLiteral("kept")); };
+    PgResult r = kept();
+    ASSERT_EQ(r.rows(), 2);
+    EXPECT_EQ(r.text(0, 0), QStringLiteral("t"));
+    EXPECT_NEAR(r.number(0, 1), P::sales(0, 0, 0), 1e-9) << "the fact";
+    EXPECT_EQ(r.text(1, 0), QStringLiteral("t"));
+    EXPECT_NEAR(r.number(1, 1), 500, 1e-9) << "the entry before it";
+
+    // Worked out over the entries up to one that is no longer the last: the server keeps the entry
+    // without it (the commit function as a writer calls it, with what it believed).
+    auto writer = PgConnection::open(testServer());
+    const QByteArray function = QStringLiteral("vantrel.cube_%1_commit").arg(entry.id).toUtf8();
+    const QString tuple = QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(1));
+    writer->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
+                 {QStringLiteral("late"), QStringLiteral("{\"%1\"}").arg(tuple), QStringLiteral("{ALLOCATION}"), QStringLiteral("{600}"),
+                  QString::number(admin->exec("SELECT min(id) FROM " + table, QStringLiteral("first")).integer(0, 0)),
+                  QStringLiteral("{12345}"), QStringLiteral("{t}")},
+                 QStringLiteral("commit"));
+    r = kept();
+    ASSERT_EQ(r.rows(), 3);
+    EXPECT_EQ(r.text(2, 0), QStringLiteral("f"));
+    EXPECT_TRUE(r.isNull(2, 1));
+
+    // A person who opens the cube now reads the cells, and the quarter above them, as committed.
+    auto cy = adoServer(QStringLiteral("cy"));
+    EXPECT_NEAR(valueOn(cy, P::month(0), P::item(0)).toDouble(), 520, 1e-9);
+    EXPECT_NEAR(valueOn(cy, P::month(1), P::item(1)).toDouble(), 600, 1e-9);
+    EXPECT_NEAR(valueOn(cy, P::quarter(0, 0), P::category(0)).toDouble(),
+                *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) - P::sales(1, 1, 0) + 520 + 600, 1e-9);
+}
+
 // A publish of a cube people are reading leaves the old cube whole until its end: held up
 // while carrying the write-back over (a commit in progress holds the table), it lets a person open
 // and read the old cube without waiting; once it is done, the new cube reads with the entries.
