@@ -324,6 +324,19 @@ void Connection::commitPending(std::shared_ptr<AdoCube> cube) {
 
 void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
     Writeback& wb = *cube->writeback;
+    // What each pending allocation's cell holds before it, worked out over everything committed
+    // up to now (others' entries read first), so that the server keeps it beside the entry. Where
+    // that fails the entries go without it (the commit itself meets a server that went away).
+    const auto workOutBefores = [&] {
+        try {
+            syncWriteback(*cube->core, wb, true);
+            workOutPendingBefores(*cube->core, wb);
+        } catch (const VtError& e) {
+            if (e.number() == err::UserInterrupt) throw;
+        } catch (const EvalFailure&) {
+            // Entries that cannot be worked out go without it; readers meet the same.
+        }
+    };
     if (!wb.doubtfulCommit.isEmpty()) {
         // The answer to an earlier commit was lost: whether it landed is found out before
         // anything is sent again, and it is sent again under its own id, which the server writes
@@ -331,7 +344,7 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         const size_t n = std::min(wb.doubtfulEntries, wb.pending.size());
         int64_t landed = serverCubeOf(*cube->data)->commitLanded(wb.doubtfulCommit);
         if (landed == 0) {
-            workOutPendingBefores(*cube->core, wb);
+            workOutBefores();
             const std::vector<WritebackEntry> again(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
             landed = -commitWriteback(*cube->core, again, wb.serverMark, wb.doubtfulCommit);
         }
@@ -348,7 +361,7 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         wb.doubtfulAt = QDateTime::currentDateTime();
         wb.doubtfulEntries = wb.pending.size();
         try {
-            workOutPendingBefores(*cube->core, wb);
+            workOutBefores();
             commitWriteback(*cube->core, wb.pending, wb.serverMark, wb.doubtfulCommit);
         } catch (const VtError& e) {
             // Refused by the server: nothing landed. Cut off, cancelled or out of time: not known
