@@ -337,17 +337,24 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
             // Entries that cannot be worked out go without it; readers meet the same.
         }
     };
+    // Sends the first `n` pending entries under the commit id: worked out again while others
+    // commit in between, a few times, then sent without what they could not settle.
+    const auto send = [&](size_t n) {
+        for (int attempt = 0;; ++attempt) {
+            workOutBefores();
+            const std::vector<WritebackEntry> entries(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
+            const int64_t landed =
+                commitWriteback(*cube->core, entries, attempt < 3 ? wb.serverMark : ServerCube::kSendAnyway, wb.doubtfulCommit);
+            if (landed != ServerCube::kOthersCommittedSince) return landed;
+        }
+    };
     if (!wb.doubtfulCommit.isEmpty()) {
         // The answer to an earlier commit was lost: whether it landed is found out before
         // anything is sent again, and it is sent again under its own id, which the server writes
         // once even if that commit is still finishing.
         const size_t n = std::min(wb.doubtfulEntries, wb.pending.size());
         int64_t landed = serverCubeOf(*cube->data)->commitLanded(wb.doubtfulCommit);
-        if (landed == 0) {
-            workOutBefores();
-            const std::vector<WritebackEntry> again(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
-            landed = -commitWriteback(*cube->core, again, wb.serverMark, wb.doubtfulCommit);
-        }
+        if (landed == 0) landed = -send(n);
         if (landed > 0)
             notices_ << QStringLiteral("Your changes to the cube %1 committed at %2, whose answer from the OLAP server '%3' was lost, had "
                                        "reached it: they were not sent again.")
@@ -361,8 +368,7 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         wb.doubtfulAt = QDateTime::currentDateTime();
         wb.doubtfulEntries = wb.pending.size();
         try {
-            workOutBefores();
-            commitWriteback(*cube->core, wb.pending, wb.serverMark, wb.doubtfulCommit);
+            send(wb.pending.size());
         } catch (const VtError& e) {
             // Refused by the server: nothing landed. Cut off, cancelled or out of time: not known
             // until the next commit.

@@ -428,7 +428,8 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     try {
         const PgResult r =
             takesBefore ? pg_->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
-                                    {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values), QString::number(after),
+                                    {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values),
+                                     after == kSendAnyway ? QString() : QString::number(after),
                                      QString::fromLatin1(befores), QString::fromLatin1(known)},
                                     context)
                         : pg_->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[])",
@@ -438,6 +439,7 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
         if (stopsTheRead(e)) throw;
         const QString state = pg_->lastSqlState();
         if (state == QLatin1String("42501")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+        if (state == QLatin1String("VT002")) return kOthersCommittedSince;
         raiseIfGone();
         throw;
     }
@@ -621,6 +623,10 @@ void makeWriteback(PgConnection& pg, int64_t id, const QString& context) {
             // What each allocation's cell held before it was worked out by the writer over the
             // entries up to p_after: kept only when no other commit landed since.
             "  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + wb + " w WHERE w.id > p_after);\n"
+            // A writer that would rather work them out again is told so, and nothing is written.
+            "  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN\n"
+            "    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';\n"
+            "  END IF;\n"
             "  INSERT INTO " + wb + "(commit_id, tuple, method, value, user_name, written, before_value, before_known)\n"
             "    SELECT p_commit, e.tuple, e.method, e.value, session_user, now(),\n"
             "           CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)\n"

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,8 +87,12 @@ public:
     // the commit id holds, negative when they had landed before. Raises kErrNoAccess for a person
     // who may not write back, kErrCubeGone when the cube was published again or removed, and the
     // "cannot be reached" error when the outcome is not known.
-    // The rows' `before` values were worked out over the cube's entries up to `after`: the server
-    // keeps them only when no other commit landed since (else readers work them out again).
+    // The rows' `before` values were worked out over the cube's entries up to `after`. When other
+    // commits landed since, nothing is written and kOthersCommittedSince is answered: the caller
+    // works them out again, or sends them with `after` kSendAnyway, kept without them (readers
+    // work them out).
+    static constexpr int64_t kOthersCommittedSince = INT64_MIN;
+    static constexpr int64_t kSendAnyway = -1;
     int64_t appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const;
     // Empty when the connected person may write back to the cube; else the plain words that say
     // the right is lacking and whom to ask.

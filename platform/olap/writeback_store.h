@@ -33,7 +33,8 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core);
 // Raises the table's error when the cube has no table, and the layer's error when the server cannot
 // be written (a local cube file raises "Local cube files cannot be written back").
 // Each allocation's `before`, where known, goes with it, worked out over the cube's committed
-// entries up to `after` (the server keeps them when no other commit landed since).
+// entries up to `after`; when others committed since, nothing is written and
+// ServerCube::kOthersCommittedSince is answered (ServerCube::appendWriteback).
 int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId);
 
 // Works out what the cell of each pending allocation of `writeback` (the cube's) held before it.

@@ -407,8 +407,8 @@ TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
 }
 
 // A commit keeps beside each allocation what its cell held before it, so that a reader who opens
-// the cube later need not read the facts of every cell written; kept only when no other commit
-// landed since the entries the writer had read, and readers work it out as before where it is not.
+// the cube later need not read the facts of every cell written. Worked out over entries that are
+// no longer the last, it is refused; readers work out what is not kept, as before.
 TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCameFirst) {
     const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
     auto ann = adoServer(QStringLiteral("ann"));
@@ -426,16 +426,23 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
     EXPECT_EQ(r.text(1, 0), QStringLiteral("t"));
     EXPECT_NEAR(r.number(1, 1), 500, 1e-9) << "the entry before it";
 
-    // Worked out over the entries up to one that is no longer the last: the server keeps the entry
-    // without it (the commit function as a writer calls it, with what it believed).
+    // Worked out over the entries up to one that is no longer the last: the commit function, as a
+    // writer calls it, writes nothing and says so (the program works them out again); sent without
+    // that claim, the entry is kept without them.
     auto writer = PgConnection::open(testServer());
     const QByteArray function = QStringLiteral("vantrel.cube_%1_commit").arg(entry.id).toUtf8();
     const QString tuple = QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(1));
-    writer->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
-                 {QStringLiteral("late"), QStringLiteral("{\"%1\"}").arg(tuple), QStringLiteral("{ALLOCATION}"), QStringLiteral("{600}"),
-                  QString::number(admin->exec("SELECT min(id) FROM " + table, QStringLiteral("first")).integer(0, 0)),
-                  QStringLiteral("{12345}"), QStringLiteral("{t}")},
-                 QStringLiteral("commit"));
+    const auto commitBelieving = [&](const QString& after) {
+        writer->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
+                     {QStringLiteral("late"), QStringLiteral("{\"%1\"}").arg(tuple), QStringLiteral("{ALLOCATION}"), QStringLiteral("{600}"), after,
+                      QStringLiteral("{12345}"), QStringLiteral("{t}")},
+                     QStringLiteral("commit"));
+    };
+    const QString first = QString::number(admin->exec("SELECT min(id) FROM " + table, QStringLiteral("first")).integer(0, 0));
+    EXPECT_FALSE(errorOf([&] { commitBelieving(first); }).description.isEmpty());
+    EXPECT_EQ(writer->lastSqlState(), QStringLiteral("VT002"));
+    EXPECT_EQ(kept().rows(), 2) << "nothing written";
+    commitBelieving(QString());
     r = kept();
     ASSERT_EQ(r.rows(), 3);
     EXPECT_EQ(r.text(2, 0), QStringLiteral("f"));
