@@ -244,9 +244,11 @@ TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses
     // The drop-down button at the right end of the member's cell, clicked: the list offers
     // "(All)" first, ticked, then the categories with their products below them.
     auto* grid = host->grid();
-    const QRect cell = grid->visualRect(grid->model()->index(member.y() - 1, member.x() - 1));
-    const QPoint button(cell.right() - cell.height() / 2, cell.center().y());
     const auto openList = [&] {
+        // Where the button is once the window has caught up (its columns widen to their figures).
+        waitForWindow();
+        const QRect cell = grid->visualRect(grid->model()->index(member.y() - 1, member.x() - 1));
+        const QPoint button(cell.right() - cell.height() / 2, cell.center().y());
         ui::input::click(grid->viewport(), button);
         pumpEvents();
         const QList<ui::Prompt> menus = user().prompts(ui::PromptKind::PopupMenu);
