@@ -157,6 +157,7 @@ std::shared_ptr<AdoCube> Connection::openServer(const QString& name) {
     cube->writeback = loadWriteback(*cube->core);
     cube->core->setWriteback(cube->writeback);
     cube->checkedAt = QDateTime::currentMSecsSinceEpoch();
+    if (const ServerCube* server = serverCubeOf(*cube->data)) cube->changesHeard = server->connection().cubesChanged();
     return cube;
 }
 
@@ -170,11 +171,16 @@ std::shared_ptr<AdoCube> Connection::cubeNamed(const QString& name, bool askServ
     for (const auto& c : cubes_)
         if (c->name.compare(name, Qt::CaseInsensitive) == 0) {
             // A cube published again since it was opened is opened anew, with the pending
-            // entries: asked of the server at each query (one small statement).
+            // entries. The server is asked (one small statement) when it said that a cube was
+            // published or removed since the last query, and at least once a second (a publisher
+            // of an earlier version says nothing).
             const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr;
             bool gone = server && server->gone();
-            if (server && !gone && askServer) {
-                c->checkedAt = QDateTime::currentMSecsSinceEpoch();
+            const int64_t now = QDateTime::currentMSecsSinceEpoch();
+            const uint64_t heard = server && !gone && askServer ? server->connection().cubesChanged() : c->changesHeard;
+            if (server && !gone && askServer && (heard != c->changesHeard || now - c->checkedAt >= 1000)) {
+                c->checkedAt = now;
+                c->changesHeard = heard;
                 try {
                     gone = server->currentId() != server->entry().id;
                 } catch (const VtError& e) {

@@ -68,6 +68,7 @@ struct AdoCube {
     // A server cube's: when the server was last asked whether it is still the cube published
     // under its name (milliseconds since the epoch).
     int64_t checkedAt = 0;
+    uint64_t changesHeard = 0;  // the connection's count of cubes published or removed, when last asked
 };
 
 class Connection : public vt::Object {

@@ -292,7 +292,20 @@ std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts,
     return answer(*agg, static_cast<int>(slot), measure);
 }
 
-void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const {
+std::vector<FactServer::Row> FactServer::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
+    std::vector<Part> filtered = parts;
+    for (size_t p = 0; p < filtered.size(); ++p) {
+        std::vector<int>& ranks = filtered[p].ranks;
+        ranks.clear();
+        for (const std::vector<int>& cell : cells) ranks.push_back(cell[p]);
+        std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    }
+    return aggregate(filtered);
+}
+
+void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters,
+                              const std::vector<std::vector<int>>* cells) const {
     // A hierarchy's only top member (its ALL member) holds every fact: the server is not asked to
     // group by it, and its rank is 0 in every row.
     std::vector<FactServer::Part> asked;
@@ -312,7 +325,20 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
     const int measures = static_cast<int>(def.measures.size());
     const std::vector<double> initial = initialValues(def);
     std::string wideKey;
-    for (FactServer::Row& answered : factServer->aggregate(asked)) {
+    std::vector<FactServer::Row> answers;
+    if (cells) {
+        std::vector<std::vector<int>> askedCells;
+        askedCells.reserve(cells->size());
+        for (const std::vector<int>& cell : *cells) {
+            std::vector<int>& a = askedCells.emplace_back();
+            for (size_t p = 0; p < sig.hierarchy.size(); ++p)
+                if (askedAt[p] >= 0) a.push_back(cell[p]);
+        }
+        answers = factServer->aggregateCells(asked, askedCells);
+    } else {
+        answers = factServer->aggregate(asked);
+    }
+    for (FactServer::Row& answered : answers) {
         FactServer::Row& row = answered;
         std::vector<int> ranks(partCount, 0);
         for (size_t p = 0; p < partCount; ++p)
@@ -537,22 +563,64 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
             for (size_t p = 0; p < filters.size(); ++p)
                 for (size_t r = 0; r < batches[b].compactOfRank[p].size(); ++r)
                     if (batches[b].compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
-            fillFromServer(batches[b].sig, *work[b].agg, filters);
+            // Cells scattered over many members (a commit's, the entries' cells) are asked as
+            // themselves: the product of their members could hold every fact.
+            uint64_t product = 1;
+            for (const std::vector<int>& f : filters) product = f.empty() ? product : std::min<uint64_t>(product * f.size(), uint64_t(1) << 40);
+            const bool scattered = batches[b].cells.size() > 1 && product > 8 * batches[b].cells.size();
+            std::vector<std::vector<int>> cells;
+            if (scattered) {
+                // Back from compact indexes to ranks.
+                std::vector<std::vector<int>> rankOf(filters.size());
+                for (size_t p = 0; p < filters.size(); ++p) {
+                    rankOf[p].assign(batches[b].sizes[p], -1);
+                    for (int r : filters[p]) rankOf[p][batches[b].compactOfRank[p][r]] = r;
+                }
+                for (const std::vector<int>& compact : batches[b].cells) {
+                    std::vector<int>& cell = cells.emplace_back();
+                    for (size_t p = 0; p < compact.size(); ++p) cell.push_back(rankOf[p][compact[p]]);
+                }
+            }
+            fillFromServer(batches[b].sig, *work[b].agg, filters, scattered ? &cells : nullptr);
             // The cells read ahead before at this combination stay (another grid's, or the cells
-            // the write-back entries need).
-            Aggregates& fresh = *work[b].agg;
-            for (const auto& [cached, table] : cache_)
-                if (cached == batches[b].sig && table->partial && !table->wide)
-                    for (const auto& [key, slot] : table->slotOf) {
-                        if (fresh.slotOf.count(key)) continue;
-                        fresh.slotOf.emplace(key, static_cast<uint32_t>(fresh.rows.size()));
-                        fresh.rows.push_back(table->rows[slot]);
-                        fresh.values.insert(fresh.values.end(), table->values.begin() + static_cast<long>(slot) * measures,
-                                            table->values.begin() + static_cast<long>(slot + 1) * measures);
-                        fresh.counts.insert(fresh.counts.end(), table->counts.begin() + static_cast<long>(slot) * measures,
-                                            table->counts.begin() + static_cast<long>(slot + 1) * measures);
+            // the write-back entries need): the smaller table goes into the larger, so that cells
+            // read one at a time are not copied again at each.
+            std::shared_ptr<Aggregates> into = work[b].agg;
+            for (auto it = cache_.begin(); it != cache_.end(); ++it)
+                if (it->first == batches[b].sig && it->second->partial && !it->second->wide) {
+                    std::shared_ptr<Aggregates> before = std::const_pointer_cast<Aggregates>(it->second);
+                    std::shared_ptr<Aggregates> from = into;
+                    if (before->rows.size() > into->rows.size()) {
+                        // Tables of this cube's own making, shared as read-only: taken out first.
+                        cacheBytes_ -= before->bytes();
+                        cache_.erase(it);
+                        into = before;
+                    } else {
+                        from = before;
                     }
-            remember(batches[b].sig, std::move(work[b].agg));
+                    // Where both have a cell, the one just read stands.
+                    const bool fresher = from == work[b].agg;
+                    for (const auto& [key, slot] : from->slotOf) {
+                        const auto there = into->slotOf.find(key);
+                        if (there != into->slotOf.end()) {
+                            if (!fresher) continue;
+                            into->rows[there->second] = from->rows[slot];
+                            std::copy_n(from->values.begin() + static_cast<long>(slot) * measures, measures,
+                                        into->values.begin() + static_cast<long>(there->second) * measures);
+                            std::copy_n(from->counts.begin() + static_cast<long>(slot) * measures, measures,
+                                        into->counts.begin() + static_cast<long>(there->second) * measures);
+                            continue;
+                        }
+                        into->slotOf.emplace(key, static_cast<uint32_t>(into->rows.size()));
+                        into->rows.push_back(from->rows[slot]);
+                        into->values.insert(into->values.end(), from->values.begin() + static_cast<long>(slot) * measures,
+                                            from->values.begin() + static_cast<long>(slot + 1) * measures);
+                        into->counts.insert(into->counts.end(), from->counts.begin() + static_cast<long>(slot) * measures,
+                                            from->counts.begin() + static_cast<long>(slot + 1) * measures);
+                    }
+                    break;
+                }
+            remember(batches[b].sig, std::move(into));
         }
         return;
     }

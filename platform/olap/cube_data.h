@@ -84,6 +84,10 @@ public:
         std::vector<int64_t> counts;
     };
     virtual std::vector<Row> aggregate(const std::vector<Part>& parts) const = 0;
+    // The same over the given cells only, each one rank per part (the parts' `ranks` unused): a
+    // read of cells scattered over many members, which the members' product would overstate.
+    // Rows of other cells may come too and are left out by the caller.
+    virtual std::vector<Row> aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const;
 };
 
 class CubeData {
@@ -142,7 +146,10 @@ private:
     const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
     // Fills a table from the server's rows; `asked` (partial tables) keys the cells asked first.
     std::optional<double> serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key, int measure) const;
-    void fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters) const;
+    // `cells`, when given: the cells asked, as ranks per part of the signature; else every
+    // combination of `filters`.
+    void fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters,
+                        const std::vector<std::vector<int>>* cells = nullptr) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth

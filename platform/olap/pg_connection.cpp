@@ -230,12 +230,93 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
         return false;
     }
     PQclear(PQexec(fresh, "SET client_min_messages = warning"));
+    // Publishing and removing a cube say so on this channel, so that a reader
+    // need not ask at each query whether its cube is still the one published.
+    PQclear(PQexec(fresh, "LISTEN vantrel_cubes"));
+    ++cubesChanged_;  // what was said while no connection listened is not known
     if (conn_) PQfinish(conn_);
     conn_ = fresh;
     return true;
 }
 
-PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work) {
+namespace {
+
+// How long a statement's answer is waited for on the calling thread before a worker takes over.
+constexpr auto kQuickAnswer = std::chrono::milliseconds(30);
+
+// Reads the answer of the statement sent on from `sofar` (what came already): the first failure,
+// else the last result; blocks until it is whole.
+pg_result* restOfAnswer(pg_conn* c, pg_result* sofar) {
+    pg_result* kept = sofar;
+    while (pg_result* r = PQgetResult(c)) {
+        const ExecStatusType s = PQresultStatus(r);
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+            continue;
+        }
+        if (kept) PQclear(kept);
+        kept = r;
+        if (s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH) break;
+    }
+    return kept;
+}
+
+// Lets the connection go at the end of a scope, unless told it was handed on.
+struct Holding {
+    std::binary_semaphore& busy;
+    bool held = true;
+    ~Holding() {
+        if (held) busy.release();
+    }
+};
+
+}  // namespace
+
+uint64_t PgConnection::cubesChanged() {
+    if (!busy_.try_acquire()) return ++cubesChanged_;
+    const Holding holding{busy_};
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQconsumeInput(conn_) == 0) return ++cubesChanged_;
+    while (PGnotify* notice = PQnotifies(conn_)) {
+        ++cubesChanged_;
+        PQfreemem(notice);
+    }
+    return cubesChanged_;
+}
+
+int PgConnection::quickly(const std::function<int(pg_conn*)>& send, pg_result*& result) {
+    using Clock = std::chrono::steady_clock;
+    result = nullptr;
+    if (!busy_.try_acquire()) return -1;
+    Holding holding{busy_};
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQisBusy(conn_) || send(conn_) != 1) return -1;
+    const Clock::time_point until = Clock::now() + kQuickAnswer;
+    for (;;) {
+        // A connection that broke: PQgetResult says so.
+        const bool broken = PQconsumeInput(conn_) == 0;
+        while (broken || !PQisBusy(conn_)) {
+            pg_result* r = PQgetResult(conn_);
+            if (!r) return 1;
+            const ExecStatusType s = PQresultStatus(r);
+            if (result && PQresultStatus(result) == PGRES_FATAL_ERROR) {
+                PQclear(r);
+            } else {
+                if (result) PQclear(result);
+                result = r;
+            }
+            if (s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH) return 1;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+            holding.held = false;  // the worker that reads the rest lets it go
+            return 0;
+        }
+        pollfd f{PQsocket(conn_), POLLIN, 0};
+        if (f.fd < 0) return 1;
+        ::poll(&f, 1, static_cast<int>(left));
+    }
+}
+
+PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work, bool held) {
     lastSqlState_.clear();
     const auto call = std::make_shared<Call>();
     Outcome outcome;
@@ -249,7 +330,8 @@ PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& wor
     outside.what = activity.isEmpty() || connecting ? waitingFor : activity + QLatin1Char('\n') + waitingFor;
     outside.timeoutMs = PgLimits::commandSeconds() * 1000;
     outside.run = [&] {
-        std::lock_guard<std::mutex> lock(mutex_);
+        if (!held) busy_.acquire();
+        const Holding holding{busy_};
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             if (!connectLocked(*call, connectSeconds, outcome.why)) return;
         }
@@ -377,7 +459,22 @@ PgResult PgConnection::answer(const Outcome& outcome, pg_result* result, const Q
 PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, const QString& context) {
     const TextParams p(params);
     pg_result* r = nullptr;
-    const Outcome o = run([&](pg_conn* c) { r = PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); });
+    lastSqlState_.clear();
+    // Most answers come at once: read on this thread. The others are waited for as any call.
+    const int quick = quickly([&](pg_conn* c) { return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); },
+                              r);
+    if (quick == 1) {
+        Outcome o;
+        o.connected = true;
+        const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
+        return answer(o, r, context);
+    }
+    const Outcome o = run(
+        [&](pg_conn* c) {
+            r = quick == 0 ? restOfAnswer(c, r) : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0);
+        },
+        quick == 0);
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
     return answer(o, r, context);

@@ -28,10 +28,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 struct pg_conn;
@@ -128,6 +130,11 @@ public:
 
     // A name quoted as an identifier.
     QByteArray identifier(const QString& name) const;
+    // Counts the notices that a cube was published or removed on the server (any cube): a caller
+    // that saw the same count before knows nothing changed since. Counts on, without asking the
+    // server, whenever it cannot tell (the connection is in use, or was made anew and may have
+    // missed some).
+    uint64_t cubesChanged();
     // A reason fit to show: libpq's last message on one line, its sentences kept apart.
     QString reason() const;
     // "The OLAP server '<server>' cannot be reached: <reason>".
@@ -138,7 +145,14 @@ private:
     struct Outcome;
     PgConnection() = default;
     // Runs `work` on a worker with the connection made (anew when it broke) while the caller waits.
-    Outcome run(const std::function<void(pg_conn*)>& work);
+    // `held`: the caller holds the connection already (a statement it sent is on the server); the
+    // worker lets it go when done.
+    Outcome run(const std::function<void(pg_conn*)>& work, bool held = false);
+    // Sends a statement from the calling thread (`send` answers PQsendQuery's 1 or 0) and waits a
+    // moment there for its answer: 1 with the answer in `result`; 0 when it is still coming (the
+    // connection stays held, `result` holds what came: the rest is read by run(..., true)); -1 when
+    // nothing was sent (the connection was in use or broken): the statement goes by run() alone.
+    int quickly(const std::function<int(pg_conn*)>& send, pg_result*& result);
     PgResult answer(const Outcome& outcome, pg_result* result, const QString& context);
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result) const;
     [[noreturn]] void raiseCancelled() const;
@@ -148,8 +162,11 @@ private:
 
     pg_conn* conn_ = nullptr;
     QString server_;
-    std::mutex mutex_;  // one call at a time
+    // One call at a time. A call begun on the caller's thread may end on a worker, which lets the
+    // connection go: a semaphore, not a mutex.
+    std::binary_semaphore busy_{1};
     mutable QString lastSqlState_;
+    std::atomic<uint64_t> cubesChanged_{0};
 };
 
 // The keyword/value parameters libpq gets for a server text (exposed for tests of the parsing).

@@ -160,21 +160,111 @@ QByteArray rangeCondition(const QByteArray& column, const Ranges& r) {
     return out + ')';
 }
 
+// The smallest aggregation that keeps every hierarchy asked at the depth asked or below; else
+// the facts (-1), which keep every member as it is.
+int servingTable(const ServerCubeEntry& entry, const std::vector<FactServer::Part>& parts) {
+    for (size_t a = 0; a < entry.aggregations.size(); ++a) {
+        bool serves = true;
+        for (const FactServer::Part& part : parts) serves = serves && servesPart(entry.aggregations[a].levels, part.hierarchy, part.depth, part.dataOnly);
+        if (serves) return static_cast<int>(a);
+    }
+    return -1;
+}
+
+// The aggregates a read selects after its member columns: the number of fact rows, and per
+// measure its function over the values and their count.
+QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts) {
+    QByteArray select;
+    if (!facts) {
+        // The aggregation's rows carry their count of facts and of values.
+        select += "sum(f.n)";
+        for (size_t m = 0; m < functions.size(); ++m) {
+            const QByteArray c = "f.c" + n(static_cast<qint64>(m));
+            const QByteArray v = "f.m" + n(static_cast<qint64>(m));
+            const QByteArray f = functions[m] == "count" ? QByteArray("sum") : functions[m];
+            select += ", " + f + '(' + (functions[m] == "count" ? c : v) + "), sum(" + c + ')';
+        }
+    } else {
+        select += "count(*)";
+        for (size_t m = 0; m < functions.size(); ++m)
+            select += ", " + functions[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
+    }
+    return select;
+}
+
+// Reads a row's figures after its `np` member columns.
+void readFigures(const PgResult& r, int i, int np, size_t measures, FactServer::Row& row) {
+    row.rows = r.integer(i, np);
+    for (size_t m = 0; m < measures; ++m) {
+        const int c = np + 1 + 2 * static_cast<int>(m);
+        row.counts.push_back(r.integer(i, c + 1));
+        row.values.push_back(r.isNull(i, c) ? 0.0 : r.number(i, c));
+    }
+}
+
 }  // namespace
+
+std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
+    const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    for (const Part& part : parts)
+        if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
+    const int table = servingTable(entry_, parts);
+    const bool facts = table < 0;
+    // Only where the table holds each part's members themselves is a cell a row of it; else the
+    // members' product is read.
+    for (const Part& part : parts) {
+        const int kept = facts ? members_[part.hierarchy].deepest() : entry_.aggregations[table].levels[part.hierarchy];
+        if (part.depth != kept || (part.dataOnly && !facts)) return FactServer::aggregateCells(parts, cells);
+    }
+    if (parts.empty() || cells.empty()) return FactServer::aggregateCells(parts, cells);
+    const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
+    // The cells as columns of members, joined to the table: one index search each.
+    std::vector<QByteArray> columns(parts.size(), "{");
+    for (const std::vector<int>& cell : cells)
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const std::vector<int>& atDepth = members_[parts[p].hierarchy].atDepth[parts[p].depth];
+            const int rank = cell[p];
+            if (columns[p].size() > 1) columns[p] += ',';
+            columns[p] += n(rank >= 0 && rank < static_cast<int>(atDepth.size()) ? atDepth[rank] : -1);
+        }
+    QStringList params;
+    QByteArray unnest = "unnest(", names = "c(", on;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        params << QString::fromLatin1(columns[p] + '}');
+        unnest += (p ? ", $" : "$") + n(params.size()) + "::int4[]";
+        names += "a" + n(static_cast<qint64>(p)) + ", ";
+        on += (p ? " AND f.h" : "f.h") + n(parts[p].hierarchy) + " = c.a" + n(static_cast<qint64>(p));
+    }
+    const QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
+    const QByteArray sql = "SELECT c.i, " + measureColumns(functions_, facts) + " FROM " + unnest + ") WITH ORDINALITY AS " + names +
+                           "i) JOIN " + source + " f ON " + on + " GROUP BY c.i";
+    PgResult r;
+    try {
+        r = pg_->exec(sql, params, context);
+    } catch (const VtError& e) {
+        if (!stopsTheRead(e)) raiseIfGone();
+        throw;
+    }
+    std::vector<Row> rows;
+    rows.reserve(r.rows());
+    for (int i = 0; i < r.rows(); ++i) {
+        const int64_t at = r.integer(i, 0) - 1;
+        if (at < 0 || at >= static_cast<int64_t>(cells.size())) continue;
+        Row row;
+        row.ranks = cells[at];
+        readFigures(r, i, 1, functions_.size(), row);
+        if (row.rows == 0) continue;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
     for (const Part& part : parts)
         if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
-    // The smallest aggregation that keeps every hierarchy asked at the depth asked or below; else
-    // the facts, which keep every member as it is.
-    int table = -1;
-    for (size_t a = 0; a < entry_.aggregations.size() && table < 0; ++a) {
-        bool serves = true;
-        for (const Part& part : parts) serves = serves && servesPart(entry_.aggregations[a].levels, part.hierarchy, part.depth, part.dataOnly);
-        if (serves) table = static_cast<int>(a);
-    }
+    const int table = servingTable(entry_, parts);
     const bool facts = table < 0;
     QByteArray select = "SELECT ";
     QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
@@ -251,20 +341,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
     }
-    if (!facts) {
-        // The aggregation's rows carry their count of facts and of values.
-        select += "sum(f.n)";
-        for (size_t m = 0; m < functions_.size(); ++m) {
-            const QByteArray c = "f.c" + n(static_cast<qint64>(m));
-            const QByteArray v = "f.m" + n(static_cast<qint64>(m));
-            const QByteArray f = functions_[m] == "count" ? QByteArray("sum") : functions_[m];
-            select += ", " + f + '(' + (functions_[m] == "count" ? c : v) + "), sum(" + c + ')';
-        }
-    } else {
-        select += "count(*)";
-        for (size_t m = 0; m < functions_.size(); ++m)
-            select += ", " + functions_[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
-    }
+    select += measureColumns(functions_, facts);
     if (facts && lead_ >= 0 && !entry_.partitionStarts.empty()) {
         // A read within one partition reads it alone: the planner need not weigh the others.
         const int64_t seconds = second_ >= 0 ? static_cast<int64_t>(members_[second_].depth.size()) : 1;
@@ -305,13 +382,8 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             const bool of = value >= 0 && value < static_cast<int>(members.depth.size()) && members.depth[value] == parts[p].depth;
             row.ranks.push_back(of ? members.rank[value] : -1);
         }
-        row.rows = r.integer(i, np);
+        readFigures(r, i, np, functions_.size(), row);
         if (row.rows == 0) continue;
-        for (size_t m = 0; m < functions_.size(); ++m) {
-            const int c = np + 1 + 2 * static_cast<int>(m);
-            row.counts.push_back(r.integer(i, c + 1));
-            row.values.push_back(r.isNull(i, c) ? 0.0 : r.number(i, c));
-        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -339,15 +411,18 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
     // Whether the table is there, and whether it keeps each allocation's "before" (a cube published
-    // before it did has no such columns).
-    const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL, EXISTS (SELECT 1 FROM pg_attribute "
-                                 "WHERE attrelid = to_regclass($1) AND attname = 'before_known' AND NOT attisdropped)",
-                                 {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
-    if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) {
-        raiseIfGone();
-        raiseOlap(missing);
+    // before it did has no such columns): asked once.
+    if (keepsBefore_ == 0) {
+        const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL, EXISTS (SELECT 1 FROM pg_attribute "
+                                     "WHERE attrelid = to_regclass($1) AND attname = 'before_known' AND NOT attisdropped)",
+                                     {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
+        if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) {
+            raiseIfGone();
+            raiseOlap(missing);
+        }
+        keepsBefore_ = t.text(0, 1) == QLatin1String("t") ? 1 : -1;
     }
-    const bool keepsBefore = t.text(0, 1) == QLatin1String("t");
+    const bool keepsBefore = keepsBefore_ > 0;
     PgResult r;
     try {
         r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + (keepsBefore ? ", before_value, before_known" : "") + " FROM " +
@@ -835,6 +910,8 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
                  context);
         const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
         outcome.entry = entryOf(r, 0);
+        // Readers listening hear of it at the commit.
+        pg->exec("SELECT pg_notify('vantrel_cubes', $1)", {QString::number(id)}, context);
         committing = true;
         pg->command("COMMIT", context);
     } catch (const VtError& e) {
@@ -913,6 +990,7 @@ RemoveOutcome removeCube(const QString& server, const QString& catalog, const QS
             return outcome;
         }
         pg->exec("DELETE FROM vantrel.cubes WHERE id = $1", {QString::number(old->id)}, context);
+        pg->exec("SELECT pg_notify('vantrel_cubes', $1)", {QString::number(old->id)}, context);
         pg->command("COMMIT", context);
         outcome.removed = true;
     } catch (...) {

@@ -60,6 +60,7 @@ public:
     ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
                const std::vector<int>& factOrder);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
+    std::vector<Row> aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
     PgConnection& connection() const { return *pg_; }

@@ -272,6 +272,13 @@ QByteArray rangeIndexColumns(const std::vector<int>& order) {
     return out;
 }
 
+// Every member column in the fact order: the key of the B-tree that finds single cells.
+QByteArray cellIndexColumns(const std::vector<int>& order) {
+    QByteArray out;
+    for (size_t p = 0; p < order.size(); ++p) out += (p ? ", h" : "h") + n(order[p]);
+    return out;
+}
+
 // Connections of their own that run tasks side by side, each task on one connection; the first
 // failure stops the others from taking more and is raised.
 class TableWorkers {
@@ -645,6 +652,13 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
             if (lead >= 0)
                 c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
                               " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                          context);
+            // Cells scattered over the partition (a data entry sheet's, the cells of a commit) are
+            // found one index search each. The rows come in the key's order, so the build's sort
+            // finds them sorted and the index is written in one pass.
+            if (!order.empty())
+                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id).arg(p)) + " ON " + table + " (" +
+                              cellIndexColumns(order) + ')',
                           context);
             // Member columns take few values: a small sample describes them.
             c.command("SET LOCAL default_statistics_target = 20", context);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,45 @@ struct Ending {
     bool done = false;
 };
 
+// Threads kept between waits: most waits are short, and starting a thread for each would cost
+// about as much as the answer. A thread is started only when none is idle; none ever ends (the
+// pool is never destroyed, so one still waiting at exit holds nothing that goes away).
+class WorkerPool {
+public:
+    static WorkerPool& instance() {
+        static WorkerPool* pool = new WorkerPool;
+        return *pool;
+    }
+    void post(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (idle_ < jobs_.size()) std::thread([this] { serve(); }).detach();
+        else queued_.notify_one();
+    }
+
+private:
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (jobs_.empty()) {
+                ++idle_;
+                queued_.wait(lock, [&] { return !jobs_.empty(); });
+                --idle_;
+            }
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::deque<std::function<void()>> jobs_;
+    size_t idle_ = 0;
+};
+
 }  // namespace
 
 void setWaitDisplay(WaitDisplay* display) { t_display = display; }
@@ -41,12 +81,11 @@ WaitEnd waitOutside(const OutsideWork& work) {
     const auto ending = std::make_shared<Ending>();
     WaitDisplay* display = t_display;
     QAbstractEventDispatcher* dispatcher = display ? QAbstractEventDispatcher::instance() : nullptr;
-    std::thread worker([&work, ending, dispatcher] {
+    // `work` is not touched once `done` is set: the caller may return then.
+    WorkerPool::instance().post([&work, ending, dispatcher] {
         work.run();
-        {
-            std::lock_guard<std::mutex> lock(ending->mutex);
-            ending->done = true;
-        }
+        std::lock_guard<std::mutex> lock(ending->mutex);
+        ending->done = true;
         ending->ended.notify_all();
         if (dispatcher) dispatcher->wakeUp();
     });
@@ -97,7 +136,6 @@ WaitEnd waitOutside(const OutsideWork& work) {
         std::unique_lock<std::mutex> lock(ending->mutex);
         ending->ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return ending->done; });
     }
-    worker.join();
     if (personCancelled) return WaitEnd::Cancelled;
     if (timedOut) return WaitEnd::TimedOut;
     return WaitEnd::Finished;
