@@ -161,6 +161,25 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
                     }
                 }
     EXPECT_GT(compared, 1000);
+    // Cells scattered over many members, read ahead together (as a commit's cells are): each
+    // combination of depths, on a fresh open, shows the local cube's figures.
+    for (int d0 = 0; d0 < depthsOf(0); ++d0)
+        for (int d1 = 0; d1 < depthsOf(1); ++d1)
+            for (int d2 = 0; d2 < depthsOf(2); ++d2) {
+                const std::vector<int> as = membersAt(0, d0), bs = membersAt(1, d1), cs = membersAt(2, d2);
+                const size_t count = std::max({as.size(), bs.size(), cs.size()});
+                auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+                std::vector<std::vector<MemberId>> cells;
+                for (size_t i = 0; i < count; ++i)
+                    cells.push_back({MemberId{MemberId::Regular, 0, as[i % as.size()]}, MemberId{MemberId::Regular, 1, bs[(3 * i + 1) % bs.size()]},
+                                     MemberId{MemberId::Regular, 2, cs[(5 * i + 2) % cs.size()]}, MemberId{MemberId::Measure, -1, 0}});
+                prefetchCells(*remote, cells);
+                for (const auto& cell : cells) {
+                    const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+                    ASSERT_EQ(expected.status, got.status) << d0 << d1 << d2;
+                    ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << d0 << d1 << d2;
+                }
+            }
     // Cells read one at a time, each from the one partition that holds it.
     auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
     for (int a : membersAt(0, depthsOf(0) - 1))
