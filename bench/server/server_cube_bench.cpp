@@ -39,6 +39,7 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
+#include "olap/server_tables.h"
 #include "runtime/error.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace vt;
@@ -126,9 +128,14 @@ std::vector<std::vector<MemberId>> gridCells(const CubeData& cube, const GridSpe
     return cells;
 }
 
-// The first read of a grid: the cube opened, nothing of it read yet; answers seconds and the sum.
-double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total) {
+// The first read of a grid: the cube opened as a pivot table opens it (with its committed
+// write-back entries), nothing of it read yet; answers seconds and the sum, and the time the
+// opening took in `opening` when given.
+double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, double* opening = nullptr) {
+    const auto opened = Clock::now();
     auto core = KCubeCore::over(openServerCube(pg, entry), QString());
+    core->writeback();
+    if (opening) *opening = secondsSince(opened);
     const auto cells = gridCells(core->data(), g);
     const auto start = Clock::now();
     prefetchCells(*core, cells);
@@ -198,14 +205,16 @@ Published publishApart(const QString& file, const QString& server, const QString
     return out;
 }
 
-// The peak resident memory of this process (since it started its program), in bytes.
-double peakMemory() {
+// A figure of this process's memory from /proc (VmHWM: the peak since it started its program;
+// VmRSS: now), in bytes.
+double memory(const char* field = "VmHWM:") {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+        if (line.startsWith(field)) return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').value(0).toDouble() * 1024;
     return 0;
 }
+double peakMemory() { return memory(); }
 
 int publishChild(const QStringList& args) {
     CubeTables made;
@@ -214,7 +223,8 @@ int publishChild(const QStringList& args) {
     PublishProgress progress = [&, step = QString()](const QString& what, int64_t, int64_t) mutable {
         if (what == step) return;
         step = what;
-        std::fprintf(stderr, "    %7.2f s %s\n", secondsSince(start), qPrintable(what));
+        std::fprintf(stderr, "    %7.2f s %s (memory %.0f MB, peak %.0f MB)\n", secondsSince(start), qPrintable(what), memory("VmRSS:") / 1048576,
+                     peakMemory() / 1048576);
     };
     publishToServer(args[0], args[1], args[2], true, progress, &made);
     std::fprintf(stderr, "    %7.2f s done\n", secondsSince(start));
@@ -389,6 +399,12 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         cn->CommitTrans();
         const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
         report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
+        double opening = 0;
+        readGrid(pg, entry, shape.upper, total, &opening);
+        const int64_t entries =
+            pg->exec("SELECT count(*) FROM " + cubeTableName(*pg, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
+        std::printf("  opening the cube with its %lld committed entries %.3f s (for information; the grids above are read after it)\n",
+                    static_cast<long long>(entries), opening);
     }
 
     if (o.parts.contains(QStringLiteral("commit"))) {

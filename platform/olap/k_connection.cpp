@@ -91,7 +91,11 @@ KSessionRef KCube::session() {
                 open->entry().writeEnabled != now->writeEnabled)
                 core.reset();
         }
-        if (!core) adopt(KCubeCore::over(openServerCube(pg, *now), QString()));
+        if (!core) {
+            adopt(KCubeCore::over(openServerCube(pg, *now), QString()));
+            // The committed entries come with the cube, as an ADO connection's do.
+            core->writeback();
+        }
     }
     if (!core) adopt(KCubeCore::open(info_.path));
     if (state) state->catalogName = info_.catalogName;

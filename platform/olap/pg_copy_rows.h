@@ -42,6 +42,8 @@ public:
         put(qToBigEndian(std::bit_cast<quint64>(v)));
     }
     void null() { put(qToBigEndian<qint32>(-1)); }
+    // The bytes the array holds so far.
+    qsizetype size() const { return size_; }
     // The trailer, once after the last row of the COPY (when `trailer`); the rows are in the array
     // from then on.
     void end(bool trailer = true) {

@@ -33,7 +33,7 @@ constexpr int kMaxPartitions = 256;
 // The facts are spilled into this many buckets by their first two members, and sorted and sent in
 // units of whole buckets of about this many facts.
 constexpr int kBuckets = 1024;
-constexpr int64_t kUnitRows = 1 << 16;
+constexpr int64_t kUnitRows = 1 << 14;
 // Connections that make tables side by side while publishing, and readers of the cube file.
 constexpr size_t kConnections = 6;
 constexpr int kReaders = 2;
@@ -235,33 +235,44 @@ Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const 
 
 // The cells of an aggregation in binary COPY form, in the order of their keys: the members, the
 // facts each sums, and per measure its value (NULL when no fact had one) and count.
-QByteArray aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells) {
+// An aggregation's rows in COPY's binary form, handed to `put` a block of about kCopyBlock bytes at
+// a time (the first with the header, the last with the trailer), so that what they take while
+// sent does not grow with the aggregation.
+constexpr qsizetype kCopyBlock = 1 << 20;
+void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells,
+                     const std::function<void(const QByteArray&)>& put) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
     std::vector<int> members(hierarchies);
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(cells.cells()) * (2 + 8 * hierarchies + 12 + 24 * measures) + 32);
-    BinaryRows copy(out);
+    out.reserve(kCopyBlock + 4096);
+    auto copy = std::make_unique<BinaryRows>(out);
     for (uint32_t i : cells.sortedByKey()) {
         key.decode(cells.key(i), members.data());
         for (int h = 0; h < hierarchies; ++h)
             if (levels[h] < 0) members[h] = -1;
-        copy.row(hierarchies + 1 + 2 * measures);
+        copy->row(hierarchies + 1 + 2 * measures);
         for (int h = 0; h < hierarchies; ++h) {
-            if (narrow(cube, h)) copy.int2(static_cast<qint16>(members[h]));
-            else copy.int4(members[h]);
+            if (narrow(cube, h)) copy->int2(static_cast<qint16>(members[h]));
+            else copy->int4(members[h]);
         }
-        copy.int8(cells.facts(i));
+        copy->int8(cells.facts(i));
         for (int m = 0; m < measures; ++m) {
             const int64_t count = cells.count(i, m);
-            if (count == 0) copy.null();
-            else if (cube.def.measures[m].function == AggregateFunction::Count) copy.float8(static_cast<double>(count));
-            else copy.float8(cells.value(i, m));
-            copy.int8(count);
+            if (count == 0) copy->null();
+            else if (cube.def.measures[m].function == AggregateFunction::Count) copy->float8(static_cast<double>(count));
+            else copy->float8(cells.value(i, m));
+            copy->int8(count);
+        }
+        if (copy->size() >= kCopyBlock) {
+            copy->end(false);
+            put(out);
+            out.resize(0);
+            copy = std::make_unique<BinaryRows>(out, false);
         }
     }
-    copy.end();
-    return out;
+    copy->end();
+    put(out);
 }
 
 // A block range index serves the first two hierarchies of the order: the facts are sorted by
@@ -655,10 +666,11 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                           context);
             // Cells scattered over the partition (a data entry sheet's, the cells of a commit) are
             // found one index search each. The rows come in the key's order, so the build's sort
-            // finds them sorted and the index is written in one pass.
+            // finds them sorted and the index is written in one pass; facts seldom share a cell, so
+            // looking for duplicates to merge would cost the build a quarter of its time for nothing.
             if (!order.empty())
                 c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id).arg(p)) + " ON " + table + " (" +
-                              cellIndexColumns(order) + ')',
+                              cellIndexColumns(order) + ") WITH (deduplicate_items = off)",
                           context);
             // Member columns take few values: a small sample describes them.
             c.command("SET LOCAL default_statistics_target = 20", context);
@@ -678,14 +690,15 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
         std::atomic<int64_t> written{0};
         workers.run(kept.size(), [&](PgConnection& c, size_t i) {
             const CellSums& cells = aggregations.cells(kept[i]);
-            const QByteArray rows = aggregationRows(cube, key, chosen[kept[i]], cells);
             const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
             c.command("BEGIN", context);
             QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
             for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
             c.command(ddl + ')', context);
             made_(t);
-            c.copyIn("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", rows, context);
+            c.copyInStart("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", context);
+            aggregationRows(cube, key, chosen[kept[i]], cells, [&](const QByteArray& rows) { c.copyInPut(rows, context); });
+            c.copyInFinish(context);
             if (cells.cells() >= kIndexedAggregation)
                 c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
                               rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
