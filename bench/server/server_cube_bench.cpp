@@ -53,6 +53,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <random>
 
 using namespace vt;
@@ -217,6 +218,7 @@ double memory(const char* field = "VmHWM:") {
 double peakMemory() { return memory(); }
 
 int publishChild(const QStringList& args) {
+    mallopt(M_ARENA_MAX, 2);  // as vtpublish does
     CubeTables made;
     const auto start = Clock::now();
     // The steps as they go, for --verbose.

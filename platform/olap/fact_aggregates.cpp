@@ -217,6 +217,7 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
             stride *= d->member[h].size();
         }
         d->cells = stride;
+        denseBytes_ += d->cells * (8 + 16 * functions_.size());
         dense_[a] = std::move(d);
     }
 }
@@ -271,6 +272,9 @@ void AggregationBuilder::addFacts(const FactChunk& chunk) {
 }
 
 void AggregationBuilder::finish() {
+    size_t summed = 0;
+    for (const CellSums& s : sums_) summed += s.bytes();
+    peakBytes_ = denseBytes_ + summed;
     const int hierarchies = static_cast<int>(cube_.hierarchies.size());
     const size_t measures = functions_.size();
     const size_t threads = std::max(1u, std::thread::hardware_concurrency() / 2);
@@ -322,7 +326,7 @@ void AggregationBuilder::finish() {
 size_t AggregationBuilder::bytes() const {
     size_t total = 0;
     for (const CellSums& s : sums_) total += s.bytes();
-    return total;
+    return std::max(total, peakBytes_);
 }
 
 }  // namespace vt::olap

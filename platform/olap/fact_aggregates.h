@@ -79,6 +79,8 @@ public:
     // Sums the aggregations served by finer ones; call once, after the last chunk.
     void finish();
     const CellSums& cells(size_t aggregation) const { return sums_[aggregation]; }
+    // The memory the aggregations' cells take at their largest: the arrays some are summed into
+    // while the facts pass, beside the others' cells, or all their cells once finished.
     size_t bytes() const;
 
 private:
@@ -103,6 +105,8 @@ private:
     std::vector<CellSums> sums_;
     std::vector<std::unique_ptr<Dense>> dense_;          // per aggregation summed from the facts into an array
     std::vector<AggregateFunction> functions_;
+    size_t denseBytes_ = 0;  // the arrays', made before the facts come
+    size_t peakBytes_ = 0;   // what bytes() answers once finished
 };
 
 }  // namespace vt::olap

@@ -313,10 +313,12 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             }
             condition(rangeCondition(column, r));
             if (!r.exact) {
-                // "+ 0": the members are looked up among the rows the ranges leave, not one index
-                // search each.
+                // The facts' B-tree takes the members themselves, a search for each combination
+                // (a few scattered members read much less so than by their ranges). An aggregation
+                // has only its block range index: there, "+ 0" has the members looked up among the
+                // rows the ranges leave, not one index search each.
                 params << QString::fromLatin1(intArray(asked));
-                condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
+                condition((facts ? column : "(" + column + " + 0)") + " = ANY($" + n(params.size()) + "::int4[])");
             }
             continue;
         }
