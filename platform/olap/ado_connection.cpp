@@ -328,6 +328,11 @@ void Connection::commitPending(std::shared_ptr<AdoCube> cube) {
     }
 }
 
+// Times a commit is sent with what its allocations' cells held before it, while others' commits
+// land in between; then it goes without. A try costs two round trips when the others wrote
+// elsewhere (nothing is worked out again), more only when they touched the same cells.
+constexpr int kCommitTries = 10;
+
 void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
     Writeback& wb = *cube->writeback;
     // What each pending allocation's cell holds before it, worked out over everything committed
@@ -350,7 +355,7 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
             workOutBefores();
             const std::vector<WritebackEntry> entries(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
             const int64_t landed =
-                commitWriteback(*cube->core, entries, attempt < 3 ? wb.serverMark : ServerCube::kSendAnyway, wb.doubtfulCommit);
+                commitWriteback(*cube->core, entries, attempt < kCommitTries ? wb.serverMark : ServerCube::kSendAnyway, wb.doubtfulCommit);
             if (landed != ServerCube::kOthersCommittedSince) return landed;
         }
     };

@@ -244,20 +244,25 @@ namespace {
 // How long a statement's answer is waited for on the calling thread before a worker takes over.
 constexpr auto kQuickAnswer = std::chrono::milliseconds(30);
 
-// Reads the answer of the statement sent on from `sofar` (what came already): the first failure,
-// else the last result; blocks until it is whole.
-pg_result* restOfAnswer(pg_conn* c, pg_result* sofar) {
-    pg_result* kept = sofar;
-    while (pg_result* r = PQgetResult(c)) {
-        const ExecStatusType s = PQresultStatus(r);
-        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-            PQclear(r);
-            continue;
-        }
+// Takes the next result of a statement into what its answer keeps: the first failure, else the
+// last result. Answers whether the answer ends there (a COPY begins).
+bool keepResult(pg_result*& kept, pg_result* r) {
+    const ExecStatusType s = PQresultStatus(r);
+    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+        PQclear(r);
+    } else {
         if (kept) PQclear(kept);
         kept = r;
-        if (s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH) break;
     }
+    return s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH;
+}
+
+// Reads the answer of the statement sent on from `sofar` (what came already); blocks until it is
+// whole.
+pg_result* restOfAnswer(pg_conn* c, pg_result* sofar) {
+    pg_result* kept = sofar;
+    while (pg_result* r = PQgetResult(c))
+        if (keepResult(kept, r)) break;
     return kept;
 }
 
@@ -295,15 +300,7 @@ int PgConnection::quickly(const std::function<int(pg_conn*)>& send, pg_result*& 
         const bool broken = PQconsumeInput(conn_) == 0;
         while (broken || !PQisBusy(conn_)) {
             pg_result* r = PQgetResult(conn_);
-            if (!r) return 1;
-            const ExecStatusType s = PQresultStatus(r);
-            if (result && PQresultStatus(result) == PGRES_FATAL_ERROR) {
-                PQclear(r);
-            } else {
-                if (result) PQclear(result);
-                result = r;
-            }
-            if (s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH) return 1;
+            if (!r || keepResult(result, r)) return 1;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) {

@@ -204,6 +204,16 @@ void readFigures(const PgResult& r, int i, int np, size_t measures, FactServer::
 
 }  // namespace
 
+PgResult ServerCube::readCells(const QByteArray& sql, const QStringList& params, const QString& context) const {
+    try {
+        return pg_->exec(sql, params, context);
+    } catch (const VtError& e) {
+        // Tables that went away: the cube was published again or removed, said in plain words.
+        if (!stopsTheRead(e)) raiseIfGone();
+        throw;
+    }
+}
+
 std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     for (const Part& part : parts)
@@ -238,13 +248,7 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
     const QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
     const QByteArray sql = "SELECT c.i, " + measureColumns(functions_, facts) + " FROM " + unnest + ") WITH ORDINALITY AS " + names +
                            "i) JOIN " + source + " f ON " + on + " GROUP BY c.i";
-    PgResult r;
-    try {
-        r = pg_->exec(sql, params, context);
-    } catch (const VtError& e) {
-        if (!stopsTheRead(e)) raiseIfGone();
-        throw;
-    }
+    const PgResult r = readCells(sql, params, context);
     std::vector<Row> rows;
     rows.reserve(r.rows());
     for (int i = 0; i < r.rows(); ++i) {
@@ -360,14 +364,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         sql += " GROUP BY ";
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
     }
-    PgResult r;
-    try {
-        r = pg_->exec(sql, params, context);
-    } catch (const VtError& e) {
-        // Tables that went away: the cube was published again or removed, said in plain words.
-        if (!stopsTheRead(e)) raiseIfGone();
-        throw;
-    }
+    const PgResult r = readCells(sql, params, context);
     std::vector<Row> rows;
     rows.reserve(r.rows());
     const int np = static_cast<int>(parts.size());

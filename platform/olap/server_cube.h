@@ -111,6 +111,8 @@ public:
     int64_t currentId() const;
 
 private:
+    // Runs a read of cells; a failure because the cube's tables went away says so in plain words.
+    PgResult readCells(const QByteArray& sql, const QStringList& params, const QString& context) const;
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     int hierarchies_;

@@ -103,6 +103,7 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     wb.syncedAt = now;
     if (rows.empty()) return;
     QHash<QString, std::optional<MemberId>> known;  // the members the entries name, looked up once
+    const size_t before = wb.committed.size();
     wb.committed.reserve(wb.committed.size() + rows.size());
     for (const ServerCube::WritebackRow& row : rows) {
         WritebackEntry e;
@@ -118,10 +119,26 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
         wb.committed.push_back(std::move(e));
     }
     if (!wb.pending.empty()) {
-        // Entries came in before the pending ones: everything after them is worked out again.
+        // Entries came in before the pending ones: they are numbered anew. What the pending
+        // allocations' cells held is worked out again only when a new entry touches one of their
+        // cells (an allocation spread by weight can move a figure anywhere in its cell): while
+        // others commit elsewhere, a commit sent again need not read and work out anything.
         wb.indexSlot.index.reset();
+        bool touched = false;
+        try {
+            const Evaluator ev(core);
+            CellMembers common;
+            for (size_t i = before; i < wb.committed.size() && !touched; ++i)
+                for (const WritebackEntry& e : wb.pending)
+                    if (e.measure == wb.committed[i].measure && intersectCells(core.data(), ev.model(), wb.committed[i].cell, e.cell, common)) {
+                        touched = true;
+                        break;
+                    }
+        } catch (const EvalFailure&) {
+            touched = true;  // cells that cannot be compared are taken as touched
+        }
         for (const WritebackEntry& e : wb.pending) {
-            e.before.reset();
+            if (touched) e.before.reset();
             e.indexed = 0;
         }
     }
