@@ -200,6 +200,7 @@ private:
     // cells through these same sums, for entries before it only, which are in by then.
     template <typename Net>
     void extend(const CubeData& data, const Writeback& wb, const Group& g, Sums& sums, int k, const Net& net) {
+        if (sums.built == 0) sums.byKey.reserve(g.byKey.size());
         std::string key;
         while (sums.built < g.ids.size() && g.ids[sums.built] < k) {
             const int j = g.ids[sums.built];
@@ -231,6 +232,7 @@ private:
             count_ = 0;
             prefetched_ = 0;
         }
+        if (count_ == n) return;
         for (; count_ < n; ++count_) add(data, wb.at(count_), count_);
         lastMark_ = n > 0 ? wb.at(n - 1).indexed : 0;
     }
@@ -238,7 +240,10 @@ private:
     void add(const CubeData& data, const WritebackEntry& e, int id) {
         static uint64_t marks = 0;
         e.indexed = ++marks;
-        std::vector<int> hierarchy, depth;
+        std::vector<int>& hierarchy = scratchHierarchy_;
+        std::vector<int>& depth = scratchDepth_;
+        hierarchy.clear();
+        depth.clear();
         for (size_t h = 0; h < e.cell.member.size(); ++h)
             if (e.cell.member[h] >= 0) {
                 hierarchy.push_back(static_cast<int>(h));
@@ -253,12 +258,15 @@ private:
             group->hierarchy = hierarchy;
             group->depth = depth;
         }
-        std::string key;
+        std::string& key = scratchKey_;
+        key.clear();
         append(key, e.measure);
         for (int h : hierarchy) append(key, e.cell.member[h]);
         group->byKey[key].push_back(id);
         group->ids.push_back(id);
     }
+    std::vector<int> scratchHierarchy_, scratchDepth_;  // add()'s, kept to spare an allocation an entry
+    std::string scratchKey_;
 
     std::vector<std::unique_ptr<Group>> groups_;
     int count_ = 0;
