@@ -15,7 +15,7 @@
 //   - the upper grid while eight other programs read grids and commit cells against it alone
 //     (goal: at most 3x);
 //   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
-//     at most 1.2x; "none": before them, the other programs' entries already there);
+//     at most 1.2x; measured before the other programs below write theirs);
 //   - a commit of 1,600 cells against one INSERT of 1,600 rows (for information).
 // Each read is the best of three, the reference's too, taken in turns. Grids are checked against
 // their reference's sums.
@@ -364,6 +364,27 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
     }
     }
 
+    if (o.parts.contains(QStringLiteral("writeback"))) {
+        // Committed write-back: the upper grid with no entries at all, then with 10,000 (before the
+        // other programs write theirs).
+        const double none = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        auto cn = adoConnection(o.server, catalog);
+        cn->BeginTrans();
+        int added = 0;
+        const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
+        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
+            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
+        cn->CommitTrans();
+        const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
+        double opening = 0;
+        readGrid(pg, entry, shape.upper, total, &opening);
+        const int64_t entries =
+            pg->exec("SELECT count(*) FROM " + cubeTableName(*pg, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
+        std::printf("  opening the cube with its %lld committed entries %.3f s (for information; the grids above are read after it)\n",
+                    static_cast<long long>(entries), opening);
+    }
+
     if (o.parts.contains(QStringLiteral("clients"))) {
         // Eight other people reading and committing at once.
         const double alone = best([&] { return readGrid(pg, entry, shape.upper, total); });
@@ -387,26 +408,6 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         }
         std::printf("  %d other programs read and committed %d times\n", o.clients, rounds);
         report.ratio(shape, QStringLiteral("upper grid beside %1 others vs alone").arg(o.clients), busy, alone, 3.0);
-    }
-
-    if (o.parts.contains(QStringLiteral("writeback"))) {
-        // Committed write-back: the upper grid with none of this cube's entries, then with 10,000 more.
-        const double none = best([&] { return readGrid(pg, entry, shape.upper, total); });
-        auto cn = adoConnection(o.server, catalog);
-        cn->BeginTrans();
-        int added = 0;
-        const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
-        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
-            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
-        cn->CommitTrans();
-        const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
-        report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
-        double opening = 0;
-        readGrid(pg, entry, shape.upper, total, &opening);
-        const int64_t entries =
-            pg->exec("SELECT count(*) FROM " + cubeTableName(*pg, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
-        std::printf("  opening the cube with its %lld committed entries %.3f s (for information; the grids above are read after it)\n",
-                    static_cast<long long>(entries), opening);
     }
 
     if (o.parts.contains(QStringLiteral("commit"))) {
