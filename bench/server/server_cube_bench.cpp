@@ -311,11 +311,12 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
     report.ratio(shape, QStringLiteral("disk of the cube vs plain table and its indexes"), disk / 1048576, reference / 1048576, 2.0, "MB");
 
     // Reads.
-    auto best = [&](auto&& f) {
+    auto bestOf = [&](int runs, auto&& f) {
         double t = INFINITY;
-        for (int i = 0; i < o.runs; ++i) t = std::min(t, f());
+        for (int i = 0; i < runs; ++i) t = std::min(t, f());
         return t;
     };
+    auto best = [&](auto&& f) { return bestOf(o.runs, f); };
     double total = 0, refTotal = 0, summaryTotal = 0;
     if (o.parts.contains(QStringLiteral("reads"))) {
     const QByteArray upperFacts = sql.upperOverFacts(shape.upper), upperSummary = sql.upperOverSummary(shape.upper);
@@ -367,7 +368,11 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
     if (o.parts.contains(QStringLiteral("writeback"))) {
         // Committed write-back: the upper grid with no entries at all, then with 10,000 (before the
         // other programs write theirs).
-        const double none = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        // The two reads come before and after a commit and differ by a few milliseconds, on a
+        // machine others share: each is the best of two more runs than the other reads; the
+        // connection that committed is closed before the second.
+        const int runs = o.runs > 1 ? o.runs + 2 : o.runs;
+        const double none = bestOf(runs, [&] { return readGrid(pg, entry, shape.upper, total); });
         auto cn = adoConnection(o.server, catalog);
         cn->BeginTrans();
         int added = 0;
@@ -375,7 +380,8 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
             if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
         cn->CommitTrans();
-        const double with = best([&] { return readGrid(pg, entry, shape.upper, total); });
+        cn.reset();
+        const double with = bestOf(runs, [&] { return readGrid(pg, entry, shape.upper, total); });
         report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
         double opening = 0;
         readGrid(pg, entry, shape.upper, total, &opening);

@@ -1,10 +1,12 @@
 #include "olap/writeback.h"
 
+#include "olap/tuple_numbers.h"
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
-#include <string>
-#include <unordered_map>
 
 namespace vt::olap {
 
@@ -70,27 +72,30 @@ public:
     Found find(const CubeData& data, const Writeback& wb, const CellMembers& cell, int measure, int k, const Net& net) {
         update(data, wb);
         Found out;
-        std::string key;
         for (const auto& group : groups_) {
             Group& g = *group;
-            std::vector<int> depths;
-            if (summable(data, g, cell, depths)) {
-                Sums& sums = sumsFor(g, measure, depths);
-                extend(data, wb, g, sums, k, net);
-                key.clear();
+            // depths_ and key_ are scratch: extend() can come back here for an entry's net change,
+            // so each is used either before it or after it, never across it.
+            if (summable(data, g, cell)) {
+                Sums& sums = sumsFor(g, measure, depths_);
+                extend(data, g, sums, k, net);
+                key_.clear();
                 for (size_t p = 0; p < g.hierarchy.size(); ++p)
-                    if (depths[p] >= 0) append(key, cell.member[g.hierarchy[p]]);
-                const auto it = sums.byKey.find(key);
-                if (it == sums.byKey.end()) continue;
-                const auto& running = it->second;
-                const auto at = std::lower_bound(running.begin(), running.end(), k, [](const auto& r, int id) { return r.first < id; });
-                if (at == running.begin()) continue;
-                out.sum += std::prev(at)->second;
+                    if (sums.depth[p] >= 0) key_.push_back(cell.member[g.hierarchy[p]]);
+                const int n = sums.keys.find(key_.data());
+                if (n < 0) continue;
+                const Running& running = sums.running[static_cast<size_t>(n)];
+                if (running.firstId >= k) continue;
+                double sum = running.first;
+                const auto at =
+                    std::lower_bound(running.more.begin(), running.more.end(), k, [](const auto& r, int id) { return r.first < id; });
+                if (at != running.more.begin()) sum = std::prev(at)->second;
+                out.sum += sum;
                 out.touched = true;
                 continue;
             }
-            key.clear();
-            append(key, measure);
+            key_.clear();
+            key_.push_back(measure);
             bool keyed = true;
             for (size_t p = 0; p < g.hierarchy.size() && keyed; ++p) {
                 const int h = g.hierarchy[p];
@@ -99,24 +104,30 @@ public:
                     keyed = false;
                     break;
                 }
-                const std::vector<MemberData>& members = data.hierarchies[h].members;
-                if (members[m].depth < g.depth[p]) {
+                const Tree& t = tree(data, h);
+                if (t.depth[m] < g.depth[p]) {
                     keyed = false;
                     break;
                 }
-                while (members[m].depth > g.depth[p]) m = members[m].parent;
-                append(key, m);
+                key_.push_back(t.ancestor(m, g.depth[p]));
             }
             if (keyed) {
-                const auto it = g.byKey.find(key);
-                if (it != g.byKey.end()) out.candidates.insert(out.candidates.end(), it->second.begin(), it->second.end());
+                keyGroup(g);
+                const int n = g.keys.find(key_.data());
+                if (n >= 0) {
+                    const std::vector<int>& ids = g.entriesOf[static_cast<size_t>(n)];
+                    out.candidates.insert(out.candidates.end(), ids.begin(), ids.end());
+                }
             } else {
-                for (const auto& [k2, ids] : g.byKey) out.candidates.insert(out.candidates.end(), ids.begin(), ids.end());
+                out.candidates.insert(out.candidates.end(), g.ids.begin(), g.ids.end());
             }
         }
         std::sort(out.candidates.begin(), out.candidates.end());
         return out;
     }
+
+    // Takes in the entries not seen yet (reading a cell does it too).
+    void follow(const CubeData& data, const Writeback& wb) { update(data, wb); }
 
     // Reads at once the stored values of the cells the allocations among entries not seen yet
     // write: what each one's net change starts from. Read one by one they would each be a
@@ -138,24 +149,53 @@ public:
 private:
     // Running net changes of a group's entries of one measure, by the members of their cells at
     // the depths of a cell read (-1: a hierarchy the cell leaves out).
+    // The running sums of one key: the first entry's kept apart, since most keys have one.
+    struct Running {
+        int firstId = 0;
+        double first = 0;
+        std::vector<std::pair<int, double>> more;  // entry, running sum
+    };
     struct Sums {
         int measure = 0;
         std::vector<int> depth;
-        std::unordered_map<std::string, std::vector<std::pair<int, double>>> byKey;  // entry, running sum
-        size_t built = 0;  // the group's entries gone through
+        TupleNumbers keys;             // members at those depths
+        std::vector<Running> running;  // by key
+        size_t built = 0;              // the group's entries gone through
     };
     struct Group {
         std::vector<int> hierarchy, depth;
-        std::unordered_map<std::string, std::vector<int>> byKey;  // measure and members -> entries
-        std::vector<int> ids;                                     // every entry, in order
+        std::vector<int> ids;       // every entry, in order
+        std::vector<int> measures;  // theirs, and their members in `hierarchy` (as many each), in
+        std::vector<int> members;   // that order: read in one sweep
+        // Their net changes where known when they came (increments; allocations whose "before"
+        // came with them), else NaN.
+        std::vector<double> nets;
+        // The entries by measure and members, made when a cell first needs them (a grid of cells
+        // above the entries never does).
+        TupleNumbers keys;
+        std::vector<std::vector<int>> entriesOf;
+        size_t keyed = 0;  // the entries of ids in keys
         std::vector<std::unique_ptr<Sums>> sums;
     };
 
-    static void append(std::string& key, int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void keyGroup(Group& g) {
+        const size_t width = g.hierarchy.size();
+        for (; g.keyed < g.ids.size(); ++g.keyed) {
+            const int id = g.ids[g.keyed];
+            groupKey_.clear();
+            groupKey_.push_back(g.measures[g.keyed]);
+            groupKey_.insert(groupKey_.end(), g.members.begin() + static_cast<ptrdiff_t>(g.keyed * width),
+                             g.members.begin() + static_cast<ptrdiff_t>((g.keyed + 1) * width));
+            const int n = g.keys.add(groupKey_.data());
+            if (static_cast<size_t>(n) == g.entriesOf.size()) g.entriesOf.emplace_back();
+            g.entriesOf[static_cast<size_t>(n)].push_back(id);
+        }
+    }
 
     // Whether every entry of the group lies wholly inside `cell` or apart from it, and the cell's
-    // depth in each of the group's hierarchies.
-    static bool summable(const CubeData& data, const Group& g, const CellMembers& cell, std::vector<int>& depths) {
+    // depth in each of the group's hierarchies (in depths_).
+    bool summable(const CubeData& data, const Group& g, const CellMembers& cell) {
+        std::vector<int>& depths = depths_;
         depths.assign(g.hierarchy.size(), -1);
         for (size_t h = 0; h < cell.member.size(); ++h) {
             if (cell.member[h] < 0) continue;
@@ -172,7 +212,7 @@ private:
                 continue;
             }
             const size_t p = static_cast<size_t>(at - g.hierarchy.begin());
-            const int depth = data.hierarchies[h].members[cell.member[h]].depth;
+            const int depth = tree(data, static_cast<int>(h)).depth[cell.member[h]];
             if (depth > g.depth[p]) return false;
             depths[p] = depth;
         }
@@ -190,36 +230,38 @@ private:
     static Sums& sumsFor(Group& g, int measure, const std::vector<int>& depths) {
         for (const auto& s : g.sums)
             if (s->measure == measure && s->depth == depths) return *s;
-        g.sums.push_back(std::make_unique<Sums>());
-        g.sums.back()->measure = measure;
-        g.sums.back()->depth = depths;
+        auto sums = std::make_unique<Sums>();
+        sums->measure = measure;
+        sums->depth = depths;
+        sums->keys = TupleNumbers(static_cast<size_t>(std::count_if(depths.begin(), depths.end(), [](int d) { return d >= 0; })));
+        g.sums.push_back(std::move(sums));
         return *g.sums.back();
     }
 
     // Adds the group's entries before `k` to the running sums. An entry's net change may read
     // cells through these same sums, for entries before it only, which are in by then.
     template <typename Net>
-    void extend(const CubeData& data, const Writeback& wb, const Group& g, Sums& sums, int k, const Net& net) {
-        if (sums.built == 0) sums.byKey.reserve(g.byKey.size());
-        std::string key;
+    void extend(const CubeData& data, const Group& g, Sums& sums, int k, const Net& net) {
+        if (sums.built == 0) sums.running.reserve(g.ids.size());
         while (sums.built < g.ids.size() && g.ids[sums.built] < k) {
             const int j = g.ids[sums.built];
-            const WritebackEntry& e = wb.at(j);
-            if (e.measure != sums.measure) {
+            if (g.measures[sums.built] != sums.measure) {
                 ++sums.built;
                 continue;
             }
-            const double change = net(j);
-            key.clear();
-            for (size_t p = 0; p < g.hierarchy.size(); ++p) {
-                if (sums.depth[p] < 0) continue;
-                const std::vector<MemberData>& members = data.hierarchies[g.hierarchy[p]].members;
-                int m = e.cell.member[g.hierarchy[p]];
-                while (members[m].depth > sums.depth[p]) m = members[m].parent;
-                append(key, m);
+            const double known = g.nets[sums.built];
+            const double change = std::isnan(known) ? net(j) : known;
+            extendKey_.clear();
+            const int* members = g.members.data() + sums.built * g.hierarchy.size();
+            for (size_t p = 0; p < g.hierarchy.size(); ++p)
+                if (sums.depth[p] >= 0) extendKey_.push_back(tree(data, g.hierarchy[p]).ancestor(members[p], sums.depth[p]));
+            const int n = sums.keys.add(extendKey_.data());
+            if (static_cast<size_t>(n) == sums.running.size()) {
+                sums.running.push_back(Running{j, change, {}});
+            } else {
+                Running& running = sums.running[static_cast<size_t>(n)];
+                running.more.emplace_back(j, (running.more.empty() ? running.first : running.more.back().second) + change);
             }
-            auto& running = sums.byKey[key];
-            running.emplace_back(j, (running.empty() ? 0.0 : running.back().second) + change);
             ++sums.built;
         }
     }
@@ -229,6 +271,7 @@ private:
         const bool extends = count_ > 0 && count_ <= n && wb.at(count_ - 1).indexed == lastMark_;
         if (!extends) {
             groups_.clear();
+            lastGroup_ = nullptr;
             count_ = 0;
             prefetched_ = 0;
         }
@@ -240,33 +283,62 @@ private:
     void add(const CubeData& data, const WritebackEntry& e, int id) {
         static uint64_t marks = 0;
         e.indexed = ++marks;
-        std::vector<int>& hierarchy = scratchHierarchy_;
-        std::vector<int>& depth = scratchDepth_;
+        std::vector<int>& hierarchy = addHierarchy_;
+        std::vector<int>& depth = addDepth_;
         hierarchy.clear();
         depth.clear();
         for (size_t h = 0; h < e.cell.member.size(); ++h)
             if (e.cell.member[h] >= 0) {
                 hierarchy.push_back(static_cast<int>(h));
-                depth.push_back(data.hierarchies[h].members[e.cell.member[h]].depth);
+                depth.push_back(tree(data, static_cast<int>(h)).depth[e.cell.member[h]]);
             }
-        Group* group = nullptr;
-        for (const auto& g : groups_)
-            if (g->hierarchy == hierarchy && g->depth == depth) group = g.get();
+        // Entries come in runs at one depth: the last one's group first.
+        Group* group = lastGroup_ && lastGroup_->hierarchy == hierarchy && lastGroup_->depth == depth ? lastGroup_ : nullptr;
+        for (size_t i = 0; !group && i < groups_.size(); ++i)
+            if (groups_[i]->hierarchy == hierarchy && groups_[i]->depth == depth) group = groups_[i].get();
         if (!group) {
             groups_.push_back(std::make_unique<Group>());
             group = groups_.back().get();
             group->hierarchy = hierarchy;
             group->depth = depth;
+            group->keys = TupleNumbers(hierarchy.size() + 1);
         }
-        std::string& key = scratchKey_;
-        key.clear();
-        append(key, e.measure);
-        for (int h : hierarchy) append(key, e.cell.member[h]);
-        group->byKey[key].push_back(id);
         group->ids.push_back(id);
+        group->measures.push_back(e.measure);
+        group->nets.push_back(e.method == WritebackEntry::Increment ? e.value
+                              : e.before                            ? e.value - e.before->value_or(0)
+                                                                    : std::numeric_limits<double>::quiet_NaN());
+        for (int h : hierarchy) group->members.push_back(e.cell.member[h]);
+        lastGroup_ = group;
     }
-    std::vector<int> scratchHierarchy_, scratchDepth_;  // add()'s, kept to spare an allocation an entry
-    std::string scratchKey_;
+    // A hierarchy's parents and depths side by side, in arrays small enough to stay in the cache
+    // while thousands of entries are gone through (its members are much larger).
+    struct Tree {
+        std::vector<int> parent, depth;
+        int ancestor(int m, int at) const {
+            while (depth[static_cast<size_t>(m)] > at) m = parent[static_cast<size_t>(m)];
+            return m;
+        }
+    };
+    const Tree& tree(const CubeData& data, int h) {
+        if (trees_.size() != data.hierarchies.size()) trees_.assign(data.hierarchies.size(), Tree{});
+        Tree& t = trees_[static_cast<size_t>(h)];
+        const std::vector<MemberData>& members = data.hierarchies[static_cast<size_t>(h)].members;
+        if (t.depth.size() != members.size()) {
+            t.parent.resize(members.size());
+            t.depth.resize(members.size());
+            for (size_t m = 0; m < members.size(); ++m) {
+                t.parent[m] = members[m].parent;
+                t.depth[m] = members[m].depth;
+            }
+        }
+        return t;
+    }
+    std::vector<Tree> trees_;
+
+    // Scratch kept to spare an allocation a cell or an entry.
+    std::vector<int> addHierarchy_, addDepth_, depths_, key_, extendKey_, groupKey_;
+    Group* lastGroup_ = nullptr;
 
     std::vector<std::unique_ptr<Group>> groups_;
     int count_ = 0;
@@ -415,6 +487,11 @@ void workOutPendingBefores(const CubeData& data, const CalcModel& model, const W
         writeback.indexSlot.index->prefetchAllocations(data, writeback);
         e.before = stored.before(e.cell, j);
     }
+}
+
+void indexWriteback(const CubeData& data, const Writeback& writeback) {
+    if (!writeback.indexSlot.index) writeback.indexSlot.index = std::make_shared<WritebackIndex>();
+    writeback.indexSlot.index->follow(data, writeback);
 }
 
 std::optional<double> storedWithWriteback(const CubeData& data, const CalcModel& model, const Writeback* writeback,

@@ -91,6 +91,10 @@ public:
 std::optional<double> storedWithWriteback(const CubeData& data, const CalcModel& model, const Writeback* writeback,
                                           const CellMembers& cell, int measure);
 
+// Brings the index of `writeback`'s entries by the cells they write up to date, as a first read
+// would: done as entries arrive, it is not left to the read of a grid.
+void indexWriteback(const CubeData& data, const Writeback& writeback);
+
 // Works out what the cell of each pending allocation of `writeback` held before it (its
 // `before`), reading the cells it needs at once: a commit records them beside the entries.
 void workOutPendingBefores(const CubeData& data, const CalcModel& model, const Writeback& writeback);

@@ -142,6 +142,7 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
             e.indexed = 0;
         }
     }
+    indexWriteback(core.data(), wb);
 }
 
 std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
