@@ -87,9 +87,11 @@ public:
                 const Running& running = sums.running[static_cast<size_t>(n)];
                 if (running.firstId >= k) continue;
                 double sum = running.first;
-                const auto at =
-                    std::lower_bound(running.more.begin(), running.more.end(), k, [](const auto& r, int id) { return r.first < id; });
-                if (at != running.more.begin()) sum = std::prev(at)->second;
+                if (running.more >= 0) {
+                    const auto& more = sums.more[static_cast<size_t>(running.more)];
+                    const auto at = std::lower_bound(more.begin(), more.end(), k, [](const auto& r, int id) { return r.first < id; });
+                    if (at != more.begin()) sum = std::prev(at)->second;
+                }
                 out.sum += sum;
                 out.touched = true;
                 continue;
@@ -149,17 +151,18 @@ public:
 private:
     // Running net changes of a group's entries of one measure, by the members of their cells at
     // the depths of a cell read (-1: a hierarchy the cell leaves out).
-    // The running sums of one key: the first entry's kept apart, since most keys have one.
+    // The running sums of one key: the first entry's; the others', as most keys have none, apart.
     struct Running {
         int firstId = 0;
+        int more = -1;  // in Sums::more
         double first = 0;
-        std::vector<std::pair<int, double>> more;  // entry, running sum
     };
     struct Sums {
         int measure = 0;
         std::vector<int> depth;
         TupleNumbers keys;             // members at those depths
         std::vector<Running> running;  // by key
+        std::vector<std::vector<std::pair<int, double>>> more;  // entry, running sum
         size_t built = 0;              // the group's entries gone through
     };
     struct Group {
@@ -257,10 +260,15 @@ private:
                 if (sums.depth[p] >= 0) extendKey_.push_back(tree(data, g.hierarchy[p]).ancestor(members[p], sums.depth[p]));
             const int n = sums.keys.add(extendKey_.data());
             if (static_cast<size_t>(n) == sums.running.size()) {
-                sums.running.push_back(Running{j, change, {}});
+                sums.running.push_back(Running{j, -1, change});
             } else {
                 Running& running = sums.running[static_cast<size_t>(n)];
-                running.more.emplace_back(j, (running.more.empty() ? running.first : running.more.back().second) + change);
+                if (running.more < 0) {
+                    running.more = static_cast<int>(sums.more.size());
+                    sums.more.emplace_back();
+                }
+                auto& more = sums.more[static_cast<size_t>(running.more)];
+                more.emplace_back(j, (more.empty() ? running.first : more.back().second) + change);
             }
             ++sums.built;
         }
