@@ -149,14 +149,14 @@ public:
     }
 
 private:
-    // Running net changes of a group's entries of one measure, by the members of their cells at
-    // the depths of a cell read (-1: a hierarchy the cell leaves out).
     // The running sums of one key: the first entry's; the others', as most keys have none, apart.
     struct Running {
         int firstId = 0;
         int more = -1;  // in Sums::more
         double first = 0;
     };
+    // Running net changes of a group's entries of one measure, by the members of their cells at
+    // the depths of a cell read (-1: a hierarchy the cell leaves out).
     struct Sums {
         int measure = 0;
         std::vector<int> depth;
