@@ -233,12 +233,12 @@ Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const 
     return out;
 }
 
-// The cells of an aggregation in binary COPY form, in the order of their keys: the members, the
-// facts each sums, and per measure its value (NULL when no fact had one) and count.
-// An aggregation's rows in COPY's binary form, handed to `put` a block of about kCopyBlock bytes at
-// a time (the first with the header, the last with the trailer), so that what they take while
-// sent does not grow with the aggregation.
 constexpr qsizetype kCopyBlock = 1 << 20;
+
+// The cells of an aggregation in binary COPY form, in the order of their keys: the members, the
+// facts each sums, and per measure its value (NULL when no fact had one) and count. Handed to
+// `put` a block of about kCopyBlock bytes at a time (the first with the header, the last with the
+// trailer), so that what they take while sent does not grow with the aggregation.
 void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells,
                      const std::function<void(const QByteArray&)>& put) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());

@@ -225,6 +225,15 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
     EXPECT_EQ(entries.number(0, 1), 500);
     EXPECT_EQ(entries.text(0, 2), QStringLiteral("t")) << "the server's time";
 
+    {
+        // The reader sees the writer's entry at its cell and in the totals above it.
+        AsRole reader(readerRole());
+        auto cn = adoServer(server, catalog);
+        EXPECT_DOUBLE_EQ(salesOn(cn, PlanCube::month(0), PlanCube::item(0)), 500);
+        EXPECT_DOUBLE_EQ(salesOn(cn, PlanCube::quarter(0, 0), PlanCube::item(0)), 500 + PlanCube::sales(1, 0, 0) + PlanCube::sales(2, 0, 0));
+        EXPECT_DOUBLE_EQ(salesOn(cn, PlanCube::month(0), PlanCube::category(0)), 500 + PlanCube::sales(0, 1, 0));
+    }
+
     // Access taken away.
     EXPECT_EQ(vtpublish({QStringLiteral("revoke"), server, catalog, readerRole()}).code, 0);
     AsRole reader(readerRole());
