@@ -44,6 +44,15 @@ protected:
         const auto& r = ui::User::instance().record();
         return r.isEmpty() ? QString() : r.last().title + QStringLiteral(": ") + r.last().text;
     }
+    // A cube model made an application cube of this name: its archive in the store, and the
+    // fixture's cube file and fact database beside the store under its name.
+    void installModel(const CubeRef& cube, const QString& name) {
+        const QString archive = testkit::freshFolder(name.toLower()) + QLatin1Char('/') + name + QStringLiteral(".vtc");
+        cube->Save(archive, false);
+        applicationStore().addItem(storePath, name, archive, 1);
+        copyFile(fx.cubePath, fx.folder + QLatin1Char('/') + name + QStringLiteral(".cub"));
+        copyFile(fx.database, fx.folder + QLatin1Char('/') + name + QStringLiteral(".vtf"));
+    }
 };
 
 TEST_F(WizardPagesTest, StartsOnTheWelcomePageWithItsTexts) {
@@ -171,11 +180,7 @@ TEST_F(WizardPagesTest, ACubeThatCannotBeUsedKeepsTheCubePage) {
     auto dim = std::make_shared<Dimension>();
     dim->setName(QStringLiteral("Product"));
     cube->addDimension(dim);
-    const QString archive = testkit::freshFolder(QStringLiteral("bare")) + QStringLiteral("/Bare.vtc");
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Bare"), archive, 1);
-    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Bare.cub"));
-    copyFile(fx.database, fx.folder + QStringLiteral("/Bare.vtf"));
+    installModel(cube, QStringLiteral("Bare"));
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Bare"));
     user().answerMsgBox(ui::vbOK);
@@ -240,11 +245,7 @@ TEST_F(WizardPagesTest, TheMeasuresEntryStaysInRows) {
     cube->loadFromCube(false, fx.cubePath, QStringLiteral("MSOLAP.2"), QString(), QString());
     cube->dimensionByName(QStringLiteral("Accounts"))->setActingAsMeasures(true);
     cube->setName(QStringLiteral("Acting"));
-    const QString archive = testkit::freshFolder(QStringLiteral("acting")) + QStringLiteral("/Acting.vtc");
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Acting"), archive, 1);
-    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Acting.cub"));
-    copyFile(fx.database, fx.folder + QStringLiteral("/Acting.vtf"));
+    installModel(cube, QStringLiteral("Acting"));
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Acting"));
     click(1);
@@ -349,11 +350,7 @@ TEST_F(WizardPagesTest, UnderAnAllLevelAMemberBelowItMustBeTicked) {
     auto product =
         modeltest::addDimensionWithLevels(cube, QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Category")});
     product[0]->addMember(modeltest::newMember(QStringLiteral("Fruit")));
-    const QString archive = testkit::freshFolder(QStringLiteral("geo")) + QStringLiteral("/Geo.vtc");
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Geo"), archive, 1);
-    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Geo.cub"));
-    copyFile(fx.database, fx.folder + QStringLiteral("/Geo.vtf"));
+    installModel(cube, QStringLiteral("Geo"));
 
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Geo"));
