@@ -163,6 +163,17 @@ private:
     std::vector<MemberRef> subtree();
     void doSetName(const QString& v);
     void doSetParent(const MemberRef& aParent);
+    // The steps of doSetParent: the checks before anything moves (a refusal changes nothing), the
+    // hierarchy the member moves in, then the move from no parent or from another parent.
+    void refuseBelowItself(const Member* aParent) const;
+    HierarchyRef moveTarget(const MemberRef& aParent, const LevelRef& home, LevelRef& parentLevel) const;
+    // Refuses a move whose new paths, name among the new siblings or levels (down to topDepth, the
+    // moved member's new depth, and the depths below it) are taken.
+    void refuseNewPlace(const MemberRef& aParent, int topDepth, const vt::level* parentLevel, Hierarchy& target,
+                        const std::vector<MemberRef>& moving) const;
+    void moveUnderFirstParent(const MemberRef& aParent, bool onLevel, const std::vector<MemberRef>& moving);
+    void moveToOtherParent(const MemberRef& aParent, Member& oldParent, const HierarchyRef& target,
+                           const std::vector<MemberRef>& moving);
     // A member on no level given its first parent: placed on the level below the parent's.
     void placeBelow(const MemberRef& aParent);
     // Takes the member off its level and out of its hierarchy's index; it then has no level.

@@ -55,6 +55,21 @@ void refuseTakenChildName(const Hierarchy& h, const Member* parent, const QStrin
     if (holder && !holder->marked()) refuseTakenChildName(parent, name);
 }
 
+// Refuses to add a level at depth d of `h` under its usual name, "Level <d>", when a level has it.
+void refuseTakenLevelName(Hierarchy& h, int d) {
+    if (h.levels().contains(model::keyOf(QStringLiteral("Level %1").arg(d))))
+        raiseError(err::DuplicateKey, QStringLiteral("The hierarchy %1 has no level at depth %2, and the name Level %2 is taken")
+                                          .arg(h.name())
+                                          .arg(d));
+}
+
+// Adds the level at depth d of `h` that a move needs, named "Level <d>".
+void addNumberedLevel(Hierarchy& h, int d) {
+    auto added = std::make_shared<vt::level>();
+    added->setName(QStringLiteral("Level %1").arg(d));
+    h.addLevel(added);
+}
+
 }  // namespace
 
 void Member::setName(const QString& v) {
@@ -145,21 +160,51 @@ void Member::leaveLevel() {
 }
 
 void Member::doSetParent(const MemberRef& aParent) {
-    const MemberRef self = shared_from_this();
+    const MemberRef self = shared_from_this();  // kept while the old parent lets go of it
     const MemberRef oldParent = parent();
     if (!aParent && !oldParent) return;
-
-    // A member cannot go below itself.
-    for (const Member* p = aParent.get(); p; p = p->pathParent())
-        if (p == this)
-            raiseError(err::InvalidProcedureCall,
-                       QStringLiteral("%1 cannot be placed below itself").arg(fullPathI()));
+    refuseBelowItself(aParent.get());
 
     const LevelRef home = level();
     if (!oldParent && !home) return placeBelow(aParent);
     if (oldParent) requireObject(home);
-    HierarchyRef target;
     LevelRef parentLevel;
+    const HierarchyRef target = moveTarget(aParent, home, parentLevel);
+
+    // The member, with the members below it when it already sits on a level.
+    const std::vector<MemberRef> moving = home ? subtree() : std::vector<MemberRef>{self};
+    for (const MemberRef& m : moving) m->setMarked(true);
+    const auto unmark = markMoving(moving);
+    const int topDepth = !aParent ? 1 : oldParent ? aParent->realDepth() + 1 : parentLevel->depth() + 1;
+    refuseNewPlace(aParent, topDepth, parentLevel.get(), *target, moving);
+
+    // The dimension each member has now, for those the move cannot place.
+    std::vector<DimensionRef> dimensions;
+    dimensions.reserve(moving.size());
+    for (const MemberRef& m : moving) dimensions.push_back(m->Dimension());
+    if (aParent) dimensions.front() = aParent->Dimension();
+
+    if (!oldParent)
+        moveUnderFirstParent(aParent, home != nullptr, moving);
+    else
+        moveToOtherParent(aParent, *oldParent, target, moving);
+
+    // A placed member has its level's dimension. One the move could not place has its new parent's
+    // (the moved member) or keeps its own (the members below it).
+    for (size_t i = 0; i < moving.size(); ++i) {
+        const MemberRef& m = moving[i];
+        if (!m->homeLevel() && m->Dimension() != dimensions[i]) m->setDimension(dimensions[i]);
+    }
+}
+
+void Member::refuseBelowItself(const Member* aParent) const {
+    for (const Member* p = aParent; p; p = p->pathParent())
+        if (p == this)
+            raiseError(err::InvalidProcedureCall, QStringLiteral("%1 cannot be placed below itself").arg(fullPathI()));
+}
+
+HierarchyRef Member::moveTarget(const MemberRef& aParent, const LevelRef& home, LevelRef& parentLevel) const {
+    HierarchyRef target;
     if (aParent) {
         parentLevel = aParent->level();
         requireObject(parentLevel);
@@ -168,14 +213,12 @@ void Member::doSetParent(const MemberRef& aParent) {
         target = home->Hierarchy();
     }
     requireObject(target);
+    return target;
+}
 
-    // The member, with the members below it when it already sits on a level.
-    const std::vector<MemberRef> moving = home ? subtree() : std::vector<MemberRef>{self};
-    for (const MemberRef& m : moving) m->setMarked(true);
-    const auto unmark = markMoving(moving);
-
-    // Check the new place before anything moves: the new paths must be free, and every level the
-    // move needs must exist or be addable.
+void Member::refuseNewPlace(const MemberRef& aParent, int topDepth, const vt::level* parentLevel, Hierarchy& target,
+                            const std::vector<MemberRef>& moving) const {
+    // The new paths must be free.
     model::PathText oldTop;
     model::chainText(this, oldTop);
     QString newTop;
@@ -186,7 +229,6 @@ void Member::doSetParent(const MemberRef& aParent) {
     } else {
         newTop = QLatin1Char('[') + name_ + QLatin1Char(']');
     }
-    const int topDepth = !aParent ? 1 : oldParent ? aParent->realDepth() + 1 : parentLevel->depth() + 1;
     QHash<const Member*, int> below;  // steps from the moved member down to each member of the subtree
     int deepest = topDepth;
     for (size_t i = 0; i < moving.size(); ++i) {
@@ -194,77 +236,58 @@ void Member::doSetParent(const MemberRef& aParent) {
         const int steps = i == 0 ? 0 : below.value(m->pathParent()) + 1;
         below.insert(m, steps);
         deepest = std::max(deepest, topDepth + steps);
-        refuseTaken(*target, pathAfterMove(m, oldTop, newTop));
+        refuseTaken(target, pathAfterMove(m, oldTop, newTop));
     }
+    // And the name among the new siblings.
     if (aParent) {
-        if (aParent->filed_ && aParent->homeLevel() == parentLevel.get())
-            refuseTakenChildName(*target, aParent.get(), name_);
+        if (aParent->filed_ && aParent->homeLevel() == parentLevel)
+            refuseTakenChildName(target, aParent.get(), name_);
         else
             refuseTakenChildName(aParent.get(), name_);
     }
-    for (int d = target->levelCount() + 1; d <= deepest; ++d) {
-        if (target->levels().contains(model::keyOf(QStringLiteral("Level %1").arg(d))))
-            raiseError(err::DuplicateKey,
-                       QStringLiteral("The hierarchy %1 has no level at depth %2, and the name Level %2 is taken")
-                           .arg(target->name())
-                           .arg(d));
-    }
+    // Every level the move needs must exist or be addable.
+    for (int d = target.levelCount() + 1; d <= deepest; ++d) refuseTakenLevelName(target, d);
+}
 
-    // The dimension each member has now, for those the move cannot place.
-    std::vector<DimensionRef> dimensions;
-    dimensions.reserve(moving.size());
-    for (const MemberRef& m : moving) dimensions.push_back(m->Dimension());
-    const DimensionRef parentDimension = aParent ? aParent->Dimension() : nullptr;
-
-    if (!oldParent) {
-        if (home) {
-            for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
-                const MemberRef& m = *it;
-                m->setTag(m->fullPathI());
-                m->leaveLevel();
-            }
+void Member::moveUnderFirstParent(const MemberRef& aParent, bool onLevel, const std::vector<MemberRef>& moving) {
+    if (onLevel) {
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
+            const MemberRef& m = *it;
+            m->setTag(m->fullPathI());
+            m->leaveLevel();
         }
-        aParent->listChild(self);
+    }
+    aParent->listChild(shared_from_this());
+    parentIsUp_ = true;
+    if (extrasPtr()) extrasPtr()->parent.reset();
+    // Each member on the level below its parent's, added when the hierarchy has none there.
+    for (const MemberRef& m : moving) {
+        const Member* p = m->pathParent();
+        requireObject(p);
+        const LevelRef pl = p->level();
+        requireObject(pl);
+        const HierarchyRef h = pl->Hierarchy();
+        requireObject(h);
+        const int d = pl->depth() + 1;
+        if (!h->levelAt(d)) addNumberedLevel(*h, d);
+        const LevelRef place = h->levelAt(d);
+        requireObject(place);
+        place->addMember(m);
+    }
+}
+
+void Member::moveToOtherParent(const MemberRef& aParent, Member& oldParent, const HierarchyRef& target,
+                               const std::vector<MemberRef>& moving) {
+    for (auto it = moving.rbegin(); it != moving.rend(); ++it) (*it)->leaveLevel();
+    oldParent.unlistChild(this, false);
+    if (aParent) {
+        aParent->listChild(shared_from_this());
         parentIsUp_ = true;
-        if (extrasPtr()) extrasPtr()->parent.reset();
-        for (const MemberRef& m : moving) {
-            const Member* p = m->pathParent();
-            requireObject(p);
-            const LevelRef pl = p->level();
-            requireObject(pl);
-            const HierarchyRef h = pl->Hierarchy();
-            requireObject(h);
-            const int d = pl->depth() + 1;
-            if (!h->levelAt(d)) {
-                auto added = std::make_shared<vt::level>();
-                added->setName(QStringLiteral("Level %1").arg(d));
-                h->addLevel(added);
-            }
-            const LevelRef place = h->levelAt(d);
-            requireObject(place);
-            place->addMember(m);
-        }
     } else {
-        for (auto it = moving.rbegin(); it != moving.rend(); ++it) (*it)->leaveLevel();
-        oldParent->unlistChild(this, false);
-        if (aParent) {
-            aParent->listChild(self);
-            parentIsUp_ = true;
-        } else {
-            parentIsUp_ = false;
-        }
-        if (extrasPtr()) extrasPtr()->parent.reset();
-        for (const MemberRef& m : moving) m->validateLevel(target);
+        parentIsUp_ = false;
     }
-
-    // A placed member has its level's dimension. One the move could not place has its new parent's
-    // (the moved member) or keeps its own (the members below it).
-    for (size_t i = 0; i < moving.size(); ++i) {
-        const MemberRef& m = moving[i];
-        if (m->home_) continue;
-        const DimensionRef wanted = i == 0 && aParent ? parentDimension : dimensions[i];
-        if (m->Dimension() != wanted) m->setDimension(wanted);
-    }
+    if (extrasPtr()) extrasPtr()->parent.reset();
+    for (const MemberRef& m : moving) m->validateLevel(target);
 }
 
 void Member::placeBelow(const MemberRef& aParent) {
@@ -292,15 +315,8 @@ void Member::placeBelow(const MemberRef& aParent) {
     if (!aParent->filed_ || aParent->homeLevel() != parentLevel.get()) refuseTakenChildName(aParent.get(), name_);
     const int d = parentLevel->depth() + 1;
     if (!target->levelAt(d)) {
-        const QString levelName = QStringLiteral("Level %1").arg(d);
-        if (target->levels().contains(model::keyOf(levelName)))
-            raiseError(err::DuplicateKey,
-                       QStringLiteral("The hierarchy %1 has no level at depth %2, and the name Level %2 is taken")
-                           .arg(target->name())
-                           .arg(d));
-        auto added = std::make_shared<vt::level>();
-        added->setName(levelName);
-        target->addLevel(added);
+        refuseTakenLevelName(*target, d);
+        addNumberedLevel(*target, d);
     }
     const DimensionRef parentDimension = aParent->Dimension();
     aParent->listChild(self);

@@ -16,10 +16,7 @@
 
 #include "cubebuild/cub_file.h"
 #include "model/cube.h"
-#include "model/dimension.h"
-#include "model/hierarchy.h"
-#include "model/level.h"
-#include "model/member.h"
+#include "model/testing/model_builders.h"
 #include "olap/k_connection.h"
 #include "olap/k_metadata.h"
 #include "olap/k_session.h"
@@ -43,32 +40,14 @@ const int kMembers[5] = {40, 120, 250, 24, 12};  // members per dimension: the m
 QString memberName(int dim, int i) { return QStringLiteral("D%1 member %2").arg(dim + 1).arg(i); }
 
 CubeRef makeModel() {
-    auto cube = std::make_shared<Cube>();
-    cube->setName(QStringLiteral("Bench"));
-    auto dimension = [&](const QString& name, int type, const QStringList& members) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
-        cube->addDimension(d);
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
-        auto l = std::make_shared<level>();
-        l->setName(name + QStringLiteral("Level"));
-        h->addLevel(l);
-        for (const QString& m : members) {
-            auto member = std::make_shared<Member>();
-            member->setName(m);
-            l->addMember(member);
-        }
-    };
-    dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("M1"), QStringLiteral("M2")});
+    std::vector<modeltest::FlatDimension> dimensions{
+        {QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("M1"), QStringLiteral("M2")}}};
     for (int d = 0; d < 5; ++d) {
         QStringList names;
         for (int i = 0; i < kMembers[d]; ++i) names << memberName(d, i);
-        dimension(QStringLiteral("D%1").arg(d + 1), DIMENSION_TYPE_CATEGORY, names);
+        dimensions.push_back({QStringLiteral("D%1").arg(d + 1), DIMENSION_TYPE_CATEGORY, names});
     }
-    return cube;
+    return modeltest::flatCube(QStringLiteral("Bench"), dimensions);
 }
 
 void writeInput(const QString& path, const QString& bare, int lines) {

@@ -9,6 +9,7 @@
 #include "model/level.h"
 #include "ui/windows.h"
 #include "ui/cube_picture.h"
+#include "ui/tool_pictures.h"
 
 #include <QImage>
 #include <QPainter>
@@ -22,15 +23,9 @@ constexpr int kMinHeight = 3255;
 
 // ----- pictures -----
 
-QImage blank(int size) {
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 // A cube seen from a corner.
 QImage cubePicture(int size) {
-    QImage img = blank(size);
+    QImage img = ui::blankPicture(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size / 16.0;
@@ -42,7 +37,7 @@ QImage cubePicture(int size) {
 
 // An axis with ticks: a dimension.
 QImage dimensionPicture() {
-    QImage img = blank(16);
+    QImage img = ui::blankPicture(16);
     QPainter p(&img);
     p.setPen(QPen(QColor(0, 110, 60), 2));
     p.drawLine(2, 13, 14, 13);
@@ -54,7 +49,7 @@ QImage dimensionPicture() {
 
 // Three boxes joined as a small tree: a hierarchy.
 QImage hierarchyPicture() {
-    QImage img = blank(16);
+    QImage img = ui::blankPicture(16);
     QPainter p(&img);
     p.setPen(QPen(QColor(90, 60, 20), 1));
     p.drawLine(7, 5, 7, 8);
@@ -70,51 +65,33 @@ QImage hierarchyPicture() {
 
 // A bar indented by the level's depth, with the depth written small.
 QImage levelImage(int depth) {
-    QImage img = blank(16);
+    QImage img = ui::blankPicture(16);
     QPainter p(&img);
     const int indent = std::min(depth - 1, 6);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(60, 120, 200));
     p.drawRect(indent, 6, 16 - indent - 1, 4);
-    p.setPen(QColor(20, 20, 20));
-    QFont f = p.font();
-    f.setPixelSize(7);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 6), Qt::AlignLeft | Qt::AlignTop, QString::number(depth));
+    ui::drawDepthNumber(p, depth, Qt::AlignLeft, QColor(20, 20, 20));
     return img;
 }
 
 // The toolbar's pictures, drawn in colour or in grey.
 QImage toolPicture(const QString& key, bool enabled) {
-    QImage img = blank(16);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = enabled ? QColor(20, 60, 160) : QColor(160, 160, 160);
-    p.setPen(QPen(ink, 2));
-    p.setBrush(ink);
-    if (key == QLatin1String("UP")) {
-        p.drawPolygon(QPolygonF({{8, 2}, {14, 9}, {2, 9}}));
-        p.drawLine(8, 9, 8, 14);
-    } else if (key == QLatin1String("DOWN")) {
-        p.drawPolygon(QPolygonF({{8, 14}, {14, 7}, {2, 7}}));
-        p.drawLine(8, 2, 8, 7);
-    } else if (key == QLatin1String("DELETE")) {
-        p.setPen(QPen(enabled ? QColor(190, 20, 20) : ink, 2));
-        p.drawLine(3, 3, 13, 13);
-        p.drawLine(13, 3, 3, 13);
-    } else if (key == QLatin1String("PROPERTIES")) {
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(3, 2, 10, 12);
-        p.drawLine(5, 6, 11, 6);
-        p.drawLine(5, 10, 11, 10);
-    } else if (key == QLatin1String("ACTIONS")) {
-        p.drawPolygon(QPolygonF({{9, 1}, {3, 9}, {8, 9}, {6, 15}, {13, 6}, {8, 6}}));
-    } else {  // ZOOM
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(2, 2, 8, 8));
-        p.drawLine(9, 9, 14, 14);
-    }
-    return img;
+    if (key == QLatin1String("UP")) return ui::toolPicture(ui::ToolPicture::Up, enabled);
+    if (key == QLatin1String("DOWN")) return ui::toolPicture(ui::ToolPicture::Down, enabled);
+    if (key == QLatin1String("DELETE")) return ui::toolPicture(ui::ToolPicture::Delete, enabled);
+    if (key == QLatin1String("PROPERTIES"))
+        return ui::toolPicture(enabled, [](QPainter& p, const QColor&) {
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(3, 2, 10, 12);
+            p.drawLine(5, 6, 11, 6);
+            p.drawLine(5, 10, 11, 10);
+        });
+    if (key == QLatin1String("ACTIONS"))
+        return ui::toolPicture(enabled, [](QPainter& p, const QColor&) {
+            p.drawPolygon(QPolygonF({{9, 1}, {3, 9}, {8, 9}, {6, 15}, {13, 6}, {8, 6}}));
+        });
+    return ui::toolPicture(ui::ToolPicture::Zoom, enabled);
 }
 
 const char* const kButtonKeys[] = {"UP", "DOWN", "DELETE", "PROPERTIES", "ACTIONS", "ZOOM"};

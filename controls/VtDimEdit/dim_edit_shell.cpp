@@ -6,6 +6,7 @@
 
 #include "model/dimension.h"
 #include "model/hierarchy.h"
+#include "ui/tool_pictures.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,32 +18,22 @@ namespace {
 constexpr int kMinWidth = 2010;
 constexpr int kMinHeight = 2000;
 
-QImage blank(int size) {
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 // A member at a depth: a dot indented by the depth, the depth written small.
 QImage memberPicture(int depth) {
-    QImage img = blank(16);
+    QImage img = ui::blankPicture(16);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const int indent = std::min(depth - 1, 8);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromHsv((depth * 37) % 360, 150, 200));
     p.drawEllipse(QRectF(indent, 6, 7, 7));
-    p.setPen(QColor(30, 30, 30));
-    QFont f = p.font();
-    f.setPixelSize(7);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 6), Qt::AlignRight | Qt::AlignTop, QString::number(depth));
+    ui::drawDepthNumber(p, depth, Qt::AlignRight, QColor(30, 30, 30));
     return img;
 }
 
 // The header picture: three stacked bars, a dimension's members.
 QImage headerPicture() {
-    QImage img = blank(32);
+    QImage img = ui::blankPicture(32);
     QPainter p(&img);
     p.setPen(QPen(QColor(20, 60, 120), 1));
     const QColor fills[] = {QColor(90, 130, 210), QColor(130, 170, 230), QColor(170, 200, 240)};
@@ -55,38 +46,18 @@ QImage headerPicture() {
 
 // Toolbar pictures 1 to 8 (1 up, 2 down, 3 delete, 5 zoom, 8 collective names), in colour or grey.
 QImage toolPicture(int index, bool enabled) {
-    QImage img = blank(16);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = enabled ? QColor(20, 60, 160) : QColor(160, 160, 160);
-    p.setPen(QPen(ink, 2));
-    p.setBrush(ink);
     switch (index) {
-    case 1:
-        p.drawPolygon(QPolygonF({{8, 2}, {14, 9}, {2, 9}}));
-        p.drawLine(8, 9, 8, 14);
-        break;
-    case 2:
-        p.drawPolygon(QPolygonF({{8, 14}, {14, 7}, {2, 7}}));
-        p.drawLine(8, 2, 8, 7);
-        break;
-    case 3:
-        p.setPen(QPen(enabled ? QColor(190, 20, 20) : ink, 2));
-        p.drawLine(3, 3, 13, 13);
-        p.drawLine(13, 3, 3, 13);
-        break;
-    case 5:
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(2, 2, 8, 8));
-        p.drawLine(9, 9, 14, 14);
-        break;
+    case 1: return ui::toolPicture(ui::ToolPicture::Up, enabled);
+    case 2: return ui::toolPicture(ui::ToolPicture::Down, enabled);
+    case 3: return ui::toolPicture(ui::ToolPicture::Delete, enabled);
+    case 5: return ui::toolPicture(ui::ToolPicture::Zoom, enabled);
     case 8:
-        p.setBrush(Qt::NoBrush);
-        for (int y = 3; y <= 12; y += 4) p.drawLine(3, y, 13, y);
-        break;
-    default: break;
+        return ui::toolPicture(enabled, [](QPainter& p, const QColor&) {
+            p.setBrush(Qt::NoBrush);
+            for (int y = 3; y <= 12; y += 4) p.drawLine(3, y, 13, y);
+        });
+    default: return ui::blankPicture(16);
     }
-    return img;
 }
 
 }  // namespace

@@ -214,7 +214,28 @@ private:
     bool pvFieldExists(const QString& aField, const sheet::PivotTableRef& aPVTable);
 
     // ----- pivot table creation (create_pivot.cpp, pivot_fields.cpp)
+    // What a run of CreatePivot holds while it makes the table.
+    struct PivotRun {
+        QString localCube;  // the cube file the table reads, unless it is a server's
+        sheet::WorkbookRef wb;
+        sheet::WorksheetRef ws;
+        sheet::RangeRef startCell;
+        sheet::PivotCacheRef cache;
+        sheet::PivotTableRef table;
+    };
     bool CreatePivot();
+    // The steps of CreatePivot: the checks of the place chosen (each refusal told), then the table
+    // made with its chart, totals, fields and formats, then the run's state let go of.
+    bool pivotCanBeMade(PivotRun& run);
+    bool makePivot(PivotRun& run);
+    void showPivotProgress();
+    QString addPivotTable(PivotRun& run);  // the table's name
+    void addPivotChart(const PivotRun& run);
+    void hideSubtotals(const sheet::PivotTableRef& table);
+    void setDecimalPlaces(const sheet::PivotTableRef& table);
+    // The hidden sheet that marks a workbook holding a table of the wizard's.
+    void markPivotWorkbook(const sheet::WorkbookRef& wb, const sheet::WorksheetRef& ws);
+    void endPivotRun(PivotRun& run);
     QString connectionString(const QString& localCubePath) const;
     QString pivotCubeName() const;
     void placeDimensions(const sheet::PivotTableRef& table, int listIndex, int orientation, int treeKind);

@@ -1,6 +1,10 @@
 #pragma once
-// Builders of small cube models for tests: a dimension in a cube, a hierarchy, a level, and
-// members at the top of a level or under a parent (a caption only when one is given).
+// Builders of small cube models for tests and benchmarks: a dimension in a cube, a hierarchy, a
+// level, and members at the top of a level or under a parent (a caption only when one is given);
+// a dimension with its hierarchy and levels at once; a whole cube of flat dimensions.
+//
+//   const CubeRef cube = modeltest::flatCube("Sales", {{"Measures", DIMENSION_TYPE_MEASURES, {"Sales", "Units"}},
+//                                                      {"Product", DIMENSION_TYPE_CATEGORY, {"Apples", "Pears"}}});
 
 #include "model/cube.h"
 #include "model/dimension.h"
@@ -8,8 +12,11 @@
 #include "model/level.h"
 #include "model/member.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace vt::modeltest {
 
@@ -52,6 +59,33 @@ inline MemberRef addChild(const MemberRef& parent, const QString& name, const QS
     MemberRef m = newMember(name, caption);
     m->setParent(parent);
     return m;
+}
+
+// A dimension with one hierarchy of its own name holding levels of these names, top first; the
+// levels.
+inline QList<LevelRef> addDimensionWithLevels(const CubeRef& cube, const QString& name, int32_t type, const QStringList& levels) {
+    const HierarchyRef h = addHierarchy(addDimension(cube, name, type), name);
+    QList<LevelRef> out;
+    for (const QString& l : levels) out << addLevel(h, l);
+    return out;
+}
+
+// A dimension of a flat cube: one level, "<name>Level", whose members are all top members.
+struct FlatDimension {
+    QString name;
+    int32_t type = DIMENSION_TYPE_CATEGORY;
+    QStringList members;
+};
+
+// A cube of flat dimensions, in their order.
+inline CubeRef flatCube(const QString& name, const std::vector<FlatDimension>& dimensions) {
+    auto cube = std::make_shared<Cube>();
+    cube->setName(name);
+    for (const FlatDimension& d : dimensions) {
+        const LevelRef l = addDimensionWithLevels(cube, d.name, d.type, {d.name + QStringLiteral("Level")}).front();
+        for (const QString& m : d.members) addTop(l, m);
+    }
+    return cube;
 }
 
 }  // namespace vt::modeltest

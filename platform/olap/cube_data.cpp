@@ -68,6 +68,31 @@ struct CubeData::Aggregates {
             ++counts[slot * measures + m];
         }
     }
+    // A new slot, empty: no rows, each measure at the value its function starts from.
+    void addSlot(const std::vector<double>& initial) {
+        rows.push_back(0);
+        values.insert(values.end(), initial.begin(), initial.end());
+        counts.resize(counts.size() + initial.size(), 0);
+    }
+    // The cells of another sparse table of the same signature added to this one's; where both have
+    // a cell, `from`'s replaces this one's when `overwrite` holds.
+    void takeCells(const Aggregates& from, bool overwrite, int measures) {
+        const auto at = [measures](size_t s) { return static_cast<long>(s) * measures; };
+        for (const auto& [key, slot] : from.slotOf) {
+            const auto there = slotOf.find(key);
+            if (there != slotOf.end()) {
+                if (!overwrite) continue;
+                rows[there->second] = from.rows[slot];
+                std::copy_n(from.values.begin() + at(slot), measures, values.begin() + at(there->second));
+                std::copy_n(from.counts.begin() + at(slot), measures, counts.begin() + at(there->second));
+                continue;
+            }
+            slotOf.emplace(key, static_cast<uint32_t>(rows.size()));
+            rows.push_back(from.rows[slot]);
+            values.insert(values.end(), from.values.begin() + at(slot), from.values.begin() + at(slot + 1));
+            counts.insert(counts.end(), from.counts.begin() + at(slot), from.counts.begin() + at(slot + 1));
+        }
+    }
 };
 
 namespace {
@@ -141,6 +166,11 @@ void CubeData::prepare() {
     cacheBytes_ = 0;
 }
 
+uint64_t CubeData::radixAt(int hierarchy, int depth) const {
+    const std::vector<int>& counts = depthCounts_[hierarchy];
+    return depth < static_cast<int>(counts.size()) ? static_cast<uint64_t>(std::max(counts[depth], 1)) : 1;
+}
+
 const std::vector<int>& CubeData::rankAtDepth(int hierarchy, int depth, bool dataOnly) const {
     const QString key = QStringLiteral("%1/%2/%3").arg(hierarchy).arg(depth).arg(dataOnly ? 1 : 0);
     auto it = rankCache_.find(key);
@@ -193,8 +223,7 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
     for (size_t p = 0; p < parts; ++p) {
         ranks[p] = &rankAtDepth(sig.hierarchy[p], sig.depth[p], sig.dataOnly[p]);
         rowMembers[p] = factMembers[sig.hierarchy[p]].data();
-        const auto& counts = depthCounts_[sig.hierarchy[p]];
-        const uint64_t r = sig.depth[p] < static_cast<int>(counts.size()) ? std::max(counts[sig.depth[p]], 1) : 1;
+        const uint64_t r = radixAt(sig.hierarchy[p], sig.depth[p]);
         agg->radix.push_back(r);
         if (cells > std::numeric_limits<uint64_t>::max() / r) overflow = true;
         cells *= r;
@@ -249,11 +278,7 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
                 slot = it->second;
                 added = isNew;
             }
-            if (added) {
-                agg->rows.push_back(0);
-                agg->values.insert(agg->values.end(), initial.begin(), initial.end());
-                agg->counts.resize(agg->counts.size() + measures, 0);
-            }
+            if (added) agg->addSlot(initial);
         }
         agg->add(*this, slot, row);
     }
@@ -278,13 +303,10 @@ std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts,
         agg->partial = true;
         agg->dense = false;
     }
-    const int measures = static_cast<int>(def.measures.size());
     const std::vector<double> initial = initialValues(def);
     const auto slot = static_cast<uint32_t>(agg->rows.size());
     agg->slotOf.emplace(key, slot);
-    agg->rows.push_back(0);
-    agg->values.insert(agg->values.end(), initial.begin(), initial.end());
-    agg->counts.resize(agg->counts.size() + measures, 0);
+    agg->addSlot(initial);
     std::vector<std::vector<int>> filters;
     for (const CellMember& c : parts) filters.push_back({depthRank_[c.hierarchy][c.member]});
     fillFromServer(sig, *agg, filters);
@@ -348,8 +370,7 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
         wideKey.clear();
         bool fits = true;
         for (size_t p = 0; p < partCount; ++p) {
-            const auto& counts = depthCounts_[sig.hierarchy[p]];
-            const uint64_t radix = sig.depth[p] < static_cast<int>(counts.size()) ? std::max(counts[sig.depth[p]], 1) : 1;
+            const uint64_t radix = radixAt(sig.hierarchy[p], sig.depth[p]);
             if (row.ranks[p] < 0 || static_cast<uint64_t>(row.ranks[p]) >= radix) fits = false;
             if (agg.wide)
                 Aggregates::appendRank(wideKey, row.ranks[p]);
@@ -365,9 +386,7 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
                 agg.wideSlotOf.emplace(wideKey, static_cast<uint32_t>(slot));
             else
                 agg.slotOf.emplace(key, static_cast<uint32_t>(slot));
-            agg.rows.push_back(0);
-            agg.values.insert(agg.values.end(), initial.begin(), initial.end());
-            agg.counts.resize(agg.counts.size() + measures, 0);
+            agg.addSlot(initial);
         }
         const size_t at = static_cast<size_t>(slot) * measures;
         agg.rows[slot] += row.rows;
@@ -400,13 +419,17 @@ bool CubeData::signatureOf(std::vector<CellMember>& parts, Signature& sig) const
 bool CubeData::cellKey(const std::vector<CellMember>& parts, uint64_t& key) const {
     key = 0;
     for (const CellMember& c : parts) {
-        const auto& counts = depthCounts_[c.hierarchy];
-        const int depth = hierarchies[c.hierarchy].members[c.member].depth;
-        const uint64_t radix = depth < static_cast<int>(counts.size()) ? std::max(counts[depth], 1) : 1;
+        const uint64_t radix = radixAt(c.hierarchy, hierarchies[c.hierarchy].members[c.member].depth);
         if (key > (std::numeric_limits<uint64_t>::max() - radix) / radix) return false;
         key = key * radix + static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]);
     }
     return true;
+}
+
+bool CubeData::fullTableKept(const Signature& sig) const {
+    for (const auto& [cached, table] : cache_)
+        if (cached == sig && !table->partial) return true;
+    return false;
 }
 
 std::optional<double> CubeData::answer(const Aggregates& agg, int slot, int measure) const {
@@ -437,15 +460,9 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         // On a server a table of every cell of a fine combination (leaves by leaves) is not worth
         // its transfer: a cell read alone is asked alone, and kept with the others read so.
         uint64_t cells = 1;
-        for (size_t p = 0; p < parts.size() && cells <= kServerTableCells; ++p) {
-            const auto& counts = depthCounts_[parts[p].hierarchy];
-            const int depth = sig.depth[p];
-            cells *= depth < static_cast<int>(counts.size()) ? std::max(counts[depth], 1) : 1;
-        }
+        for (size_t p = 0; p < parts.size() && cells <= kServerTableCells; ++p) cells *= radixAt(parts[p].hierarchy, sig.depth[p]);
         uint64_t key = 0;
-        bool full = false;
-        for (const auto& [cached, table] : cache_) full = full || (cached == sig && !table->partial);
-        if (!full && cells > kServerTableCells && cellKey(parts, key)) return serverCell(parts, sig, key, measure);
+        if (!fullTableKept(sig) && cells > kServerTableCells && cellKey(parts, key)) return serverCell(parts, sig, key, measure);
     }
     const auto agg = aggregatesFor(sig);
     uint64_t key = 0;
@@ -460,195 +477,199 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
     return answer(*agg, agg->slot(key, wideKey), measure);
 }
 
+// The cells a prefetch asks at one signature: each part's asked ranks numbered compactly, so that a
+// cell is a small number and a fact row is placed by one table look-up per part.
+struct CubeData::PrefetchBatch {
+    Signature sig;
+    std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
+    std::vector<int> sizes;                       // [part]: compact indexes in use
+    std::vector<std::vector<int>> cells;          // the asked cells as compact indexes per part
+    std::vector<uint64_t> keys;                   // their keys in full tables
+
+    // Adds a cell, its parts in signature order, numbering the ranks not asked before.
+    void add(const std::vector<int>& ranks, uint64_t key) {
+        std::vector<int> cell(ranks.size());
+        for (size_t p = 0; p < ranks.size(); ++p) {
+            int& c = compactOfRank[p][ranks[p]];
+            if (c < 0) c = sizes[p]++;
+            cell[p] = c;
+        }
+        cells.push_back(std::move(cell));
+        keys.push_back(key);
+    }
+    // The ranks asked of each part, in rank order.
+    std::vector<std::vector<int>> askedRanks() const {
+        std::vector<std::vector<int>> filters(compactOfRank.size());
+        for (size_t p = 0; p < filters.size(); ++p)
+            for (size_t r = 0; r < compactOfRank[p].size(); ++r)
+                if (compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
+        return filters;
+    }
+    // Cells scattered over many members (a commit's, the entries' cells): the product of their
+    // members could hold every fact, so they are asked as themselves.
+    bool scattered(const std::vector<std::vector<int>>& filters) const {
+        uint64_t product = 1;
+        for (const std::vector<int>& f : filters) product = f.empty() ? product : std::min<uint64_t>(product * f.size(), uint64_t(1) << 40);
+        return cells.size() > 1 && product > 8 * cells.size();
+    }
+    // The asked cells as ranks per part, back from their compact indexes.
+    std::vector<std::vector<int>> cellRanks(const std::vector<std::vector<int>>& filters) const {
+        std::vector<std::vector<int>> rankOf(filters.size());
+        for (size_t p = 0; p < filters.size(); ++p) {
+            rankOf[p].assign(sizes[p], -1);
+            for (int r : filters[p]) rankOf[p][compactOfRank[p][r]] = r;
+        }
+        std::vector<std::vector<int>> out;
+        for (const std::vector<int>& compact : cells) {
+            std::vector<int>& cell = out.emplace_back();
+            for (size_t p = 0; p < compact.size(); ++p) cell.push_back(rankOf[p][compact[p]]);
+        }
+        return out;
+    }
+};
+
+// A batch's partial table, and how a fact row finds its slot in it.
+struct CubeData::PrefetchWork {
+    std::vector<std::vector<int>> compactOfMember;  // [part][member of the fact row]
+    std::vector<const int32_t*> rowMembers;         // [part]
+    std::vector<uint64_t> sizes;
+    bool dense = true;
+    std::vector<int32_t> denseSlot;                 // compact cell -> slot
+    std::unordered_map<uint64_t, int32_t> slotOf;   // the same, for large spaces
+    std::shared_ptr<Aggregates> agg;
+
+    // The slot of fact row `row`, -1 when it lies in no asked cell.
+    int slotOfRow(int row) const {
+        uint64_t compact = 0;
+        for (size_t p = 0; p < sizes.size(); ++p) {
+            const int c = compactOfMember[p][rowMembers[p][row]];
+            if (c < 0) return -1;
+            compact = compact * sizes[p] + static_cast<uint64_t>(c);
+        }
+        if (dense) return denseSlot[compact];
+        const auto it = slotOf.find(compact);
+        return it == slotOf.end() ? -1 : it->second;
+    }
+};
+
 void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) const {
-    // The cells asked, by signature: each part's asked ranks numbered compactly, so that a cell is
-    // a small number and a fact row is placed by one table look-up per part.
-    struct Batch {
-        Signature sig;
-        std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
-        std::vector<int> sizes;                       // [part]: compact indexes in use
-        std::vector<std::vector<int>> cells;          // the asked cells as compact indexes per part
-        std::vector<uint64_t> keys;                   // their keys in full tables
-    };
-    std::vector<Batch> batches;
+    std::vector<PrefetchBatch> batches = prefetchBatches(coordinates);
+    if (batches.empty()) return;
+    std::vector<PrefetchWork> work;
+    work.reserve(batches.size());
+    for (const PrefetchBatch& batch : batches) work.push_back(prefetchWork(batch));
+    if (factServer) {
+        // The server aggregates each batch over the ranks asked.
+        for (size_t b = 0; b < batches.size(); ++b) prefetchFromServer(batches[b], std::move(work[b].agg));
+        return;
+    }
+    prefetchFromFacts(work);
+    for (size_t b = 0; b < batches.size(); ++b) remember(batches[b].sig, std::move(work[b].agg));
+}
+
+std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const {
+    std::vector<PrefetchBatch> batches;
     for (const std::vector<CellMember>& coordinate : coordinates) {
         std::vector<CellMember> parts = coordinate;
         Signature sig;
         uint64_t key = 0;
         if (!signatureOf(parts, sig) || !cellKey(parts, key)) continue;
-        bool full = false;
-        for (const auto& [cached, agg] : cache_) full = full || (cached == sig && !agg->partial);
-        if (full) continue;
-        Batch* batch = nullptr;
-        for (Batch& b : batches)
-            if (b.sig == sig) batch = &b;
-        if (!batch) {
-            batches.emplace_back();
-            batch = &batches.back();
-            batch->sig = sig;
-            batch->compactOfRank.resize(parts.size());
-            batch->sizes.assign(parts.size(), 0);
-            for (size_t p = 0; p < parts.size(); ++p) {
-                const auto& counts = depthCounts_[sig.hierarchy[p]];
-                batch->compactOfRank[p].assign(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0, -1);
-            }
-        }
-        std::vector<int> cell(parts.size());
-        for (size_t p = 0; p < parts.size(); ++p) {
-            int& c = batch->compactOfRank[p][depthRank_[parts[p].hierarchy][parts[p].member]];
-            if (c < 0) c = batch->sizes[p]++;
-            cell[p] = c;
-        }
-        batch->cells.push_back(std::move(cell));
-        batch->keys.push_back(key);
+        if (fullTableKept(sig)) continue;
+        auto batch = std::find_if(batches.begin(), batches.end(), [&](const PrefetchBatch& b) { return b.sig == sig; });
+        if (batch == batches.end()) batch = batches.insert(batches.end(), newBatch(sig));
+        std::vector<int> ranks(parts.size());
+        for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
+        batch->add(ranks, key);
     }
-    if (batches.empty()) return;
+    return batches;
+}
 
-    const int measures = static_cast<int>(def.measures.size());
+CubeData::PrefetchBatch CubeData::newBatch(const Signature& sig) const {
+    PrefetchBatch batch;
+    batch.sig = sig;
+    const size_t parts = sig.hierarchy.size();
+    batch.compactOfRank.resize(parts);
+    batch.sizes.assign(parts, 0);
+    for (size_t p = 0; p < parts; ++p) {
+        const auto& counts = depthCounts_[sig.hierarchy[p]];
+        batch.compactOfRank[p].assign(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0, -1);
+    }
+    return batch;
+}
+
+CubeData::PrefetchWork CubeData::prefetchWork(const PrefetchBatch& batch) const {
+    PrefetchWork w;
+    const size_t parts = batch.sig.hierarchy.size();
+    uint64_t space = 1;
+    bool overflow = false;
+    for (size_t p = 0; p < parts; ++p) {
+        const int h = batch.sig.hierarchy[p];
+        const std::vector<int>& rank = rankAtDepth(h, batch.sig.depth[p], batch.sig.dataOnly[p]);
+        std::vector<int> table(rank.size(), -1);
+        for (size_t m = 0; m < rank.size(); ++m)
+            if (rank[m] >= 0) table[m] = batch.compactOfRank[p][rank[m]];
+        w.compactOfMember.push_back(std::move(table));
+        w.rowMembers.push_back(factMembers[h].data());
+        w.sizes.push_back(static_cast<uint64_t>(std::max(batch.sizes[p], 1)));
+        if (space > std::numeric_limits<uint64_t>::max() / w.sizes.back()) overflow = true;
+        space *= w.sizes.back();
+    }
+    w.dense = !overflow && space <= (uint64_t(1) << 22);
+    if (w.dense) w.denseSlot.assign(space, -1);
+    w.agg = std::make_shared<Aggregates>();
+    Aggregates& agg = *w.agg;
+    agg.partial = true;
+    agg.dense = false;
     const std::vector<double> initial = initialValues(def);
-    struct Work {
-        std::vector<std::vector<int>> compactOfMember;  // [part][member of the fact row]
-        std::vector<const int32_t*> rowMembers;         // [part]
-        std::vector<uint64_t> sizes;
-        bool dense = true;
-        std::vector<int32_t> denseSlot;                 // compact cell -> slot
-        std::unordered_map<uint64_t, int32_t> slotOf;   // the same, for large spaces
-        std::shared_ptr<Aggregates> agg;
-    };
-    std::vector<Work> work(batches.size());
-    for (size_t b = 0; b < batches.size(); ++b) {
-        Batch& batch = batches[b];
-        Work& w = work[b];
-        const size_t parts = batch.sig.hierarchy.size();
-        uint64_t space = 1;
-        bool overflow = false;
-        for (size_t p = 0; p < parts; ++p) {
-            const int h = batch.sig.hierarchy[p];
-            const std::vector<int>& rank = rankAtDepth(h, batch.sig.depth[p], batch.sig.dataOnly[p]);
-            std::vector<int> table(rank.size(), -1);
-            for (size_t m = 0; m < rank.size(); ++m)
-                if (rank[m] >= 0) table[m] = batch.compactOfRank[p][rank[m]];
-            w.compactOfMember.push_back(std::move(table));
-            w.rowMembers.push_back(factMembers[h].data());
-            w.sizes.push_back(static_cast<uint64_t>(std::max(batch.sizes[p], 1)));
-            if (space > std::numeric_limits<uint64_t>::max() / w.sizes.back()) overflow = true;
-            space *= w.sizes.back();
-        }
-        w.dense = !overflow && space <= (uint64_t(1) << 22);
-        if (w.dense) w.denseSlot.assign(space, -1);
-        w.agg = std::make_shared<Aggregates>();
-        Aggregates& agg = *w.agg;
-        agg.partial = true;
-        agg.dense = false;
-        for (size_t c = 0; c < batch.cells.size(); ++c) {
-            uint64_t compact = 0;
-            for (size_t p = 0; p < parts; ++p) compact = compact * w.sizes[p] + static_cast<uint64_t>(batch.cells[c][p]);
-            const auto next = static_cast<int32_t>(agg.rows.size());
-            auto [it, added] = agg.slotOf.try_emplace(batch.keys[c], static_cast<uint32_t>(next));
-            if (!added) continue;
-            if (w.dense)
-                w.denseSlot[compact] = next;
-            else
-                w.slotOf.emplace(compact, next);
-            agg.rows.push_back(0);
-            agg.values.insert(agg.values.end(), initial.begin(), initial.end());
-            agg.counts.resize(agg.counts.size() + measures, 0);
-        }
+    for (size_t c = 0; c < batch.cells.size(); ++c) {
+        uint64_t compact = 0;
+        for (size_t p = 0; p < parts; ++p) compact = compact * w.sizes[p] + static_cast<uint64_t>(batch.cells[c][p]);
+        const auto next = static_cast<int32_t>(agg.rows.size());
+        if (!agg.slotOf.try_emplace(batch.keys[c], static_cast<uint32_t>(next)).second) continue;
+        if (w.dense)
+            w.denseSlot[compact] = next;
+        else
+            w.slotOf.emplace(compact, next);
+        agg.addSlot(initial);
     }
+    return w;
+}
 
-    if (factServer) {
-        // The server aggregates each batch over the ranks asked.
-        for (size_t b = 0; b < batches.size(); ++b) {
-            std::vector<std::vector<int>> filters(batches[b].compactOfRank.size());
-            for (size_t p = 0; p < filters.size(); ++p)
-                for (size_t r = 0; r < batches[b].compactOfRank[p].size(); ++r)
-                    if (batches[b].compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
-            // Cells scattered over many members (a commit's, the entries' cells) are asked as
-            // themselves: the product of their members could hold every fact.
-            uint64_t product = 1;
-            for (const std::vector<int>& f : filters) product = f.empty() ? product : std::min<uint64_t>(product * f.size(), uint64_t(1) << 40);
-            const bool scattered = batches[b].cells.size() > 1 && product > 8 * batches[b].cells.size();
-            std::vector<std::vector<int>> cells;
-            if (scattered) {
-                // Back from compact indexes to ranks.
-                std::vector<std::vector<int>> rankOf(filters.size());
-                for (size_t p = 0; p < filters.size(); ++p) {
-                    rankOf[p].assign(batches[b].sizes[p], -1);
-                    for (int r : filters[p]) rankOf[p][batches[b].compactOfRank[p][r]] = r;
-                }
-                for (const std::vector<int>& compact : batches[b].cells) {
-                    std::vector<int>& cell = cells.emplace_back();
-                    for (size_t p = 0; p < compact.size(); ++p) cell.push_back(rankOf[p][compact[p]]);
-                }
-            }
-            fillFromServer(batches[b].sig, *work[b].agg, filters, scattered ? &cells : nullptr);
-            // The cells read ahead before at this combination stay (another grid's, or the cells
-            // the write-back entries need): the smaller table goes into the larger, so that cells
-            // read one at a time are not copied again at each.
-            std::shared_ptr<Aggregates> into = work[b].agg;
-            for (auto it = cache_.begin(); it != cache_.end(); ++it)
-                if (it->first == batches[b].sig && it->second->partial && !it->second->wide) {
-                    std::shared_ptr<Aggregates> before = std::const_pointer_cast<Aggregates>(it->second);
-                    std::shared_ptr<Aggregates> from = into;
-                    if (before->rows.size() > into->rows.size()) {
-                        // Tables of this cube's own making, shared as read-only: taken out first.
-                        cacheBytes_ -= before->bytes();
-                        cache_.erase(it);
-                        into = before;
-                    } else {
-                        from = before;
-                    }
-                    // Where both have a cell, the one just read stands.
-                    const bool fresher = from == work[b].agg;
-                    for (const auto& [key, slot] : from->slotOf) {
-                        const auto there = into->slotOf.find(key);
-                        if (there != into->slotOf.end()) {
-                            if (!fresher) continue;
-                            into->rows[there->second] = from->rows[slot];
-                            std::copy_n(from->values.begin() + static_cast<long>(slot) * measures, measures,
-                                        into->values.begin() + static_cast<long>(there->second) * measures);
-                            std::copy_n(from->counts.begin() + static_cast<long>(slot) * measures, measures,
-                                        into->counts.begin() + static_cast<long>(there->second) * measures);
-                            continue;
-                        }
-                        into->slotOf.emplace(key, static_cast<uint32_t>(into->rows.size()));
-                        into->rows.push_back(from->rows[slot]);
-                        into->values.insert(into->values.end(), from->values.begin() + static_cast<long>(slot) * measures,
-                                            from->values.begin() + static_cast<long>(slot + 1) * measures);
-                        into->counts.insert(into->counts.end(), from->counts.begin() + static_cast<long>(slot) * measures,
-                                            from->counts.begin() + static_cast<long>(slot + 1) * measures);
-                    }
-                    break;
-                }
-            remember(batches[b].sig, std::move(into));
+void CubeData::prefetchFromServer(const PrefetchBatch& batch, std::shared_ptr<Aggregates> agg) const {
+    const std::vector<std::vector<int>> filters = batch.askedRanks();
+    const bool scattered = batch.scattered(filters);
+    const std::vector<std::vector<int>> cells = scattered ? batch.cellRanks(filters) : std::vector<std::vector<int>>();
+    fillFromServer(batch.sig, *agg, filters, scattered ? &cells : nullptr);
+    remember(batch.sig, withCellsReadBefore(batch.sig, std::move(agg)));
+}
+
+std::shared_ptr<CubeData::Aggregates> CubeData::withCellsReadBefore(const Signature& sig, std::shared_ptr<Aggregates> fresh) const {
+    // The cells read ahead before at this combination stay (another grid's, or the cells the
+    // write-back entries need): the smaller table goes into the larger, so that cells read one at
+    // a time are not copied again at each.
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (!(it->first == sig) || !it->second->partial || it->second->wide) continue;
+        std::shared_ptr<Aggregates> before = std::const_pointer_cast<Aggregates>(it->second);
+        const int measures = static_cast<int>(def.measures.size());
+        if (before->rows.size() <= fresh->rows.size()) {
+            fresh->takeCells(*before, false, measures);
+            return fresh;
         }
-        return;
+        // Tables of this cube's own making, shared as read-only: taken out first.
+        cacheBytes_ -= before->bytes();
+        cache_.erase(it);
+        // Where both have a cell, the one just read stands.
+        before->takeCells(*fresh, true, measures);
+        return before;
     }
+    return fresh;
+}
 
+void CubeData::prefetchFromFacts(std::vector<PrefetchWork>& work) const {
     // One pass over the facts for every batch.
-    for (int row = 0; row < factCount; ++row) {
-        for (Work& w : work) {
-            uint64_t compact = 0;
-            bool in = true;
-            for (size_t p = 0; p < w.sizes.size(); ++p) {
-                const int c = w.compactOfMember[p][w.rowMembers[p][row]];
-                if (c < 0) {
-                    in = false;
-                    break;
-                }
-                compact = compact * w.sizes[p] + static_cast<uint64_t>(c);
-            }
-            if (!in) continue;
-            int slot = -1;
-            if (w.dense) {
-                slot = w.denseSlot[compact];
-            } else if (auto it = w.slotOf.find(compact); it != w.slotOf.end()) {
-                slot = it->second;
-            }
-            if (slot >= 0) w.agg->add(*this, static_cast<size_t>(slot), row);
-        }
-    }
-    for (size_t b = 0; b < batches.size(); ++b) remember(batches[b].sig, std::move(work[b].agg));
+    for (int row = 0; row < factCount; ++row)
+        for (PrefetchWork& w : work)
+            if (const int slot = w.slotOfRow(row); slot >= 0) w.agg->add(*this, static_cast<size_t>(slot), row);
 }
 
 }  // namespace vt::olap

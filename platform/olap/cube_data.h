@@ -143,6 +143,10 @@ private:
     bool cellKey(const std::vector<CellMember>& parts, uint64_t& key) const;
     void remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const;
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
+    // Whether the table of every cell of the signature is kept.
+    bool fullTableKept(const Signature& sig) const;
+    // The number of members at a depth of a hierarchy (at least 1): one digit of a cell's key.
+    uint64_t radixAt(int hierarchy, int depth) const;
     const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
     // Fills a table from the server's rows; `asked` (partial tables) keys the cells asked first.
     std::optional<double> serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key, int measure) const;
@@ -150,6 +154,19 @@ private:
     // combination of `filters`.
     void fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters,
                         const std::vector<std::vector<int>>* cells = nullptr) const;
+
+    // The steps of prefetch: the cells asked grouped by signature, a partial table for each group,
+    // then the tables filled by the server or by one pass over the facts.
+    struct PrefetchBatch;
+    struct PrefetchWork;
+    std::vector<PrefetchBatch> prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const;
+    PrefetchBatch newBatch(const Signature& sig) const;
+    PrefetchWork prefetchWork(const PrefetchBatch& batch) const;
+    void prefetchFromServer(const PrefetchBatch& batch, std::shared_ptr<Aggregates> agg) const;
+    // The table to keep for a signature once `fresh` is read: it, or the cells read ahead before at
+    // the signature with its cells put in.
+    std::shared_ptr<Aggregates> withCellsReadBefore(const Signature& sig, std::shared_ptr<Aggregates> fresh) const;
+    void prefetchFromFacts(std::vector<PrefetchWork>& work) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth

@@ -147,189 +147,271 @@ bool sheetShowsFormat(const QString& format) {
     return simple.match(format).hasMatch();
 }
 
-PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int row, int column) {
-    PivotGrid grid;
-    std::vector<std::vector<Item>> rowItems, columnItems;
-    for (int f : layout.rows) rowItems.push_back(itemsOf(session, layout.fields[f]));
-    for (int f : layout.columns) columnItems.push_back(itemsOf(session, layout.fields[f]));
-    struct DataField {
-        const PivotFieldState* field;
-        KMemberRef measure;
-    };
-    std::vector<DataField> data;
-    for (int f : layout.data)
-        if (KMemberRef m = session->memberByUniqueName(layout.fields[f].name)) data.push_back({&layout.fields[f], m});
+namespace {
 
-    // Totals count the items a field shows, not its hidden ones: a page field that hides some of
-    // its top items stands for the shown ones, and a total row or column for the shown items of
-    // the row or column fields.
-    auto topItems = [](const std::vector<Item>& items) {
-        std::vector<KMemberRef> top;
-        for (const Item& i : items)
-            if (i.indent == 0) top.push_back(i.member);
-        return top;
-    };
-    std::vector<std::vector<KMemberRef>> background, rowTotals, columnTotals;
-    QSet<QString> placed;
-    auto totalsOf = [&](const std::vector<int>& fields, const std::vector<std::vector<Item>>& items,
-                        std::vector<std::vector<KMemberRef>>& totals) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const KHierarchyRef h = pivotHierarchy(session, layout.fields[fields[i]].name);
-            if (!h) continue;  // a field the cube does not have shows nothing and restricts nothing
-            placed.insert(h->dimension()->uniqueName());
-            totals.push_back(topItems(items[i]));
-        }
-    };
-    totalsOf(layout.rows, rowItems, rowTotals);
-    totalsOf(layout.columns, columnItems, columnTotals);
-    // A page field stands at the member the person chose from its list; else, hiding none of its
-    // top items, at "(All)": the all member, or all its top members together where its hierarchy
-    // has no all level; else at the items it shows ("(Multiple Items)", or the one item).
+struct DataField {
+    const PivotFieldState* field;
+    KMemberRef measure;
+};
+
+// What a table shows and what its values stand over: the items of its row and column fields, its
+// data fields, the captions of its page fields, and the member sets every value is restricted to
+// (the background) or, where a position is a total, each field's shown top items.
+struct PivotContent {
+    std::vector<std::vector<Item>> rowItems, columnItems;
+    std::vector<DataField> data;
     std::vector<QString> pageCaptions;
-    for (int f : layout.pages) {
-        const PivotFieldState& field = layout.fields[f];
-        const KHierarchyRef h = pivotHierarchy(session, field.name);
-        if (!h) {
-            pageCaptions.push_back(QStringLiteral("(All)"));
-            continue;
-        }
+    std::vector<std::vector<KMemberRef>> background, rowTotals, columnTotals;
+    QSet<QString> placed;  // the dimensions of the fields placed
+};
+
+// Totals count the items a field shows, not its hidden ones: a page field that hides some of its
+// top items stands for the shown ones, and a total row or column for the shown items of the row
+// or column fields.
+std::vector<KMemberRef> topItems(const std::vector<Item>& items) {
+    std::vector<KMemberRef> top;
+    for (const Item& i : items)
+        if (i.indent == 0) top.push_back(i.member);
+    return top;
+}
+
+void addTotals(const KSessionRef& session, const PivotLayout& layout, const std::vector<int>& fields,
+               const std::vector<std::vector<Item>>& items, std::vector<std::vector<KMemberRef>>& totals, QSet<QString>& placed) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const KHierarchyRef h = pivotHierarchy(session, layout.fields[fields[i]].name);
+        if (!h) continue;  // a field the cube does not have shows nothing and restricts nothing
         placed.insert(h->dimension()->uniqueName());
-        if (const KMemberRef chosen = pageMember(session, h, field.currentPage)) {
-            background.push_back({chosen});
-            pageCaptions.push_back(chosen->caption());
-            continue;
-        }
-        const KList<KLevel> levels = h->levels();
-        const bool allLevel = levels.count() > 0 && levels.item(0)->levelType() == 1;
-        const int first = allLevel && levels.count() > 1 ? 1 : 0;
-        const std::vector<KMemberRef> shown = topItems(itemsOf(session, field));
-        if (levels.count() > 0 && shown.size() == levels.item(first)->members()->members().size()) {
-            pageCaptions.push_back(QStringLiteral("(All)"));
-            if (!allLevel) background.push_back(shown);
-        } else {
-            pageCaptions.push_back(shown.size() == 1 ? shown.front()->caption() : QStringLiteral("(Multiple Items)"));
-            background.push_back(shown);
-        }
+        totals.push_back(topItems(items[i]));
     }
-    // A dimension on no axis counts whole, as the cube's totals do: at its all member, or over all
-    // its top members where it has no all level (never at one member nobody sees).
+}
+
+// A page field stands at the member the person chose from its list; else, hiding none of its top
+// items, at "(All)": the all member, or all its top members together where its hierarchy has no
+// all level; else at the items it shows ("(Multiple Items)", or the one item).
+void placePage(const KSessionRef& session, const PivotFieldState& field, PivotContent& content) {
+    const KHierarchyRef h = pivotHierarchy(session, field.name);
+    if (!h) {
+        content.pageCaptions.push_back(QStringLiteral("(All)"));
+        return;
+    }
+    content.placed.insert(h->dimension()->uniqueName());
+    if (const KMemberRef chosen = pageMember(session, h, field.currentPage)) {
+        content.background.push_back({chosen});
+        content.pageCaptions.push_back(chosen->caption());
+        return;
+    }
+    const KList<KLevel> levels = h->levels();
+    const bool allLevel = levels.count() > 0 && levels.item(0)->levelType() == 1;
+    const int first = allLevel && levels.count() > 1 ? 1 : 0;
+    const std::vector<KMemberRef> shown = topItems(itemsOf(session, field));
+    if (levels.count() > 0 && shown.size() == levels.item(first)->members()->members().size()) {
+        content.pageCaptions.push_back(QStringLiteral("(All)"));
+        if (!allLevel) content.background.push_back(shown);
+    } else {
+        content.pageCaptions.push_back(shown.size() == 1 ? shown.front()->caption() : QStringLiteral("(Multiple Items)"));
+        content.background.push_back(shown);
+    }
+}
+
+// A dimension on no axis counts whole, as the cube's totals do: at its all member, or over all its
+// top members where it has no all level (never at one member nobody sees).
+void addUnplacedDimensions(const KSessionRef& session, PivotContent& content) {
     for (const KDimensionRef& d : session->dimensions()) {
-        if (d->isMeasures() || placed.contains(d->uniqueName())) continue;
+        if (d->isMeasures() || content.placed.contains(d->uniqueName())) continue;
         const KHierarchyRef h = d->defaultHierarchy();
         if (!h) continue;
         const KList<KLevel> levels = h->levels();
         if (levels.count() == 0 || levels.item(0)->levelType() == 1) continue;
         std::vector<KMemberRef> top = levels.item(0)->members()->members();
-        if (top.size() > 1) background.push_back(std::move(top));
+        if (top.size() > 1) content.background.push_back(std::move(top));
+    }
+}
+
+PivotContent contentOf(const KSessionRef& session, const PivotLayout& layout) {
+    PivotContent content;
+    for (int f : layout.rows) content.rowItems.push_back(itemsOf(session, layout.fields[f]));
+    for (int f : layout.columns) content.columnItems.push_back(itemsOf(session, layout.fields[f]));
+    for (int f : layout.data)
+        if (KMemberRef m = session->memberByUniqueName(layout.fields[f].name)) content.data.push_back({&layout.fields[f], m});
+    addTotals(session, layout, layout.rows, content.rowItems, content.rowTotals, content.placed);
+    addTotals(session, layout, layout.columns, content.columnItems, content.columnTotals, content.placed);
+    for (int f : layout.pages) placePage(session, layout.fields[f], content);
+    addUnplacedDimensions(session, content);
+    return content;
+}
+
+// Where the parts of a table stand on the sheet: the page fields at the top, a row of field
+// captions, the column headers, then the body of row labels and values with the grand totals
+// below and at the right.
+struct PivotShape {
+    std::vector<Position> rowPositions, columnPositions;
+    int row = 0, column = 0;
+    int pages = 0, nR = 0, nC = 0, D = 0;
+    int L = 0, perPosition = 0, hc = 0;
+    int T = 0, headerTop = 0, bodyTop = 0, valueLeft = 0;
+    int nCP = 0, nRP = 0, grandColumns = 0, grandRow = 0;
+    long long bottom = 0, right = 0;
+
+    // The column of data field d under column position k (k = nCP: under the grand total).
+    int valueColumn(int k, int d) const { return valueLeft + k * perPosition + d; }
+};
+
+PivotShape shapeOf(const PivotLayout& layout, const PivotContent& content, int row, int column) {
+    PivotShape s;
+    s.row = row;
+    s.column = column;
+    s.pages = static_cast<int>(layout.pages.size());
+    s.nR = static_cast<int>(content.rowItems.size());
+    s.nC = static_cast<int>(content.columnItems.size());
+    s.D = static_cast<int>(content.data.size());
+    s.rowPositions = crossJoin(content.rowItems, kMaxRows);
+    s.columnPositions = crossJoin(content.columnItems, kMaxColumns);
+    s.L = std::max(1, s.nR);
+    s.perPosition = std::max(s.D, 1);
+    s.hc = std::max(1, s.nC + (s.D > 1 ? 1 : 0));
+    s.T = row + (s.pages ? s.pages + 1 : 0);
+    s.headerTop = s.T + 1;
+    s.bodyTop = s.T + s.hc + 1;
+    s.valueLeft = column + s.L;
+    s.nCP = static_cast<int>(s.columnPositions.size());
+    s.nRP = static_cast<int>(s.rowPositions.size());
+    s.grandColumns = layout.rowGrand && s.nC > 0 ? s.perPosition : 0;
+    s.grandRow = layout.columnGrand && s.nR > 0 ? 1 : 0;
+    s.bottom = static_cast<long long>(s.bodyTop) + s.nRP + s.grandRow - 1;
+    s.right = static_cast<long long>(s.valueLeft) + static_cast<long long>(s.nCP) * s.perPosition + s.grandColumns - 1;
+    if (s.bottom > kMaxRows || s.right > kMaxColumns) refuse(QStringLiteral("The PivotTable report does not fit on the sheet."));
+    return s;
+}
+
+// Writes a table's cells into the grid, part by part.
+class PivotWriter {
+public:
+    PivotWriter(const KSessionRef& session, const PivotLayout& layout, const PivotContent& content, const PivotShape& shape,
+                PivotGrid& grid)
+        : session_(session), layout_(layout), content_(content), s_(shape), grid_(grid) {}
+
+    // The page fields with their captions, and the captions of the data, column and row fields.
+    void writeFieldCaptions() {
+        for (int i = 0; i < s_.pages; ++i) {
+            put(s_.row + i, s_.column, layout_.fields[layout_.pages[i]].caption, PivotCellOut::Header);
+            put(s_.row + i, s_.column + 1, content_.pageCaptions[i], PivotCellOut::Label);
+        }
+        if (s_.D == 1) put(s_.T, s_.column, content_.data.front().field->caption, PivotCellOut::Header);
+        else if (s_.D > 1) put(s_.T, s_.column, QStringLiteral("Data"), PivotCellOut::Header);
+        for (int j = 0; j < s_.nC; ++j) put(s_.T, s_.valueLeft + j, layout_.fields[layout_.columns[j]].caption, PivotCellOut::Header);
+        for (int i = 0; i < s_.nR; ++i)
+            put(s_.headerTop + s_.hc - 1, s_.column + i, layout_.fields[layout_.rows[i]].caption, PivotCellOut::Header);
     }
 
-    const int pages = static_cast<int>(layout.pages.size());
-    const int nR = static_cast<int>(rowItems.size()), nC = static_cast<int>(columnItems.size());
-    const int D = static_cast<int>(data.size());
-    grid.drawing.area = Rect::cell(row, column);
-    if (pages == 0 && nR == 0 && nC == 0 && D == 0) return grid;
+    // Column headers: the members of each column field, then the data fields when there are several.
+    void writeColumnHeaders() {
+        for (int k = 0; k < s_.nCP; ++k) {
+            for (int d = 0; d < s_.perPosition; ++d) {
+                const int x = s_.valueColumn(k, d);
+                if (d == 0)
+                    for (int j = 0; j < s_.nC; ++j)
+                        if (startsRun(s_.columnPositions, k, j)) putItem(s_.headerTop + j, x, layout_.columns[j], *s_.columnPositions[k][j]);
+                if (s_.D > 1) put(s_.headerTop + s_.nC, x, content_.data[d].field->caption, PivotCellOut::Label);
+            }
+        }
+        for (int d = 0; d < s_.grandColumns; ++d) {
+            const int x = s_.valueColumn(s_.nCP, d);
+            if (d == 0) put(s_.headerTop, x, QStringLiteral("Grand Total"), PivotCellOut::Header);
+            if (s_.D > 1) put(s_.headerTop + s_.nC, x, content_.data[d].field->caption, PivotCellOut::Label);
+        }
+    }
 
-    const std::vector<Position> rowPositions = crossJoin(rowItems, kMaxRows);
-    const std::vector<Position> columnPositions = crossJoin(columnItems, kMaxColumns);
-    const int L = std::max(1, nR);
-    const int perPosition = std::max(D, 1);
-    const int hc = std::max(1, nC + (D > 1 ? 1 : 0));
-    const int T = row + (pages ? pages + 1 : 0);
-    const int headerTop = T + 1, bodyTop = T + hc + 1;
-    const int valueLeft = column + L;
-    const int nCP = static_cast<int>(columnPositions.size()), nRP = static_cast<int>(rowPositions.size());
-    const int grandColumns = layout.rowGrand && nC > 0 ? perPosition : 0;
-    const int grandRow = layout.columnGrand && nR > 0 ? 1 : 0;
-    const long long bottom = static_cast<long long>(bodyTop) + nRP + grandRow - 1;
-    const long long right = static_cast<long long>(valueLeft) + static_cast<long long>(nCP) * perPosition + grandColumns - 1;
-    if (bottom > kMaxRows || right > kMaxColumns)
-        refuse(QStringLiteral("The PivotTable report does not fit on the sheet."));
+    // The body: row labels, values, and the row totals on the right.
+    void writeBody() {
+        for (int p = 0; p < s_.nRP; ++p) {
+            const int y = s_.bodyTop + p;
+            const Position& rp = s_.rowPositions[p];
+            for (int i = 0; i < s_.nR; ++i)
+                if (startsRun(s_.rowPositions, p, i)) putItem(y, s_.column + i, layout_.rows[i], *rp[i]);
+            const bool rowShown = valuesShown(rp, layout_.rows, layout_);
+            for (int d = 0; d < s_.D; ++d) {
+                for (int k = 0; k < s_.nCP; ++k) {
+                    const Position& cp = s_.columnPositions[k];
+                    putValue(y, s_.valueColumn(k, d), rp, cp, d, rowShown && valuesShown(cp, layout_.columns, layout_));
+                }
+                if (s_.grandColumns) putValue(y, s_.valueColumn(s_.nCP, d), rp, {}, d, rowShown);
+            }
+        }
+    }
 
-    auto put = [&](int r, int c, Variant v, PivotCellOut::Kind kind, const QString& fmt = QString()) {
-        grid.cells.push_back(PivotCellOut{r, c, std::move(v), kind, fmt});
-    };
-    auto formatOf = [](const DataField& d) {
+    void writeGrandTotalRow() {
+        if (!s_.grandRow) return;
+        const int y = s_.bodyTop + s_.nRP;
+        put(y, s_.column, QStringLiteral("Grand Total"), PivotCellOut::Header);
+        for (int d = 0; d < s_.D; ++d) {
+            for (int k = 0; k < s_.nCP; ++k)
+                putValue(y, s_.valueColumn(k, d), {}, s_.columnPositions[k], d, valuesShown(s_.columnPositions[k], layout_.columns, layout_));
+            if (s_.grandColumns) putValue(y, s_.valueColumn(s_.nCP, d), {}, {}, d, true);
+        }
+    }
+
+    // The table's area, its values and its label column, for drawing and for the table's ranges.
+    void describeDrawing() {
+        grid_.drawing.area = Rect{s_.row, s_.column, static_cast<int>(s_.bottom), static_cast<int>(s_.right)};
+        grid_.drawing.hasValues = s_.D > 0 && s_.nRP > 0 && s_.nCP > 0;
+        grid_.drawing.values = Rect{s_.bodyTop, s_.valueLeft, s_.bodyTop + s_.nRP - 1, s_.valueColumn(s_.nCP, 0) - 1};
+        grid_.drawing.labelColumn = s_.column + s_.L - 1;
+    }
+
+private:
+    void put(int r, int c, Variant v, PivotCellOut::Kind kind, const QString& fmt = QString()) {
+        grid_.cells.push_back(PivotCellOut{r, c, std::move(v), kind, fmt});
+    }
+    // An item's label, and the item's place for drilling.
+    void putItem(int r, int c, int field, const Item& item) {
+        put(r, c, label(item), PivotCellOut::Label);
+        grid_.drawing.items.push_back(itemCell(r, c, field, item));
+    }
+    void putValue(int r, int c, const Position& rp, const Position& cp, int d, bool shown) {
+        put(r, c, value(rp, cp, content_.data[d], shown), PivotCellOut::Value, formatOf(content_.data[d]));
+    }
+    static QString formatOf(const DataField& d) {
         if (!d.field->numberFormat.isEmpty()) return d.field->numberFormat;
         return sheetShowsFormat(d.field->measureFormat) ? d.field->measureFormat : QStringLiteral("General");
-    };
-    auto value = [&](const Position& rp, const Position& cp, const DataField& d, bool shown) -> Variant {
+    }
+    Variant value(const Position& rp, const Position& cp, const DataField& d, bool shown) const {
         if (!shown) return Variant();
         std::vector<KMemberRef> members;
         for (const Item* i : rp) members.push_back(i->member);
         for (const Item* i : cp) members.push_back(i->member);
         members.push_back(d.measure);
         // An empty position is the total over a field's items (none when there is no field).
-        std::vector<std::vector<KMemberRef>> sets = background;
-        if (rp.empty()) sets.insert(sets.end(), rowTotals.begin(), rowTotals.end());
-        if (cp.empty()) sets.insert(sets.end(), columnTotals.begin(), columnTotals.end());
-        const PivotValue v = pivotValue(session, members, sets);
+        std::vector<std::vector<KMemberRef>> sets = content_.background;
+        if (rp.empty()) sets.insert(sets.end(), content_.rowTotals.begin(), content_.rowTotals.end());
+        if (cp.empty()) sets.insert(sets.end(), content_.columnTotals.begin(), content_.columnTotals.end());
+        const PivotValue v = pivotValue(session_, members, sets);
         if (v.kind == PivotValue::Number) return Variant(v.number);
         if (v.kind == PivotValue::Error || v.kind == PivotValue::Text) return Variant(v.text);
         return Variant();
-    };
-
-    for (int i = 0; i < pages; ++i) {
-        put(row + i, column, layout.fields[layout.pages[i]].caption, PivotCellOut::Header);
-        put(row + i, column + 1, pageCaptions[i], PivotCellOut::Label);
-    }
-    if (D == 1) put(T, column, data.front().field->caption, PivotCellOut::Header);
-    else if (D > 1) put(T, column, QStringLiteral("Data"), PivotCellOut::Header);
-    for (int j = 0; j < nC; ++j) put(T, valueLeft + j, layout.fields[layout.columns[j]].caption, PivotCellOut::Header);
-    for (int i = 0; i < nR; ++i) put(headerTop + hc - 1, column + i, layout.fields[layout.rows[i]].caption, PivotCellOut::Header);
-
-    // Column headers: the members of each column field, then the data fields when there are several.
-    for (int k = 0; k < nCP; ++k) {
-        for (int d = 0; d < perPosition; ++d) {
-            const int x = valueLeft + k * perPosition + d;
-            if (d == 0)
-                for (int j = 0; j < nC; ++j)
-                    if (startsRun(columnPositions, k, j)) {
-                        put(headerTop + j, x, label(*columnPositions[k][j]), PivotCellOut::Label);
-                        grid.drawing.items.push_back(itemCell(headerTop + j, x, layout.columns[j], *columnPositions[k][j]));
-                    }
-            if (D > 1) put(headerTop + nC, x, data[d].field->caption, PivotCellOut::Label);
-        }
-    }
-    for (int d = 0; d < grandColumns; ++d) {
-        const int x = valueLeft + nCP * perPosition + d;
-        if (d == 0) put(headerTop, x, QStringLiteral("Grand Total"), PivotCellOut::Header);
-        if (D > 1) put(headerTop + nC, x, data[d].field->caption, PivotCellOut::Label);
     }
 
-    // The body: row labels, values, and the row totals on the right.
-    for (int p = 0; p < nRP; ++p) {
-        const int y = bodyTop + p;
-        const Position& rp = rowPositions[p];
-        for (int i = 0; i < nR; ++i)
-            if (startsRun(rowPositions, p, i)) {
-                put(y, column + i, label(*rp[i]), PivotCellOut::Label);
-                grid.drawing.items.push_back(itemCell(y, column + i, layout.rows[i], *rp[i]));
-            }
-        const bool rowShown = valuesShown(rp, layout.rows, layout);
-        for (int d = 0; d < D; ++d) {
-            for (int k = 0; k < nCP; ++k) {
-                const Position& cp = columnPositions[k];
-                put(y, valueLeft + k * perPosition + d, value(rp, cp, data[d], rowShown && valuesShown(cp, layout.columns, layout)),
-                    PivotCellOut::Value, formatOf(data[d]));
-            }
-            if (grandColumns) put(y, valueLeft + nCP * perPosition + d, value(rp, {}, data[d], rowShown), PivotCellOut::Value, formatOf(data[d]));
-        }
-    }
-    if (grandRow) {
-        const int y = bodyTop + nRP;
-        put(y, column, QStringLiteral("Grand Total"), PivotCellOut::Header);
-        for (int d = 0; d < D; ++d) {
-            for (int k = 0; k < nCP; ++k)
-                put(y, valueLeft + k * perPosition + d, value({}, columnPositions[k], data[d], valuesShown(columnPositions[k], layout.columns, layout)),
-                    PivotCellOut::Value, formatOf(data[d]));
-            if (grandColumns) put(y, valueLeft + nCP * perPosition + d, value({}, {}, data[d], true), PivotCellOut::Value, formatOf(data[d]));
-        }
-    }
+    const KSessionRef& session_;
+    const PivotLayout& layout_;
+    const PivotContent& content_;
+    const PivotShape& s_;
+    PivotGrid& grid_;
+};
 
-    grid.drawing.area = Rect{row, column, static_cast<int>(bottom), static_cast<int>(right)};
-    grid.drawing.hasValues = D > 0 && nRP > 0 && nCP > 0;
-    grid.drawing.values = Rect{bodyTop, valueLeft, bodyTop + nRP - 1, valueLeft + nCP * perPosition - 1};
-    grid.drawing.labelColumn = column + L - 1;
+}  // namespace
+
+PivotGrid layoutPivot(const KSessionRef& session, const PivotLayout& layout, int row, int column) {
+    PivotGrid grid;
+    const PivotContent content = contentOf(session, layout);
+    grid.drawing.area = Rect::cell(row, column);
+    if (layout.pages.empty() && content.rowItems.empty() && content.columnItems.empty() && content.data.empty()) return grid;
+
+    const PivotShape shape = shapeOf(layout, content, row, column);
+    PivotWriter writer(session, layout, content, shape, grid);
+    writer.writeFieldCaptions();
+    writer.writeColumnHeaders();
+    writer.writeBody();
+    writer.writeGrandTotalRow();
+    writer.describeDrawing();
     return grid;
 }
 

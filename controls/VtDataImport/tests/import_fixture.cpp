@@ -7,10 +7,7 @@
 #include "common/registry.h"
 #include "cubebuild/cub_file.h"
 #include "model/cube.h"
-#include "model/dimension.h"
-#include "model/hierarchy.h"
-#include "model/level.h"
-#include "model/member.h"
+#include "model/testing/model_builders.h"
 #include "registry/registry.h"
 #include "runtime/drives.h"
 #include "sheet/application.h"
@@ -39,28 +36,10 @@ const QString& cubeTemplate() {
     static QString folder;
     if (!folder.isEmpty()) return folder;
     folder = testkit::freshFolder(QStringLiteral("sales-cube-template"));
-    auto cube = std::make_shared<Cube>();
-    cube->setName(QStringLiteral("Sales"));
-    auto dimension = [&](const QString& name, int type, const QStringList& members) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
-        cube->addDimension(d);
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
-        auto l = std::make_shared<level>();
-        l->setName(name + QStringLiteral("Level"));
-        h->addLevel(l);
-        for (const QString& m : members) {
-            auto member = std::make_shared<Member>();
-            member->setName(m);
-            l->addMember(member);
-        }
-    };
-    dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("Sales"), QStringLiteral("Units")});
-    dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Apples"), QStringLiteral("Pears")});
-    dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("North"), QStringLiteral("South")});
+    const CubeRef cube = modeltest::flatCube(
+        QStringLiteral("Sales"), {{QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("Sales"), QStringLiteral("Units")}},
+                                  {QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Apples"), QStringLiteral("Pears")}},
+                                  {QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("North"), QStringLiteral("South")}}});
     cube->Save(folder + QStringLiteral("/Sales.vtc"), false);
     cubFile builder;
     builder.setTheCube(cube);

@@ -21,6 +21,7 @@
 #include "model/dimension.h"
 #include "model/hierarchy.h"
 #include "model/level.h"
+#include "model/testing/model_builders.h"
 #include "cubebuild/cub_file.h"
 #include "frm_data_range.h"
 #include "frm_view_audit.h"
@@ -407,28 +408,10 @@ TEST_F(LoadTest, CancelDuringTheLoadUndoesItAll) {
 // file in code page 1252 with qualified fields holding the separator and the qualifier.
 TEST_F(LoadTest, OddMemberNamesAndAFileInCodePage1252) {
     {
-        auto cube = std::make_shared<Cube>();
-        cube->setName(QStringLiteral("Sales"));
-        auto dimension = [&](const QString& name, int type, const QStringList& members) {
-            auto d = std::make_shared<Dimension>();
-            d->setName(name);
-            d->setDimensionType(type);
-            cube->addDimension(d);
-            auto h = std::make_shared<Hierarchy>();
-            h->setName(name);
-            d->addHierarchy(h);
-            auto l = std::make_shared<level>();
-            l->setName(name + QStringLiteral("Level"));
-            h->addLevel(l);
-            for (const QString& m : members) {
-                auto member = std::make_shared<Member>();
-                member->setName(m);
-                l->addMember(member);
-            }
-        };
-        dimension("Measures", DIMENSION_TYPE_MEASURES, {"Sales", "Units"});
-        dimension("Product", DIMENSION_TYPE_CATEGORY, {QStringLiteral("\u00c4pfel"), "O'Neil; Ltd", "Say \"hi\", ok"});
-        dimension("Region", DIMENSION_TYPE_CATEGORY, {"North", "South"});
+        const CubeRef cube = modeltest::flatCube(
+            QStringLiteral("Sales"), {{"Measures", DIMENSION_TYPE_MEASURES, {"Sales", "Units"}},
+                                      {"Product", DIMENSION_TYPE_CATEGORY, {QStringLiteral("\u00c4pfel"), "O'Neil; Ltd", "Say \"hi\", ok"}},
+                                      {"Region", DIMENSION_TYPE_CATEGORY, {"North", "South"}}});
         const QString vtc = testkit::freshFolder(QStringLiteral("odd")) + QStringLiteral("/Sales.vtc");
         cube->Save(vtc, false);
         applicationStore().addItem(storePath, QStringLiteral("Sales"), vtc, 1);

@@ -12,6 +12,7 @@
 #include "model/hierarchy.h"
 #include "model/level.h"
 #include "model/member.h"
+#include "model/testing/model_builders.h"
 #include "olap/k_connection.h"
 #include "runtime/files.h"
 #include "ui/factory.h"
@@ -42,6 +43,15 @@ protected:
     QString lastMessage() const {
         const auto& r = ui::User::instance().record();
         return r.isEmpty() ? QString() : r.last().title + QStringLiteral(": ") + r.last().text;
+    }
+    // A cube model made an application cube of this name: its archive in the store, and the
+    // fixture's cube file and fact database beside the store under its name.
+    void installModel(const CubeRef& cube, const QString& name) {
+        const QString archive = testkit::freshFolder(name.toLower()) + QLatin1Char('/') + name + QStringLiteral(".vtc");
+        cube->Save(archive, false);
+        applicationStore().addItem(storePath, name, archive, 1);
+        copyFile(fx.cubePath, fx.folder + QLatin1Char('/') + name + QStringLiteral(".cub"));
+        copyFile(fx.database, fx.folder + QLatin1Char('/') + name + QStringLiteral(".vtf"));
     }
 };
 
@@ -170,11 +180,7 @@ TEST_F(WizardPagesTest, ACubeThatCannotBeUsedKeepsTheCubePage) {
     auto dim = std::make_shared<Dimension>();
     dim->setName(QStringLiteral("Product"));
     cube->addDimension(dim);
-    const QString archive = testkit::freshFolder(QStringLiteral("bare")) + QStringLiteral("/Bare.vtc");
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Bare"), archive, 1);
-    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Bare.cub"));
-    copyFile(fx.database, fx.folder + QStringLiteral("/Bare.vtf"));
+    installModel(cube, QStringLiteral("Bare"));
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Bare"));
     user().answerMsgBox(ui::vbOK);
@@ -239,11 +245,7 @@ TEST_F(WizardPagesTest, TheMeasuresEntryStaysInRows) {
     cube->loadFromCube(false, fx.cubePath, QStringLiteral("MSOLAP.2"), QString(), QString());
     cube->dimensionByName(QStringLiteral("Accounts"))->setActingAsMeasures(true);
     cube->setName(QStringLiteral("Acting"));
-    const QString archive = testkit::freshFolder(QStringLiteral("acting")) + QStringLiteral("/Acting.vtc");
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Acting"), archive, 1);
-    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Acting.cub"));
-    copyFile(fx.database, fx.folder + QStringLiteral("/Acting.vtf"));
+    installModel(cube, QStringLiteral("Acting"));
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Acting"));
     click(1);
@@ -336,42 +338,19 @@ TEST_F(WizardPagesTest, UnderAnAllLevelAMemberBelowItMustBeTicked) {
     // A cube model whose Geography has an all level above its countries.
     auto cube = std::make_shared<Cube>();
     cube->setName(QStringLiteral("Geo"));
-    auto addDim = [&](const QString& name, int32_t type, const QStringList& levels) {
-        auto d = std::make_shared<Dimension>();
-        d->setName(name);
-        d->setDimensionType(type);
-        cube->addDimension(d);
-        auto h = std::make_shared<Hierarchy>();
-        h->setName(name);
-        d->addHierarchy(h);
-        QList<LevelRef> out;
-        for (const QString& l : levels) {
-            auto lev = std::make_shared<level>();
-            lev->setName(l);
-            h->addLevel(lev);
-            out << lev;
-        }
-        return out;
-    };
-    auto member = [](const QString& name) {
-        auto m = std::make_shared<Member>();
-        m->setName(name);
-        return m;
-    };
-    auto measures = addDim(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("MeasuresLevel")});
-    measures[0]->addMember(member(QStringLiteral("Amount")));
-    auto geo = addDim(QStringLiteral("Geography"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("All"), QStringLiteral("Country")});
+    auto measures =
+        modeltest::addDimensionWithLevels(cube, QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {QStringLiteral("MeasuresLevel")});
+    measures[0]->addMember(modeltest::newMember(QStringLiteral("Amount")));
+    auto geo = modeltest::addDimensionWithLevels(cube, QStringLiteral("Geography"), DIMENSION_TYPE_CATEGORY,
+                                                 {QStringLiteral("All"), QStringLiteral("Country")});
     geo[0]->setLevelType(1);
-    MemberRef all = member(QStringLiteral("All Geography"));
+    MemberRef all = modeltest::newMember(QStringLiteral("All Geography"));
     geo[0]->addMember(all);
-    for (const char* c : {"France", "Italy"}) member(QString::fromLatin1(c))->setParent(all);
-    auto product = addDim(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Category")});
-    product[0]->addMember(member(QStringLiteral("Fruit")));
-    const QString archive = testkit::freshFolder(QStringLiteral("geo")) + QStringLiteral("/Geo.vtc");
-    cube->Save(archive, false);
-    applicationStore().addItem(storePath, QStringLiteral("Geo"), archive, 1);
-    copyFile(fx.cubePath, fx.folder + QStringLiteral("/Geo.cub"));
-    copyFile(fx.database, fx.folder + QStringLiteral("/Geo.vtf"));
+    for (const char* c : {"France", "Italy"}) modeltest::newMember(QString::fromLatin1(c))->setParent(all);
+    auto product =
+        modeltest::addDimensionWithLevels(cube, QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {QStringLiteral("Category")});
+    product[0]->addMember(modeltest::newMember(QStringLiteral("Fruit")));
+    installModel(cube, QStringLiteral("Geo"));
 
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Geo"));

@@ -1,0 +1,83 @@
+// Cells of a server cube read ahead more than once on the same open cube: the cells read before
+// stay, and where a cell is read again, the figure just read stands, whichever table is larger.
+
+#include "olap/cube_data.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+#include <memory>
+
+using namespace vt::olap;
+
+namespace {
+
+// A server whose one hierarchy has top members 0 to 3, each with a figure the test changes, as
+// other people's commits change them between two reads.
+class FiguresServer : public FactServer {
+public:
+    std::map<int, double> figures;
+    mutable int calls = 0;
+
+    std::vector<Row> aggregate(const std::vector<Part>& parts) const override {
+        ++calls;
+        std::vector<Row> rows;
+        for (const auto& [rank, figure] : figures) {
+            const std::vector<int>& asked = parts.at(0).ranks;
+            if (!asked.empty() && std::find(asked.begin(), asked.end(), rank) == asked.end()) continue;
+            rows.push_back(Row{{rank}, 1, {figure}, {1}});
+        }
+        return rows;
+    }
+};
+
+std::shared_ptr<CubeData> cubeOver(std::shared_ptr<FiguresServer> server) {
+    auto cube = std::make_shared<CubeData>();
+    cube->def.measures.push_back(MeasureDef{QStringLiteral("Amount"), AggregateFunction::Sum, QString(), QString(), false});
+    HierarchyData h;
+    for (int m = 0; m < 4; ++m) {
+        h.members.push_back(MemberData{QString::number(m), QString::number(m)});
+        h.roots.push_back(m);
+    }
+    cube->hierarchies.push_back(h);
+    cube->factMembers.assign(1, {});
+    cube->factServer = std::move(server);
+    cube->prepare();
+    return cube;
+}
+
+std::vector<std::vector<CellMember>> cellsOf(std::initializer_list<int> members) {
+    std::vector<std::vector<CellMember>> out;
+    for (int m : members) out.push_back({CellMember{0, m}});
+    return out;
+}
+
+TEST(ReadAhead, CellsReadBeforeStayAndTheFigureJustReadStands) {
+    auto server = std::make_shared<FiguresServer>();
+    server->figures = {{0, 10}, {1, 11}, {2, 12}, {3, 13}};
+    const auto cube = cubeOver(server);
+    const auto figure = [&](int m) { return cube->value(cellsOf({m}).front(), 0); };
+
+    cube->prefetch(cellsOf({0, 1, 2}));
+    EXPECT_EQ(server->calls, 1);
+    EXPECT_EQ(figure(0), 10);
+
+    // One cell read again, into the larger table of the cells read before.
+    server->figures[1] = 99;
+    server->figures[0] = 50;
+    cube->prefetch(cellsOf({1}));
+    EXPECT_EQ(server->calls, 2);
+    EXPECT_EQ(figure(1), 99);
+    EXPECT_EQ(figure(0), 10);  // not read again: the figure read before
+    EXPECT_EQ(figure(2), 12);
+
+    // More cells read than before: the cells read before go into the new table.
+    server->figures[0] = 55;
+    server->figures[2] = 77;
+    cube->prefetch(cellsOf({0, 2, 3}));
+    EXPECT_EQ(server->calls, 3);
+    for (const auto& [m, expected] : std::map<int, double>{{0, 55}, {1, 99}, {2, 77}, {3, 13}}) EXPECT_EQ(figure(m), expected) << m;
+    EXPECT_EQ(server->calls, 3);  // every figure from the cells read ahead
+}
+
+}  // namespace
