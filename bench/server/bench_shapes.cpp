@@ -161,7 +161,9 @@ void chooseGrids(Shape& s) {
     std::vector<int> upperDepth(count, 0);
     for (int h : axes) {
         const std::vector<int> counts = countsByDepth(s.dimensions[h]);
-        for (int d = 0; d < deepest(s.dimensions[h]); ++d)
+        const int first = counts[0] == 1 && deepest(s.dimensions[h]) > 0 ? 1 : 0;  // below All
+        upperDepth[h] = first;
+        for (int d = first; d < deepest(s.dimensions[h]); ++d)
             if (counts[d] <= 100) upperDepth[h] = d;
         upper.emplace_back(counts[upperDepth[h]], h);
     }
@@ -217,13 +219,18 @@ Shape drawShape(uint64_t seed, int maxLeaves) {
         const int levels = between(1, 5);
         const int leaves = static_cast<int>(std::lround(std::exp(std::uniform_real_distribution<double>(std::log(5.0), std::log(most))(rng))));
         const bool balanced = chance(0.5);
+        // The levels stand under a level of one member, All, as the grids' other hierarchies take
+        // their first top member.
         Shape::Dimension d;
         d.name = QStringLiteral("D%1").arg(i);
+        d.levels << QStringLiteral("All");
+        d.types << QString();
         for (int l = 0; l < levels; ++l) {
             d.levels << QStringLiteral("L%1").arg(l + 1);
             d.types << QString();
         }
         d.leafPaths = drawTree(QString(QChar(u'A' + i)), levels, std::max(5, leaves), balanced, rng);
+        for (QStringList& path : d.leafPaths) path.prepend(QStringLiteral("All"));
         if (chance(0.5)) d.zipf = std::uniform_real_distribution<double>(0.8, 1.3)(rng);
         s.dimensions.push_back(std::move(d));
     }

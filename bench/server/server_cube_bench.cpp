@@ -123,7 +123,7 @@ struct Report {
         }
         for (const auto& [cell, value] : reference)
             if (!ours.contains(cell) && ++wrongCells <= 3) std::printf("  %s: the reference's cell (%d, %d) is not in the grid\n", qPrintable(what), cell.first, cell.second);
-        if (wrongCells == 0 && !ours.empty()) return;
+        if (wrongCells == 0 && (!ours.empty() || reference.empty())) return;
         std::printf("  %s: %d of %zu cells differ from the reference\n", qPrintable(what), wrongCells, ours.size());
         wrong = true;
         unmet << s.name + QStringLiteral(": ") + what + QStringLiteral(" cells wrong");
@@ -485,8 +485,10 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
         cn->BeginTrans();
         int added = 0;
         const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
-        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
-            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
+        // Every thirteenth fact row within the grid first, then the others, until there are enough.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += pass == 0 ? 13 : 1)
+                if ((pass == 0 || row % 13 != 0) && within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
         cn->CommitTrans();
         cn.reset();
         const double with = bestOf(runs, [&] { return readGrid(pg, entry, shape.upper, total); });
@@ -515,7 +517,8 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
         for (auto& c : clients) {
             c->waitForFinished(-1);
             if (c->exitCode() != 0) {
-                std::printf("  a client failed: %s\n", c->readAllStandardError().constData());
+                const QList<QByteArray> said = c->readAllStandardError().split('\n');
+                std::printf("  a client failed: %s\n", said.mid(std::max<qsizetype>(0, said.size() - 3)).join(" / ").constData());
                 report.wrong = true;
             }
             rounds += c->readAllStandardOutput().toInt();
