@@ -63,13 +63,14 @@ void level::Serialize(CArchive& ar) {
     if (saving) {
         ParentPaths parents;
         for (int i = 0; i < memberTotal; ++i) {
-            MemberRef m = members_.entries()[static_cast<size_t>(i)];
+            const MemberRef& m = members_.entries()[static_cast<size_t>(i)];
             ar.writeText(m->name());
             if (m->homeLevel() == this) {
                 ar.writeFirstStoring();
                 MemberRecord::write(ar, *m, parents);
             } else {
-                ar.Serialize(m);
+                MemberRef other = m;
+                ar.Serialize(other);
             }
         }
         return;
