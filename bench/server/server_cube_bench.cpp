@@ -33,8 +33,9 @@
 //                                                [--verbose] [--keep] [--folder F]
 // --seed: the first drawn shape's seed (else a fresh one, printed); --drawn: how many shapes are
 // drawn (3; the seeds follow each other).
-// --quick: a small size (20,000 facts, 2,000 leaves a hierarchy at most, one drawn shape) that
-// checks every figure comes out and every cell equals its reference, not its speed. Publishing
+// --quick: a small size (20,000 facts, 500 leaves a hierarchy at most; the shapes today, orders and
+// one drawn) that checks every figure comes out and every cell equals its reference, not its
+// speed. Publishing
 // and disk are measured always; --only picks the other parts. --verbose shows the steps of
 // publishing; --keep leaves the cube and the reference tables on the server and the cube files in
 // the folder (--folder, else a temporary one).
@@ -584,8 +585,10 @@ int main(int argc, char** argv) {
         o.clientSeconds = 2;
         o.writebackEntries = 100;
         o.cells = 4;
-        o.maxLeaves = 2000;
+        o.maxLeaves = 500;
         if (!args.contains(QStringLiteral("--drawn"))) o.drawn = 1;
+        // The first cube, the skewed "orders" and a drawn shape, unless --shapes names others.
+        if (o.shapes.isEmpty()) o.shapes = QStringList{QStringLiteral("today"), QStringLiteral("orders"), QStringLiteral("drawn")};
     }
     if (!o.seedGiven) o.seed = std::random_device()() % 1000000000 + 1;
     QTemporaryDir tmp;
