@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vt {
 
@@ -212,6 +215,23 @@ namespace {
 // character the code page has no code for.
 bool encodeCp1252(const QChar* text, qsizetype n, char* out) {
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen ASCII characters at a time, packed to their bytes.
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    if (i + 8 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128())) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
+            i += 8;
+        }
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         uint64_t w;
         std::memcpy(&w, text + i, 8);
@@ -238,6 +258,12 @@ void CArchive::writeText(const QString& v) {
     // cannot be mistaken for one.
     char* head = out_.get() + outSize_;
     qsizetype n = v.size();
+    if (n == 0) {
+        static constexpr char empty[4] = {kString, 0, 0, 0};
+        std::memcpy(head, empty, 4);
+        outSize_ += 4;
+        return flushWhenFull();
+    }
     bool fits = n <= 0xFFFF && encodeCp1252(v.constData(), n, head + 4);
     if (fits && n >= 3 && std::memcmp(head + 4, kUtf8Mark, 3) == 0) fits = false;
     if (!fits) {
@@ -271,7 +297,7 @@ void CArchive::addText(const QChar* part, qsizetype n) {
     outSize_ += n;
 }
 
-bool CArchive::endText() {
+bool CArchive::endText(QByteArray* record) {
     const qsizetype head = textStart_;
     textStart_ = -1;
     const qsizetype n = outSize_ - head - 4;
@@ -282,6 +308,10 @@ bool CArchive::endText() {
     }
     putLE(at, kString, 2);
     putLE(at + 2, static_cast<uint32_t>(n), 2);
+    if (record) {
+        record->resize(4 + n);
+        std::memcpy(record->data(), at, static_cast<size_t>(4 + n));
+    }
     flushWhenFull();
     return true;
 }

@@ -115,7 +115,10 @@ public:
     void beginText();
     void addText(const QChar* part, qsizetype n);
     void addText(const QString& part) { addText(part.constData(), part.size()); }
-    bool endText();
+    // With `record`, the bytes of the text record written are copied there too.
+    bool endText(QByteArray* record = nullptr);
+    // A record as bytes endText copied, written again.
+    void writeRecord(const QByteArray& record) { put(record.constData(), record.size()); }
 
     // Object records. Reading: the value of the record (0, the position of a first storing, or a
     // back reference), and whether it is a first storing; the caller then registers the object and

@@ -70,7 +70,7 @@ Member* Hierarchy::findPath(const QChar* text, qsizetype n) const {
 Member* Hierarchy::findBelow(const QChar* text, qsizetype n) const {
     uint64_t hash = 0;
     if (!model::hashPathText(text, n, hash)) return nullptr;
-    return index_.find(hash, [&](const Member* m) { return model::chainIs(m, text, n); });
+    return index_.findText(hash, text, n);
 }
 
 Member* Hierarchy::holderOfPath(const Member* m, uint64_t hash) const {

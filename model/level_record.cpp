@@ -62,14 +62,25 @@ void level::Serialize(CArchive& ar) {
     const int memberTotal = serializeCount(ar, members_.count(), kTextBytes + kObjectBytes);
     if (saving) {
         ParentPaths parents;
+        const std::vector<MemberRef>& entries = members_.entries();
         for (int i = 0; i < memberTotal; ++i) {
-            MemberRef m = members_.entries()[static_cast<size_t>(i)];
+            // The members a few places ahead are asked for, then their name and caption, so that
+            // they have arrived when their turn comes.
+            const auto at = static_cast<size_t>(i);
+            if (at + 8 < entries.size()) __builtin_prefetch(entries[at + 8].get());
+            if (at + 4 < entries.size()) {
+                const Member* ahead = entries[at + 4].get();
+                __builtin_prefetch(ahead->name().constData());
+                __builtin_prefetch(ahead->storedCaption().constData());
+            }
+            const MemberRef& m = entries[at];
             ar.writeText(m->name());
             if (m->homeLevel() == this) {
                 ar.writeFirstStoring();
                 MemberRecord::write(ar, *m, parents);
             } else {
-                ar.Serialize(m);
+                MemberRef other = m;
+                ar.Serialize(other);
             }
         }
         return;

@@ -185,6 +185,143 @@ bool sameChain(const Member* a, const Member* b) {
 
 MemberIndex::~MemberIndex() { std::free(slots_); }
 
+Member* MemberIndex::findText(uint64_t path, const QChar* text, qsizetype n) const {
+    if (count_ == 0) return nullptr;
+    const uint64_t hash = spread(path);
+    const uint32_t tag = tagOf(hash);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const Slot& s = slots_[i];
+        if (!s.member) return nullptr;
+        if (s.tag() != tag) continue;
+        if (s.parentPath() ? sameAsKept(s, text, n) : chainIs(s.member, text, n)) return s.member;
+    }
+}
+
+bool MemberIndex::sameAsKept(const Slot& s, const QChar* text, qsizetype n) const {
+    // The parent's kept path is asked for before the member is read, so that both arrive together.
+    const ParentPath& kept = parents_[s.parentPath() - 1];
+    const QChar* keptText = reinterpret_cast<const QChar*>(texts_.data() + kept.at);
+    __builtin_prefetch(keptText);
+    const Member* m = s.member;
+    if (!kept.parent || m->pathParent() != kept.parent) return chainIs(m, text, n);
+    // The text is the parent's path, ".[", the member's name and "]".
+    const QString& name = m->name();
+    const qsizetype head = kept.length;
+    if (n != head + 3 + name.size() || text[head].unicode() != u'.' || text[head + 1].unicode() != u'[' || text[n - 1].unicode() != u']')
+        return false;
+    return sameText(name, text + head + 2, name.size()) && sameText(keptText, head, text, head);
+}
+
+namespace {
+
+inline uint64_t pointerHash(const void* p) {
+    uint64_t h = reinterpret_cast<uintptr_t>(p);
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+}  // namespace
+
+uint32_t MemberIndex::keptPathOf(const Member* parent) const {
+    if (byParent_.empty()) return 0;
+    const size_t mask = byParent_.size() - 1;
+    for (size_t i = pointerHash(parent) & mask;; i = (i + 1) & mask) {
+        const uint32_t k = byParent_[i];
+        if (k == 0) return 0;
+        if (parents_[k - 1].parent == parent) return k;
+    }
+}
+
+uint32_t MemberIndex::parentPathOf(const Member* m) {
+    const Member* p = m->pathParent();
+    if (!p) return 0;
+    if (const uint32_t k = keptPathOf(p)) return k;
+    // Only the path of a parent filed here is kept: leaving the index drops it, so that it never
+    // outlives a change of the parent's path.
+    bool filed = false;
+    if (count_ > 0)
+        for (size_t i = spread(p->pathHashForIndex()) & mask_; slots_[i].member && !filed; i = (i + 1) & mask_) filed = slots_[i].member == p;
+    if (!filed) return 0;
+    if (parents_.size() >= kParentBits) {
+        compactKeptPaths();
+        if (parents_.size() >= kParentBits) return 0;
+    }
+    PathText text;
+    chainText(p, text);
+    if (texts_.size() + static_cast<size_t>(text.size()) > UINT32_MAX) return 0;
+    parents_.push_back({p, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())});
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    texts_.insert(texts_.end(), units, units + text.size());
+    const auto k = static_cast<uint32_t>(parents_.size());
+    if ((keptCount_ + 1) * 2 > byParent_.size()) {
+        // Twice the room, the kept paths numbered anew into it.
+        std::vector<uint32_t> bigger(std::max<size_t>(64, byParent_.size() * 2), 0);
+        const size_t mask = bigger.size() - 1;
+        for (uint32_t old : byParent_) {
+            if (old == 0) continue;
+            size_t i = pointerHash(parents_[old - 1].parent) & mask;
+            while (bigger[i]) i = (i + 1) & mask;
+            bigger[i] = old;
+        }
+        byParent_ = std::move(bigger);
+    }
+    const size_t mask = byParent_.size() - 1;
+    size_t i = pointerHash(p) & mask;
+    while (byParent_[i]) i = (i + 1) & mask;
+    byParent_[i] = k;
+    ++keptCount_;
+    return k;
+}
+
+void MemberIndex::dropKeptPath(const Member* parent) {
+    if (keptCount_ == 0) return;
+    const size_t mask = byParent_.size() - 1;
+    size_t i = pointerHash(parent) & mask;
+    for (;; i = (i + 1) & mask) {
+        if (byParent_[i] == 0) return;
+        if (parents_[byParent_[i] - 1].parent == parent) break;
+    }
+    ParentPath& kept = parents_[byParent_[i] - 1];
+    kept.parent = nullptr;
+    droppedUnits_ += kept.length;
+    --keptCount_;
+    // Shift back the entries of the run that follows, so that no probe stops short.
+    for (size_t j = (i + 1) & mask; byParent_[j]; j = (j + 1) & mask) {
+        const size_t home = pointerHash(parents_[byParent_[j] - 1].parent) & mask;
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (between) continue;
+        byParent_[i] = byParent_[j];
+        i = j;
+    }
+    byParent_[i] = 0;
+    if (droppedUnits_ > 65536 && droppedUnits_ * 2 > texts_.size()) compactKeptPaths();
+}
+
+void MemberIndex::compactKeptPaths() {
+    std::vector<uint32_t> renumbered(parents_.size() + 1, 0);
+    std::vector<ParentPath> parents;
+    std::vector<char16_t> texts;
+    parents.reserve(keptCount_);
+    for (size_t k = 0; k < parents_.size(); ++k) {
+        const ParentPath& kept = parents_[k];
+        if (!kept.parent) continue;
+        parents.push_back({kept.parent, static_cast<uint32_t>(texts.size()), kept.length});
+        texts.insert(texts.end(), texts_.begin() + kept.at, texts_.begin() + kept.at + kept.length);
+        renumbered[k + 1] = static_cast<uint32_t>(parents.size());
+    }
+    parents_ = std::move(parents);
+    texts_ = std::move(texts);
+    droppedUnits_ = 0;
+    for (uint32_t& k : byParent_)
+        if (k) k = renumbered[k];
+    for (size_t i = 0; slots_ && i <= mask_; ++i) {
+        Slot& s = slots_[i];
+        if (s.member) s.word = s.tag() << kTagShift | renumbered[s.parentPath()];
+    }
+}
+
 size_t MemberIndex::locate(uint64_t path, const Member* m) const {
     if (count_ == 0) return npos;
     for (size_t i = spread(path) & mask_;; i = (i + 1) & mask_) {
@@ -208,7 +345,7 @@ void MemberIndex::rehash(size_t slotCount) {
         const uint64_t hash = spread(s.member->pathHashForIndex());
         size_t j = hash & mask;
         while (fresh[j].member) j = (j + 1) & mask;
-        fresh[j] = Slot{tagOf(hash), s.member};
+        fresh[j] = Slot{tagOf(hash) << kTagShift | s.parentPath(), s.member};
     }
     std::free(slots_);
     slots_ = fresh;
@@ -222,11 +359,12 @@ void MemberIndex::reserve(size_t count) {
 }
 
 void MemberIndex::insert(uint64_t path, Member* m) {
+    const uint32_t parent = parentPathOf(m);
     reserve(count_ + 1);
     const uint64_t hash = spread(path);
     size_t i = hash & mask_;
     while (slots_[i].member) i = (i + 1) & mask_;
-    slots_[i] = Slot{tagOf(hash), m};
+    slots_[i] = Slot{tagOf(hash) << kTagShift | parent, m};
     ++count_;
 }
 
@@ -243,6 +381,7 @@ bool MemberIndex::remove(uint64_t path, const Member* m) {
     }
     slots_[i] = Slot{0, nullptr};
     --count_;
+    dropKeptPath(m);
     return true;
 }
 
@@ -251,6 +390,10 @@ void MemberIndex::clear() {
     slots_ = nullptr;
     mask_ = 0;
     count_ = 0;
+    parents_ = std::vector<ParentPath>();
+    texts_ = std::vector<char16_t>();
+    byParent_ = std::vector<uint32_t>();
+    keptCount_ = droppedUnits_ = 0;
 }
 
 }  // namespace vt::model

@@ -7,11 +7,19 @@
 // asks the table, so renaming a hierarchy re-files nothing. The path hash of a member is its
 // parent's path hash continued by ".[name]": a member is filed from its parent's hash and its
 // name, and a renamed member and the members below it get their new hashes from the top down.
-// Each table slot holds the hash and the member; a look-up compares the text only with a member
-// whose hash is the same.
+// Each table slot holds a part of the hash and the member; a look-up compares the text only with a
+// member whose hash part is the same.
+//
+// The index also keeps the path of every filed member that has children filed under it, as text
+// of its own, and each slot names its member's parent's path there: a look-up by path then
+// compares the text with that path and the member's own name, without walking up through the
+// members above it. A parent's path is dropped when the parent leaves the index (renaming or
+// moving a member files it again, and the members below it), and made anew when a child is next
+// filed; a member whose parent's path is not kept is compared by walking up its parents.
 //
 //   uint64_t h = model::childPath(parent->pathHash, name);
 //   Member* m = index.find(h, [&](const Member* c) { return model::chainIs(c, text, n); });
+//   Member* found = index.findText(h, text, n);  // the same, through the parents' paths
 
 #include <QChar>
 #include <QString>
@@ -19,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vt {
 class Member;
@@ -69,9 +78,12 @@ public:
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (!s.member) return nullptr;
-            if (s.tag == tag && match(s.member)) return s.member;
+            if (s.tag() == tag && match(s.member)) return s.member;
         }
     }
+    // The member filed under `path` whose path below the hierarchy is the text (without regard to
+    // case), or null: find with chainIs, comparing through the parents' paths the index keeps.
+    Member* findText(uint64_t path, const QChar* text, qsizetype n) const;
     // Whether the member is filed, under the path hash `path` or, should that have gone stale,
     // under any.
     bool contains(uint64_t path, const Member* m) const { return locate(path, m) != npos; }
@@ -81,17 +93,18 @@ public:
     // that member, or null when `m` was filed. One walk over the slots does both.
     template <class Match>
     Member* insertUnless(uint64_t path, Member* m, Match&& match) {
+        const uint32_t parent = parentPathOf(m);
         reserve(count_ + 1);
         const uint64_t hash = spread(path);
         const uint32_t tag = tagOf(hash);
         for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (!s.member) {
-                s = Slot{tag, m};
+                s = Slot{tag << kTagShift | parent, m};
                 ++count_;
                 return nullptr;
             }
-            if (s.tag == tag && match(s.member)) return s.member;
+            if (s.tag() == tag && match(s.member)) return s.member;
         }
     }
     // Takes the member out; false when it was not filed.
@@ -110,13 +123,17 @@ private:
         h ^= h >> 33;
         return h;
     }
-    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-    // A slot holds the member and the high half of its spread hash (the low half is where the
-    // slot is): twelve bytes, packed.
+    // A slot holds the member, the top eight bits of its spread hash (the low bits are where the
+    // slot is) and the number of its parent's kept path (0: none): twelve bytes, packed.
+    static constexpr int kTagShift = 24;
+    static constexpr uint32_t kParentBits = (1u << kTagShift) - 1;
+    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 56); }
 #pragma pack(push, 4)
     struct Slot {
-        uint32_t tag;
+        uint32_t word;   // the tag, then the parent's path
         Member* member;  // null: the slot is free
+        uint32_t tag() const { return word >> kTagShift; }
+        uint32_t parentPath() const { return word & kParentBits; }
     };
 #pragma pack(pop)
     static_assert(sizeof(Slot) == 12);
@@ -124,9 +141,30 @@ private:
     size_t locate(uint64_t path, const Member* m) const;
     void rehash(size_t slotCount);
 
+    // A kept path of a parent: the member, and where its text "[top].[...].[name]" lies in texts_
+    // (a dropped one has no member).
+    struct ParentPath {
+        const Member* parent;
+        uint32_t at, length;
+    };
+    // The number (1-based) of the kept path of m's parent, made when the parent is filed here and
+    // has none yet; 0 when it is not filed here or no more paths can be numbered.
+    uint32_t parentPathOf(const Member* m);
+    // The number of the kept path of a member, or 0.
+    uint32_t keptPathOf(const Member* parent) const;
+    void dropKeptPath(const Member* parent);
+    // Rewrites the kept paths without the dropped ones, and the slots that name them.
+    void compactKeptPaths();
+    bool sameAsKept(const Slot& s, const QChar* text, qsizetype n) const;
+
     Slot* slots_ = nullptr;
     size_t mask_ = 0;  // slots - 1; the number of slots is a power of two
     size_t count_ = 0;
+    std::vector<ParentPath> parents_;
+    std::vector<char16_t> texts_;
+    // The kept paths by their member: open addressing over numbers into parents_ (0: free).
+    std::vector<uint32_t> byParent_;
+    size_t keptCount_ = 0, droppedUnits_ = 0;
 };
 
 }  // namespace vt::model

@@ -25,6 +25,7 @@ const QString& noText() {
 
 void ParentPaths::write(CArchive& ar, const Member* parent) {
     if (!parent) return ar.writeText(noText());
+    if (parent == lastParent_) return ar.writeRecord(lastRecord_);
     // The parent's full path, "[hierarchy]." and the names from the top down, written as it is
     // walked; a path that is no plain code page 1252 text is written the usual way.
     const vt::level* l = parent->levelIfHome();
@@ -47,7 +48,11 @@ void ParentPaths::write(CArchive& ar, const Member* parent) {
         ar.addText(close, 1);
         if (i > 0) ar.addText(dot, 1);
     }
-    if (!ar.endText()) ar.writeText(parent->fullPathI());
+    if (!ar.endText(&lastRecord_)) {
+        lastParent_ = nullptr;
+        return ar.writeText(parent->fullPathI());
+    }
+    lastParent_ = parent;
 }
 
 void MemberRecord::write(CArchive& ar, const Member& m, ParentPaths& parents) {

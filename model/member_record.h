@@ -9,6 +9,8 @@
 
 #include <QVarLengthArray>
 
+#include <QByteArray>
+
 namespace vt {
 
 // Where a member is read: the level whose record holds it, that level's hierarchy and dimension,
@@ -26,7 +28,8 @@ struct MemberPlace {
     mutable Member* lastParent = nullptr;
 };
 
-// Writes the full paths of members' parents, remembering the hierarchy name of the last level met.
+// Writes the full paths of members' parents, remembering the hierarchy name of the last level met
+// and the record written for the last parent, which the siblings that follow write again as it is.
 class ParentPaths {
 public:
     void write(CArchive& ar, const Member* parent);
@@ -34,6 +37,8 @@ public:
 private:
     const vt::level* level_ = nullptr;
     QString prefix_;  // "[hierarchy]." of that level, or nothing
+    const Member* lastParent_ = nullptr;
+    QByteArray lastRecord_;
 };
 
 class MemberRecord {

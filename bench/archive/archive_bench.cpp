@@ -1,6 +1,7 @@
 // Saves a cube (see bench/model/member_cube.h, every member with a caption of its own) of
-// 100,000, 200,000 and 1,000,000 members to a cube archive and loads it into a new cube, and in
-// the same run writes and reads the same bytes raw, in blocks of 64 KiB through one buffer:
+// 10,000, 200,000 and 1,000,000 members to a cube archive and loads it into a new cube, and in
+// the same run reads the same bytes raw, in blocks of 64 KiB through one buffer, and writes them
+// raw to a file in one go:
 // - load speed as a share of the raw read speed (goal: at least 0.1); the raw read of the whole
 //   file into memory is shown too, as a reader that keeps the bytes has them (memory taken afresh
 //   costs the same there as it costs the model);
@@ -9,7 +10,7 @@
 // - memory per member at the peak of a load into a fresh process, and of a save of the loaded
 //   cube after it (goal: at most 400 bytes): the process's peak resident size less what it held
 //   before the load, divided by the members;
-// - how the times grow from 100,000 to 200,000 members (linear 2.00) and to 1,000,000 (5.00);
+// - how the times grow from 10,000 to 200,000 members (linear about 18) and to 1,000,000 (5.00);
 // - beside the load, what making the members alone takes in the same run: for each a new member
 //   with a name and a caption of the archive's lengths, as a load makes them, without reading.
 //
@@ -55,7 +56,7 @@ struct Figures {
 
 int failures = 0;
 
-// The bytes in `data` written to `path` in blocks; with `safe`, into a file beside it that is
+// The bytes in `data` written to `path` in one go; with `safe`, into a file beside it that is
 // flushed to the disk and renamed over it, as a save does.
 void writeRaw(const QString& path, const QByteArray& data, bool safe) {
     const QByteArray target = QFile::encodeName(path);
@@ -65,9 +66,13 @@ void writeRaw(const QString& path, const QByteArray& data, bool safe) {
         ++failures;
         return;
     }
-    for (qint64 at = 0; at < data.size(); at += kBlock) {
-        const qint64 n = std::min(kBlock, data.size() - at);
-        if (::write(fd, data.constData() + at, static_cast<size_t>(n)) != n) ++failures;
+    for (qint64 at = 0; at < data.size();) {  // one write, unless the system takes less at once
+        const ssize_t n = ::write(fd, data.constData() + at, static_cast<size_t>(data.size() - at));
+        if (n <= 0) {
+            ++failures;
+            break;
+        }
+        at += n;
     }
     if (safe && ::fsync(fd) != 0) ++failures;
     ::close(fd);
@@ -229,7 +234,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
 
     std::vector<Figures> all;
-    for (int members : quick ? std::vector<int>{12000, 14000, 20000} : std::vector<int>{100000, 200000, 1000000}) {
+    for (int members : quick ? std::vector<int>{12000, 14000, 20000} : std::vector<int>{10000, 200000, 1000000}) {
         Figures f;
         f.members = members;
         all.push_back(f);

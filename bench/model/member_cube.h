@@ -3,7 +3,9 @@
 //
 // One dimension, Product, whose hierarchy has five levels: 10 top members, ten children each
 // down to the fourth level (11,110 members on the first four), the rest spread evenly over the
-// fifth. Members are named after their parent: T3, T3-1, T3-1-4, T3-1-4-7, T3-1-4-7_12345.
+// fifth; a cube of fewer members stops the full levels where the next would not fit and spreads
+// the rest over the level below them. Members are named after their parent: T3, T3-1, T3-1-4,
+// T3-1-4-7, T3-1-4-7_12345.
 //
 //   vt::bench::MemberPlan plan = vt::bench::planMembers(200000);
 //   vt::bench::MemberCube built = vt::bench::buildCube(plan, /*captions*/ true);
@@ -51,7 +53,7 @@ inline MemberPlan planMembers(int total) {
     };
     std::vector<int> previous;
     for (int i = 0; i < 10; ++i) previous.push_back(add(QStringLiteral("T%1").arg(i), -1));
-    for (int depth = 2; depth <= 4; ++depth) {
+    for (int depth = 2; depth <= 4 && plan.size() + 10 * static_cast<int>(previous.size()) <= total; ++depth) {
         std::vector<int> next;
         for (int p : previous)
             for (int i = 0; i < 10; ++i) next.push_back(add(plan.names[p] + QStringLiteral("-%1").arg(i), p));

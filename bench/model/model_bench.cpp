@@ -1,12 +1,15 @@
-// Adds and looks up the members of a cube (see member_cube.h) of 100,000, 200,000 and 1,000,000
-// members, and in the same run does the same with a plain hash table (QHash) of the same keys,
-// the members' full paths:
+// Adds and looks up the members of a cube (see member_cube.h) of 10,000, 200,000 and 1,000,000
+// members, and in the same run does the same with a plain hash table keyed the same way: a
+// std::unordered_map from each member's full path, case-folded (the model finds a member by its
+// path without regard to case), to the member:
 // - adds: the model's members added one by one (new member, name, caption, place), against the
-//   same number of full paths inserted into the hash table;
+//   same number of full paths folded and inserted into the hash table;
 // - look-ups: every member looked up by its full path through its hierarchy, in a random order,
-//   against the same paths looked up in the hash table (goal: at most 0.95 times its time), each
-//   path a string of its own, as a caller has it;
-// - growth of both from 100,000 to 200,000 members (goal: at most 2.2 times), and to 1,000,000.
+//   against the same paths folded and looked up in the hash table (goal: at most 0.95 times its
+//   time), each path a string of its own, as a caller has it; a QHash of the paths as they are
+//   (which finds them only in the case they were written in) is shown beside it;
+// - growth of both from 10,000 to 200,000 members (goal: at most 1.1 times linear), and to
+//   1,000,000.
 // Look-ups through the cube and through the member's level are shown beside them, and look-ups of
 // paths no member has (their last name changed), which hash the path and walk the index's slots
 // but compare no member's path: the part of a look-up that finds where to look.
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,12 +40,13 @@ using namespace vt;
 struct Figures {
     int members = 0;
     double add = 1e9, addTable = 1e9;
-    double lookup = 1e9, lookupTable = 1e9, lookupCube = 1e9, lookupLevel = 1e9, lookupAbsent = 1e9;
+    double lookup = 1e9, lookupTable = 1e9, lookupQHash = 1e9, lookupCube = 1e9, lookupLevel = 1e9, lookupAbsent = 1e9;
     void keepBest(const Figures& o) {
         add = std::min(add, o.add);
         addTable = std::min(addTable, o.addTable);
         lookup = std::min(lookup, o.lookup);
         lookupTable = std::min(lookupTable, o.lookupTable);
+        lookupQHash = std::min(lookupQHash, o.lookupQHash);
         lookupCube = std::min(lookupCube, o.lookupCube);
         lookupLevel = std::min(lookupLevel, o.lookupLevel);
         lookupAbsent = std::min(lookupAbsent, o.lookupAbsent);
@@ -83,11 +88,16 @@ Figures run(const bench::MemberPlan& plan) {
     std::vector<std::pair<QString, MemberRef>> keyed;
     keyed.reserve(f.members);
     for (const MemberRef& m : c.members) keyed.emplace_back(m->fullPathI(), m);
-    QHash<QString, MemberRef> table;
+    struct Hash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, MemberRef, Hash> table;
     coolCaches();
     start = bench::threadSeconds();
-    for (const auto& [path, m] : keyed) table.insert(path, m);
+    for (const auto& [path, m] : keyed) table.emplace(path.toCaseFolded(), m);
     f.addTable = bench::threadSeconds() - start;
+    QHash<QString, MemberRef> plain;
+    for (const auto& [path, m] : keyed) plain.insert(path, m);
 
     // Every member once, in a random order, each path a text of its own, as a caller has it: not
     // the table's own key (whose text a shared copy would let the table compare by its address).
@@ -106,9 +116,20 @@ Figures run(const bench::MemberPlan& plan) {
     found = 0;
     coolCaches();
     start = bench::threadSeconds();
-    for (const auto& entry : order) found += table.value(entry.first) ? 1 : 0;
+    for (const auto& entry : order) {
+        const auto it = table.find(entry.first.toCaseFolded());
+        const MemberRef m = it == table.end() ? nullptr : it->second;
+        found += m ? 1 : 0;
+    }
     f.lookupTable = bench::threadSeconds() - start;
     expectFound(found, f.members, "hash table");
+
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& entry : order) found += plain.value(entry.first) ? 1 : 0;
+    f.lookupQHash = bench::threadSeconds() - start;
+    expectFound(found, f.members, "QHash");
 
     found = 0;
     coolCaches();
@@ -143,7 +164,7 @@ double ns(double seconds, int count) { return seconds / count * 1e9; }
 int main(int argc, char** argv) {
     quick = bench::takeQuick(argc, argv);
     QCoreApplication app(argc, argv);
-    const bench::MemberPlan smallPlan = bench::planMembers(quick ? 12000 : 100000);
+    const bench::MemberPlan smallPlan = bench::planMembers(quick ? 12000 : 10000);
     const bench::MemberPlan largePlan = bench::planMembers(quick ? 14000 : 200000);
     const bench::MemberPlan hugePlan = bench::planMembers(quick ? 20000 : 1000000);
 
@@ -161,8 +182,8 @@ int main(int argc, char** argv) {
                     f.members, ns(f.add, f.members), ns(f.addTable, f.members), f.add / f.addTable,
                     ns(f.lookup, f.members), ns(f.lookupTable, f.members), f.lookup / f.lookupTable);
         std::printf("                 look-up through the cube %5.0f ns, through the member's level %5.0f ns, of a path no "
-                    "member has %5.0f ns\n",
-                    ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members));
+                    "member has %5.0f ns; a QHash of the paths as written %4.0f ns\n",
+                    ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members), ns(f.lookupQHash, f.members));
     }
     const double linear = double(large.members) / small.members;
     std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear %.2f, goal at most %.2f); "
@@ -175,7 +196,7 @@ int main(int argc, char** argv) {
                 huge.addTable / large.addTable, huge.lookupTable / large.lookupTable);
     bench::Check check;
     for (const Figures& f : {small, large, huge})
-        for (double figure : {f.add, f.addTable, f.lookup, f.lookupTable, f.lookupCube, f.lookupLevel, f.lookupAbsent})
+        for (double figure : {f.add, f.addTable, f.lookup, f.lookupTable, f.lookupQHash, f.lookupCube, f.lookupLevel, f.lookupAbsent})
             check.figure("seconds", figure);
     return failures == 0 ? check.exitCode() : 1;
 }

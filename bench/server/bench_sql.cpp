@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <libpq-fe.h>
+#include <map>
 
 namespace vt::bench::server {
 
@@ -80,12 +81,6 @@ int BenchSql::ancestor(int hierarchy, int member, int depth) const {
     return a >= 0 && members[a].depth == depth ? a : -1;
 }
 
-std::vector<int> BenchSql::firstAt(int hierarchy, int depth, int count) const {
-    std::vector<int> out = membersAt(cube_, hierarchy, depth);
-    if (static_cast<int>(out.size()) > count) out.resize(count);
-    return out;
-}
-
 QByteArray BenchSql::list(const std::vector<int>& members) const {
     QByteArray out;
     for (int m : members) out += (out.isEmpty() ? "" : ",") + n(m);
@@ -102,7 +97,7 @@ std::vector<std::pair<int, int>> BenchSql::defaults(const GridSpec& g) const {
 QByteArray BenchSql::sliceCondition(const GridSpec& g, const QByteArray& alias) const {
     QByteArray out;
     if (g.sliceHierarchy >= 0)
-        out += " AND " + alias + ".l" + n(g.sliceDepth) + " = " + n(membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex]);
+        out += " AND " + alias + ".l" + n(g.sliceDepth) + " = " + n(sliceMember(cube_, g));
     for (const auto& [h, member] : defaults(g)) out += " AND d" + n(h) + ".l0 = " + n(member);
     return out;
 }
@@ -119,8 +114,8 @@ QByteArray BenchSql::upperOverFacts(const GridSpec& g) const {
                      n(g.columnHierarchy);
     if (g.sliceHierarchy >= 0) sql += " JOIN bench_d" + n(g.sliceHierarchy) + " s ON s.member = f.h" + n(g.sliceHierarchy);
     sql += defaultJoins(g);
-    sql += " WHERE r.l" + n(g.rowDepth) + " IN " + list(firstAt(g.rowHierarchy, g.rowDepth, g.count)) + " AND c.l" + n(g.columnDepth) + " IN " +
-           list(firstAt(g.columnHierarchy, g.columnDepth, g.count)) + sliceCondition(g, "s") + " GROUP BY 1, 2";
+    sql += " WHERE r.l" + n(g.rowDepth) + " IN " + list(rowMembers(cube_, g)) + " AND c.l" + n(g.columnDepth) + " IN " +
+           list(columnMembers(cube_, g)) + sliceCondition(g, "s") + " GROUP BY 1, 2";
     return sql;
 }
 
@@ -140,11 +135,10 @@ void BenchSql::makeSummary(const GridSpec& g) {
 }
 
 QByteArray BenchSql::upperOverSummary(const GridSpec& g) const {
-    QByteArray sql = "SELECT a, b, sum(m0) FROM bench_summary WHERE a IN " + list(firstAt(g.rowHierarchy, g.rowDepth, g.count)) + " AND b IN " +
-                     list(firstAt(g.columnHierarchy, g.columnDepth, g.count));
+    QByteArray sql = "SELECT a, b, sum(m0) FROM bench_summary WHERE a IN " + list(rowMembers(cube_, g)) + " AND b IN " + list(columnMembers(cube_, g));
     if (g.sliceHierarchy >= 0) {
         const int keep = g.summaryDepth >= 0 ? g.summaryDepth : g.sliceDepth;
-        const int slice = membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex];
+        const int slice = sliceMember(cube_, g);
         std::vector<int> kept;
         for (int m : membersAt(cube_, g.sliceHierarchy, keep))
             if (ancestor(g.sliceHierarchy, m, g.sliceDepth) == slice) kept.push_back(m);
@@ -155,11 +149,10 @@ QByteArray BenchSql::upperOverSummary(const GridSpec& g) const {
 
 QByteArray BenchSql::leafOverFacts(const GridSpec& g) const {
     QByteArray sql = "SELECT f.h" + n(g.rowHierarchy) + ", f.h" + n(g.columnHierarchy) + ", sum(f.m0) FROM bench_raw f WHERE f.h" + n(g.rowHierarchy) +
-                     " IN " + list(firstAt(g.rowHierarchy, g.rowDepth, g.count)) + " AND f.h" + n(g.columnHierarchy) + " IN " +
-                     list(firstAt(g.columnHierarchy, g.columnDepth, g.count));
+                     " IN " + list(rowMembers(cube_, g)) + " AND f.h" + n(g.columnHierarchy) + " IN " + list(columnMembers(cube_, g));
     if (g.sliceHierarchy >= 0) {
         // Members in hierarchy order: the slice's leaves are the ordinals of its subtree.
-        const int slice = membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex];
+        const int slice = sliceMember(cube_, g);
         const int last = cube_.hierarchies[g.sliceHierarchy].members[slice].subtreeEnd - 1;
         sql += slice == last ? " AND f.h" + n(g.sliceHierarchy) + " = " + n(slice)
                              : " AND f.h" + n(g.sliceHierarchy) + " BETWEEN " + n(slice) + " AND " + n(last);
@@ -169,19 +162,45 @@ QByteArray BenchSql::leafOverFacts(const GridSpec& g) const {
     return sql + " GROUP BY 1, 2";
 }
 
+QByteArray BenchSql::gridOverFacts(const GridSpec& g) const {
+    // One GROUP BY for each pair of depths the grid's members stand at, joined by UNION ALL.
+    auto byDepth = [&](int h, const std::vector<int>& members) {
+        std::map<int, std::vector<int>> out;
+        for (int m : members) out[cube_.hierarchies[h].members[m].depth].push_back(m);
+        return out;
+    };
+    const auto rows = byDepth(g.rowHierarchy, rowMembers(cube_, g)), columns = byDepth(g.columnHierarchy, columnMembers(cube_, g));
+    QByteArray sql;
+    for (const auto& [rd, rs] : rows)
+        for (const auto& [cd, cs] : columns) {
+            if (!sql.isEmpty()) sql += " UNION ALL ";
+            sql += "SELECT r.l" + n(rd) + ", c.l" + n(cd) + ", sum(f.m0) FROM bench_raw f JOIN bench_d" + n(g.rowHierarchy) + " r ON r.member = f.h" +
+                   n(g.rowHierarchy) + " JOIN bench_d" + n(g.columnHierarchy) + " c ON c.member = f.h" + n(g.columnHierarchy);
+            if (g.sliceHierarchy >= 0) sql += " JOIN bench_d" + n(g.sliceHierarchy) + " s ON s.member = f.h" + n(g.sliceHierarchy);
+            sql += defaultJoins(g) + " WHERE r.l" + n(rd) + " IN " + list(rs) + " AND c.l" + n(cd) + " IN " + list(cs) + sliceCondition(g, "s") +
+                   " GROUP BY 1, 2";
+        }
+    return sql;
+}
+
 QByteArray BenchSql::cellOverFacts(const std::vector<int>& cell) const {
     QByteArray sql = "SELECT sum(m0) FROM bench_raw WHERE ";
     for (size_t h = 0; h < cell.size(); ++h) sql += (h ? " AND h" : "h") + n(static_cast<qint64>(h)) + " = " + n(cell[h]);
     return sql;
 }
 
-double BenchSql::time(const QByteArray& sql, double& total) {
+double BenchSql::time(const QByteArray& sql, double& total, GridCells* cells) {
     const auto start = std::chrono::steady_clock::now();
     const olap::PgResult r = pg_.exec(sql, kContext);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     total = 0;
     const int last = PQnfields(r.handle()) - 1;
-    for (int i = 0; i < r.rows(); ++i) total += r.isNull(i, last) ? 0 : r.number(i, last);
+    if (cells) cells->clear();
+    for (int i = 0; i < r.rows(); ++i) {
+        const double v = r.isNull(i, last) ? 0 : r.number(i, last);
+        total += v;
+        if (cells && last >= 2) (*cells)[{static_cast<int>(r.integer(i, 0)), static_cast<int>(r.integer(i, 1))}] += v;
+    }
     return seconds;
 }
 
@@ -212,9 +231,9 @@ BenchSql::GridFilter BenchSql::gridFilter(const GridSpec& g) const {
         for (size_t m = 0; m < w.size(); ++m)
             w[m] = std::find(tops.begin(), tops.end(), ancestor(h, static_cast<int>(m), depth)) != tops.end();
     };
-    under(g.rowHierarchy, g.rowDepth, firstAt(g.rowHierarchy, g.rowDepth, g.count));
-    under(g.columnHierarchy, g.columnDepth, firstAt(g.columnHierarchy, g.columnDepth, g.count));
-    if (g.sliceHierarchy >= 0) under(g.sliceHierarchy, g.sliceDepth, {membersAt(cube_, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex]});
+    under(g.rowHierarchy, g.rowDepth, rowMembers(cube_, g));
+    under(g.columnHierarchy, g.columnDepth, columnMembers(cube_, g));
+    if (g.sliceHierarchy >= 0) under(g.sliceHierarchy, g.sliceDepth, {sliceMember(cube_, g)});
     for (const auto& [h, member] : defaults(g)) under(h, 0, {member});
     return f;
 }

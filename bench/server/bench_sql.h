@@ -15,6 +15,7 @@
 #include "olap/pg_connection.h"
 
 #include <QByteArray>
+#include <map>
 #include <vector>
 
 namespace vt::bench::server {
@@ -39,10 +40,16 @@ public:
     QByteArray upperOverSummary(const GridSpec& g) const;
     // The sums of a grid of leaves from the indexed facts.
     QByteArray leafOverFacts(const GridSpec& g) const;
+    // The sums of any grid (members of several levels on an axis too) as one GROUP BY over the
+    // facts joined to the dimension tables for each pair of levels, joined by UNION ALL.
+    QByteArray gridOverFacts(const GridSpec& g) const;
     // The sum of one leaf cell from the indexed facts.
     QByteArray cellOverFacts(const std::vector<int>& cell) const;
-    // Runs a statement; answers its seconds and the sum of its last column over its rows.
-    double time(const QByteArray& sql, double& total);
+    // A grid's cells by their row and column member: the sum of the first measure.
+    using GridCells = std::map<std::pair<int, int>, double>;
+    // Runs a statement; answers its seconds and the sum of its last column over its rows, and with
+    // `cells` the rows as cells (the first two columns the row and column member).
+    double time(const QByteArray& sql, double& total, GridCells* cells = nullptr);
     // One INSERT of `rows` rows of the write-back's shape; answers its seconds.
     double insertRows(int rows);
     // Which leaf cells lie within a grid: per hierarchy, whether each member does (empty: all).
@@ -57,7 +64,6 @@ private:
     // The hierarchies a grid does not show, at their default member (the first at the top).
     std::vector<std::pair<int, int>> defaults(const GridSpec& g) const;
     int ancestor(int hierarchy, int member, int depth) const;
-    std::vector<int> firstAt(int hierarchy, int depth, int count) const;
     QByteArray list(const std::vector<int>& members) const;
     QByteArray sliceCondition(const GridSpec& g, const QByteArray& alias) const;
     QByteArray defaultJoins(const GridSpec& g) const;

@@ -1,13 +1,20 @@
-// Server cubes on PostgreSQL, on three cube shapes (bench_shapes.h) of 10 million facts each, every
-// figure against what a person could do by hand with plain SQL on the same server in the same run:
+// Server cubes on PostgreSQL, on fixed cube shapes and shapes drawn from a seed (bench_shapes.h) of
+// 10 million facts each, every figure against what a person could do by hand with plain SQL on the
+// same server in the same run:
 //   - publishing against a plain COPY of the same fact rows into a table (goal: at most 2x), the
 //     publishing process's peak memory at the full size and at an eighth of it (goal: no growth
-//     beyond what the aggregations' cells take), and the disk the published cube takes against
-//     the plain table with an index on each member column (goal: at most 2x);
+//     beyond what the aggregations' cells take, and at most 256 MiB beyond them), and the disk the
+//     published cube takes against the plain table with an index on each member column (goal: at
+//     most 2x);
 //   - the first read of a 100 x 100 grid at upper levels within one year (the cube open, nothing of
 //     it read yet) against the same sums as one GROUP BY over the facts joined to dimension
 //     tables (goal: at most 0.2x) and against a summary table made by hand for that grid, by month
-//     (by the middle level of the slice's dimension on the first cube) (goal: at most 1.5x);
+//     (by the middle level of the slice's dimension on the first cube) (goal: at most 1.5x), and
+//     the same grid read by a fresh program that opens the cube first, against the summary table
+//     (goal: at most 1.5x);
+//   - the drawn grids (a deep grid mixing levels, a scattered grid of a few hundred members on each
+//     axis, a grid sliced on a rare member) against their GROUP BY over the facts (goal: at most
+//     3x);
 //   - the first read of a 100 x 100 grid of leaves within one month against the GROUP BY over the
 //     indexed plain table (goal: at most 1.0x), and 100 cells read one at a time as a data entry
 //     sheet reads them (a cell set of one cell) against the indexed SELECT of each (goal: at most
@@ -16,14 +23,19 @@
 //     (goal: at most 3x);
 //   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
 //     at most 1.2x; measured before the other programs below write theirs);
-//   - a commit of 1,600 cells against one INSERT of 1,600 rows (for information).
-// Each read is the best of three, the reference's too, taken in turns. Grids are checked against
-// their reference's sums.
+//   - a commit of 1,600 cells (goal: at most 0.2 s; one INSERT of 1,600 rows beside it).
+// Each read is the best of three, the reference's too, taken in turns. Every cell of every grid is
+// checked against its reference's.
 //
 // Run (the optimised build, with a server to use; see bench/README.md):
-//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [--facts N] [--shapes today,wide,deep]
-//                                                [--only reads,clients,writeback,commit] [--quick] [--verbose] [--keep] [--folder F]
-// --quick: a small size (20,000 facts) that checks every figure comes out, not its speed. Publishing
+//   build-release/bench/server/server_cube_bench 127.0.0.1:54400 [--facts N] [--shapes today,wide,deep,sales,orders,kept,drawn]
+//                                                [--seed S] [--drawn N] [--only reads,clients,writeback,commit] [--quick]
+//                                                [--verbose] [--keep] [--folder F]
+// --seed: the first drawn shape's seed (else a fresh one, printed); --drawn: how many shapes are
+// drawn (3; the seeds follow each other).
+// --quick: a small size (20,000 facts, 500 leaves a hierarchy at most; the shapes today, orders and
+// one drawn) that checks every figure comes out and every cell equals its reference, not its
+// speed. Publishing
 // and disk are measured always; --only picks the other parts. --verbose shows the steps of
 // publishing; --keep leaves the cube and the reference tables on the server and the cube files in
 // the folder (--folder, else a temporary one).
@@ -71,6 +83,10 @@ struct Options {
     int64_t facts = 10000000;
     bool quick = false;
     QStringList shapes;
+    uint64_t seed = 0;
+    bool seedGiven = false;
+    int drawn = 3;
+    int maxLeaves = 0;
     QStringList parts = {QStringLiteral("reads"), QStringLiteral("clients"), QStringLiteral("writeback"), QStringLiteral("commit")};
     int runs = 3;
     bool verbose = false, keep = false;
@@ -97,6 +113,32 @@ struct Report {
             wrong = true;
         }
     }
+    // Every cell of a grid against its reference's (a cell the reference has no row for is empty).
+    void cells(const Shape& s, const QString& what, const BenchSql::GridCells& ours, const BenchSql::GridCells& reference) {
+        int wrongCells = 0;
+        for (const auto& [cell, value] : ours) {
+            const auto it = reference.find(cell);
+            const double expected = it == reference.end() ? 0 : it->second;
+            if (std::fabs(value - expected) > 1e-6 * std::max(1.0, std::fabs(expected)) && ++wrongCells <= 3)
+                std::printf("  %s: the cell (%d, %d) is %.2f but the reference has %.2f\n", qPrintable(what), cell.first, cell.second, value, expected);
+        }
+        for (const auto& [cell, value] : reference)
+            if (!ours.contains(cell) && ++wrongCells <= 3) std::printf("  %s: the reference's cell (%d, %d) is not in the grid\n", qPrintable(what), cell.first, cell.second);
+        if (wrongCells == 0 && (!ours.empty() || reference.empty())) return;
+        std::printf("  %s: %d of %zu cells differ from the reference\n", qPrintable(what), wrongCells, ours.size());
+        wrong = true;
+        unmet << s.name + QStringLiteral(": ") + what + QStringLiteral(" cells wrong");
+    }
+    // An absolute goal: the figure at most `goal`.
+    void below(const Shape& s, const QString& what, double ours, double goal, const char* unit) {
+        const bool met = ours <= goal;
+        std::printf("  %-52s %9.4f %-2s (goal <= %.1f %s) %s\n", qPrintable(what), ours, unit, goal, unit, met ? "met" : "NOT MET");
+        if (!met) unmet << s.name + QStringLiteral(": ") + what;
+        if (!std::isfinite(ours) || ours <= 0) {
+            std::printf("  the figure \"%s\" did not come out\n", qPrintable(what));
+            wrong = true;
+        }
+    }
     void same(const Shape& s, const QString& what, double ours, double reference) {
         if (std::fabs(ours - reference) > 1e-6 * std::max(1.0, std::fabs(reference))) {
             std::printf("  %s: grid total %.2f but the reference sums to %.2f\n", qPrintable(what), ours, reference);
@@ -114,15 +156,13 @@ QString load() {
 // ----- reads through the cube -----
 
 std::vector<std::vector<MemberId>> gridCells(const CubeData& cube, const GridSpec& g) {
-    std::vector<int> rows = membersAt(cube, g.rowHierarchy, g.rowDepth), columns = membersAt(cube, g.columnHierarchy, g.columnDepth);
-    rows.resize(std::min<size_t>(rows.size(), g.count));
-    columns.resize(std::min<size_t>(columns.size(), g.count));
+    const std::vector<int> rows = rowMembers(cube, g), columns = columnMembers(cube, g);
+    const int slice = sliceMember(cube, g);
     std::vector<std::vector<MemberId>> cells;
     for (int r : rows)
         for (int c : columns) {
             std::vector<MemberId> cell{MemberId{MemberId::Regular, g.rowHierarchy, r}, MemberId{MemberId::Regular, g.columnHierarchy, c}};
-            if (g.sliceHierarchy >= 0)
-                cell.push_back(MemberId{MemberId::Regular, g.sliceHierarchy, membersAt(cube, g.sliceHierarchy, g.sliceDepth)[g.sliceIndex]});
+            if (slice >= 0) cell.push_back(MemberId{MemberId::Regular, g.sliceHierarchy, slice});
             cell.push_back(MemberId{MemberId::Measure, -1, 0});
             cells.push_back(std::move(cell));
         }
@@ -131,8 +171,9 @@ std::vector<std::vector<MemberId>> gridCells(const CubeData& cube, const GridSpe
 
 // The first read of a grid: the cube opened as a pivot table opens it (with its committed
 // write-back entries), nothing of it read yet; answers seconds and the sum, and the time the
-// opening took in `opening` when given.
-double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, double* opening = nullptr) {
+// opening took in `opening` when given, and with `values` each cell by its row and column member.
+double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, double* opening = nullptr,
+                BenchSql::GridCells* values = nullptr) {
     const auto opened = Clock::now();
     auto core = KCubeCore::over(openServerCube(pg, entry), QString());
     core->writeback();
@@ -141,7 +182,12 @@ double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& 
     const auto start = Clock::now();
     prefetchCells(*core, cells);
     total = 0;
-    for (const auto& cell : cells) total += evaluateCell(*core, cell).number;
+    if (values) values->clear();
+    for (const auto& cell : cells) {
+        const double v = evaluateCell(*core, cell).number;
+        total += v;
+        if (values) (*values)[{cell[0].index, cell[1].index}] = v;
+    }
     return secondsSince(start);
 }
 
@@ -274,15 +320,60 @@ int clientChild(const QStringList& args) {
     return 0;
 }
 
+// A fresh program's first read of a grid: it connects, finds the cube, opens it with its committed
+// entries and reads the grid; prints its seconds from connecting to the last cell, and the sum.
+int freshChild(const QStringList& args) {
+    const QString server = args[0], catalog = args[1];
+    GridSpec g;
+    g.rowHierarchy = args[2].toInt();
+    g.rowDepth = args[3].toInt();
+    g.columnHierarchy = args[4].toInt();
+    g.columnDepth = args[5].toInt();
+    g.count = args[6].toInt();
+    g.sliceHierarchy = args[7].toInt();
+    g.sliceDepth = args[8].toInt();
+    g.sliceIndex = args[9].toInt();
+    const auto start = Clock::now();
+    auto pg = PgConnection::open(server);
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    double total = 0;
+    readGrid(pg, entry, g, total);
+    std::printf("%.6f %.17g", secondsSince(start), total);
+    return 0;
+}
+
+double freshRead(const Options& o, const QString& catalog, const GridSpec& g, double& total) {
+    QProcess p;
+    QStringList args{QStringLiteral("--fresh"), o.server, catalog};
+    for (int v : {g.rowHierarchy, g.rowDepth, g.columnHierarchy, g.columnDepth, g.count, g.sliceHierarchy, g.sliceDepth, g.sliceIndex})
+        args << QString::number(v);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::printf("  the fresh program failed: %s\n", p.readAllStandardError().constData());
+        return INFINITY;
+    }
+    const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    total = said.value(1).toDouble();
+    return said.value(0).toDouble();
+}
+
 // ----- one shape -----
 
-void runShape(const Shape& shape, const Options& o, const QString& folder, Report& report) {
+void runShape(Shape& shape, const Options& o, const QString& folder, Report& report) {
     const int64_t facts = o.facts;
     std::printf("\n%s: %s; %lld facts\n", qPrintable(shape.name), qPrintable(shape.description), static_cast<long long>(facts));
-    const QString small = folder + QStringLiteral("/%1-small.CUB").arg(shape.name), full = folder + QStringLiteral("/%1.CUB").arg(shape.name);
+    const QString file = QString(shape.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString small = folder + QStringLiteral("/%1-small.CUB").arg(file), full = folder + QStringLiteral("/%1.CUB").arg(file);
     makeCube(shape, std::max<int64_t>(1, facts / 8), folder, small);
     makeCube(shape, facts, folder, full);
     const auto cube = CubeData::load(full);
+    const QString cubeName = cube->def.name;
+    addDrawnGrids(shape, *cube);
+    if (shape.seed != 0) {
+        std::printf("  the seed %llu: %s\n", static_cast<unsigned long long>(shape.seed), qPrintable(describe(shape)));
+    }
     const QString catalog = QStringLiteral("Bench %1").arg(shape.name);
     auto pg = PgConnection::open(o.server);
     BenchSql sql(*pg, *cube);
@@ -290,7 +381,7 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
     // Publishing, between two plain COPYs of the same rows.
     const double copy1 = sql.copyFacts();
     const Published eighth = publishApart(small, o.server, catalog + QStringLiteral(" small"), false);
-    removeFromServer(o.server, catalog + QStringLiteral(" small"), shape.name);
+    removeFromServer(o.server, catalog + QStringLiteral(" small"), cubeName);
     const Published published = publishApart(full, o.server, catalog, o.verbose);
     const double copy2 = sql.copyFacts();
     std::printf("  publishing made %d aggregations of %lld rows in all\n", published.aggregations, static_cast<long long>(published.aggregationRows));
@@ -302,6 +393,7 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
                 eighth.aggregationMegabytes, growth, std::max(32.0, 0.25 * eighth.peakMegabytes),
                 growth <= std::max(32.0, 0.25 * eighth.peakMegabytes) ? "met" : "NOT MET");
     if (growth > std::max(32.0, 0.25 * eighth.peakMegabytes)) report.unmet << shape.name + QStringLiteral(": publishing memory");
+    report.below(shape, QStringLiteral("publishing memory beyond the aggregations"), published.peakMegabytes - published.aggregationMegabytes, 256.0, "MB");
 
     ServerCubeEntry entry;
     for (const ServerCubeEntry& e : listServerCubes(*pg))
@@ -321,25 +413,42 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
     if (o.parts.contains(QStringLiteral("reads"))) {
     const QByteArray upperFacts = sql.upperOverFacts(shape.upper), upperSummary = sql.upperOverSummary(shape.upper);
     sql.makeSummary(shape.upper);
-    double upper = INFINITY, upperRef = INFINITY, upperSum = INFINITY;
+    double upper = INFINITY, upperRef = INFINITY, upperSum = INFINITY, fresh = INFINITY, freshTotal = 0;
+    BenchSql::GridCells ours, theirs, summaryCells;
     for (int i = 0; i < o.runs; ++i) {
-        upperRef = std::min(upperRef, sql.time(upperFacts, refTotal));
-        upper = std::min(upper, readGrid(pg, entry, shape.upper, total));
-        upperSum = std::min(upperSum, sql.time(upperSummary, summaryTotal));
+        upperRef = std::min(upperRef, sql.time(upperFacts, refTotal, &theirs));
+        upper = std::min(upper, readGrid(pg, entry, shape.upper, total, nullptr, &ours));
+        upperSum = std::min(upperSum, sql.time(upperSummary, summaryTotal, &summaryCells));
+        fresh = std::min(fresh, freshRead(o, catalog, shape.upper, freshTotal));
     }
-    report.same(shape, QStringLiteral("upper grid"), total, refTotal);
-    report.same(shape, QStringLiteral("upper grid's summary"), summaryTotal, refTotal);
+    report.cells(shape, QStringLiteral("upper grid"), ours, theirs);
+    report.cells(shape, QStringLiteral("upper grid's summary"), summaryCells, theirs);
+    report.same(shape, QStringLiteral("upper grid in a fresh program"), freshTotal, refTotal);
     report.ratio(shape, QStringLiteral("upper grid vs GROUP BY over the facts"), upper, upperRef, 0.2);
     report.ratio(shape, QStringLiteral("upper grid vs summary table by hand"), upper, upperSum, 1.5);
+    report.ratio(shape, QStringLiteral("a fresh program's upper grid vs summary table"), fresh, upperSum, 1.5);
 
     const QByteArray leafRefSql = sql.leafOverFacts(shape.leaf);
     double leaf = INFINITY, leafRef = INFINITY;
     for (int i = 0; i < o.runs; ++i) {
-        leafRef = std::min(leafRef, sql.time(leafRefSql, refTotal));
-        leaf = std::min(leaf, readGrid(pg, entry, shape.leaf, total));
+        leafRef = std::min(leafRef, sql.time(leafRefSql, refTotal, &theirs));
+        leaf = std::min(leaf, readGrid(pg, entry, shape.leaf, total, nullptr, &ours));
     }
-    report.same(shape, QStringLiteral("leaf grid"), total, refTotal);
+    report.cells(shape, QStringLiteral("leaf grid"), ours, theirs);
     report.ratio(shape, QStringLiteral("leaf grid vs indexed GROUP BY"), leaf, leafRef, 1.0);
+
+    for (const NamedGrid& named : shape.grids) {
+        const QByteArray refSql = sql.gridOverFacts(named.grid);
+        double read = INFINITY, ref = INFINITY;
+        for (int i = 0; i < o.runs; ++i) {
+            ref = std::min(ref, sql.time(refSql, refTotal, &theirs));
+            read = std::min(read, readGrid(pg, entry, named.grid, total, nullptr, &ours));
+        }
+        const std::vector<int> rows = rowMembers(*cube, named.grid), columns = columnMembers(*cube, named.grid);
+        const QString what = QStringLiteral("%1 (%2 x %3) vs its GROUP BY").arg(named.name).arg(rows.size()).arg(columns.size());
+        report.cells(shape, named.name, ours, theirs);
+        report.ratio(shape, what, read, ref, 3.0);
+    }
 
     {
         // Cells of a data entry sheet, each new to the connection, against the indexed SELECT: the
@@ -377,8 +486,10 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         cn->BeginTrans();
         int added = 0;
         const BenchSql::GridFilter within = sql.gridFilter(shape.upper);
-        for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += 13)
-            if (within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
+        // Every thirteenth fact row within the grid first, then the others, until there are enough.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < cube->factCount && added < o.writebackEntries; row += pass == 0 ? 13 : 1)
+                if ((pass == 0 || row % 13 != 0) && within.has(factCell(*cube, row))) cn->Execute(updateText(*cube, factCell(*cube, row), ++added));
         cn->CommitTrans();
         cn.reset();
         const double with = bestOf(runs, [&] { return readGrid(pg, entry, shape.upper, total); });
@@ -398,7 +509,7 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         for (int c = 0; c < o.clients; ++c) {
             clients.push_back(std::make_unique<QProcess>());
             clients.back()->start(QCoreApplication::applicationFilePath(),
-                                  {QStringLiteral("--client"), o.server, catalog, shape.name, QString::number(o.clientSeconds), QString::number(c + 1)});
+                                  {QStringLiteral("--client"), o.server, catalog, cubeName, QString::number(o.clientSeconds), QString::number(c + 1)});
         }
         for (auto& c : clients) c->waitForStarted();
         QThread::msleep(static_cast<unsigned long>(o.clientSeconds * 150));  // they open their cubes and start
@@ -407,7 +518,8 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         for (auto& c : clients) {
             c->waitForFinished(-1);
             if (c->exitCode() != 0) {
-                std::printf("  a client failed: %s\n", c->readAllStandardError().constData());
+                const QList<QByteArray> said = c->readAllStandardError().split('\n');
+                std::printf("  a client failed: %s\n", said.mid(std::max<qsizetype>(0, said.size() - 3)).join(" / ").constData());
                 report.wrong = true;
             }
             rounds += c->readAllStandardOutput().toInt();
@@ -424,11 +536,12 @@ void runShape(const Shape& shape, const Options& o, const QString& folder, Repor
         const auto start = Clock::now();
         cn->CommitTrans();
         const double commit = secondsSince(start);
-        std::printf("  commit of 1,600 cells %.3f s, one INSERT of 1,600 rows %.3f s\n", commit, sql.insertRows(1600));
+        report.below(shape, QStringLiteral("commit of 1,600 cells"), commit, 0.2, "s");
+        std::printf("  one INSERT of 1,600 rows %.3f s (for information)\n", sql.insertRows(1600));
     }
 
     if (o.keep) return;
-    removeFromServer(o.server, catalog, shape.name);
+    removeFromServer(o.server, catalog, cubeName);
     sql.dropTables();
     QFile::remove(small);
     QFile::remove(full);
@@ -443,6 +556,7 @@ int main(int argc, char** argv) {
     try {
         if (!args.isEmpty() && args[0] == QLatin1String("--publish")) return publishChild(args.mid(1));
         if (!args.isEmpty() && args[0] == QLatin1String("--client")) return clientChild(args.mid(1));
+        if (!args.isEmpty() && args[0] == QLatin1String("--fresh")) return freshChild(args.mid(1));
     } catch (const VtError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;
@@ -458,6 +572,10 @@ int main(int argc, char** argv) {
         else if (args[i] == QLatin1String("--verbose")) o.verbose = true;
         else if (args[i] == QLatin1String("--keep")) o.keep = true;
         else if (args[i] == QLatin1String("--folder") && i + 1 < args.size()) o.folder = args[++i];
+        else if (args[i] == QLatin1String("--seed") && i + 1 < args.size()) {
+            o.seed = args[++i].toULongLong();
+            o.seedGiven = true;
+        } else if (args[i] == QLatin1String("--drawn") && i + 1 < args.size()) o.drawn = args[++i].toInt();
         else o.server = args[i];
     }
     if (o.quick) {
@@ -467,7 +585,12 @@ int main(int argc, char** argv) {
         o.clientSeconds = 2;
         o.writebackEntries = 100;
         o.cells = 4;
+        o.maxLeaves = 500;
+        if (!args.contains(QStringLiteral("--drawn"))) o.drawn = 1;
+        // The first cube, the skewed "orders" and a drawn shape, unless --shapes names others.
+        if (o.shapes.isEmpty()) o.shapes = QStringList{QStringLiteral("today"), QStringLiteral("orders"), QStringLiteral("drawn")};
     }
+    if (!o.seedGiven) o.seed = std::random_device()() % 1000000000 + 1;
     QTemporaryDir tmp;
     const QString folder = o.folder.isEmpty() ? tmp.path() : o.folder;
     QDir().mkpath(folder + QStringLiteral("/home"));
@@ -475,10 +598,16 @@ int main(int argc, char** argv) {
 
     std::printf("server cubes on %s, %s; load %s\n", qPrintable(o.server), o.quick ? "quick (figures only, not their speed)" : "full size",
                 qPrintable(load()));
+    std::printf("drawn shapes: %d from the seed %llu (--seed %llu repeats them)\n", o.drawn, static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(o.seed));
+    std::vector<Shape> all;
+    for (Shape& s : shapes(o.maxLeaves))
+        if (o.shapes.isEmpty() || o.shapes.contains(s.name) || (s.seed != 0 && o.shapes.contains(QStringLiteral("kept")))) all.push_back(std::move(s));
+    if (o.shapes.isEmpty() || o.shapes.contains(QStringLiteral("drawn")))
+        for (int i = 0; i < o.drawn; ++i) all.push_back(drawShape(o.seed + static_cast<uint64_t>(i), o.maxLeaves));
     Report report;
     try {
-        for (const Shape& s : shapes())
-            if (o.shapes.isEmpty() || o.shapes.contains(s.name)) runShape(s, o, folder, report);
+        for (Shape& s : all) runShape(s, o, folder, report);
     } catch (const VtError& e) {
         std::printf("failed: %s\n", qPrintable(e.description()));
         return 1;

@@ -107,6 +107,44 @@ TEST_F(MemberIndexTest, ThousandsOfMembersStayFoundThroughEveryChange) {
     }
 }
 
+// Parents renamed again and again under long names, each time dropping the path the index kept for
+// them and keeping a new one, until the dropped paths are cleared out: every child is found under
+// its parent's last name only, in any case, and a child added afterwards too.
+TEST_F(MemberIndexTest, ChildrenAreFoundUnderTheirParentsLastNameThroughManyRenames) {
+    auto d = addDimension(QStringLiteral("Renamed"));
+    HierarchyRef h = addHierarchy(d, QStringLiteral("Renamed"));
+    LevelRef tops = addLevel(h, QStringLiteral("Top"));
+    addLevel(h, QStringLiteral("Middle"));
+    addLevel(h, QStringLiteral("Leaf"));
+    std::vector<MemberRef> parents, leaves;
+    for (int t = 0; t < 4; ++t) {
+        MemberRef top = addTop(tops, QStringLiteral("Top %1").arg(t));
+        for (int p = 0; p < 25; ++p) {
+            parents.push_back(addChild(top, QStringLiteral("Parent %1-%2").arg(t).arg(p)));
+            for (int c = 0; c < 8; ++c) leaves.push_back(addChild(parents.back(), QStringLiteral("Leaf %1-%2-%3").arg(t).arg(p).arg(c)));
+        }
+    }
+    const QString longName = QStringLiteral("x").repeated(200);
+    QStringList before;
+    for (int round = 0; round < 40; ++round)
+        for (size_t p = 0; p < parents.size(); ++p) {
+            if (round == 39 && p % 3 == 0) before << leaves[p * 8 + 5]->fullPathI();
+            parents[p]->setName(QStringLiteral("P%1 r%2 %3").arg(p).arg(round).arg(longName));
+            // Looked up at once, before another child of the renamed parent is filed.
+            ASSERT_EQ(h->memberByName(leaves[p * 8 + round % 8]->fullPathI().toUpper()), leaves[p * 8 + round % 8]);
+        }
+    MemberRef late = addChild(parents[7], QStringLiteral("Late"));
+    EXPECT_EQ(traps(), 0);
+    for (const MemberRef& m : leaves) ASSERT_EQ(h->memberByName(m->fullPathI().toLower()), m) << m->fullPathI().toStdString();
+    EXPECT_EQ(h->memberByName(late->fullPathI()), late);
+    for (const QString& path : before) EXPECT_EQ(h->memberByName(path), nullptr) << path.toStdString();
+    // A leaf moved to another parent is found under that parent only.
+    const QString old = leaves[3]->fullPathI();
+    leaves[3]->setParent(parents[90]);
+    EXPECT_EQ(h->memberByName(old), nullptr);
+    EXPECT_EQ(h->memberByName(leaves[3]->fullPathI()), leaves[3]);
+}
+
 TEST_F(MemberIndexTest, ADeletedMemberACallerStillHoldsKeepsItsLinks) {
     Geo g = buildGeography();
     g.h->deleteMember(g.france);
