@@ -1,19 +1,22 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Build speed. Every library and test made by vt_library or vt_test gets, without a line of its own:
-# - the precompiled outside headers of cmake/pch/ (Qt, the standard library, GoogleTest for tests),
-#   compiled once in vt_pch and vt_pch_tests and reused by every target (REUSE_FROM);
-# - a unity build: its sources compiled VT_UNITY_BATCH at a time in one translation unit. A source
-#   whose file-local names (anonymous namespaces, static functions) another source also defines is
-#   found and compiled on its own (_vt_unity_clashes); one that clashes in a way the search misses
-#   (a "using namespace" that makes a later file's call ambiguous) is taken out in its folder's
-#   CMakeLists.txt:
+# Build speed. Every library and test made by vt_library or vt_test gets, without a line of its own,
+# the precompiled outside headers of cmake/pch/ (Qt, the standard library, GoogleTest for tests),
+# compiled once in vt_pch and vt_pch_tests and reused by every target (REUSE_FROM). They hold only
+# outside headers, so each source still compiles on its own: a source that misses an include of
+# the tree fails the build, CI's included. The precompiled header only fits translation units
+# compiled with the same macros, so every target sees the same Qt modules (VT_QT_LIBS).
+#
+# On request (-DVT_UNITY=ON), a unity build: each target's sources compiled VT_UNITY_BATCH at a time
+# in one translation unit, which compiles everything in about half the processor time but lets a source lean on
+# the includes of the sources before it in its batch (no build that proves the tree compiles uses
+# it). A source whose file-local names (anonymous namespaces, static functions) another source also
+# defines is found and compiled on its own (_vt_unity_clashes); one that clashes in a way the search
+# misses (a "using namespace" that makes a later file's call ambiguous) is taken out in its folder's
+# CMakeLists.txt:
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The precompiled header only fits translation units compiled with the same macros, so every target
-# sees the same Qt modules (VT_QT_LIBS). Turn either off to check that each file includes what it
-# uses: cmake --preset default -DVT_PCH=OFF -DVT_UNITY=OFF
 option(VT_PCH "Precompile the Qt and standard headers once for all targets" ON)
-option(VT_UNITY "Compile each target's sources in batches (unity build)" ON)
+option(VT_UNITY "Compile each target's sources in batches (unity build); off, each source compiles on its own" OFF)
 set(VT_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(VT_QT_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml Qt6::Network)
 set(VT_WARNINGS -Wall -Wextra -Wno-unused-parameter)

@@ -282,6 +282,21 @@ TEST_F(CubeFilesTest, ADatabaseAnotherProcessHasLockedOrOpenIsNotRestoredOverAnd
     EXPECT_EQ(facts(), QStringList{QStringLiteral("North|Jan|10.0")});
 }
 
+TEST_F(CubeFilesTest, OneBackupIsRestoredThreeTimesInARow) {
+    ASSERT_NO_FATAL_FAILURE(makeSales({QStringLiteral("North|Jan|10")}));
+    const QString archive = archivePath(QStringLiteral("sales.vtb"));
+    backUpCubes(archive);
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    // Each time the file dialog is asked for the same archive, its path typed into the name box.
+    for (const char* fact : {"South|Feb|5", "East|Mar|7", "West|Apr|9"}) {
+        SCOPED_TRACE(fact);
+        addFacts({QString::fromLatin1(fact)});
+        EXPECT_EQ(restoreFrom(archive, 0), QStringList());
+        EXPECT_EQ(facts(), QStringList{QStringLiteral("North|Jan|10.0")});
+    }
+    EXPECT_EQ(user().prompts(ui::PromptKind::OpenFile).size(), 3);
+}
+
 TEST_F(CubeFilesTest, ABackupNamedWithoutAnExtensionIsSavedAsABackupFile) {
     ASSERT_NO_FATAL_FAILURE(makeSales({QStringLiteral("North|Jan|10")}));
     backUpCubes(archivePath(QStringLiteral("weekly")));

@@ -1,6 +1,7 @@
 // A program that holds the test machinery the shipped programs must not: the check of the shipped
 // programs (scripts/check-shipped) is run on it and must find each kind. It is never run.
 
+#include "host/testing/inline_double.h"
 #include "runtime/testing/expect_error.h"
 #include "runtime/testing/manual_clock.h"
 #include "runtime/testing/point_watch.h"
@@ -31,9 +32,11 @@ int main(int argc, char** argv) {
     const int number = vt::testkit::errorNumberOf([] {});
     vt::ManualClock clock(QDateTime::currentDateTime());
     clock.setAdvancePerRead(number);
-    // The tests' definition of a place where the program tells of its work, in place of the
-    // program's weak one that does nothing.
+    // The tests' watch on the points where the program tells of its work.
     vt::testkit::watchPoints(nullptr);
+    // A double of a testing header, inline in a namespace the program shares.
+    const vt::olap::InlineServerDouble server(QString::fromLatin1(argv[0]));
+    if (server.answer(QStringLiteral("?")).isEmpty()) return 2;
     // A test framework's shared library.
     QTest::qSleep(0);
     return 1;

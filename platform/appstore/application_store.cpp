@@ -6,6 +6,7 @@
 #include "runtime/numtext.h"
 #include "runtime/paths.h"
 #include "runtime/replacing_file.h"
+#include "runtime/watcher.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -55,14 +56,14 @@ void checkItemName(const QString& name) {
 // Tells the watcher of the call; it may raise.
 void record(const QString& operation, const QString& store, const QString& name = QString(),
             const QString& file = QString(), int type = 0, int index = 0) {
-    auto* watcher = storehooks::storeWatcher();
-    if (!watcher) return;
+    Watcher* w = watcher();
+    if (!w) return;
     storehooks::StoreCall call{operation, store, name, file, type, index, {}};
     if (operation == QLatin1String("addItem")) {
         QFile source(file);
         if (source.open(QIODevice::ReadOnly)) call.content = source.readAll();
     }
-    watcher->calling(call);
+    w->storeCalling(call);
 }
 
 // Copies the source file into the item's content through SQLite's incremental blob writes.
@@ -89,11 +90,6 @@ void writeContent(const StoreFile& file, int64_t rowid, QFile& source, int64_t s
 }
 
 }  // namespace
-
-namespace storehooks {
-// None in the program (store_watch.h).
-__attribute__((weak)) StoreWatcher* storeWatcher() { return nullptr; }
-}  // namespace storehooks
 
 void applicationStore::createStore(const QString& store) {
     record(QStringLiteral("createStore"), store);

@@ -1,6 +1,7 @@
 #include "olap/k_metadata.h"
 
 #include "olap/k_cube_core.h"
+#include "runtime/watcher.h"
 
 namespace vt::olap {
 
@@ -14,8 +15,9 @@ QString bracketName(const QString& name) {
     return QLatin1Char('[') + out + QLatin1Char(']');
 }
 
-// Nothing counts the reads of the program (k_metadata.h).
-__attribute__((weak)) void memberSetRead(MemberSetRead) {}
+void memberSetRead(MemberSetRead which) {
+    if (Watcher* w = watcher()) w->memberSetRead(which);
+}
 
 // ----- KMemberSet -----
 

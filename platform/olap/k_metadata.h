@@ -171,11 +171,9 @@ private:
     int index_;
 };
 
-// Each read of a member set from the cube (KLevel::members, KMember::children) is reported here.
-// The program does nothing with it. The tests count the reads, to check that a caller asks only
-// once: their library (olap/testing/read_counters.cpp) defines memberSetRead again, and the linker
-// takes that definition for every program that links it; the program's is a weak symbol for that
-// reason.
+// Each read of a member set from the cube (KLevel::members, KMember::children) is reported here,
+// to the tests' watcher (runtime/watcher.h: the program has none), which counts the reads to check
+// that a caller asks only once.
 enum class MemberSetRead { LevelMembers, MemberChildren };
 void memberSetRead(MemberSetRead which);
 

@@ -1,8 +1,11 @@
 #include "runtime/passing_points.h"
 
+#include "runtime/watcher.h"
+
 namespace vt {
 
-// Nothing watches the points of the program (passing_points.h).
-__attribute__((weak)) void passPoint(const char*, const QString&) {}
+void passPoint(const char* operation, const QString& point) {
+    if (Watcher* w = watcher()) w->passPoint(operation, point);
+}
 
 }  // namespace vt

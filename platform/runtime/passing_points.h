@@ -5,10 +5,9 @@
 //
 //   passPoint("commit", "committed");   // in the operation
 //
-// In the program passing a point does nothing. The tests watch the points (to stop the process
-// there, or to raise an error the operation meets as any failure at that point): their library
-// runtime/testing/point_watch.cpp defines passPoint again, and the linker takes that definition
-// for every program that links it. The program's definition is a weak symbol for that reason.
+// Passing a point tells the tests' watcher, when there is one (runtime/watcher.h: the program has
+// none), which may stop the process there or raise an error the operation meets as any failure at
+// that point.
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "sheet/application.h"
 
+#include "runtime/watcher.h"
 #include "sheet/commandbars.h"
 #include "sheet/formula.h"
 #include "sheet/hostsettings.h"
@@ -49,10 +50,18 @@ QString LoggedEvent::text() const {
     return s;
 }
 
-// Nobody records the events of the program (events.h).
-__attribute__((weak)) bool recordsEvents(const Application&) { return false; }
-__attribute__((weak)) void eventRaised(Application&, LoggedEvent) {}
-__attribute__((weak)) void settingSet(Application&, const QString&, const QString&) {}
+bool recordsEvents(const Application& app) {
+    const Watcher* w = watcher();
+    return w && w->recordsEvents(app);
+}
+
+void eventRaised(Application& app, const LoggedEvent& event) {
+    if (Watcher* w = watcher()) w->eventRaised(app, event);
+}
+
+void settingSet(Application& app, const QString& setting, const QString& value) {
+    if (Watcher* w = watcher()) w->settingSet(app, setting, value);
+}
 
 // ---------------------------------------------------------------- creation and settings
 

@@ -90,10 +90,6 @@ std::shared_ptr<class Chart> ChartSheet::Location(int Where, const QString& Name
     const WorkbookRef wb = workbookRef();
     WorksheetRef target = std::dynamic_pointer_cast<Worksheet>(wb->findSheet(Name));
     if (!target) refuse(QStringLiteral("Method 'Location' of object 'Chart' failed."));
-    if (const PivotWatcher* w = pivotWatcher(); w && w->chartOnFirstWorksheet()) {
-        const auto sheets = wb->Worksheets();
-        target = std::static_pointer_cast<Worksheet>(sheets->Item(1));
-    }
     wb->requireStructureUnprotected();
     const ChartRef chart = Chart();
     const auto [row, column] = target->activeCell();

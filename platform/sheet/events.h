@@ -171,13 +171,11 @@ private:
 };
 
 // Each event an application raises, and each value set of its ScreenUpdating, StatusBar, Cursor,
-// DisplayAlerts and Calculation, is told here while someone records them. The program records
-// nothing: recordsEvents answers false and the others do nothing. The tests record them: their
-// library (sheet/testing/event_record.cpp) defines these functions again, and the linker takes
-// those definitions for every program that links it; the program's are weak symbols for that
-// reason.
+// DisplayAlerts and Calculation, is told here while someone records them: the tests' watcher
+// (runtime/watcher.h; the program has none, so recordsEvents answers false and nothing is put into
+// words).
 bool recordsEvents(const Application& app);
-void eventRaised(Application& app, LoggedEvent event);
+void eventRaised(Application& app, const LoggedEvent& event);
 void settingSet(Application& app, const QString& setting, const QString& value);
 
 }  // namespace vt::sheet

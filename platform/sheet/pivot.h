@@ -303,29 +303,6 @@ private:
     int field_, level_;
 };
 
-// Who watches pivot tables at work: told when a table opens its cube and before CreatePivotTable
-// and Format (raising an error there fails the call as the spreadsheet would), and asked which
-// texts name a member and where a chart is placed. The program has nobody: its pivotWatcher()
-// answers none. The tests' library (sheet/testing/pivot_hooks.cpp) defines pivotWatcher() again,
-// and the linker takes that definition for every program that links it; the program's is a weak
-// symbol for that reason.
-class PivotWatcher {
-public:
-    virtual ~PivotWatcher() = default;
-    virtual void cubeOpened() {}
-    virtual void creatingTable() {}
-    virtual void formatting() {}
-    // Every reference the cube resolves ("&[" key markers, caption paths) names a member, not only
-    // the unique names it reports.
-    virtual bool namesByAnyReference() const { return false; }
-    // A member name refused here is refused (narrows the accepted forms further).
-    virtual bool acceptsName(const QString&) const { return true; }
-    // Chart.Location embeds the chart in the first worksheet whatever sheet it names.
-    virtual bool chartOnFirstWorksheet() const { return false; }
-};
-// The watcher, or none.
-PivotWatcher* pivotWatcher();
-
 // Drilling by the person. A member label of a table's row or column field shows or hides its
 // detail: its children below it (rows) or beside it (columns), drawn again from the cube.
 //

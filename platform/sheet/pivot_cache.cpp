@@ -3,6 +3,7 @@
 #include "sheet/pivot.h"
 
 #include "olap/k_cube_core.h"
+#include "runtime/watcher.h"
 #include "sheet/application.h"
 #include "sheet/pivot_layout.h"
 #include "sheet/pivot_source.h"
@@ -146,7 +147,7 @@ void PivotCache::setCommandText(const Variant& value) {
 
 PivotTableRef PivotCache::CreatePivotTable(const RangeRef& TableDestination, const QString& TableName) {
     workbook();
-    if (PivotWatcher* w = pivotWatcher()) w->creatingTable();
+    if (Watcher* w = watcher()) w->pivotTableCreating();
     if (!TableDestination) refuse(QStringLiteral("The PivotTable needs a destination cell."));
     TableDestination->check();
     const WorksheetRef ws = TableDestination->Worksheet();

@@ -3,6 +3,7 @@
 
 #include "sheet/pivot.h"
 
+#include "runtime/watcher.h"
 #include "sheet/application.h"
 #include "sheet/pivot_draw.h"
 #include "sheet/pivot_layout.h"
@@ -47,17 +48,12 @@ QStringList namesOf(const Variant& v) {
     return out;
 }
 
-// The member a name gives in a hierarchy, by the forms the table accepts; nothing when refused.
+// The member a name gives in a hierarchy: only a unique name the cube reports names one; nothing
+// when refused.
 KMemberRef resolveMember(const KSessionRef& session, const KHierarchyRef& hierarchy, const QString& name) {
-    const PivotWatcher* watcher = pivotWatcher();
-    if (watcher && !watcher->acceptsName(name)) return nullptr;
-    KMemberRef m;
-    if (watcher && watcher->namesByAnyReference()) {
-        m = session->memberByName(name);
-    } else {
-        m = session->memberByUniqueName(name);
-        if (m && m->uniqueName().compare(name, Qt::CaseInsensitive) != 0) m = nullptr;
-    }
+    if (Watcher* w = watcher()) w->pivotMemberNamed(name);
+    KMemberRef m = session->memberByUniqueName(name);
+    if (m && m->uniqueName().compare(name, Qt::CaseInsensitive) != 0) m = nullptr;
     if (!m || !m->hierarchy() || m->hierarchy()->uniqueName() != hierarchy->uniqueName()) return nullptr;
     return m;
 }

@@ -6,6 +6,7 @@
 #include "olap/k_connection.h"
 #include "olap/olap_error.h"
 #include "runtime/files.h"
+#include "runtime/watcher.h"
 #include "sheet/constants.h"
 #include "sheet/pivot.h"
 
@@ -28,7 +29,7 @@ KCatalogRef findCatalog(const KConnection& cn, const QString& name) {
 }  // namespace
 
 KSessionRef openPivotCube(const QString& connection, int commandType, const QString& commandText) {
-    if (PivotWatcher* w = pivotWatcher()) w->cubeOpened();
+    if (Watcher* w = watcher()) w->pivotCubeOpened();
     if (commandType != xlCmdCube && commandType != xlCmdDefault)
         cannotOpen(QStringLiteral("only a cube can be the source of an OLAP PivotTable."));
     try {

@@ -2,6 +2,7 @@
 
 #include "sheet/pivot.h"
 
+#include "runtime/watcher.h"
 #include "sheet/application.h"
 #include "sheet/chart.h"
 #include "sheet/column_fit.h"
@@ -49,11 +50,6 @@ int PivotLayout::positionOf(int field) const {
 void PivotLayout::remove(int field) {
     for (auto* l : {&rows, &columns, &pages, &data}) std::erase(*l, field);
 }
-
-// ---------------------------------------------------------------- the watcher
-
-// None in the program (pivot.h).
-__attribute__((weak)) PivotWatcher* pivotWatcher() { return nullptr; }
 
 Variant arrayOf(const QString& text) {
     VariantArray a(1, 1);
@@ -161,7 +157,7 @@ void PivotTable::setManualUpdate(bool on) {
 
 void PivotTable::Format(int format) {
     check();
-    if (PivotWatcher* w = pivotWatcher()) w->formatting();
+    if (Watcher* w = watcher()) w->pivotFormatting();
     if (format < xlReport1 || format > xlPTNone) refuse(QStringLiteral("Unable to get the Format property of the PivotTable class."));
     change([&](PivotLayout& l) { l.format = format; });
 }

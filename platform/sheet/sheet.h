@@ -95,7 +95,7 @@
 // connection to an OLAP cube (platform/olap), CreatePivotTable, cube and pivot fields; the table is
 // drawn as cells while ManualUpdate is False, opening the cube only for each drawing. Charts
 // (Charts()->Add, ChartSheet::Location, ChartObjects, Worksheet::Paste) show the table the selection
-// lay in. Workbook files keep both (pivot_file.h). Watched by tests (pivot.h: pivotWatcher()).
+// lay in. Workbook files keep both (pivot_file.h). Watched by tests (runtime/watcher.h: the pivot points).
 //
 // Host state: shutdown() drops temporary command bar controls and writes the persistent ones and
 // the add-in list to the settings file; the next Application::create brings them back.

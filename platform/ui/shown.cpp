@@ -1,8 +1,11 @@
 #include "ui/shown.h"
 
+#include "runtime/watcher.h"
+
 namespace vt::ui {
 
-// Nobody in the program looks (shown.h).
-__attribute__((weak)) void windowShown(QWidget*) {}
+void windowShown(QWidget* window) {
+    if (Watcher* w = watcher()) w->windowShown(window);
+}
 
 }  // namespace vt::ui

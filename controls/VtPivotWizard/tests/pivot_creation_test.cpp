@@ -292,54 +292,36 @@ TEST_F(PivotCreationTest, ACubeFileGoneOrLockedBuildsNothing) {
 }
 
 TEST_F(PivotCreationTest, TheChartLandsBesideTheTable) {
-    for (bool landsOnFirst : {false, true}) {
-        SCOPED_TRACE(landsOnFirst);
-        sheet::pivotHooks().chartLandsOnFirstWorksheet = landsOnFirst;
-        if (landsOnFirst) {
-            forms.unloadAll();
-            pumpEvents();
-        }
-        toLastPage();
-        Simulator(host()).tick(QStringLiteral("chkDisplay"), true, 1);
-        Simulator(host()).pick(QStringLiteral("cboAZ"), QStringLiteral("C"));
-        setRow(QStringLiteral("4"));
-        click(2);
-        ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
-        auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
-        ASSERT_EQ(ws->ChartObjects()->Count(), 1);
-        sheet::ChartObjectRef chart = ws->ChartObjects()->Item(1);
-        EXPECT_EQ(chart->Chart()->PivotSource(), ws->PivotTables()->Item(1));
-        if (landsOnFirst) EXPECT_EQ(chart->TopLeftCell()->Address(), QStringLiteral("$E$6"));
-    }
+    toLastPage();
+    Simulator(host()).tick(QStringLiteral("chkDisplay"), true, 1);
+    Simulator(host()).pick(QStringLiteral("cboAZ"), QStringLiteral("C"));
+    setRow(QStringLiteral("4"));
+    click(2);
+    ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
+    auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet());
+    ASSERT_EQ(ws->ChartObjects()->Count(), 1);
+    sheet::ChartObjectRef chart = ws->ChartObjects()->Item(1);
+    EXPECT_EQ(chart->Chart()->PivotSource(), ws->PivotTables()->Item(1));
 }
 
-TEST_F(PivotCreationTest, RefusedMemberNamesAreRewrittenThenPassedOver) {
-    // The application cube's model names members by name, which the cube does not take as unique
-    // names; every form is refused here, and the table is built all the same.
-    QStringList tried;
-    sheet::pivotHooks().acceptName = [&](const QString& name) {
-        tried << name;
-        return false;
-    };
+TEST_F(PivotCreationTest, MemberNamesTheCubeRefusesAreRewrittenThenRebuiltFromCaptions) {
+    // The application cube's model names Italy "Italia", which the cube does not take: the drilled
+    // name as built is refused, then its form with key markers; the names rebuilt from captions
+    // are taken, and the table is built.
     walkTo(1);
     chooseApplicationCube(QStringLiteral("Sales"));
     walkTo(5);
-    MemberTreeDouble* cols = tree(2, 0);
-    ASSERT_NE(cols, nullptr);
-    const QString colDim = entries("lstCubeDetails", 3).value(0);
+    sheet::pivotHooks().memberNames.clear();
     click(2);
     ASSERT_EQ(host().events.last(), QStringLiteral("result True"));
-    ASSERT_FALSE(tried.isEmpty());
-    // The first refused name, then its marked and unmarked forms, in this order.
-    const QString first = tried.first();
-    QString marked = first;
-    for (int i = marked.indexOf(u'[', 1); i > 0; i = marked.indexOf(u'[', i + 2)) marked.insert(i, u'&');
-    const int built = tried.indexOf(first), withMarks = tried.indexOf(marked);
-    EXPECT_EQ(built, 0);
-    EXPECT_GT(withMarks, built) << tried.join(" | ").toStdString();
-    QString oneOff = marked;
-    oneOff.remove(oneOff.indexOf(u'&'), 1);
-    if (oneOff != first) EXPECT_GT(tried.indexOf(oneOff, withMarks), withMarks);
+    const QStringList tried = sheet::pivotHooks().memberNames;
+    const qsizetype built = tried.indexOf(QStringLiteral("[Region].[Italia]"));
+    ASSERT_GE(built, 0) << tried.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(tried.mid(built, 3), QStringList({QStringLiteral("[Region].[Italia]"), QStringLiteral("[Region].&[Italia]"),
+                                                QStringLiteral("[Region].[Italy]")}));
+    // Taken at once: no form of the caption's name is tried, nor is any name tried again.
+    EXPECT_FALSE(tried.contains(QStringLiteral("[Region].&[Italy]")));
+    EXPECT_EQ(tried.count(QStringLiteral("[Region].[Italia]")), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "dao/testing/dao_kit.h"
 #include "runtime/error.h"
+#include "runtime/testing/watch_hub.h"
 
 namespace vt::storehooks {
 
@@ -9,26 +10,23 @@ namespace {
 StoreRecorder* g_recorder = nullptr;
 const QString kPrefix = QStringLiteral("applicationStore.");
 
-// Records each call while a recorder exists, then raises the failure injected for it.
-class TestWatcher : public StoreWatcher {
+// The store's part of the test programs' watcher: records each call while a recorder exists, then
+// raises the failure injected for it.
+class Calls : public Watcher {
 public:
-    void calling(const StoreCall& call) override {
+    void storeCalling(const StoreCall& call) override {
         if (g_recorder) g_recorder->record(call);
         if (const auto number = dao::testhooks::takeInjectedFailure(kPrefix + call.operation))
             raiseError(*number, runtimeErrorText(*number) + QStringLiteral(" (injected)"), QStringLiteral("applicationStore"));
     }
 };
 
-StoreWatcher* g_watcher = nullptr;
-
+// From the first recorder or injected failure on.
 void watch() {
-    static TestWatcher watcher;
-    g_watcher = &watcher;
+    static Calls* calls = new Calls;  // never destroyed, as the hub
+    testkit::addWatcher(calls);
 }
 }  // namespace
-
-// The watcher of the tests, once a recorder or an injected failure asked for it (store_watch.h).
-StoreWatcher* storeWatcher() { return g_watcher; }
 
 StoreRecorder::StoreRecorder() {
     watch();

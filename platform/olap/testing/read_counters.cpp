@@ -1,24 +1,29 @@
 #include "olap/testing/read_counters.h"
 
 #include "olap/k_metadata.h"
+#include "runtime/testing/watch_hub.h"
 
-namespace vt::olap {
+namespace vt::olap::testing {
+namespace {
 
-namespace testing {
+// The counters' part of the test programs' watcher.
+class Counting : public Watcher {
+public:
+    void memberSetRead(MemberSetRead which) override {
+        if (which == MemberSetRead::LevelMembers)
+            ++counters.levelMembers;
+        else
+            ++counters.memberChildren;
+    }
+    ReadCounters counters;
+};
+
+}  // namespace
 
 ReadCounters& readCounters() {
-    static ReadCounters counters;
-    return counters;
+    static Counting* counting = new Counting;  // never destroyed, as the hub
+    testkit::addWatcher(counting);
+    return counting->counters;
 }
 
-}  // namespace testing
-
-// In place of the program's, which counts nothing (k_metadata.h).
-void memberSetRead(MemberSetRead which) {
-    if (which == MemberSetRead::LevelMembers)
-        ++testing::readCounters().levelMembers;
-    else
-        ++testing::readCounters().memberChildren;
-}
-
-}  // namespace vt::olap
+}  // namespace vt::olap::testing

@@ -1,6 +1,6 @@
 #pragma once
 // The member sets read from cubes, counted for the tests that check a caller asks only once
-// (olap/k_metadata.h: memberSetRead).
+// (olap/k_metadata.h: memberSetRead). Counting starts with the first call of readCounters.
 //
 //   const int before = olap::testing::readCounters().memberChildren;
 

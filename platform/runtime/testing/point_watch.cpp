@@ -1,5 +1,7 @@
 #include "runtime/testing/point_watch.h"
 
+#include "runtime/testing/watch_hub.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -8,17 +10,23 @@ namespace {
 
 std::vector<PointWatcher*> g_watchers;
 
+// The point watchers' part of the test programs' watcher.
+class Points : public Watcher {
+public:
+    void passPoint(const char* operation, const QString& point) override {
+        if (g_watchers.empty()) return;
+        const QString name = QString::fromLatin1(operation);
+        // A copy: a watcher may take itself away.
+        const std::vector<PointWatcher*> watchers = g_watchers;
+        for (PointWatcher* w : watchers) w->passed(name, point);
+    }
+};
+
 }  // namespace
 
-void passPoint(const char* operation, const QString& point) {
-    if (g_watchers.empty()) return;
-    const QString name = QString::fromLatin1(operation);
-    // A copy: a watcher may take itself away.
-    const std::vector<PointWatcher*> watchers = g_watchers;
-    for (PointWatcher* w : watchers) w->passed(name, point);
-}
-
 void addPointWatcher(PointWatcher* watcher) {
+    static Points* points = new Points;  // never destroyed, as the hub
+    testkit::addWatcher(points);
     if (std::find(g_watchers.begin(), g_watchers.end(), watcher) == g_watchers.end()) g_watchers.push_back(watcher);
 }
 

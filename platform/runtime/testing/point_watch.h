@@ -1,8 +1,8 @@
 #pragma once
 // The tests' watch on the named points operations pass (runtime/passing_points.h), e.g. to kill the
-// process in the middle of a commit or to make an operation fail there. This file defines the
-// passPoint that tells the watchers; a program that links it has it in place of the program's own,
-// which does nothing. The test main clears the watch after every test.
+// process in the middle of a commit or to make an operation fail there: the first watcher put in
+// place adds the points' part to the test programs' watcher (watch_hub.h). The test main clears
+// the watch after every test.
 
 #include "runtime/passing_points.h"
 

@@ -1,5 +1,6 @@
 #include "sheet/testing/event_record.h"
 
+#include "runtime/testing/watch_hub.h"
 #include "sheet/application.h"
 
 #include <map>
@@ -31,6 +32,23 @@ EventRecord* existing(const Application& app) {
 
 }  // namespace
 
+// The records' part of the test programs' watcher (events.h).
+class EventRecording : public Watcher {
+public:
+    bool recordsEvents(const Application& app) const override {
+        const EventRecord* r = existing(app);
+        return r && r->enabled();
+    }
+    void eventRaised(Application& app, const LoggedEvent& event) override {
+        EventRecord* r = existing(app);
+        if (r && r->enabled_) r->events_.push_back(event);
+    }
+    void settingSet(Application& app, const QString& setting, const QString& value) override {
+        EventRecord* r = existing(app);
+        if (r && r->enabled_) r->history_[setting] << value;
+    }
+};
+
 QStringList EventRecord::lines(const QString& source) const {
     QStringList out;
     for (const LoggedEvent& e : events_)
@@ -47,28 +65,14 @@ void EventRecord::clear() {
 }
 
 EventRecord& eventRecord(Application& app) {
+    static EventRecording* recording = new EventRecording;  // never destroyed, as the hub
+    testkit::addWatcher(recording);
     if (EventRecord* r = existing(app)) return *r;
     Entry entry{app.shared_from_this(), std::make_unique<EventRecord>()};
     entry.record->app_ = &app;
     EventRecord& made = *entry.record;
     records()[&app] = std::move(entry);
     return made;
-}
-
-// In place of the program's, which record nothing (events.h).
-bool recordsEvents(const Application& app) {
-    const EventRecord* r = existing(app);
-    return r && r->enabled();
-}
-
-void eventRaised(Application& app, LoggedEvent event) {
-    EventRecord* r = existing(app);
-    if (r && r->enabled_) r->events_.push_back(std::move(event));
-}
-
-void settingSet(Application& app, const QString& setting, const QString& value) {
-    EventRecord* r = existing(app);
-    if (r && r->enabled_) r->history_[setting] << value;
 }
 
 }  // namespace vt::sheet

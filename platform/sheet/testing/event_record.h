@@ -1,7 +1,8 @@
 #pragma once
 // The events an application raised and the values set of its ScreenUpdating, StatusBar, Cursor,
 // DisplayAlerts and Calculation, recorded for the tests (sheet/events.h: eventRaised), one record
-// per application, off until a test turns it on.
+// per application, off until a test turns it on; the first record adds the recording to the test
+// programs' watcher (runtime/testing/watch_hub.h).
 //
 //   sheet::eventRecord(*app).setEnabled(true);
 //   ... the person's actions ...
@@ -32,8 +33,7 @@ public:
     void clear();
 
 private:
-    friend void eventRaised(Application&, LoggedEvent);
-    friend void settingSet(Application&, const QString&, const QString&);
+    friend class EventRecording;
     friend EventRecord& eventRecord(Application& app);
     Application* app_ = nullptr;
     bool enabled_ = false;

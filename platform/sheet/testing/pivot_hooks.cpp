@@ -1,20 +1,19 @@
 #include "sheet/testing/pivot_hooks.h"
 
 #include "runtime/error.h"
-#include "sheet/pivot.h"
+#include "runtime/testing/watch_hub.h"
 
 namespace vt::sheet {
 namespace {
 
-class HooksWatcher : public PivotWatcher {
+// The pivot tables' part of the test programs' watcher.
+class HooksWatcher : public Watcher {
 public:
     explicit HooksWatcher(PivotHooks& hooks) : hooks_(hooks) {}
-    void cubeOpened() override { ++hooks_.cubeOpens; }
-    void creatingTable() override { raiseIfSet(hooks_.failCreatePivotTable); }
-    void formatting() override { raiseIfSet(hooks_.failFormat); }
-    bool namesByAnyReference() const override { return hooks_.nameForms == PivotHooks::NameForms::AnyReference; }
-    bool acceptsName(const QString& name) const override { return !hooks_.acceptName || hooks_.acceptName(name); }
-    bool chartOnFirstWorksheet() const override { return hooks_.chartLandsOnFirstWorksheet; }
+    void pivotCubeOpened() override { ++hooks_.cubeOpens; }
+    void pivotTableCreating() override { raiseIfSet(hooks_.failCreatePivotTable); }
+    void pivotFormatting() override { raiseIfSet(hooks_.failFormat); }
+    void pivotMemberNamed(const QString& name) override { hooks_.memberNames << name; }
 
 private:
     static void raiseIfSet(std::optional<std::pair<int, QString>>& failure) {
@@ -23,19 +22,15 @@ private:
     PivotHooks& hooks_;
 };
 
-PivotWatcher* g_watcher = nullptr;
-
 }  // namespace
 
 PivotHooks& pivotHooks() {
-    static PivotHooks hooks;
-    static HooksWatcher watcher(hooks);
-    g_watcher = &watcher;
-    return hooks;
+    // Never destroyed, as the hub.
+    static PivotHooks* hooks = new PivotHooks;
+    static HooksWatcher* watcher = new HooksWatcher(*hooks);
+    testkit::addWatcher(watcher);
+    return *hooks;
 }
-
-// The watcher of the tests, once they asked for the hooks (pivot.h).
-PivotWatcher* pivotWatcher() { return g_watcher; }
 
 void resetPivotHooks() { pivotHooks() = PivotHooks{}; }
 

@@ -1,27 +1,22 @@
 #pragma once
-// Switches and counts of pivot tables for tests (the test-only library platform_sheet_testing):
-// the first use puts a watcher in place that acts on them (setPivotWatcher).
+// Injected failures and counts of pivot tables for tests (the test-only library
+// platform_sheet_testing): the first use adds a part to the test programs' watcher that acts on
+// them (runtime/testing/watch_hub.h).
 
 #include <QString>
-#include <functional>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
 namespace vt::sheet {
 
 struct PivotHooks {
-    // Which texts name a member: the unique names the cube reports, or every reference the cube
-    // resolves ("&[" key markers, caption paths).
-    enum class NameForms { UniqueNames, AnyReference };
-    NameForms nameForms = NameForms::UniqueNames;
-    // When set, a member name it refuses is refused (narrows the accepted forms further).
-    std::function<bool(const QString&)> acceptName;
     // Failures raised instead of the next CreatePivotTable or Format: number and description.
     std::optional<std::pair<int, QString>> failCreatePivotTable, failFormat;
-    // Chart.Location embeds the chart in the first worksheet whatever sheet it names.
-    bool chartLandsOnFirstWorksheet = false;
     // How often a table opened its cube.
     int cubeOpens = 0;
+    // Every text given as a member name of a pivot field, in order, taken or refused.
+    QStringList memberNames;
 };
 PivotHooks& pivotHooks();
 void resetPivotHooks();

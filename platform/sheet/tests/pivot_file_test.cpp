@@ -121,15 +121,15 @@ TEST_F(PivotFileTest, AChartEmbeddedInTheFirstWorksheetIsCutAndPastedBesideTheTa
     auto wb = app->Workbooks()->Add();
     auto ws = std::static_pointer_cast<Worksheet>(wb->Worksheets()->Add(nullptr, wb->Worksheets()->Item(3)));
     auto t = wizardTable(ws);
-    pivotHooks().chartLandsOnFirstWorksheet = true;
     const RangeRef start = ws->Range(QStringLiteral("B5"));
     start->Select();
     app->Charts()->Add();
-    const ChartRef chart = app->ActiveChart()->Location(xlLocationAsObject, ws->Name());
+    // The chart of the table embedded in the first worksheet, as the wizard may meet it.
+    auto first = sheetNamed(wb, QStringLiteral("Sheet1"));
+    const ChartRef chart = app->ActiveChart()->Location(xlLocationAsObject, first->Name());
     EXPECT_EQ(chart->PivotSource(), t);
     const auto holder = std::dynamic_pointer_cast<ChartObject>(chart->Parent());
     ASSERT_TRUE(holder);
-    auto first = sheetNamed(wb, QStringLiteral("Sheet1"));
     ASSERT_EQ(holder->Parent(), first);
 
     // Step 18.4: find it among the first worksheet's chart objects, cut it, paste it at B5 + (2, 2).

@@ -346,26 +346,18 @@ TEST_F(PivotTableTest, FieldOperationsOutsideTheirRulesRaise1004AndChangeNothing
     EXPECT_EQ(errorNumberOf([&] { product->setOrientation(xlHidden); }), 424);
 }
 
-TEST_F(PivotTableTest, MemberNamesAreTheCubesUniqueNamesUnlessAHookWidensOrNarrowsThem) {
+TEST_F(PivotTableTest, TheRepairOfAStoreCubesMemberNamesIsTaken) {
     WorksheetRef ws;
     auto t = regionByProduct(ws);
     const auto tree = field(t, QStringLiteral("[Product]"))->TreeviewControl();
-    // The repair of a store cube: the names with key markers are refused, without them accepted.
-    const Variant marked = levels({{"[Product].&[Fruit]"}});
-    EXPECT_EQ(errorNumberOf([&] { tree->setDrilled(marked); }), 1004);
-    tree->setDrilled(levels({{"[Product].[Fruit]"}}));
-    EXPECT_GT(rowOf(ws, 2, QStringLiteral("Apple")), 0);
-    // Wider: every reference the cube resolves, kept as the unique name.
-    pivotHooks().nameForms = PivotHooks::NameForms::AnyReference;
-    tree->setDrilled(levels({{"[Product].&[Veg]", ""}, {QString()}}));
+    // The names with key markers are refused (only the unique names the cube reports name a
+    // member); without them, as the repair writes them, taken. Empty cells of the array name nothing.
+    EXPECT_EQ(errorNumberOf([&] { tree->setDrilled(levels({{"[Product].&[Veg]"}})); }), 1004);
+    EXPECT_TRUE(tree->Drilled().isEmpty());
+    tree->setDrilled(levels({{"[Product].[Veg]", ""}, {QString()}}));
     EXPECT_EQ(tree->Drilled(), levels({{"[Product].[Veg]"}}));
     EXPECT_EQ(rowOf(ws, 2, QStringLiteral("Apple")), 0);
     EXPECT_GT(rowOf(ws, 2, QStringLiteral("Leek")), 0);
-    // Narrower: only the key-marker forms (as a cube model's names are met).
-    pivotHooks().acceptName = [](const QString& name) { return name.contains(QStringLiteral("&[")); };
-    EXPECT_EQ(errorNumberOf([&] { tree->setDrilled(levels({{"[Product].[Fruit]"}})); }), 1004);
-    tree->setDrilled(levels({{"[Product].&[Fruit]"}}));
-    EXPECT_EQ(tree->Drilled(), levels({{"[Product].[Fruit]"}}));
 }
 
 TEST_F(PivotTableTest, HiddenItemsListExistsFromVersionTenOnePerLevel) {

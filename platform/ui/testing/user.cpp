@@ -6,6 +6,7 @@
 #include "ui/testing/realinput.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -86,9 +87,22 @@ namespace {
 
 QPoint centreOf(QWidget* w) { return w->rect().center(); }
 
+// The whole name enters the box at once, pasted with Ctrl+V from the clipboard (which then holds
+// what it held before). Typed key by key, the text passes through each folder of the path, and
+// Qt's dialog selects in its list each entry the text names on the way; an entry it does not drop
+// again stays selected beside the file, and Open stays disabled.
+void pasteInto(QLineEdit* edit, const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString kept = clipboard->text();
+    clipboard->setText(text);
+    input::key(edit, Qt::Key_V, Qt::ControlModifier);
+    input::settle();
+    clipboard->setText(kept);
+}
+
 }  // namespace
 
-void User::acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* buttons, const QString& title, const QString& path) {
+void User::acceptPastedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* buttons, const QString& title, const QString& path) {
     QPushButton* accept = nullptr;
     for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>())
         if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(b);
@@ -111,21 +125,26 @@ void User::acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* 
     QString why;
     for (int attempt = 0; attempt < 10 && dlg.isVisible(); ++attempt) {
         if (attempt > 0) input::waitFor([] { return false; }, 100);
-        // After a click the dialog did not take (it went into a folder the box's text passed
-        // through on the way), the name is typed again from the start: a click into the box,
-        // everything in it selected and typed over.
+        // After a click the dialog did not take, the name is entered again from the start: a click
+        // into the box, everything in it selected and pasted over.
         if (edit->text() != path || attempt > 0) {
             closeCompletions();
             why = input::obstacle(edit, centreOf(edit));
             if (!why.isEmpty()) continue;
             input::click(edit, centreOf(edit));
             input::key(edit, Qt::Key_A, Qt::ControlModifier);
-            input::typeText(edit, path);
+            pasteInto(edit, path);
         }
         input::waitFor([] { return false; }, 30);
         closeCompletions();
         if (edit->text() != path) {
             why = QStringLiteral("the name box held %1").arg(edit->text());
+            continue;
+        }
+        // The dialog holds exactly the file named: nothing else is selected in its list.
+        const QStringList held = dlg.selectedFiles();
+        if (held.size() > 1) {
+            why = QStringLiteral("the dialog held %1 besides the name").arg(held.join(QLatin1Char('|')));
             continue;
         }
         if (!input::waitFor([accept] { return accept->isEnabled(); }, 3000)) {
@@ -254,10 +273,10 @@ std::optional<QString> User::fileDialog(const FileRequest& request) {
         if (!request.save && request.mustExist && !QFileInfo::exists(a->text)) {
             fail(QStringLiteral("the Open dialog \"%1\" cannot choose %2: there is no such file").arg(request.title, a->text));
         } else {
-            // The whole path typed into the file name box; the list of completions the box opens
+            // The whole path pasted into the file name box; the list of completions the box opens
             // (now or a moment later, as the folder is read) closed with Escape; then the dialog's
             // Open or Save button clicked. (Enter would go to the list and pick a completion.)
-            acceptTypedName(dlg, edit, buttons, request.title, a->text);
+            acceptPastedName(dlg, edit, buttons, request.title, a->text);
             if (dlg.result() == QDialog::Accepted && !chosen.isEmpty()) {
                 r = chosen.constFirst();
                 const auto clean = [&dlg](const QString& path) {

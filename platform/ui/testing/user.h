@@ -112,9 +112,9 @@ private:
     std::optional<Answer> take(PromptKind kind, const Prompt& p);
     // Clicks a button of a dialog as a person; fails when it cannot be reached.
     bool press(QWidget* w, const QString& what);
-    // Types a path into a file dialog's name box, closes the box's list of completions and clicks
-    // the Open or Save button.
-    void acceptTypedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* buttons, const QString& title, const QString& path);
+    // Pastes a path into a file dialog's name box, closes the box's list of completions and, once
+    // the dialog holds exactly that file, clicks the Open or Save button.
+    void acceptPastedName(QFileDialog& dlg, QLineEdit* edit, QDialogButtonBox* buttons, const QString& title, const QString& path);
     void fail(const QString& what);
 
     std::deque<Answer> script_;
