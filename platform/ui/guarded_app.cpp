@@ -1,5 +1,6 @@
 #include "ui/guarded_app.h"
 
+#include "runtime/waiting.h"
 #include "ui/form.h"
 #include "ui/wait_window.h"
 
@@ -42,11 +43,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
         const std::exception_ptr error = std::current_exception();
         if (g_handler) {
             // Told once the failed event is over: the report may show a window and wait.
-            QMetaObject::invokeMethod(
-                this, [escaped = describeEscape(error, receiver, event)] {
-                    if (g_handler) g_handler(escaped);
-                },
-                Qt::QueuedConnection);
+            postCall(this, [escaped = describeEscape(error, receiver, event)] {
+                if (g_handler) g_handler(escaped);
+            });
         } else {
             try {
                 throw;
