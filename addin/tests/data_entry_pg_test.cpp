@@ -457,6 +457,7 @@ TEST_F(DataEntryPgTest, NothingElseRunsWhileAReadWaitsOnTheServer) {
     std::thread requester;
     bool queuedRan = false, queuedDuringTheRead = false;
     bool heldFor = false, titleKept = true, stillOpen = true;
+    QString atRelease;
     QElapsedTimer sinceRequest;
     WaitWatch watch;
     watch.whileShown = [&](WaitWatch&) {
@@ -473,15 +474,16 @@ TEST_F(DataEntryPgTest, NothingElseRunsWhileAReadWaitsOnTheServer) {
         }
         titleKept = titleKept && window.windowTitle() == title;
         stillOpen = stillOpen && wb->alive() && !window.hasClosed();
-        // Four ticks of the refresh timer, and time for the request to arrive.
-        if (sinceRequest.elapsed() < 1000) return;
-        heldFor = lock.waiting() > 0 && answer == -1 && !queuedRan;
+        // Four ticks of the refresh timer, and time for the request to arrive, while the read waits.
+        if (sinceRequest.elapsed() < 1000 || lock.waiting() == 0) return;
+        heldFor = answer == -1 && !queuedRan;
+        atRelease = QStringLiteral("the close request's answer %1, the queued call ran %2").arg(int(answer)).arg(queuedRan);
         lock.release();
     };
     // The person keeps the workbook when the close request, once served, asks to save it.
     User::instance().answerMsgBox(ui::vbCancelButton);
     enter(wb);
-    EXPECT_TRUE(heldFor) << "the read was not held, or the close request or the queued call was served during it";
+    EXPECT_TRUE(heldFor) << "the close request or the queued call was served during the read: " << atRelease.toStdString();
     EXPECT_TRUE(titleKept) << "the refresh timer ran during the read";
     EXPECT_TRUE(stillOpen) << "the close request closed the workbook during the read";
     EXPECT_FALSE(watch.cancelled());
