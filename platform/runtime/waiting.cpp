@@ -36,6 +36,10 @@ struct HeldCall {
 };
 thread_local int t_turning = 0;
 thread_local std::vector<HeldCall> t_held;
+// The event deliveries on the thread's stack, and the depth of the one in which the outermost wait
+// that holds calls came (-1: none holds them): they are held until that delivery is over.
+thread_local int t_delivering = 0;
+thread_local int t_holdAt = -1;
 
 // The calls held during the waits that just ended go to the event loop, in their order.
 void releaseHeld() {
@@ -96,11 +100,23 @@ private:
     size_t idle_ = 0;
 };
 
+// Once no wait turns the events and the delivery the outermost one came in is over, what was held
+// goes to the event loop.
+void releaseWhenOver() {
+    if (t_turning > 0 || t_holdAt < 0 || (t_holdAt > 0 && t_delivering >= t_holdAt)) return;
+    t_holdAt = -1;
+    releaseHeld();
+}
+
 // While one lives, the thread's events turn in a wait.
 struct Turning {
-    Turning() { ++t_turning; }
+    Turning() {
+        ++t_turning;
+        if (t_holdAt < 0 || t_delivering < t_holdAt) t_holdAt = t_delivering;
+    }
     ~Turning() {
-        if (--t_turning == 0) releaseHeld();
+        --t_turning;
+        releaseWhenOver();
     }
     Turning(const Turning&) = delete;
     Turning& operator=(const Turning&) = delete;
@@ -112,8 +128,14 @@ void setWaitDisplay(WaitDisplay* display) { t_display = display; }
 
 bool eventsTurnInAWait() { return t_turning > 0; }
 
+EventDelivery::EventDelivery() { ++t_delivering; }
+EventDelivery::~EventDelivery() {
+    --t_delivering;
+    releaseWhenOver();
+}
+
 void afterWaiting(QObject* context, std::function<void()> call) {
-    if (t_turning == 0) {
+    if (t_turning == 0 && t_holdAt < 0) {
         call();
         return;
     }

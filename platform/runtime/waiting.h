@@ -61,10 +61,20 @@ private:
 // Whether the calling thread waits on something outside with its events turning (its wait display
 // runs): what an event started now would run in the middle of the operation that waits.
 bool eventsTurnInAWait();
-// Runs `call` now; or, while the calling thread waits with its events turning, once the wait is over
-// and the thread's event loop has control again (calls held meanwhile run in the order held). A call
-// whose `context` (when given) has gone by then is dropped.
+// Runs `call` now; or, while the calling thread waits with its events turning, once the operation
+// that waits is over: the wait, and the delivery of the event the wait came in (a click whose handler
+// goes on to show a message after the wait); then from the thread's event loop, the calls held
+// meanwhile in the order held. A call whose `context` (when given) has gone by then is dropped.
 void afterWaiting(QObject* context, std::function<void()> call);
+// While one lives, the thread delivers an event (the window layer opens one for each): what a wait
+// in it holds runs once it is over.
+class EventDelivery {
+public:
+    EventDelivery();
+    ~EventDelivery();
+    EventDelivery(const EventDelivery&) = delete;
+    EventDelivery& operator=(const EventDelivery&) = delete;
+};
 // A queued call: run from the thread's event loop, as a queued connection runs it, and held as
 // afterWaiting holds it when it comes up while the thread waits. Dropped when `context` goes first.
 void postCall(QObject* context, std::function<void()> call);

@@ -37,6 +37,7 @@ QString eventName(const QEvent* event) {
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) { useWaitWindow(); }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    const EventDelivery delivering;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
