@@ -10,6 +10,7 @@
 #include "sheet/ui/user_prompts.h"
 #include "sheet/workbook.h"
 #include "sheet/worksheet.h"
+#include "runtime/waiting.h"
 #include "ui/form.h"
 #include "ui/windows.h"
 
@@ -120,7 +121,12 @@ HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("refreshTimer"));
     timer_->setInterval(250);
-    connect(timer_, &QTimer::timeout, this, &HostWindow::refresh);
+    // Not in the middle of an operation that waits on a server: the tick is skipped, and the status
+    // bar and the cursor follow the code that sets them (showStatus).
+    connect(timer_, &QTimer::timeout, this, [this] {
+        if (!eventsTurnInAWait()) refresh();
+    });
+    app_->setStatusWatcher([this] { showStatus(); });
     resize(1000, 680);
     installBuiltInActions();
 }
@@ -136,6 +142,7 @@ HostWindow::~HostWindow() {
     }
     // Ended without the close sequence (a test tearing down): the add-ins go quietly.
     addIns_.disconnectAll(ext_dm_HostShutdown);
+    app_->setStatusWatcher({});
     if (app_->prompts() == &userPrompts()) app_->setPrompts(nullptr);
     if (&app_->clipboard() == &clipboard_) app_->setClipboard(nullptr);
 }
@@ -202,13 +209,7 @@ void HostWindow::refresh() {
     if (refreshing_ || closed_) return;
     refreshing_ = true;
     setWindowTitle(app_->Caption());
-    status_->setText(app_->statusText());
-    switch (app_->Cursor()) {
-    case xlWait: setCursor(Qt::WaitCursor); break;
-    case xlIBeam: setCursor(Qt::IBeamCursor); break;
-    case xlNorthwestArrow: setCursor(Qt::ArrowCursor); break;
-    default: unsetCursor(); break;
-    }
+    showStatus();
     // While code holds screen updating off, the window keeps what it showed.
     QWidget* central = centralWidget();
     if (central->updatesEnabled() != app_->ScreenUpdating()) central->setUpdatesEnabled(app_->ScreenUpdating());
@@ -223,6 +224,17 @@ void HostWindow::refresh() {
         refreshFormulaBar();
     }
     refreshing_ = false;
+}
+
+void HostWindow::showStatus() {
+    if (closed_) return;
+    status_->setText(app_->statusText());
+    switch (app_->Cursor()) {
+    case xlWait: setCursor(Qt::WaitCursor); break;
+    case xlIBeam: setCursor(Qt::IBeamCursor); break;
+    case xlNorthwestArrow: setCursor(Qt::ArrowCursor); break;
+    default: unsetCursor(); break;
+    }
 }
 
 void HostWindow::refreshTabs() {
@@ -290,6 +302,13 @@ void HostWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Not in the middle of an operation that waits on a server (the window system's close box
+    // before the wait window shows): once it is over.
+    if (eventsTurnInAWait()) {
+        event->ignore();
+        afterWaiting(this, [this] { close(); });
+        return;
+    }
     closing_ = true;
     // The add-ins' open windows first: one holding unsaved work may ask, and Cancel stops the exit.
     bool mayClose = true;
@@ -332,11 +351,11 @@ NewDialog* HostWindow::showNewDialog() {
     connect(d, &QDialog::accepted, this, [this, d] {
         // The dialog finishes closing first: what a template starts may open windows and wait for
         // the person, and the closed dialog may be deleted meanwhile.
-        QMetaObject::invokeMethod(this, [this, path = d->chosen()] {
+        postCall(this, [this, path = d->chosen()] {
             if (path.isEmpty()) person_->perform([this] { app_->Workbooks()->Add(); });
             else person_->fileNewFromTemplate(path);
             afterAction();
-        }, Qt::QueuedConnection);
+        });
     });
     d->open();
     return d;

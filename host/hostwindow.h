@@ -8,6 +8,10 @@
 // process id) and serves close requests from other processes (the restarter) as if the person
 // closed the window.
 //
+// While an operation waits on a server, the window repaints and its status bar and cursor show what
+// the code set, but nothing else of it runs: its refresh, a close request, a call it queued wait for
+// the operation to end (runtime/waiting.h).
+//
 // Start (start()): the add-ins of the start-up entries are installed, the window is shown with
 // Visible True (maximised when it was maximised as the host last ended), each COM add-in is connected (OnConnection, then OnStartupComplete), then
 // "Book1" (or the files given) is opened. Close (closing the window, File > Exit, a close
@@ -89,6 +93,8 @@ private:
     // File > New, File > Exit and the add-in dialogs of Tools act on this window while it lives.
     void installBuiltInActions();
     void releaseBuiltInActions();
+    // The status bar's text and the cursor as the code set them.
+    void showStatus();
     void refreshTabs();
     void refreshFormulaBar();
     void afterAction();

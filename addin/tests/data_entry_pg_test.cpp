@@ -14,8 +14,11 @@
 #include "olap/server_cube.h"
 #include "olap/testing/pg_test_server.h"
 #include "runtime/testing/qt_printers.h"
+#include "runtime/waiting.h"
 #include "runtime/testing/test_env.h"
 #include "ui/msgbox.h"
+#include "ui/testing/realinput.h"
+#include "ui/windows.h"
 #include "ui/testing/user.h"
 #include "ui/testing/wait_watch.h"
 
@@ -30,6 +33,7 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 namespace vt::vtmain::testing {
@@ -431,6 +435,80 @@ TEST_F(DataEntryPgTest, TheWindowRepaintsWhileTheServerIsSlowAndCancelStopsTheRe
     leave(wb);
     enter(wb);
     EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(dataEntryMenu());
+    EXPECT_EQ(grid(wb, "B5"), 10);
+}
+
+// While the sheet's read waits on the server (a lock another session holds), nothing else of the
+// program runs: a close request from another process (as the restarter sends it), the window's
+// refresh timer and a call queued meanwhile wait until the read is over. Then the close request is
+// served as the person closing the window, who keeps the workbook with Cancel: it is whole.
+TEST_F(DataEntryPgTest, NothingElseRunsWhileAReadWaitsOnTheServer) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    auto wb = makeWorkbook(serverLayout());
+    wb->SaveAs(QDir(folder).filePath(QStringLiteral("Entry.xls")));
+    host::HostWindow& window = atWindow().window();
+    const int32_t handle = static_cast<int32_t>(QCoreApplication::applicationPid());
+    ASSERT_TRUE(ui::HostLink::listen(handle, [&window] { window.close(); }));
+    windowRefreshes();
+    const QString title = window.windowTitle();
+    olap::testing::CubeLock lock(olap::testing::testServer(), entry);
+    std::atomic<int32_t> answer{-1};
+    std::thread requester;
+    bool queuedRan = false, queuedDuringTheRead = false;
+    bool heldFor = false, titleKept = true, stillOpen = true;
+    QString atRelease;
+    QElapsedTimer sinceRequest;
+    WaitWatch watch;
+    watch.whileShown = [&](WaitWatch&) {
+        if (!requester.joinable()) {
+            if (lock.waiting() == 0) return;  // not yet the read the lock holds
+            requester = std::thread([&] { answer = ui::HostLink::requestClose(handle); });
+            postCall(&window, [&] {
+                queuedRan = true;
+                queuedDuringTheRead = lock.waiting() > 0;
+            });
+            app->setCaption(QStringLiteral("Caption set during the read"));
+            sinceRequest.start();
+            return;
+        }
+        titleKept = titleKept && window.windowTitle() == title;
+        stillOpen = stillOpen && wb->alive() && !window.hasClosed();
+        // Four ticks of the refresh timer, and time for the request to arrive, while the read waits.
+        if (sinceRequest.elapsed() < 1000 || lock.waiting() == 0) return;
+        heldFor = answer == -1 && !queuedRan;
+        atRelease = QStringLiteral("the close request's answer %1, the queued call ran %2").arg(int(answer)).arg(queuedRan);
+        lock.release();
+    };
+    // The person keeps the workbook when the close request, once served, asks to save it.
+    User::instance().answerMsgBox(ui::vbCancelButton);
+    enter(wb);
+    EXPECT_TRUE(heldFor) << "the close request or the queued call was served during the read: " << atRelease.toStdString();
+    EXPECT_TRUE(titleKept) << "the refresh timer ran during the read";
+    EXPECT_TRUE(stillOpen) << "the close request closed the workbook during the read";
+    EXPECT_FALSE(watch.cancelled());
+
+    // Once the read is over, what waited runs: the queued call, the refresh, the close request.
+    for (int i = 0; i < 500 && answer == -1; ++i) {
+        ui::input::settle();
+        QThread::msleep(10);
+    }
+    requester.join();
+    ui::HostLink::stop();
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(queuedRan);
+    EXPECT_FALSE(queuedDuringTheRead);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Caption set during the read"));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("Do you want to save the changes you made to 'Entry.xls'?")}));
+    // The workbook is whole: open, with the cube's figures the read brought, and it connects again.
+    EXPECT_FALSE(window.hasClosed());
+    ASSERT_TRUE(wb->alive());
+    EXPECT_EQ(grid(wb, "B5"), 10);
+    EXPECT_EQ(grid(wb, "B6"), 20);
+    EXPECT_EQ(grid(wb, "B4"), 30);
+    leave(wb);
+    enter(wb);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(dataEntryMenu());
     EXPECT_EQ(grid(wb, "B5"), 10);
 }

@@ -19,7 +19,6 @@
 
 #include <QFileInfo>
 #include <QUuid>
-#include <libpq-fe.h>
 #include <algorithm>
 
 namespace vt::olap {
@@ -260,7 +259,7 @@ std::vector<Connection::SkippedEntry> Connection::skippedEntries() const {
 
 QString Connection::serverUser() const {
     for (const auto& c : cubes_)
-        if (const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr) return QString::fromUtf8(PQuser(server->connection().handle()));
+        if (const ServerCube* server = c->server ? serverCubeOf(*c->data) : nullptr) return server->connection().user();
     return QString();
 }
 

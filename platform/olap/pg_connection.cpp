@@ -62,9 +62,16 @@ QString oneLine(const char* message) {
     return out;
 }
 
+// libpq's last message of a connection, fit to show.
+QString reasonOf(pg_conn* conn) {
+    if (!conn) return QStringLiteral("out of memory");
+    const QString r = oneLine(PQerrorMessage(conn));
+    return r.isEmpty() ? QStringLiteral("the connection was refused") : r;
+}
+
 // The current time limits and activity of this thread.
 struct CallSettings {
-    int commandSeconds = 0;
+    int commandMs = 0;
     int connectSeconds = -1;  // -1: the default
     QString activity;
 };
@@ -139,15 +146,16 @@ QByteArray PgResult::bytes(int row, int column) const {
 
 // ----- limits and activity -----
 
-PgLimits::PgLimits(int commandSeconds, int connectSeconds) : command_(t_settings.commandSeconds), connect_(t_settings.connectSeconds) {
-    t_settings.commandSeconds = std::max(0, commandSeconds);
+PgLimits::PgLimits(int commandSeconds, int connectSeconds) : PgLimits(std::chrono::seconds(std::max(0, commandSeconds)), connectSeconds) {}
+PgLimits::PgLimits(std::chrono::milliseconds command, int connectSeconds) : command_(t_settings.commandMs), connect_(t_settings.connectSeconds) {
+    t_settings.commandMs = static_cast<int>(std::max<int64_t>(0, command.count()));
     t_settings.connectSeconds = std::max(0, connectSeconds);
 }
 PgLimits::~PgLimits() {
-    t_settings.commandSeconds = command_;
+    t_settings.commandMs = command_;
     t_settings.connectSeconds = connect_;
 }
-int PgLimits::commandSeconds() { return t_settings.commandSeconds; }
+int PgLimits::commandSeconds() { return (t_settings.commandMs + 999) / 1000; }
 int PgLimits::connectSeconds() { return t_settings.connectSeconds < 0 ? defaultConnectSeconds() : t_settings.connectSeconds; }
 
 PgActivity::PgActivity(QString text) : previous_(std::move(t_settings.activity)) { t_settings.activity = std::move(text); }
@@ -171,6 +179,9 @@ struct PgConnection::Outcome {
     bool connected = false;
     bool abandoned = false;  // cancelled before the statement was sent
     QString why;             // why no connection was made
+    // Taken while the call held the connection, for what a failure raises.
+    bool lost = false;  // the connection broke during the call
+    QString reason;     // libpq's last message, as reasonOf says it
 };
 
 bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
@@ -288,27 +299,48 @@ uint64_t PgConnection::cubesChanged() {
     return cubesChanged_;
 }
 
-int PgConnection::quickly(const std::function<int(pg_conn*)>& send, pg_result*& result) {
+template <class Read>
+auto PgConnection::whileHeld(Read read) {
+    busy_.acquire();
+    const Holding holding{busy_};
+    return read(conn_);
+}
+
+QString PgConnection::user() {
+    return whileHeld([](pg_conn* c) { return c && PQstatus(c) == CONNECTION_OK ? QString::fromUtf8(PQuser(c)) : QString(); });
+}
+
+int PgConnection::backendPid() {
+    return whileHeld([](pg_conn* c) { return c && PQstatus(c) == CONNECTION_OK ? PQbackendPID(c) : 0; });
+}
+
+PgConnection::AtOnce PgConnection::answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome) {
     using Clock = std::chrono::steady_clock;
     result = nullptr;
-    if (!busy_.try_acquire()) return -1;
+    if (!busy_.try_acquire()) return AtOnce::NotSent;
     Holding holding{busy_};
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQisBusy(conn_) || send(conn_) != 1) return -1;
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQisBusy(conn_) || send(conn_) != 1) return AtOnce::NotSent;
+    outcome.connected = true;
+    auto answered = [&] {
+        outcome.lost = PQstatus(conn_) != CONNECTION_OK;
+        outcome.reason = reasonOf(conn_);
+        return AtOnce::Answered;
+    };
     const Clock::time_point until = Clock::now() + kQuickAnswer;
     for (;;) {
         // A connection that broke: PQgetResult says so.
         const bool broken = PQconsumeInput(conn_) == 0;
         while (broken || !PQisBusy(conn_)) {
             pg_result* r = PQgetResult(conn_);
-            if (!r || keepResult(result, r)) return 1;
+            if (!r || keepResult(result, r)) return answered();
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) {
             holding.held = false;  // the worker that reads the rest lets it go
-            return 0;
+            return AtOnce::Coming;
         }
         pollfd f{PQsocket(conn_), POLLIN, 0};
-        if (f.fd < 0) return 1;
+        if (f.fd < 0) return answered();
         ::poll(&f, 1, static_cast<int>(left));
     }
 }
@@ -318,14 +350,20 @@ PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& wor
     const auto call = std::make_shared<Call>();
     Outcome outcome;
     const int connectSeconds = PgLimits::connectSeconds();
-    const bool connecting = !conn_ || PQstatus(conn_) != CONNECTION_OK;
+    // A caller that holds the connection has a statement on the server. Else the connection is
+    // looked at only when no other call holds it; one that does is not waited for here.
+    bool connecting = false;
+    if (!held && busy_.try_acquire()) {
+        const Holding holding{busy_};
+        connecting = !conn_ || PQstatus(conn_) != CONNECTION_OK;
+    }
     const QString waitingFor = connecting ? QStringLiteral("Connecting to the OLAP server '%1'...").arg(server_)
                                           : QStringLiteral("Waiting for the OLAP server '%1'...").arg(server_);
     const QString activity = PgActivity::current();
 
     OutsideWork outside;
     outside.what = activity.isEmpty() || connecting ? waitingFor : activity + QLatin1Char('\n') + waitingFor;
-    outside.timeoutMs = PgLimits::commandSeconds() * 1000;
+    outside.timeoutMs = t_settings.commandMs;
     outside.run = [&] {
         if (!held) busy_.acquire();
         const Holding holding{busy_};
@@ -344,6 +382,8 @@ PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& wor
             call->running = true;
         }
         work(conn_);
+        outcome.lost = PQstatus(conn_) != CONNECTION_OK;
+        outcome.reason = reasonOf(conn_);
         std::lock_guard<std::mutex> state(call->mutex);
         call->running = false;
     };
@@ -404,14 +444,8 @@ PgConnection::~PgConnection() {
     if (conn_) PQfinish(conn_);
 }
 
-QString PgConnection::reason() const {
-    if (!conn_) return QStringLiteral("out of memory");
-    const QString r = oneLine(PQerrorMessage(conn_));
-    return r.isEmpty() ? QStringLiteral("the connection was refused") : r;
-}
-
-void PgConnection::raiseUnreachable() const {
-    raiseError(kErrUnreachable, QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, reason()), olapErrorSource());
+void PgConnection::raiseUnreachable(const QString& why) const {
+    raiseError(kErrUnreachable, QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, why), olapErrorSource());
 }
 
 void PgConnection::raiseCancelled() const {
@@ -424,15 +458,15 @@ void PgConnection::raiseTimedOut() const {
                olapErrorSource());
 }
 
-void PgConnection::raiseFailure(const QString& context, pg_result* result) const {
+void PgConnection::raiseFailure(const QString& context, pg_result* result, const Outcome& outcome) const {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     lastSqlState_ = state ? QString::fromLatin1(state) : QString();
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (outcome.lost) {
         lastSqlState_.clear();
         if (result) PQclear(result);
-        raiseUnreachable();
+        raiseUnreachable(outcome.reason);
     }
-    QString why = result ? oneLine(PQresultErrorMessage(result)) : reason();
+    QString why = result ? oneLine(PQresultErrorMessage(result)) : outcome.reason;
     if (result) PQclear(result);
     if (why.startsWith(QLatin1String("ERROR:"))) why = why.mid(6).trimmed();
     raiseOlap(context + QStringLiteral(": ") + why);
@@ -445,11 +479,9 @@ PgResult PgConnection::answer(const Outcome& outcome, pg_result* result, const Q
     if (result) PQclear(result);
     if (outcome.end == WaitEnd::Cancelled) raiseCancelled();
     if (outcome.end == WaitEnd::TimedOut) raiseTimedOut();
-    if (!outcome.connected)
-        raiseError(kErrUnreachable, QStringLiteral("The OLAP server '%1' cannot be reached: %2").arg(server_, outcome.why),
-                   olapErrorSource());
+    if (!outcome.connected) raiseUnreachable(outcome.why);
     // Nothing to show but libpq's own message: the statement did not come back.
-    if (!result) raiseFailure(context, nullptr);
+    if (!result) raiseFailure(context, nullptr, outcome);
     return PgResult();  // not reached
 }
 
@@ -458,48 +490,37 @@ PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, co
     pg_result* r = nullptr;
     lastSqlState_.clear();
     // Most answers come at once: read on this thread. The others are waited for as any call.
-    const int quick = quickly([&](pg_conn* c) { return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); },
-                              r);
-    if (quick == 1) {
-        Outcome o;
-        o.connected = true;
+    Outcome quick;
+    const AtOnce sent = answerAtOnce(
+        [&](pg_conn* c) { return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); }, r,
+        quick);
+    if (sent == AtOnce::Answered) {
         const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
-        return answer(o, r, context);
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r, quick);
+        return answer(quick, r, context);
     }
     const Outcome o = run(
         [&](pg_conn* c) {
-            r = quick == 0 ? restOfAnswer(c, r) : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0);
+            r = sent == AtOnce::Coming ? restOfAnswer(c, r)
+                                       : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0);
         },
-        quick == 0);
+        sent == AtOnce::Coming);
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
+    if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r, o);
     return answer(o, r, context);
 }
 
-void PgConnection::send(const QByteArray& sql, const QStringList& params) {
-    const TextParams p(params);
-    bool sent = false;
-    const Outcome o = run([&](pg_conn* c) { sent = PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0) == 1; });
-    if (o.connected && sent) return;
-    if (o.connected && o.end == WaitEnd::Finished) raiseUnreachable();
-    answer(o, nullptr, QString());
+bool PgConnection::connected() {
+    return whileHeld([](pg_conn* c) { return c && PQstatus(c) == CONNECTION_OK; });
 }
 
-PgResult PgConnection::collect(const QString& context) {
-    PgResult result;
-    pg_result* failed = nullptr;
-    while (pg_result* r = PQgetResult(conn_)) {
-        const ExecStatusType s = PQresultStatus(r);
-        if ((s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) && !failed)
-            result = PgResult(r);
-        else if (!failed)
-            failed = r;
-        else
-            PQclear(r);
+void PgConnection::rollback() noexcept {
+    if (!connected()) return;
+    try {
+        command("ROLLBACK", QStringLiteral("rollback"));
+    } catch (...) {
+        // The connection went away meanwhile: the server ended the transaction with it.
     }
-    if (failed || PQstatus(conn_) != CONNECTION_OK) raiseFailure(context, failed);
-    return result;
 }
 
 PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary,
@@ -523,7 +544,7 @@ PgResult PgConnection::execBinary(const QByteArray& sql, const QStringList& para
                          formats.data(), 0);
     });
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r);
+    if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r, o);
     return answer(o, r, context);
 }
 
@@ -561,7 +582,7 @@ void PgConnection::copyInStart(const QByteArray& copySql, const QString& context
             failed = r;
     });
     if (o.connected && started && !o.abandoned) return;
-    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed, o);
     if (failed) PQclear(failed);
     answer(o, nullptr, context);
 }
@@ -580,7 +601,7 @@ void PgConnection::copyInPut(const QByteArray& data, const QString& context) {
         if (sendFailed) endCopy(c, "the rows could not be sent", failed, sendFailed);
     });
     if (o.connected && !sendFailed && !o.abandoned) return;
-    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed, o);
     if (failed) PQclear(failed);
     answer(o, nullptr, context);
 }
@@ -590,18 +611,16 @@ void PgConnection::copyInFinish(const QString& context) {
     bool sendFailed = false;
     const Outcome o = run([&](pg_conn* c) { endCopy(c, nullptr, failed, sendFailed); });
     if (o.connected && !failed && !sendFailed && !o.abandoned) return;
-    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed);
+    if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed, o);
     if (failed) PQclear(failed);
     answer(o, nullptr, context);
 }
 
-QByteArray PgConnection::identifier(const QString& name) const {
-    const QByteArray utf8 = name.toUtf8();
-    char* quoted = PQescapeIdentifier(conn_, utf8.constData(), static_cast<size_t>(utf8.size()));
-    if (!quoted) raiseOlap(QStringLiteral("The name '%1' cannot be used on the OLAP server: %2").arg(name, reason()));
-    QByteArray out(quoted);
-    PQfreemem(quoted);
-    return out;
+QByteArray PgConnection::identifier(const QString& name) {
+    QByteArray out = name.toUtf8();
+    if (out.contains('\0')) raiseOlap(QStringLiteral("The name '%1' cannot be used on the OLAP server: it holds a zero character").arg(name));
+    out.replace('"', "\"\"");
+    return '"' + out + '"';
 }
 
 }  // namespace vt::olap

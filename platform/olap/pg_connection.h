@@ -22,13 +22,19 @@
 // within the connection time limit raises the "cannot be reached" text.
 //
 // Every statement is sent with bound parameters; names that must be identifiers go through
-// `identifier` (PQescapeIdentifier). A connection that broke (the server restarted) is made anew
-// before the next statement; a statement that fails because the server went away raises the
-// "cannot be reached" text with libpq's reason.
+// `identifier`. A connection that broke (the server restarted) is made anew before the next
+// statement; a statement that fails because the server went away raises the "cannot be reached"
+// text with libpq's reason.
+//
+// libpq's connection is touched only by the thread that holds the connection (`busy_`): the one
+// that makes a call, or the worker it hands the call to, which may replace a broken connection.
+// What a failure raises (libpq's reason, whether the connection is lost) is taken while the call
+// still holds it.
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +69,8 @@ private:
 class PgLimits {
 public:
     PgLimits(int commandSeconds, int connectSeconds);
+    // A command limit finer than seconds.
+    PgLimits(std::chrono::milliseconds command, int connectSeconds);
     ~PgLimits();
     PgLimits(const PgLimits&) = delete;
     PgLimits& operator=(const PgLimits&) = delete;
@@ -99,8 +107,10 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     const QString& server() const { return server_; }
-    // libpq's connection, for statements of the publishing code run on the calling thread.
-    pg_conn* handle() const { return conn_; }
+    // The role the connection logged in as, and the server process that serves it (0 when not
+    // connected).
+    QString user();
+    int backendPid();
 
     // Runs one statement with text parameters (a null QString is SQL NULL). A failure raises
     // `context` followed by the server's reason, or the "cannot be reached" text when the
@@ -111,12 +121,11 @@ public:
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
     void command(const QByteArray& sql, const QString& context) { exec(sql, {}, context); }
-    // One statement sent without waiting for it (raises the "cannot be reached" text when it
-    // cannot be sent), and its outcome collected once libpq has it all, as `exec` answers it. The
-    // sending runs on the worker like any call (the connection made anew when it broke); the caller
-    // then watches `handle()` itself, so this is for connections of their own (`open`) only.
-    void send(const QByteArray& sql, const QStringList& params);
-    PgResult collect(const QString& context);
+    // Whether the connection is there (false once it broke, until the next call makes it anew).
+    bool connected();
+    // Ends the open transaction, if any, when the connection is still there; raises nothing (it
+    // runs where a failure is being raised already).
+    void rollback() noexcept;
     // Sends rows in COPY text format to a "COPY ... FROM STDIN" statement.
     void copyIn(const QByteArray& copySql, const QByteArray& data, const QString& context);
     // The same in pieces: the statement, its data as it comes, and its end.
@@ -128,17 +137,13 @@ public:
     // was lost, the wait was cancelled or ran out of time), read by the thread that made the call.
     const QString& lastSqlState() const { return lastSqlState_; }
 
-    // A name quoted as an identifier.
-    QByteArray identifier(const QString& name) const;
+    // A name quoted as an identifier (the connection's client encoding is UTF-8).
+    static QByteArray identifier(const QString& name);
     // Counts the notices that a cube was published or removed on the server (any cube): a caller
     // that saw the same count before knows nothing changed since. Counts on, without asking the
     // server, whenever it cannot tell (the connection is in use, or was made anew and may have
     // missed some).
     uint64_t cubesChanged();
-    // A reason fit to show: libpq's last message on one line, its sentences kept apart.
-    QString reason() const;
-    // "The OLAP server '<server>' cannot be reached: <reason>".
-    [[noreturn]] void raiseUnreachable() const;
 
 private:
     struct Call;
@@ -148,13 +153,22 @@ private:
     // `held`: the caller holds the connection already (a statement it sent is on the server); the
     // worker lets it go when done.
     Outcome run(const std::function<void(pg_conn*)>& work, bool held = false);
+    // What sending a statement from the calling thread came to (answerAtOnce).
+    enum class AtOnce {
+        NotSent,   // the connection was in use or broken: the statement goes by run() alone
+        Coming,    // sent, the answer still coming: the connection stays held for run(..., true)
+        Answered,  // the whole answer came
+    };
     // Sends a statement from the calling thread (`send` answers PQsendQuery's 1 or 0) and waits a
-    // moment there for its answer: 1 with the answer in `result`; 0 when it is still coming (the
-    // connection stays held, `result` holds what came: the rest is read by run(..., true)); -1 when
-    // nothing was sent (the connection was in use or broken): the statement goes by run() alone.
-    int quickly(const std::function<int(pg_conn*)>& send, pg_result*& result);
+    // moment there for its answer, which `result` keeps as far as it came; `outcome` takes what a
+    // failure raises.
+    AtOnce answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome);
+    // Runs `read` on libpq's connection (null when there is none) with the connection held.
+    template <class Read>
+    auto whileHeld(Read read);
     PgResult answer(const Outcome& outcome, pg_result* result, const QString& context);
-    [[noreturn]] void raiseFailure(const QString& context, pg_result* result) const;
+    [[noreturn]] void raiseFailure(const QString& context, pg_result* result, const Outcome& outcome) const;
+    [[noreturn]] void raiseUnreachable(const QString& why) const;
     [[noreturn]] void raiseCancelled() const;
     [[noreturn]] void raiseTimedOut() const;
     // On the worker: a fresh connection within the limits; false (and why) when none was made.

@@ -1,59 +1,13 @@
 #include "olap/server_catalog.h"
 
 #include "olap/olap_error.h"
+#include "olap/server_schema.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <libpq-fe.h>
-#include <memory>
-#include <poll.h>
 
 namespace vt::olap {
 
 namespace {
-
-// The shared objects, in the order they are made (the last one tells that all are there). Only the
-// administrator changes them; everyone who can connect lists catalogs and cubes.
-const char* const kSchema[] = {
-    "CREATE SCHEMA IF NOT EXISTS vantrel",
-    "GRANT USAGE ON SCHEMA vantrel TO PUBLIC",
-    // The name of a catalog's group role: unique in the whole cluster, as roles are.
-    "CREATE OR REPLACE FUNCTION vantrel.catalog_role(catalog integer, kind text) RETURNS text LANGUAGE sql STABLE "
-    "SET search_path = pg_catalog, pg_temp AS "
-    "$$ SELECT 'vantrel_' || d.oid || '_' || catalog || '_' || kind FROM pg_database d WHERE d.datname = current_database() $$",
-    "CREATE TABLE IF NOT EXISTS vantrel.catalogs(id serial PRIMARY KEY, name text NOT NULL, "
-    "made timestamptz NOT NULL DEFAULT now(), made_by text NOT NULL DEFAULT session_user)",
-    "CREATE UNIQUE INDEX IF NOT EXISTS catalogs_name ON vantrel.catalogs(lower(name))",
-    "GRANT SELECT ON vantrel.catalogs TO PUBLIC",
-    "ALTER TABLE vantrel.catalogs ENABLE ROW LEVEL SECURITY",
-    "CREATE POLICY listed ON vantrel.catalogs FOR SELECT USING (true)",
-    // A publisher takes turns with the others by locking the catalog's row, which only the
-    // catalog's publishers may.
-    "CREATE POLICY publishing ON vantrel.catalogs FOR UPDATE "
-    "USING (pg_has_role(vantrel.catalog_role(id, 'publish'), 'MEMBER'))",
-    "CREATE TABLE IF NOT EXISTS vantrel.cubes(id bigserial PRIMARY KEY, catalog_id integer NOT NULL, catalog text NOT NULL, "
-    "cube text NOT NULL, description text, updated_by text, created timestamptz, updated timestamptz, "
-    "published timestamptz NOT NULL DEFAULT now(), published_by text NOT NULL DEFAULT session_user, "
-    "write_enabled boolean NOT NULL, facts bigint NOT NULL, aggregate_depths text, aggregate_sets text)",
-    "CREATE UNIQUE INDEX IF NOT EXISTS cubes_name ON vantrel.cubes(catalog_id, lower(cube))",
-    "GRANT SELECT ON vantrel.cubes TO PUBLIC",
-    "ALTER TABLE vantrel.cubes ENABLE ROW LEVEL SECURITY",
-    "CREATE POLICY listed ON vantrel.cubes FOR SELECT USING (true)",
-    "CREATE POLICY published ON vantrel.cubes FOR INSERT "
-    "WITH CHECK (pg_has_role(vantrel.catalog_role(catalog_id, 'publish'), 'MEMBER'))",
-    "CREATE POLICY republished ON vantrel.cubes FOR UPDATE USING (pg_has_role(vantrel.catalog_role(catalog_id, 'publish'), 'MEMBER')) "
-    "WITH CHECK (pg_has_role(vantrel.catalog_role(catalog_id, 'publish'), 'MEMBER'))",
-    "CREATE POLICY removed ON vantrel.cubes FOR DELETE USING (pg_has_role(vantrel.catalog_role(catalog_id, 'publish'), 'MEMBER'))",
-    // Committed write-back entries a publish could not carry over to the new cube.
-    "CREATE TABLE IF NOT EXISTS vantrel.kept_entries(catalog_id integer NOT NULL, catalog text NOT NULL, cube text NOT NULL, "
-    "kept timestamptz NOT NULL DEFAULT now(), kept_by text NOT NULL DEFAULT session_user, entry bigint NOT NULL, commit_id text, "
-    "tuple text, method text, value float8, user_name text, written timestamptz, reason text NOT NULL)",
-    "GRANT SELECT ON vantrel.kept_entries TO PUBLIC",
-    "ALTER TABLE vantrel.kept_entries ENABLE ROW LEVEL SECURITY",
-    "CREATE POLICY readers ON vantrel.kept_entries FOR SELECT USING (pg_has_role(vantrel.catalog_role(catalog_id, 'read'), 'USAGE'))",
-    "CREATE POLICY publishers ON vantrel.kept_entries FOR INSERT "
-    "WITH CHECK (pg_has_role(vantrel.catalog_role(catalog_id, 'publish'), 'MEMBER'))",
-};
 
 bool isTrue(const PgResult& r) { return r.rows() == 1 && r.text(0, 0) == QLatin1String("t"); }
 
@@ -95,10 +49,6 @@ bool isMember(PgConnection& pg, const QString& role, const QString& group, const
                .rows() > 0;
 }
 
-void rollback(PgConnection& pg) {
-    if (PQstatus(pg.handle()) == CONNECTION_OK) PQclear(PQexec(pg.handle(), "ROLLBACK"));
-}
-
 }  // namespace
 
 void refuseControlCharacters(const QString& kind, const QString& name) {
@@ -127,34 +77,6 @@ void raiseNoRight(PgConnection& pg, const QString& catalog, CatalogRight right) 
     raiseOlap(kErrNoAccess, QStringLiteral("You may not %1 the catalog '%2' on the OLAP server '%3'. Ask %4, the administrator of "
                                            "the OLAP server, to give you %5 access.")
                                 .arg(rightWords(right), catalog, pg.server(), serverAdministrator(pg), accessWords(right)));
-}
-
-void ensureServerSchema(PgConnection& pg, const QString& context) {
-    if (isTrue(pg.exec("SELECT to_regclass('vantrel.kept_entries') IS NOT NULL", context))) return;
-    pg.command("BEGIN", context);
-    try {
-        // The first administrators of a server take turns making its schema.
-        pg.command("SELECT pg_advisory_xact_lock(hashtext('vantrel schema'))", context);
-        // Asked of pg_class itself: to_regclass may answer from what this session looked up before
-        // the lock, missing the objects the administrator it waited for has just made (making them
-        // again would deadlock with a catalog being made meanwhile).
-        if (!isTrue(pg.exec("SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-                            "WHERE s.nspname = 'vantrel' AND c.relname = 'kept_entries')",
-                            context))) {
-            const bool may = isTrue(pg.exec("SELECT has_database_privilege(current_database(), 'CREATE') AND "
-                                            "(SELECT rolcreaterole OR rolsuper FROM pg_roles WHERE rolname = current_user)",
-                                            context));
-            if (!may)
-                raiseOlap(kErrNoAccess, QStringLiteral("The OLAP server '%1' has not been set up for cubes yet. Ask %2, the "
-                                                       "administrator of the OLAP server, to set it up and give you publishing access.")
-                                            .arg(pg.server(), serverAdministrator(pg)));
-            for (const char* sql : kSchema) pg.command(sql, context);
-        }
-        pg.command("COMMIT", context);
-    } catch (...) {
-        rollback(pg);
-        throw;
-    }
 }
 
 std::optional<ServerCatalog> findCatalog(PgConnection& pg, const QString& name, const QString& context) {
@@ -189,13 +111,13 @@ ServerCatalog makeCatalog(PgConnection& pg, const QString& name, const QString& 
                                                     {QString::number(made.integer(0, 0))}, context));
         auto make = [&](const QString& role, const QString& inRole) {
             if (pg.exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {role}, context).rows() == 0)
-                pg.command("CREATE ROLE " + pg.identifier(role) + " NOLOGIN", context);
-            if (!inRole.isEmpty()) pg.command("GRANT " + pg.identifier(inRole) + " TO " + pg.identifier(role), context);
+                pg.command("CREATE ROLE " + PgConnection::identifier(role) + " NOLOGIN", context);
+            if (!inRole.isEmpty()) pg.command("GRANT " + PgConnection::identifier(inRole) + " TO " + PgConnection::identifier(role), context);
         };
         make(c.readRole, QString());
         make(c.writeRole, c.readRole);
         make(c.publishRole, c.writeRole);
-        const QByteArray publish = pg.identifier(c.publishRole);
+        const QByteArray publish = PgConnection::identifier(c.publishRole);
         pg.command("GRANT USAGE, CREATE ON SCHEMA vantrel TO " + publish, context);
         pg.command("GRANT USAGE ON SEQUENCE vantrel.cubes_id_seq TO " + publish, context);
         pg.command("GRANT INSERT, UPDATE, DELETE ON vantrel.cubes TO " + publish, context);
@@ -206,7 +128,7 @@ ServerCatalog makeCatalog(PgConnection& pg, const QString& name, const QString& 
         pg.command("COMMIT", context);
         return c;
     } catch (...) {
-        rollback(pg);
+        pg.rollback();
         throw;
     }
 }
@@ -228,11 +150,11 @@ QString grantCatalogRight(const QString& server, const QString& catalog, const Q
         // The role has this one right afterwards (each right holds the ones before it).
         for (CatalogRight other : {CatalogRight::Read, CatalogRight::Write, CatalogRight::Publish})
             if (other != right && isMember(*pg, role, c.role(other), context))
-                pg->command("REVOKE " + pg->identifier(c.role(other)) + " FROM " + pg->identifier(role), context);
-        pg->command("GRANT " + pg->identifier(c.role(right)) + " TO " + pg->identifier(role), context);
+                pg->command("REVOKE " + PgConnection::identifier(c.role(other)) + " FROM " + PgConnection::identifier(role), context);
+        pg->command("GRANT " + PgConnection::identifier(c.role(right)) + " TO " + PgConnection::identifier(role), context);
         pg->command("COMMIT", context);
     } catch (...) {
-        rollback(*pg);
+        pg->rollback();
         throw;
     }
     return c.role(right);
@@ -246,59 +168,10 @@ bool revokeCatalogRights(const QString& server, const QString& catalog, const QS
     bool had = false;
     for (CatalogRight right : {CatalogRight::Read, CatalogRight::Write, CatalogRight::Publish})
         if (isMember(*pg, role, c->role(right), context)) {
-            pg->command("REVOKE " + pg->identifier(c->role(right)) + " FROM " + pg->identifier(role), context);
+            pg->command("REVOKE " + PgConnection::identifier(c->role(right)) + " FROM " + PgConnection::identifier(role), context);
             had = true;
         }
     return had;
-}
-
-PgResult execWaiting(PgConnection& pg, const QByteArray& sql, const QStringList& params, const QString& what, const LockWait& wait,
-                     const QString& context) {
-    pg_conn* conn = pg.handle();
-    pg.send(sql, params);
-    QElapsedTimer clock;
-    clock.start();
-    std::shared_ptr<PgConnection> watcher;
-    QString holder;  // who holds what this statement waits for, as last said
-    qint64 lastLook = 0;
-    while (true) {
-        pollfd fd{PQsocket(conn), POLLIN, 0};
-        ::poll(&fd, 1, 200);
-        if (!PQconsumeInput(conn)) pg.raiseUnreachable();
-        if (!PQisBusy(conn)) break;
-        const qint64 waited = clock.elapsed();
-        if (waited >= 1000 && waited - lastLook >= 1000) {
-            lastLook = waited;
-            // Who holds it: asked on a second connection, as the first one waits.
-            try {
-                if (!watcher) watcher = PgConnection::open(pg.server());
-                const PgResult r = watcher->exec(
-                    "SELECT usename, pid, application_name, to_char(coalesce(xact_start, backend_start), 'HH24:MI:SS') "
-                    "FROM pg_stat_activity WHERE pid = ANY(pg_blocking_pids($1)) ORDER BY pid LIMIT 1",
-                    {QString::number(PQbackendPID(conn))}, context);
-                if (r.rows() == 1) {
-                    const QString doing = r.text(0, 2) == QLatin1String("vantrel publish")
-                                              ? QStringLiteral("who is publishing to %1 since %2").arg(what, r.text(0, 3))
-                                              : QStringLiteral("who has held %1 in an open transaction since %2").arg(what, r.text(0, 3));
-                    const QString now = QStringLiteral("%1 (process %2), %3").arg(r.text(0, 0), r.text(0, 1), doing);
-                    if (now != holder && wait.say) wait.say(QStringLiteral("Waiting for ") + now);
-                    holder = now;
-                }
-            } catch (const VtError&) {
-                // Only the message is missed.
-            }
-        }
-        if (waited >= static_cast<qint64>(wait.seconds) * 1000) {
-            if (PGcancel* cancel = PQgetCancel(conn)) {
-                char why[256];
-                PQcancel(cancel, why, sizeof why);
-                PQfreeCancel(cancel);
-            }
-            while (pg_result* r = PQgetResult(conn)) PQclear(r);
-            raiseOlap(QStringLiteral("Gave up after %1 s waiting for %2").arg(wait.seconds).arg(holder.isEmpty() ? what : holder));
-        }
-    }
-    return pg.collect(context);
 }
 
 }  // namespace vt::olap

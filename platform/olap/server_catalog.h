@@ -14,7 +14,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace vt::olap {
@@ -29,10 +28,6 @@ struct ServerCatalog {
         return right == CatalogRight::Read ? readRole : right == CatalogRight::Write ? writeRole : publishRole;
     }
 };
-
-// The shared objects of the schema "vantrel", made when missing (by the first administrator who
-// publishes or grants); nothing when they are there.
-void ensureServerSchema(PgConnection& pg, const QString& context);
 
 // The catalog of that name, compared without regard to case; none when there is no such catalog.
 std::optional<ServerCatalog> findCatalog(PgConnection& pg, const QString& name, const QString& context);
@@ -53,18 +48,6 @@ QString serverAdministrator(PgConnection& pg);
 QString grantCatalogRight(const QString& server, const QString& catalog, const QString& role, CatalogRight right);
 // Takes every right on the catalog from the role; false when it had none.
 bool revokeCatalogRights(const QString& server, const QString& catalog, const QString& role);
-
-// Runs a statement that may have to wait for a lock another session holds. After a second it says
-// who holds it ("Waiting for ann (process 4242), who is publishing to the catalog 'Finance' since
-// 10:42:07"), again whenever that changes, and gives up after `seconds` with the statement
-// cancelled on the server: "Gave up after 30 s waiting for ann (process 4242), who is ...".
-// `what` names what is waited for ("the catalog 'Finance'").
-struct LockWait {
-    int seconds = 600;
-    std::function<void(const QString&)> say;
-};
-PgResult execWaiting(PgConnection& pg, const QByteArray& sql, const QStringList& params, const QString& what, const LockWait& wait,
-                     const QString& context);
 
 // Catalog and cube names are shown on lines of their own: a name with a control character (a line
 // feed, a tab, ...) is refused with "The <kind> name '...' holds a control character".

@@ -56,7 +56,7 @@ public:
         std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
         int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
-    // `factOrder`: the hierarchies in the order the facts are stored in (server_tables.h).
+    // `factOrder`: the hierarchies in the order the facts are stored in (server_cube_objects.h).
     ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
                const std::vector<int>& factOrder);
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
@@ -120,9 +120,8 @@ private:
     int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
     mutable std::atomic<bool> gone_{false};
-    // Whether the write-back table keeps the entries' "before" (cubes published before it did not):
-    // 0 not asked yet, 1 yes, -1 no.
-    mutable std::atomic<int> keepsBefore_{0};
+    // Whether the write-back table was found there (asked once).
+    mutable std::atomic<bool> writebackSeen_{false};
 };
 
 // The server cube behind a cube in memory, or null for a cube file.

@@ -13,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <future>
-#include <libpq-fe.h>
 #include <mutex>
 #include <thread>
 #include <memory>
@@ -23,8 +22,6 @@
 namespace vt::olap {
 
 namespace {
-
-const QString kSchema = QStringLiteral("vantrel");
 
 // Partitions: about TableLayout::rowsPerPartition facts each (small enough that a read of a few
 // cells looks at little of the partition's range index, large enough that a cube has few
@@ -37,8 +34,6 @@ constexpr int64_t kUnitRows = 1 << 14;
 // Connections that make tables side by side while publishing, and readers of the cube file.
 constexpr size_t kConnections = 6;
 constexpr int kReaders = 2;
-// Pages per summary of a block range index: a few hundred rows.
-constexpr int kPagesPerRange = 4;
 // An aggregation of fewer rows is read whole; a larger one gets a block range index.
 constexpr size_t kIndexedAggregation = 1 << 16;
 
@@ -46,35 +41,7 @@ QByteArray n(qint64 v) { return QByteArray::number(v); }
 
 }  // namespace
 
-// Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
-// no aggregation serves.
-std::vector<int> factOrder(const CubeData& cube) {
-    const int hierarchies = static_cast<int>(cube.hierarchies.size());
-    std::vector<int> leaves(hierarchies, 0);
-    std::vector<bool> time(hierarchies, false);
-    for (int h = 0; h < hierarchies; ++h) {
-        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.children.empty();
-        time[h] = cube.dimensionOf(h).dimensionType == DimTime;
-    }
-    std::vector<int> order(hierarchies);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        if (time[a] != time[b]) return static_cast<bool>(time[a]);
-        return leaves[a] > leaves[b];
-    });
-    return order;
-}
-
 namespace {
-
-bool narrow(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
-
-QByteArray memberColumns(const CubeData& cube) {
-    QByteArray out;
-    for (size_t h = 0; h < cube.hierarchies.size(); ++h)
-        out += (h ? ", h" : "h") + n(static_cast<qint64>(h)) + (narrow(cube, static_cast<int>(h)) ? " int2" : " int4") + " NOT NULL";
-    return out;
-}
 
 std::vector<AggregationShape> shapesOf(const CubeData& cube) {
     std::vector<AggregationShape> shapes;
@@ -219,7 +186,7 @@ Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const 
         for (int h = 0; h < layout.hierarchies; ++h) {
             const int32_t member = layout.member(record, h);
             facts.members[h][i] = member;
-            if (narrow(cube, h)) copy.int2(static_cast<qint16>(member));
+            if (narrowMembers(cube, h)) copy.int2(static_cast<qint16>(member));
             else copy.int4(member);
         }
         for (int m = 0; m < layout.measures; ++m) {
@@ -253,7 +220,7 @@ void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vect
             if (levels[h] < 0) members[h] = -1;
         copy->row(hierarchies + 1 + 2 * measures);
         for (int h = 0; h < hierarchies; ++h) {
-            if (narrow(cube, h)) copy->int2(static_cast<qint16>(members[h]));
+            if (narrowMembers(cube, h)) copy->int2(static_cast<qint16>(members[h]));
             else copy->int4(members[h]);
         }
         copy->int8(cells.facts(i));
@@ -275,21 +242,6 @@ void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vect
     put(out);
 }
 
-// A block range index serves the first two hierarchies of the order: the facts are sorted by
-// them, and the next ones vary within every few pages.
-QByteArray rangeIndexColumns(const std::vector<int>& order) {
-    QByteArray out;
-    for (size_t p = 0; p < order.size() && p < 2; ++p) out += (p ? ", h" : "h") + n(order[p]);
-    return out;
-}
-
-// Every member column in the fact order: the key of the B-tree that finds single cells.
-QByteArray cellIndexColumns(const std::vector<int>& order) {
-    QByteArray out;
-    for (size_t p = 0; p < order.size(); ++p) out += (p ? ", h" : "h") + n(order[p]);
-    return out;
-}
-
 // Connections of their own that run tasks side by side, each task on one connection; the first
 // failure stops the others from taking more and is raised.
 class TableWorkers {
@@ -300,7 +252,7 @@ public:
     void run(size_t tasks, const std::function<void(PgConnection&, size_t)>& task) {
         while (static_cast<int>(connections_.size()) < std::min<int>(count_, static_cast<int>(std::max<size_t>(tasks, 1)))) {
             auto c = PgConnection::open(server_);
-            c->command("SET ROLE " + c->identifier(role_), context_);
+            c->command("SET ROLE " + PgConnection::identifier(role_), context_);
             connections_.push_back(std::move(c));
         }
         std::atomic<size_t> next{0};
@@ -312,7 +264,7 @@ public:
                 try {
                     task(c, i);
                 } catch (...) {
-                    if (PQstatus(c.handle()) == CONNECTION_OK) PQclear(PQexec(c.handle(), "ROLLBACK"));
+                    c.rollback();
                     std::lock_guard<std::mutex> lock(failureMutex);
                     if (!failure) failure = std::current_exception();
                     failed = true;
@@ -372,36 +324,26 @@ private:
     bool closed_ = false, aborted_ = false;
 };
 
-void writeHierarchies(PgConnection& pg, int64_t id, const CubeData& cube, const QString& context) {
-    // Members: a member's rank among the members of each depth at or above its own, so that the
-    // facts under a member at depth d are those whose member has its rank in column r<d>.
-    for (size_t h = 0; h < cube.hierarchies.size(); ++h) {
-        const auto& members = cube.hierarchies[h].members;
-        int depths = 1;
-        for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
-        const QByteArray t = cubeTableName(pg, id, QStringLiteral("h%1").arg(h));
-        QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
-        for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
-        pg.command(ddl + ')', context);
-        std::vector<int> counter(depths, 0), rank(members.size(), 0);
-        QByteArray data;
-        for (size_t m = 0; m < members.size(); ++m) {
-            rank[m] = counter[members[m].depth]++;
-            std::vector<int> ranks(depths, -1);
-            for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
-            data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth);
-            for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
-            data += '\n';
-        }
-        pg.copyIn("COPY " + t + " FROM STDIN", data, context);
+// Hierarchy h's rows in COPY text form: each member's ordinal, depth and rank among the members
+// of each depth at or above its own.
+QByteArray hierarchyRows(const CubeData& cube, int h) {
+    const auto& members = cube.hierarchies[h].members;
+    int depths = 1;
+    for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
+    std::vector<int> counter(depths, 0), rank(members.size(), 0);
+    QByteArray data;
+    for (size_t m = 0; m < members.size(); ++m) {
+        rank[m] = counter[members[m].depth]++;
+        std::vector<int> ranks(depths, -1);
+        for (int a = static_cast<int>(m); a >= 0; a = members[a].parent) ranks[members[a].depth] = rank[a];
+        data += n(static_cast<qint64>(m)) + '\t' + n(members[m].depth);
+        for (int r : ranks) data += '\t' + (r < 0 ? QByteArray("\\N") : n(r));
+        data += '\n';
     }
+    return data;
 }
 
 }  // namespace
-
-QByteArray cubeTableName(const PgConnection& pg, int64_t id, const QString& suffix) {
-    return pg.identifier(kSchema) + '.' + pg.identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
-}
 
 QString tablesText(const std::vector<Aggregation>& aggregations, const std::vector<int64_t>& partitionStarts) {
     QStringList out;
@@ -446,159 +388,262 @@ void readTablesText(const QString& text, std::vector<Aggregation>& aggregations,
     }
 }
 
+namespace {
+
+// Where the facts go: the buckets they are spilled into by the pair of their first two members in
+// the fact order (consecutive ranges of the order, so that each can be sorted on its own), the
+// units of whole buckets they are sorted and sent in, and the partitions (runs of whole units).
+struct FactPlan {
+    int lead = -1, second = -1;  // the first two hierarchies of the fact order
+    int64_t secondMembers = 1, pairs = 1;
+    int buckets = 1;
+    std::vector<int64_t> inBucket;
+    std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
+    std::vector<size_t> partitionStart;      // the first unit of each partition
+
+    FactPlan(const CubeData& cube, const std::vector<int>& order) {
+        lead = !order.empty() ? order[0] : -1;
+        second = order.size() > 1 ? order[1] : -1;
+        const int64_t leadMembers = lead >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[lead].members.size())) : 1;
+        secondMembers = second >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[second].members.size())) : 1;
+        pairs = leadMembers * secondMembers;
+        buckets = static_cast<int>(std::min<int64_t>(kBuckets, pairs));
+        inBucket.assign(buckets, 0);
+    }
+    int64_t pairOf(const FactChunk& c, int row) const {
+        return (lead >= 0 ? c.members[lead][row] : 0) * secondMembers + (second >= 0 ? c.members[second][row] : 0);
+    }
+    int bucketOf(int64_t pair) const { return static_cast<int>(pair * buckets / pairs); }
+    // The first pair of a bucket: the least with bucketOf(pair) >= b.
+    int64_t firstPair(int b) const { return (static_cast<int64_t>(b) * pairs + buckets - 1) / buckets; }
+    int64_t unitRows(size_t u) const {
+        int64_t rows = 0;
+        for (int b = units[u].first; b < units[u].second; ++b) rows += inBucket[b];
+        return rows;
+    }
+    size_t partitions() const { return partitionStart.size(); }
+    size_t endUnit(size_t p) const { return p + 1 < partitions() ? partitionStart[p + 1] : units.size(); }
+    // The pairs partition p holds, from its first bucket's first pair up to the next one's (-1: no
+    // bound).
+    int64_t partitionFrom(size_t p) const { return p > 0 ? firstPair(units[partitionStart[p]].first) : -1; }
+    int64_t partitionTo(size_t p) const { return p + 1 < partitions() ? firstPair(units[partitionStart[p + 1]].first) : -1; }
+
+    // Units of whole buckets of about kUnitRows facts (at most a partition's), and partitions of
+    // whole units of about `perPartition`.
+    void divide(int64_t rowsPerPartition, int64_t facts) {
+        for (int b = 0, from = 0; b < buckets; ++b) {
+            int64_t rows = 0;
+            for (int x = from; x <= b; ++x) rows += inBucket[x];
+            if (rows >= std::min(kUnitRows, rowsPerPartition) || b == buckets - 1) {
+                units.emplace_back(from, b + 1);
+                from = b + 1;
+            }
+        }
+        const int64_t perPartition = std::max<int64_t>(rowsPerPartition, (facts + kMaxPartitions - 1) / kMaxPartitions);
+        partitionStart = {0};
+        for (size_t u = 0, p = 0; u < units.size(); ++u) {
+            int64_t rows = 0;
+            for (size_t x = partitionStart[p]; x < u; ++x) rows += unitRows(x);
+            if (u > partitionStart[p] && rows >= perPartition) {
+                partitionStart.push_back(u);
+                ++p;
+            }
+        }
+    }
+};
+
+// Step 1: two readers each take every other chunk of the cube file and write its rows to a spill of
+// their own, by bucket; the plan learns how many facts each bucket holds.
+std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, FactPlan& plan, const RecordLayout& layout, int64_t facts,
+                                               const PublishProgress& report, const QString& context) {
+    std::vector<std::unique_ptr<Spill>> spills;
+    std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(plan.buckets, 0));
+    for (int r = 0; r < kReaders; ++r) spills.push_back(std::make_unique<Spill>(plan.buckets, layout.size(), context));
+    std::atomic<int64_t> read{0};
+    std::mutex reportMutex;
+    auto readPart = [&](int part) {
+        FactChunks chunks(cubeFile, part, kReaders);
+        Spill& spill = *spills[part];
+        std::vector<int64_t>& inBucket = counted[part];
+        FactChunk current, next;
+        bool more = chunks.next(current);
+        std::vector<char> record(layout.size());
+        while (more) {
+            auto spilled = std::async(std::launch::async, [&] {
+                for (int row = 0; row < current.rows; ++row) {
+                    const int b = plan.bucketOf(plan.pairOf(current, row));
+                    layout.write(current, row, record.data());
+                    spill.add(b, record.data());
+                    ++inBucket[b];
+                }
+            });
+            bool following = false;
+            std::exception_ptr failed;
+            try {
+                following = chunks.next(next);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            spilled.get();
+            if (failed) std::rethrow_exception(failed);
+            const int64_t done = read += current.rows;
+            {
+                std::lock_guard<std::mutex> lock(reportMutex);
+                report(QStringLiteral("Reading the facts"), done, facts);
+            }
+            std::swap(current, next);
+            more = following;
+        }
+    };
+    std::vector<std::future<void>> readers;
+    for (int r = 1; r < kReaders; ++r) readers.push_back(std::async(std::launch::async, readPart, r));
+    std::exception_ptr failed;
+    try {
+        readPart(0);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (auto& r : readers) {
+        try {
+            r.get();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
+    for (const auto& c : counted)
+        for (int b = 0; b < plan.buckets; ++b) plan.inBucket[b] += c[b];
+    return spills;
+}
+
+// The tables made beside the publishing transaction, dropped should publishing fail.
+class MadeTables {
+public:
+    void add(const QByteArray& table) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_.push_back(table);
+    }
+    void drop(const QString& server, const QString& context) {
+        try {
+            auto c = PgConnection::open(server);
+            for (const QByteArray& t : made_) c->command("DROP TABLE IF EXISTS " + t + " CASCADE", context);
+        } catch (...) {
+            // Left for the next publishing to find.
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> made_;
+};
+
+// Step 2: each partition on a connection of its own, in a transaction of its own: the table with its
+// check constraint, one COPY of its units in turn (the next sorted while the server takes this one),
+// each unit then summed into the aggregations, and the indexes and statistics.
+void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube, const FactPlan& plan, const MemberKey& key,
+                    const RecordLayout& layout, std::vector<std::unique_ptr<Spill>>& spills, ChunkQueue& summing, MadeTables& made,
+                    int64_t facts, const PublishProgress& report, const QString& context) {
+    auto prepare = [&](size_t u, bool first, bool last) {
+        qsizetype size = 0;
+        for (int b = plan.units[u].first; b < plan.units[u].second; ++b)
+            for (const auto& spill : spills) size += spill->size(b);
+        QByteArray records(size, Qt::Uninitialized);
+        char* to = records.data();
+        for (int b = plan.units[u].first; b < plan.units[u].second; ++b)
+            for (const auto& spill : spills) {
+                const qsizetype bytes = spill->size(b);
+                spill->take(b, to);
+                to += bytes;
+            }
+        return partitionRows(cube, layout, key, records, first, last);
+    };
+    std::atomic<int64_t> sent{0};
+    std::mutex reportMutex;
+    workers.run(plan.partitions(), [&](PgConnection& c, size_t p) {
+        c.command("BEGIN", context);
+        objects.makePartition(c, p, objects.partitionCheck(plan.partitionFrom(p), plan.partitionTo(p)), context);
+        made.add(objects.partition(p));
+        const size_t first = plan.partitionStart[p], end = plan.endUnit(p);
+        std::future<Partition> next = std::async(std::launch::async, prepare, first, true, first + 1 == end);
+        c.copyInStart(objects.copyPartition(p), context);
+        for (size_t u = first; u < end; ++u) {
+            Partition prepared = next.get();
+            if (u + 1 < end) next = std::async(std::launch::async, prepare, u + 1, false, u + 2 == end);
+            c.copyInPut(prepared.rows, context);
+            prepared.rows = QByteArray();
+            summing.push(std::move(prepared.facts));
+            const int64_t done = sent += plan.unitRows(u);
+            std::lock_guard<std::mutex> lock(reportMutex);
+            report(QStringLiteral("Sending the facts"), done, facts);
+        }
+        c.copyInFinish(context);
+        objects.indexPartition(c, p, context);
+        c.command("COMMIT", context);
+    });
+}
+
+// Step 3: the aggregations, the smallest first, none kept that came out larger than half the facts;
+// each a megabyte of rows at a time on a connection of its own.
+std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube, const MemberKey& key,
+                                          const std::vector<std::vector<int>>& chosen, const AggregationBuilder& aggregations, MadeTables& made,
+                                          int64_t facts, const PublishProgress& report, const QString& context) {
+    std::vector<size_t> kept;
+    for (size_t a = 0; a < chosen.size(); ++a)
+        if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(facts, 1))) kept.push_back(a);
+    std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
+    std::atomic<int64_t> written{0};
+    std::mutex reportMutex;
+    workers.run(kept.size(), [&](PgConnection& c, size_t i) {
+        const CellSums& cells = aggregations.cells(kept[i]);
+        c.command("BEGIN", context);
+        objects.makeAggregation(c, i, context);
+        made.add(objects.table(QStringLiteral("a%1").arg(i)));
+        c.copyInStart(objects.copyAggregation(i), context);
+        aggregationRows(cube, key, chosen[kept[i]], cells, [&](const QByteArray& rows) { c.copyInPut(rows, context); });
+        c.copyInFinish(context);
+        objects.indexAggregation(c, i, cells.cells() >= kIndexedAggregation, context);
+        c.command("COMMIT", context);
+        const int64_t done = ++written;
+        std::lock_guard<std::mutex> lock(reportMutex);
+        report(QStringLiteral("Sending the aggregations"), done, static_cast<int64_t>(kept.size()));
+    });
+    std::vector<Aggregation> out;
+    for (size_t a : kept) out.push_back(Aggregation{chosen[a], static_cast<int64_t>(aggregations.cells(a).cells())});
+    return out;
+}
+
+}  // namespace
+
 CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
                            const QString& context, const TableLayout& tableLayout) {
-    auto report = [&](const QString& step, int64_t done, int64_t total) {
+    const PublishProgress report = [&](const QString& step, int64_t done, int64_t total) {
         if (progress) progress(step, done, total);
     };
-    const int hierarchies = static_cast<int>(cube.hierarchies.size());
-    const int measures = static_cast<int>(cube.def.measures.size());
-    writeHierarchies(pg, id, cube, context);
+    const CubeObjects objects(id, cube);
+    for (int h = 0; h < static_cast<int>(cube.hierarchies.size()); ++h) objects.makeHierarchy(pg, h, hierarchyRows(cube, h), context);
 
-    FactChunks chunks(cubeFile);
     CubeTables out;
-    out.facts = chunks.total();
+    out.facts = FactChunks(cubeFile).total();
     const std::vector<int> order = factOrder(cube);
     const MemberKey key(cube, order);
     std::vector<std::vector<int>> chosen;
-    if (key.fits() && hierarchies > 0)
+    if (key.fits() && !cube.hierarchies.empty())
         chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
     AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
-    // The facts go to a temporary file by bucket of their first two members in the fact order: the
-    // buckets are consecutive ranges of the order, so that each can be sorted on its own.
-    const int lead = hierarchies > 0 ? order[0] : -1;
-    const int second = hierarchies > 1 ? order[1] : -1;
-    const int64_t leadMembers = lead >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[lead].members.size())) : 1;
-    const int64_t secondMembers = second >= 0 ? std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[second].members.size())) : 1;
-    const int64_t pairs = leadMembers * secondMembers;
-    const int buckets = static_cast<int>(std::min<int64_t>(kBuckets, pairs));
-    auto pairOf = [&](const FactChunk& c, int row) {
-        return (lead >= 0 ? c.members[lead][row] : 0) * secondMembers + (second >= 0 ? c.members[second][row] : 0);
-    };
-    auto bucketOf = [&](int64_t pair) { return static_cast<int>(pair * buckets / pairs); };
-    // The first pair of a bucket: the least with bucketOf(pair) >= b.
-    auto firstPair = [&](int b) { return (static_cast<int64_t>(b) * pairs + buckets - 1) / buckets; };
-    RecordLayout layout{hierarchies, measures};
-    // Readers side by side, each with a spill of its own.
-    std::vector<std::unique_ptr<Spill>> spills;
-    std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(buckets, 0));
-    for (int r = 0; r < kReaders; ++r) spills.push_back(std::make_unique<Spill>(buckets, layout.size(), context));
-    {
-        std::atomic<int64_t> read{0};
-        std::mutex reportMutex;
-        auto readPart = [&](int part) {
-            FactChunks chunks(cubeFile, part, kReaders);
-            Spill& spill = *spills[part];
-            std::vector<int64_t>& inBucket = counted[part];
-            FactChunk current, next;
-            bool more = chunks.next(current);
-            std::vector<char> record(layout.size());
-            while (more) {
-                auto spilled = std::async(std::launch::async, [&] {
-                    for (int row = 0; row < current.rows; ++row) {
-                        const int b = bucketOf(pairOf(current, row));
-                        layout.write(current, row, record.data());
-                        spill.add(b, record.data());
-                        ++inBucket[b];
-                    }
-                });
-                bool following = false;
-                std::exception_ptr failed;
-                try {
-                    following = chunks.next(next);
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-                spilled.get();
-                if (failed) std::rethrow_exception(failed);
-                const int64_t done = read += current.rows;
-                {
-                    std::lock_guard<std::mutex> lock(reportMutex);
-                    report(QStringLiteral("Reading the facts"), done, out.facts);
-                }
-                std::swap(current, next);
-                more = following;
-            }
-        };
-        std::vector<std::future<void>> readers;
-        for (int r = 1; r < kReaders; ++r) readers.push_back(std::async(std::launch::async, readPart, r));
-        std::exception_ptr failed;
-        try {
-            readPart(0);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        for (auto& r : readers) {
-            try {
-                r.get();
-            } catch (...) {
-                if (!failed) failed = std::current_exception();
-            }
-        }
-        if (failed) std::rethrow_exception(failed);
-    }
-    std::vector<int64_t> inBucket(buckets, 0);
-    for (const auto& c : counted)
-        for (int b = 0; b < buckets; ++b) inBucket[b] += c[b];
-
-    // Units of whole buckets are sorted and sent one at a time; a partition is a run of whole units.
-    std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
-    for (int b = 0, from = 0; b < buckets; ++b) {
-        int64_t rows = 0;
-        for (int x = from; x <= b; ++x) rows += inBucket[x];
-        if (rows >= std::min(kUnitRows, tableLayout.rowsPerPartition) || b == buckets - 1) {
-            units.emplace_back(from, b + 1);
-            from = b + 1;
-        }
-    }
-    const int64_t perPartition = std::max<int64_t>(tableLayout.rowsPerPartition, (out.facts + kMaxPartitions - 1) / kMaxPartitions);
-    std::vector<size_t> partitionOf(units.size());  // the partition of each unit
-    std::vector<size_t> partitionStart{0};          // the first unit of each partition
-    for (size_t u = 0, p = 0; u < units.size(); ++u) {
-        int64_t rows = 0;
-        for (size_t x = partitionStart[p]; x < u; ++x)
-            for (int b = units[x].first; b < units[x].second; ++b) rows += inBucket[b];
-        if (u > partitionStart[p] && rows >= perPartition) {
-            partitionStart.push_back(u);
-            ++p;
-        }
-        partitionOf[u] = p;
-    }
-    const size_t partitions = partitionStart.size();
-    // Each partition holds the pairs from its first bucket's first pair on, up to the next one's:
-    // a check constraint says so, in the form the planner compares a read's conditions with.
-    auto check = [&](size_t p) {
-        QByteArray out;
-        auto side = [&](int64_t pair, bool lower) {
-            const QByteArray l = "h" + n(lead), op = lower ? ">" : "<";
-            const int64_t a = pair / secondMembers, b = pair % secondMembers;
-            if (second < 0) return "(" + l + (lower ? " >= " : " < ") + n(a) + ")";
-            return "(" + l + ' ' + op + ' ' + n(a) + " OR (" + l + " = " + n(a) + " AND h" + n(second) + (lower ? " >= " : " < ") + n(b) + "))";
-        };
-        if (p > 0) out += side(firstPair(units[partitionStart[p]].first), true);
-        if (p + 1 < partitions) out += (out.isEmpty() ? "" : " AND ") + side(firstPair(units[partitionStart[p + 1]].first), false);
-        return out;
-    };
-    QByteArray columns = memberColumns(cube);
-    for (int m = 0; m < measures; ++m) columns += (hierarchies || m ? ", m" : "m") + n(m) + " float8";
-    const QByteArray facts = cubeTableName(pg, id, QStringLiteral("facts"));
-    auto partitionTable = [&](size_t p) { return lead >= 0 ? cubeTableName(pg, id, QStringLiteral("facts_p%1").arg(p)) : facts; };
+    FactPlan plan(cube, order);
+    const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
+    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, plan, layout, out.facts, report, context);
+    plan.divide(tableLayout.rowsPerPartition, out.facts);
 
     // The partitions and the aggregations are made by connections of their own, side by side (the
     // server takes rows on several connections at once much faster than on one), each in a
-    // transaction of its own so that its rows are written frozen; the publishing transaction then
-    // makes them the facts' partitions. Should publishing fail, they are dropped.
-    // They make the tables as the publishing transaction does (the catalog's publishers own them).
+    // transaction of its own so that its rows are written frozen, as the publishing transaction's
+    // role (the catalog's publishers own them); the publishing transaction then makes them the
+    // facts' partitions.
     const QString role = pg.exec("SELECT current_user", context).text(0, 0);
-    TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(partitions, 1))), context);
-    std::vector<QByteArray> made;
-    std::mutex madeMutex;
-    std::mutex reportMutex;
-    auto made_ = [&](const QByteArray& table) {
-        std::lock_guard<std::mutex> lock(madeMutex);
-        made.push_back(table);
-    };
+    TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
+    MadeTables made;
     try {
         // While the server takes the facts, they are summed into the aggregations, a unit at a time
         // as it is sent (nearby facts fall into nearby cells).
@@ -619,115 +664,19 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
                 if (f.valid()) f.wait();
             }
         } closer{queue, summing};
-
-        auto prepare = [&](size_t u, bool first, bool last) {
-            qsizetype size = 0;
-            for (int b = units[u].first; b < units[u].second; ++b)
-                for (const auto& spill : spills) size += spill->size(b);
-            QByteArray records(size, Qt::Uninitialized);
-            char* to = records.data();
-            for (int b = units[u].first; b < units[u].second; ++b)
-                for (const auto& spill : spills) {
-                    const qsizetype bytes = spill->size(b);
-                    spill->take(b, to);
-                    to += bytes;
-                }
-            return partitionRows(cube, layout, key, records, first, last);
-        };
-        std::atomic<int64_t> sent{0};
-        workers.run(partitions, [&](PgConnection& c, size_t p) {
-            const QByteArray table = partitionTable(p);
-            const QByteArray constraint = lead >= 0 ? check(p) : QByteArray();
-            c.command("BEGIN", context);
-            c.command("CREATE TABLE " + table + '(' + columns + (constraint.isEmpty() ? QByteArray() : ", CHECK (" + constraint + ')') + ')',
-                      context);
-            made_(table);
-            const size_t last = p + 1 < partitions ? partitionStart[p + 1] : units.size();
-            // One COPY for the partition, its units sent in turn (the next sorted while the server
-            // takes this one).
-            std::future<Partition> next = std::async(std::launch::async, prepare, partitionStart[p], true, partitionStart[p] + 1 == last);
-            c.copyInStart("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)", context);
-            for (size_t u = partitionStart[p]; u < last; ++u) {
-                Partition prepared = next.get();
-                if (u + 1 < last) next = std::async(std::launch::async, prepare, u + 1, false, u + 2 == last);
-                c.copyInPut(prepared.rows, context);
-                prepared.rows = QByteArray();
-                int64_t rows = 0;
-                for (int b = units[u].first; b < units[u].second; ++b) rows += inBucket[b];
-                queue.push(std::move(prepared.facts));
-                const int64_t done = sent += rows;
-                std::lock_guard<std::mutex> lock(reportMutex);
-                report(QStringLiteral("Sending the facts"), done, out.facts);
-            }
-            c.copyInFinish(context);
-            if (lead >= 0)
-                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id).arg(p)) + " ON " + table +
-                              " USING brin (" + rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
-                          context);
-            // Cells scattered over the partition (a data entry sheet's, the cells of a commit) are
-            // found one index search each. The rows come in the key's order, so the build's sort
-            // finds them sorted and the index is written in one pass; facts seldom share a cell, so
-            // looking for duplicates to merge would cost the build a quarter of its time for nothing.
-            if (!order.empty())
-                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id).arg(p)) + " ON " + table + " (" +
-                              cellIndexColumns(order) + ") WITH (deduplicate_items = off)",
-                          context);
-            // Member columns take few values: a small sample describes them.
-            c.command("SET LOCAL default_statistics_target = 20", context);
-            c.command("ANALYZE " + table, context);
-            c.command("COMMIT", context);
-        });
+        sendPartitions(workers, objects, cube, plan, key, layout, spills, queue, made, out.facts, report, context);
         queue.close();
         summing.get();
         aggregations.finish();
-
-        // The aggregations, the smallest first; none kept that came out larger than half the facts.
-        std::vector<size_t> kept;
-        for (size_t a = 0; a < chosen.size(); ++a)
-            if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(out.facts, 1))) kept.push_back(a);
-        std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
         out.aggregationBytes = aggregations.bytes();
-        std::atomic<int64_t> written{0};
-        workers.run(kept.size(), [&](PgConnection& c, size_t i) {
-            const CellSums& cells = aggregations.cells(kept[i]);
-            const QByteArray t = cubeTableName(pg, id, QStringLiteral("a%1").arg(i));
-            c.command("BEGIN", context);
-            QByteArray ddl = "CREATE TABLE " + t + '(' + memberColumns(cube) + (hierarchies ? ", " : "") + "n int8 NOT NULL";
-            for (int m = 0; m < measures; ++m) ddl += ", m" + n(m) + " float8, c" + n(m) + " int8 NOT NULL";
-            c.command(ddl + ')', context);
-            made_(t);
-            c.copyInStart("COPY " + t + " FROM STDIN WITH (FORMAT binary, FREEZE)", context);
-            aggregationRows(cube, key, chosen[kept[i]], cells, [&](const QByteArray& rows) { c.copyInPut(rows, context); });
-            c.copyInFinish(context);
-            if (cells.cells() >= kIndexedAggregation)
-                c.command("CREATE INDEX " + c.identifier(QStringLiteral("cube_%1_a%2_range").arg(id).arg(i)) + " ON " + t + " USING brin (" +
-                              rangeIndexColumns(order) + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
-                          context);
-            c.command("ANALYZE " + t, context);
-            c.command("COMMIT", context);
-            const int64_t done = ++written;
-            std::lock_guard<std::mutex> lock(reportMutex);
-            report(QStringLiteral("Sending the aggregations"), done, static_cast<int64_t>(kept.size()));
-        });
-        for (size_t i = 0; i < kept.size(); ++i) out.aggregations.push_back(Aggregation{chosen[kept[i]], static_cast<int64_t>(aggregations.cells(kept[i]).cells())});
-        if (lead >= 0)
-            for (size_t p = 1; p < partitions; ++p) out.partitionStarts.push_back(firstPair(units[partitionStart[p]].first));
-
+        out.aggregations = sendAggregations(workers, objects, cube, key, chosen, aggregations, made, out.facts, report, context);
+        if (plan.lead >= 0)
+            for (size_t p = 1; p < plan.partitions(); ++p) out.partitionStarts.push_back(plan.partitionFrom(p));
         // In the publishing transaction: the facts over their partitions, and the hierarchies'
         // statistics.
-        if (lead >= 0) {
-            pg.command("CREATE TABLE " + facts + '(' + columns + ')', context);
-            for (size_t p = 0; p < partitions; ++p) pg.command("ALTER TABLE " + partitionTable(p) + " INHERIT " + facts, context);
-        }
-        for (int h = 0; h < hierarchies; ++h) pg.command("ANALYZE " + cubeTableName(pg, id, QStringLiteral("h%1").arg(h)), context);
+        objects.joinPartitions(pg, plan.partitions(), context);
     } catch (...) {
-        // The tables made beside the transaction go with it.
-        try {
-            auto c = PgConnection::open(pg.server());
-            for (const QByteArray& t : made) c->command("DROP TABLE IF EXISTS " + t + " CASCADE", context);
-        } catch (...) {
-            // Left for the next publishing to find.
-        }
+        made.drop(pg.server(), context);
         throw;
     }
     return out;

@@ -10,6 +10,7 @@
 #include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
 #include "olap/pg_connection.h"
+#include "olap/server_cube_objects.h"
 
 #include <QString>
 #include <functional>
@@ -37,17 +38,14 @@ struct CubeTables {
     size_t aggregationBytes = 0;            // the memory their cells took while publishing
 };
 
-// Writes the tables of cube `id` (named by cubeTableName) from a cube file whose definition is
-// `definition`, in the connection's open transaction. Raises `context` with the server's reason.
+// Writes the tables of cube `id` (server_cube_objects.h makes them) from a cube file whose
+// definition is `definition`, in the connection's open transaction. Raises `context` with the
+// server's reason.
 CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& definition, const QString& cubeFile,
                            const PublishProgress& progress, const QString& context, const TableLayout& layout = {});
 
-// A table of cube `id`: "vantrel"."cube_<id>_<suffix>", quoted.
-QByteArray cubeTableName(const PgConnection& pg, int64_t id, const QString& suffix);
-
-// The order the facts are stored in: a time hierarchy first, then the others, the one of more
-// leaves first. Partitions are ranges of the first two.
-std::vector<int> factOrder(const CubeData& cube);
+// A table of cube `id` (cubeTableName), for callers with the connection at hand.
+inline QByteArray cubeTableName(const PgConnection&, int64_t id, const QString& suffix) { return cubeTableName(id, suffix); }
 
 // The aggregations and partitions as the cube's row lists them ("1.2.0:300;2.2.1:4500|52,1210":
 // levels and rows, the smallest first, then the partitions' starts), and back; a text of any other

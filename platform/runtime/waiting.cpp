@@ -3,6 +3,8 @@
 #include "runtime/timers.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vt {
 
@@ -24,6 +27,33 @@ constexpr auto kCutOffAfter = std::chrono::milliseconds(3000);
 
 std::atomic<uint64_t> g_cancelledWaits{0};
 thread_local WaitDisplay* t_display = nullptr;
+
+// The waits of this thread whose display turns its events, and the calls held until they end.
+struct HeldCall {
+    QPointer<QObject> context;
+    bool hasContext = false;
+    std::function<void()> call;
+};
+thread_local int t_turning = 0;
+thread_local std::vector<HeldCall> t_held;
+// The event deliveries on the thread's stack, and the depth of the one in which the outermost wait
+// that holds calls came (-1: none holds them): they are held until that delivery is over.
+thread_local int t_delivering = 0;
+thread_local int t_holdAt = -1;
+
+// The calls held during the waits that just ended go to the event loop, in their order.
+void releaseHeld() {
+    if (t_held.empty() || !QCoreApplication::instance()) return;
+    std::vector<HeldCall> held;
+    held.swap(t_held);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [held = std::move(held)] {
+            for (const HeldCall& h : held)
+                if (!h.hasContext || h.context) afterWaiting(h.context.data(), h.call);
+        },
+        Qt::QueuedConnection);
+}
 
 struct Ending {
     std::mutex mutex;
@@ -70,9 +100,56 @@ private:
     size_t idle_ = 0;
 };
 
+// Once no wait turns the events and the delivery the outermost one came in is over, what was held
+// goes to the event loop.
+void releaseWhenOver() {
+    if (t_turning > 0 || t_holdAt < 0 || (t_holdAt > 0 && t_delivering >= t_holdAt)) return;
+    t_holdAt = -1;
+    releaseHeld();
+}
+
+// While one lives, the thread's events turn in a wait.
+struct Turning {
+    Turning() {
+        ++t_turning;
+        if (t_holdAt < 0 || t_delivering < t_holdAt) t_holdAt = t_delivering;
+    }
+    ~Turning() {
+        --t_turning;
+        releaseWhenOver();
+    }
+    Turning(const Turning&) = delete;
+    Turning& operator=(const Turning&) = delete;
+};
+
 }  // namespace
 
 void setWaitDisplay(WaitDisplay* display) { t_display = display; }
+
+bool eventsTurnInAWait() { return t_turning > 0; }
+
+EventDelivery::EventDelivery() { ++t_delivering; }
+EventDelivery::~EventDelivery() {
+    --t_delivering;
+    releaseWhenOver();
+}
+
+void afterWaiting(QObject* context, std::function<void()> call) {
+    if (t_turning == 0 && t_holdAt < 0) {
+        call();
+        return;
+    }
+    t_held.push_back(HeldCall{context, context != nullptr, std::move(call)});
+}
+
+void postCall(QObject* context, std::function<void()> call) {
+    QObject* receiver = context ? context : QCoreApplication::instance();
+    if (!receiver) return;
+    const bool hasContext = context != nullptr;
+    QMetaObject::invokeMethod(
+        receiver, [receiver, hasContext, call = std::move(call)] { afterWaiting(hasContext ? receiver : nullptr, call); },
+        Qt::QueuedConnection);
+}
 
 CancelWatch::CancelWatch() : start_(g_cancelledWaits.load()) {}
 bool CancelWatch::cancelled() const { return g_cancelledWaits.load() != start_; }
@@ -125,6 +202,7 @@ WaitEnd waitOutside(const OutsideWork& work) {
     }
     if (display && !done()) {
         Timer::HoldTicks held;
+        const Turning turning;
         display->wait(work.what, finished, [&] {
             if (cancelStarted || done()) return;
             personCancelled = true;

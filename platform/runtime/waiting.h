@@ -3,8 +3,10 @@
 // thread that asked for it waits. On a thread with a wait display (the window layer puts one in
 // place for the window's thread, ui/wait_window.h) the display keeps the thread's events turning, so
 // the windows repaint, and after a short delay shows what the program waits for with a Cancel;
-// anywhere else the caller just blocks. The program's own timers do not tick meanwhile
-// (Timer::HoldTicks), so no code of the program runs in the middle of the operation that waits.
+// anywhere else the caller just blocks. Nothing of the program runs in the middle of the operation
+// that waits: its own timers do not tick meanwhile (Timer::HoldTicks), and what an event would start
+// then (a close request from another process, a queued call, a refresh) waits for the wait to end
+// (afterWaiting, postCall).
 //
 //   vt::OutsideWork work;
 //   work.what = QStringLiteral("Waiting for the OLAP server 'db'");
@@ -20,6 +22,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+
+class QObject;
 
 namespace vt {
 
@@ -53,6 +57,27 @@ public:
 private:
     uint64_t start_;
 };
+
+// Whether the calling thread waits on something outside with its events turning (its wait display
+// runs): what an event started now would run in the middle of the operation that waits.
+bool eventsTurnInAWait();
+// Runs `call` now; or, while the calling thread waits with its events turning, once the operation
+// that waits is over: the wait, and the delivery of the event the wait came in (a click whose handler
+// goes on to show a message after the wait); then from the thread's event loop, the calls held
+// meanwhile in the order held. A call whose `context` (when given) has gone by then is dropped.
+void afterWaiting(QObject* context, std::function<void()> call);
+// While one lives, the thread delivers an event (the window layer opens one for each): what a wait
+// in it holds runs once it is over.
+class EventDelivery {
+public:
+    EventDelivery();
+    ~EventDelivery();
+    EventDelivery(const EventDelivery&) = delete;
+    EventDelivery& operator=(const EventDelivery&) = delete;
+};
+// A queued call: run from the thread's event loop, as a queued connection runs it, and held as
+// afterWaiting holds it when it comes up while the thread waits. Dropped when `context` goes first.
+void postCall(QObject* context, std::function<void()> call);
 
 // The wait display of a thread, put in place by the window layer.
 class WaitDisplay {

@@ -137,6 +137,7 @@ void Application::setDisplayAlerts(bool v) {
 void Application::setCursor(int v) {
     cursor_ = v;
     record(QStringLiteral("Cursor"), QString::number(v));
+    if (statusWatcher_) statusWatcher_();
 }
 
 Variant Application::StatusBar() const {
@@ -149,11 +150,12 @@ void Application::setStatusBar(const Variant& v) {
         statusBarOwn_ = true;
         statusBar_.clear();
         record(QStringLiteral("StatusBar"), QStringLiteral("False"));
-        return;
+    } else {
+        statusBarOwn_ = false;
+        statusBar_ = v.toString();
+        record(QStringLiteral("StatusBar"), statusBar_);
     }
-    statusBarOwn_ = false;
-    statusBar_ = v.toString();
-    record(QStringLiteral("StatusBar"), statusBar_);
+    if (statusWatcher_) statusWatcher_();
 }
 
 QString Application::statusText() const { return statusBarOwn_ ? hostStatusText() : statusBar_; }

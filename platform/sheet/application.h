@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -123,6 +124,9 @@ public:
     // The system clipboard (clipboard.h); nullptr gives back the application's own.
     void setClipboard(ClipboardService* clipboard) { clipboard_ = clipboard ? clipboard : &ownClipboard_; }
     ClipboardService& clipboard() const { return *clipboard_; }
+    // Told whenever code sets the status bar or the cursor, so that a window shows them at once,
+    // also while an operation waits (none when empty).
+    void setStatusWatcher(std::function<void()> watcher) { statusWatcher_ = std::move(watcher); }
     void setFileFormat(std::shared_ptr<WorkbookFileFormat> format) { fileFormat_ = std::move(format); }
     WorkbookFileFormat* fileFormat() const { return fileFormat_.get(); }
     void setStartupEntries(std::shared_ptr<StartupEntries> entries) { startup_ = std::move(entries); }
@@ -273,6 +277,7 @@ private:
     bool displayFormulaBar_ = true, displayStatusBar_ = true;
     MemoryClipboard ownClipboard_;
     ClipboardService* clipboard_ = &ownClipboard_;
+    std::function<void()> statusWatcher_;
     struct UndoRecord {
         std::weak_ptr<Worksheet> sheet;
         AreaList target;

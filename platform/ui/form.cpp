@@ -8,6 +8,7 @@
 #include "ui/usercontrol.h"
 #include "ui/windows.h"
 #include "runtime/error.h"
+#include "runtime/waiting.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -146,18 +147,15 @@ private:
 void followActiveWindow() {
     if (g_followPending) return;
     g_followPending = true;
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            g_followPending = false;
-            QWidget* active = QApplication::activeWindow();
-            if (g_requested && g_requested->isVisible() && active != g_requested && g_requestedAt.elapsed() < 1000)
-                return;  // an earlier request answered late: the window shown since comes next
-            g_requested = nullptr;
-            auto* w = dynamic_cast<FormWindow*>(active);
-            if (w && w->isVisible() && w->form() && w->form()->isLoaded()) Activation::activate(w->form());
-        },
-        Qt::QueuedConnection);
+    postCall(qApp, [] {
+        g_followPending = false;
+        QWidget* active = QApplication::activeWindow();
+        if (g_requested && g_requested->isVisible() && active != g_requested && g_requestedAt.elapsed() < 1000)
+            return;  // an earlier request answered late: the window shown since comes next
+        g_requested = nullptr;
+        auto* w = dynamic_cast<FormWindow*>(active);
+        if (w && w->isVisible() && w->form() && w->form()->isLoaded()) Activation::activate(w->form());
+    });
 }
 
 Form::Form(FormSet* set, const QString& name) : set_(set) { setObjectName(name); }

@@ -1,5 +1,6 @@
 #include "ui/guarded_app.h"
 
+#include "runtime/waiting.h"
 #include "ui/form.h"
 #include "ui/wait_window.h"
 
@@ -36,17 +37,16 @@ QString eventName(const QEvent* event) {
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) { useWaitWindow(); }
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    const EventDelivery delivering;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (g_handler) {
             // Told once the failed event is over: the report may show a window and wait.
-            QMetaObject::invokeMethod(
-                this, [escaped = describeEscape(error, receiver, event)] {
-                    if (g_handler) g_handler(escaped);
-                },
-                Qt::QueuedConnection);
+            postCall(this, [escaped = describeEscape(error, receiver, event)] {
+                if (g_handler) g_handler(escaped);
+            });
         } else {
             try {
                 throw;

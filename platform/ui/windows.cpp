@@ -2,6 +2,7 @@
 
 #include "ui/desktop_access.h"
 #include "runtime/error.h"
+#include "runtime/waiting.h"
 
 #include <QHash>
 #include <QLocalServer>
@@ -285,11 +286,15 @@ bool HostLink::listen(int32_t handle, std::function<void()> closeRequested, cons
             QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
                 const QByteArray line = s->readLine().trimmed();
                 if (line == "CLOSE") {
-                    if (g_onClose) g_onClose();
-                    if (s->state() == QLocalSocket::ConnectedState) {
-                        s->write("OK\n");
-                        s->flush();
-                    }
+                    // Not in the middle of an operation that waits on a server: after it (the
+                    // requester waits for the answer meanwhile).
+                    afterWaiting(g_server, [socket = QPointer<QLocalSocket>(s)] {
+                        if (g_onClose) g_onClose();
+                        if (socket && socket->state() == QLocalSocket::ConnectedState) {
+                            socket->write("OK\n");
+                            socket->flush();
+                        }
+                    });
                 } else if (line == "PATH") {
                     s->write(g_hostPath.toUtf8() + "\n");
                     s->flush();

@@ -90,7 +90,8 @@ int32_t lockedWindow();
 class HostLink {
 public:
     // Listens for requests addressed to handle; closeRequested runs in this process's event loop
-    // and the requester waits until it returns. path is what pathOf() answers (the host's program
+    // (a request that comes while an operation waits on a server runs once that wait is over,
+    // runtime/waiting.h) and the requester waits until it returns. path is what pathOf() answers (the host's program
     // path). Returns false when the socket cannot be opened.
     static bool listen(int32_t handle, std::function<void()> closeRequested, const QString& path = QString());
     static void stop();

@@ -10,10 +10,11 @@
 #include "olap/query_text.h"
 #include "olap/server_catalog.h"
 #include "olap/server_cube.h"
+#include "olap/server_cube_objects.h"
+#include "olap/server_schema.h"
 #include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
 
-#include <libpq-fe.h>
 #include <thread>
 
 using namespace vt;
@@ -561,3 +562,97 @@ TEST_F(ServerCubeTest, ACubePublishedAgainUnderPendingChangesTakesThem) {
 }
 
 }  // namespace
+
+// A server set up before its schema recorded a version, as servers were: one catalog's cube
+// published before write-back kept what cells held (its commit function of four arguments, its
+// table without the two columns), another's published since. Readers and publishers are told to
+// have it set up again; the administrator's next grant brings every cube to this version, after
+// which the old cube's entries read as before and new ones commit with what their cells held.
+TEST_F(ServerCubeTest, AServerOfAnEarlierVersionIsSetUpAgainByItsAdministrator) {
+    OwnServer server;
+    const QString older = catalog + QStringLiteral(" older"), newer = catalog + QStringLiteral(" newer");
+    const ServerCubeEntry old = publishToServer(cubePath, server.name(), older, true);
+    const ServerCubeEntry recent = publishToServer(cubePath, server.name(), newer, true);
+    grantCatalogRight(server.name(), older, writerRole(), CatalogRight::Write);
+    grantCatalogRight(server.name(), newer, writerRole(), CatalogRight::Write);
+    grantCatalogRight(server.name(), newer, publisherRole(), CatalogRight::Publish);
+    const QString location = QStringLiteral("Location=") + connectionValue(server.name()) + QStringLiteral(";Provider=MSOLAP.2;Initial Catalog=");
+    auto writeAs = [&](const QString& cat, double value) {
+        AsRole writer(writerRole());
+        auto cn = std::make_shared<Connection>();
+        cn->Open(location + connectionValue(cat));
+        cn->BeginTrans();
+        cn->Execute(update(P::month(0) + ", " + P::item(0), value));
+        cn->CommitTrans();
+    };
+    writeAs(older, 500);
+
+    auto admin = PgConnection::open(server.name());
+    const QString context = QStringLiteral("the earlier layout");
+    const QByteArray table = cubeTableName(old.id, QStringLiteral("writeback")), function = commitFunctionName(old.id);
+    const PgResult roles = admin->exec("SELECT vantrel.catalog_role(catalog_id, 'publish'), vantrel.catalog_role(catalog_id, 'write') "
+                                       "FROM vantrel.cubes WHERE id = $1",
+                                       {QString::number(old.id)}, context);
+    admin->command("DROP TABLE vantrel.schema_version", context);
+    admin->command("ALTER TABLE " + table + " DROP COLUMN before_value, DROP COLUMN before_known", context);
+    admin->command("DROP FUNCTION " + commitFunctionSignature(old.id), context);
+    admin->command("CREATE FUNCTION " + function + R"sql((p_commit text, p_tuples text[], p_methods text[], p_values float8[]) RETURNS bigint
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+  entries integer := coalesce(array_length(p_tuples, 1), 0);
+  landed bigint;
+BEGIN
+  LOCK TABLE )sql" + table + R"sql( IN EXCLUSIVE MODE;
+  SELECT count(*) INTO landed FROM )sql" + table + R"sql( w WHERE w.commit_id = p_commit;
+  IF landed > 0 THEN
+    RETURN -landed;
+  END IF;
+  INSERT INTO )sql" + table + R"sql((commit_id, tuple, method, value, user_name, written)
+    SELECT p_commit, e.tuple, e.method, e.value, session_user, now()
+    FROM unnest(p_tuples, p_methods, p_values) WITH ORDINALITY AS e(tuple, method, value, n) ORDER BY e.n;
+  RETURN entries;
+END
+$body$)sql",
+                   context);
+    admin->command("ALTER FUNCTION " + function + "(text, text[], text[], float8[]) OWNER TO " + PgConnection::identifier(roles.text(0, 0)), context);
+    admin->command("GRANT EXECUTE ON FUNCTION " + function + "(text, text[], text[], float8[]) TO " + PgConnection::identifier(roles.text(0, 1)),
+                   context);
+    EXPECT_EQ(serverSchemaVersion(*admin, context), 1);
+
+    const QString administrator = admin->exec("SELECT current_user", context).text(0, 0);
+    const QString setUpAgain = QStringLiteral("The OLAP server '%1' was set up for cubes by an earlier version of this program. Ask %2, the "
+                                              "administrator of the OLAP server, to set it up again for this version.")
+                                   .arg(server.name(), administrator);
+    {
+        AsRole writer(writerRole());
+        EXPECT_EQ(errorOf([&] { openServerCube(server.name(), older, QStringLiteral("Plan")); }).description, setUpAgain);
+    }
+    {
+        AsRole publisher(publisherRole());
+        EXPECT_EQ(errorOf([&] { publishToServer(cubePath, server.name(), newer, true); }).description, setUpAgain);
+    }
+
+    // The administrator's next grant sets it up again, once.
+    grantCatalogRight(server.name(), older, readerRole(), CatalogRight::Read);
+    EXPECT_EQ(serverSchemaVersion(*admin, context), kServerSchemaVersion);
+    EXPECT_FALSE(admin->exec("SELECT to_regprocedure($1)", {QString::fromUtf8(commitFunctionSignature(old.id))}, context).isNull(0, 0));
+    EXPECT_TRUE(admin->exec("SELECT to_regprocedure($1)", {QString::fromUtf8(function + "(text, text[], text[], float8[])")}, context).isNull(0, 0));
+    grantCatalogRight(server.name(), older, readerRole(), CatalogRight::Read);
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM vantrel.schema_version", context).integer(0, 0), 1);
+
+    writeAs(older, 700);
+    writeAs(newer, 300);
+    const PgResult kept = admin->exec("SELECT value, before_known FROM " + table + " ORDER BY id", context);
+    ASSERT_EQ(kept.rows(), 2);
+    EXPECT_EQ(kept.text(0, 1), QStringLiteral("f")) << "not known for the entry committed before";
+    EXPECT_EQ(kept.text(1, 1), QStringLiteral("t"));
+    {
+        AsRole reader(readerRole());
+        auto cn = std::make_shared<Connection>();
+        cn->Open(location + connectionValue(older));
+        EXPECT_NEAR(valueOn(cn, P::month(0), P::item(0)).toDouble(), 700, 1e-9);
+    }
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + cubeTableName(recent.id, QStringLiteral("writeback")), context).integer(0, 0), 1);
+    AsRole publisher(publisherRole());
+    EXPECT_NO_THROW(publishToServer(cubePath, server.name(), newer, true));
+}

@@ -13,6 +13,7 @@
 #include "ui/windows.h"
 #include "runtime/testing/expect_error.h"
 #include "runtime/testing/test_env.h"
+#include "runtime/waiting.h"
 #include "ui/testing/desktop_double.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include <QProcess>
 #include <QTextBrowser>
 #include <QThread>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 using namespace vt::ui;
@@ -146,6 +149,42 @@ TEST_F(WindowsTest, ACloseRequestReachesTheHostOfAnotherProcessAndNothingElse) {
     // No host listens for an unrelated process's id: nothing happens.
     EXPECT_FALSE(HostLink::alive(handle + 100000));
     EXPECT_EQ(SendMessageA(handle + 100000, WM_CLOSE, 0, 0), 0);
+}
+
+// A close request that comes while a click's handler waits on something outside is served once the
+// handler is over: not during the wait, nor while the handler goes on to show a message after it
+// (a message box turns the events too). The requester waits for its answer meanwhile.
+TEST_F(WindowsTest, ACloseRequestDuringAWaitIsServedOnceTheHandlerIsOver) {
+    const int32_t handle = static_cast<int32_t>(getpid());
+    bool handlerOver = false, servedInTheHandler = false;
+    int requests = 0;
+    ASSERT_TRUE(HostLink::listen(handle, [&] {
+        ++requests;
+        servedInTheHandler = !handlerOver;
+    }));
+    std::atomic<int32_t> answer{-1};
+    std::thread requester;
+    vt::postCall(nullptr, [&] {  // the handler of an event
+        vt::OutsideWork work;
+        work.what = QStringLiteral("Waiting for the test");
+        work.run = [&] {
+            requester = std::thread([&] { answer = HostLink::requestClose(handle); });
+            QThread::msleep(1000);
+        };
+        vt::waitOutside(work);
+        QElapsedTimer asMessage;
+        asMessage.start();
+        while (asMessage.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        handlerOver = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (answer == -1 && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    requester.join();
+    HostLink::stop();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(servedInTheHandler);
 }
 
 TEST_F(WindowsTest, SendCloseFromChild) {

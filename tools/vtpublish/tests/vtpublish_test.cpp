@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <libpq-fe.h>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -310,7 +309,7 @@ TEST(VtPublish, ABlockedPublisherSaysForWhomItWaitsAndGivesUp) {
     const Outcome blocked = vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), server, catalog, QStringLiteral("--wait"), QStringLiteral("3")},
                                       publisherRole());
     EXPECT_EQ(blocked.code, 1);
-    const QString holder = QStringLiteral("%1 (process %2), who is publishing to the catalog '%3' since ").arg(admin).arg(PQbackendPID(other->handle())).arg(catalog);
+    const QString holder = QStringLiteral("%1 (process %2), who is publishing to the catalog '%3' since ").arg(admin).arg(other->backendPid()).arg(catalog);
     EXPECT_TRUE(blocked.out.contains(QStringLiteral("vtpublish: Waiting for ") + holder)) << blocked.out.toStdString();
     EXPECT_TRUE(blocked.err.contains(QStringLiteral("Gave up after 3 s waiting for ") + holder)) << blocked.err.toStdString();
     other->command("ROLLBACK", QStringLiteral("other"));

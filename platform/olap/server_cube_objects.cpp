@@ -1,0 +1,325 @@
+#include "olap/server_cube_objects.h"
+
+#include "olap/olap_error.h"
+#include "olap/server_catalog.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace vt::olap {
+
+namespace {
+
+const QString kSchema = QStringLiteral("vantrel");
+
+// Pages per summary of a block range index: a few hundred rows.
+constexpr int kPagesPerRange = 4;
+
+QByteArray n(qint64 v) { return QByteArray::number(v); }
+
+// A statement's text with its {names} replaced, each by the text given for it (quoted identifiers,
+// numbers): the statement reads as one text, and what goes into it is made safe in one place.
+QByteArray filled(const char* text, std::initializer_list<std::pair<const char*, QByteArray>> values) {
+    QByteArray out(text);
+    for (const auto& [name, value] : values) out.replace(QByteArray("{") + name + '}', value);
+    static const QRegularExpression left(QStringLiteral("\\{[a-z_]+\\}"));
+    Q_ASSERT(!QString::fromUtf8(out).contains(left));
+    return out.trimmed();
+}
+
+// The write-back table: append-only, each entry stamped by the server.
+const char* const kWritebackTable = R"sql(
+CREATE TABLE {writeback}(
+  id bigserial PRIMARY KEY,
+  commit_id text NOT NULL,
+  tuple text NOT NULL,
+  method text NOT NULL,
+  value float8,
+  user_name text NOT NULL DEFAULT session_user,
+  written timestamptz NOT NULL DEFAULT now(),
+  before_value float8,
+  before_known boolean NOT NULL DEFAULT false)
+)sql";
+
+// The one way writers add entries. It runs as the catalog's publishers, so writers need no right on
+// the table itself and cannot change or remove an entry; it sets each entry's user (the role that
+// connected) and time (the server's clock), takes turns with the other writers, refuses a cube that
+// was published again or removed, and writes a commit id once. What each allocation's cell held
+// before it was worked out by the writer over the entries up to p_after: kept only when no other
+// commit landed since; a writer that would rather work them out again is told so, and nothing is
+// written.
+const char* const kCommitFunction = R"sql(
+CREATE FUNCTION {function}(p_commit text, p_tuples text[], p_methods text[], p_values float8[],
+                           p_after bigint, p_before float8[], p_known boolean[])
+RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+  entries integer := coalesce(array_length(p_tuples, 1), 0);
+  landed bigint;
+  fresh boolean;
+BEGIN
+  IF coalesce(p_commit, '') = '' THEN
+    RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
+  END IF;
+  IF entries <> coalesce(array_length(p_methods, 1), 0) OR entries <> coalesce(array_length(p_values, 1), 0)
+     OR entries <> coalesce(array_length(p_before, 1), 0) OR entries <> coalesce(array_length(p_known, 1), 0) THEN
+    RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
+  END IF;
+  LOCK TABLE {writeback} IN EXCLUSIVE MODE;
+  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
+    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
+  END IF;
+  SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
+  IF landed > 0 THEN
+    RETURN -landed;
+  END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN
+    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
+  END IF;
+  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
+  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
+    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
+  END IF;
+  INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
+    SELECT p_commit, e.tuple, e.method, e.value, session_user, now(),
+           CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)
+    FROM unnest(p_tuples, p_methods, p_values, p_before, p_known) WITH ORDINALITY AS e(tuple, method, value, before, known, n)
+    ORDER BY e.n;
+  RETURN entries;
+END
+$body$
+)sql";
+
+const char* const kCommitArguments = "(text, text[], text[], float8[], bigint, float8[], boolean[])";
+
+// The tables and functions of a catalog's cubes that are no longer published, owned by its
+// publishers; tables of a number a publish at work has claimed stay.
+const char* const kRetiredTables = R"sql(
+SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
+WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND pg_get_userbyid(c.relowner) = $1 AND c.relname ~ '^cube_[0-9]+_'
+  AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(c.relname FROM '^cube_([0-9]+)_')::bigint)
+  AND {claimed}
+)sql";
+const char* const kRetiredFunctions = R"sql(
+SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+WHERE s.nspname = 'vantrel' AND pg_get_userbyid(p.proowner) = $1 AND p.proname ~ '^cube_[0-9]+_commit$'
+  AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(p.proname FROM '^cube_([0-9]+)_')::bigint)
+)sql";
+
+}  // namespace
+
+QByteArray cubeTableName(int64_t id, const QString& suffix) {
+    return PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
+}
+
+QByteArray commitFunctionName(int64_t id) {
+    return PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_commit").arg(id));
+}
+
+QByteArray commitFunctionSignature(int64_t id) { return commitFunctionName(id) + kCommitArguments; }
+
+// Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
+// no aggregation serves.
+std::vector<int> factOrder(const CubeData& cube) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    std::vector<int> leaves(hierarchies, 0);
+    std::vector<bool> time(hierarchies, false);
+    for (int h = 0; h < hierarchies; ++h) {
+        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.children.empty();
+        time[h] = cube.dimensionOf(h).dimensionType == DimTime;
+    }
+    std::vector<int> order(hierarchies);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (time[a] != time[b]) return static_cast<bool>(time[a]);
+        return leaves[a] > leaves[b];
+    });
+    return order;
+}
+
+bool narrowMembers(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
+
+CubeObjects::CubeObjects(int64_t id, const CubeData& cube) : id_(id), cube_(cube), order_(factOrder(cube)) {
+    if (order_.size() > 1) secondMembers_ = std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[order_[1]].members.size()));
+}
+
+QByteArray CubeObjects::memberColumns() const {
+    QByteArray out;
+    for (size_t h = 0; h < cube_.hierarchies.size(); ++h)
+        out += (h ? ", h" : "h") + n(static_cast<qint64>(h)) + (narrowMembers(cube_, static_cast<int>(h)) ? " int2" : " int4") + " NOT NULL";
+    return out;
+}
+
+void CubeObjects::makeDefinition(PgConnection& pg, const QByteArray& definition, const QString& context) const {
+    const QByteArray t = table(QStringLiteral("definition"));
+    pg.command("CREATE TABLE " + t + "(definition bytea NOT NULL)", context);
+    pg.execBinary("INSERT INTO " + t + "(definition) VALUES($1)", {}, definition, context);
+}
+
+// Members: a member's rank among the members of each depth at or above its own, so that the facts
+// under a member at depth d are those whose member has its rank in column r<d>.
+void CubeObjects::makeHierarchy(PgConnection& pg, int h, const QByteArray& rows, const QString& context) const {
+    int depths = 1;
+    for (const MemberData& m : cube_.hierarchies[h].members) depths = std::max(depths, m.depth + 1);
+    const QByteArray t = table(QStringLiteral("h%1").arg(h));
+    QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
+    for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
+    pg.command(ddl + ')', context);
+    pg.copyIn("COPY " + t + " FROM STDIN", rows, context);
+}
+
+QByteArray CubeObjects::partition(size_t p) const {
+    return order_.empty() ? table(QStringLiteral("facts")) : table(QStringLiteral("facts_p%1").arg(p));
+}
+
+QByteArray CubeObjects::partitionCheck(int64_t from, int64_t to) const {
+    if (order_.empty()) return QByteArray();
+    const int lead = order_[0], second = order_.size() > 1 ? order_[1] : -1;
+    // In the form the planner compares a read's conditions with.
+    auto side = [&](int64_t pair, bool lower) {
+        const QByteArray l = "h" + n(lead), op = lower ? ">" : "<";
+        const int64_t a = pair / secondMembers_, b = pair % secondMembers_;
+        if (second < 0) return "(" + l + (lower ? " >= " : " < ") + n(a) + ")";
+        return "(" + l + ' ' + op + ' ' + n(a) + " OR (" + l + " = " + n(a) + " AND h" + n(second) + (lower ? " >= " : " < ") + n(b) + "))";
+    };
+    QByteArray out;
+    if (from >= 0) out += side(from, true);
+    if (to >= 0) out += (out.isEmpty() ? "" : " AND ") + side(to, false);
+    return out;
+}
+
+void CubeObjects::makePartition(PgConnection& pg, size_t p, const QByteArray& check, const QString& context) const {
+    QByteArray columns = memberColumns();
+    for (size_t m = 0; m < cube_.def.measures.size(); ++m) columns += (!cube_.hierarchies.empty() || m ? ", m" : "m") + n(static_cast<qint64>(m)) + " float8";
+    pg.command("CREATE TABLE " + partition(p) + '(' + columns + (check.isEmpty() ? QByteArray() : ", CHECK (" + check + ')') + ')', context);
+}
+
+// Made in the transaction that creates the table, so the rows are written frozen.
+QByteArray CubeObjects::copyPartition(size_t p) const { return "COPY " + partition(p) + " FROM STDIN WITH (FORMAT binary, FREEZE)"; }
+
+void CubeObjects::indexPartition(PgConnection& pg, size_t p, const QString& context) const {
+    if (order_.empty()) return;
+    QByteArray range, cells;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        // A block range index serves the first two hierarchies of the order: the facts are sorted by
+        // them, and the next ones vary within every few pages.
+        if (i < 2) range += (i ? ", h" : "h") + n(order_[i]);
+        cells += (i ? ", h" : "h") + n(order_[i]);
+    }
+    pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id_).arg(p)) + " ON " + partition(p) +
+                   " USING brin (" + range + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+               context);
+    // Cells scattered over the partition (a data entry sheet's, the cells of a commit) are found one
+    // index search each. The rows come in the key's order, so the build's sort finds them sorted and
+    // the index is written in one pass; facts seldom share a cell, so looking for duplicates to merge
+    // would cost the build a quarter of its time for nothing.
+    pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id_).arg(p)) + " ON " + partition(p) +
+                   " (" + cells + ") WITH (deduplicate_items = off)",
+               context);
+    // Member columns take few values: a small sample describes them.
+    pg.command("SET LOCAL default_statistics_target = 20", context);
+    pg.command("ANALYZE " + partition(p), context);
+}
+
+void CubeObjects::makeAggregation(PgConnection& pg, size_t i, const QString& context) const {
+    QByteArray ddl = "CREATE TABLE " + table(QStringLiteral("a%1").arg(i)) + '(' + memberColumns() + (cube_.hierarchies.empty() ? "" : ", ") +
+                     "n int8 NOT NULL";
+    for (size_t m = 0; m < cube_.def.measures.size(); ++m) ddl += ", m" + n(static_cast<qint64>(m)) + " float8, c" + n(static_cast<qint64>(m)) + " int8 NOT NULL";
+    pg.command(ddl + ')', context);
+}
+
+QByteArray CubeObjects::copyAggregation(size_t i) const {
+    return "COPY " + table(QStringLiteral("a%1").arg(i)) + " FROM STDIN WITH (FORMAT binary, FREEZE)";
+}
+
+void CubeObjects::indexAggregation(PgConnection& pg, size_t i, bool indexed, const QString& context) const {
+    const QByteArray t = table(QStringLiteral("a%1").arg(i));
+    if (indexed && !order_.empty()) {
+        QByteArray range;
+        for (size_t x = 0; x < order_.size() && x < 2; ++x) range += (x ? ", h" : "h") + n(order_[x]);
+        pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_a%2_range").arg(id_).arg(i)) + " ON " + t +
+                       " USING brin (" + range + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+                   context);
+    }
+    pg.command("ANALYZE " + t, context);
+}
+
+void CubeObjects::joinPartitions(PgConnection& pg, size_t partitions, const QString& context) const {
+    if (!order_.empty()) {
+        QByteArray columns = memberColumns();
+        for (size_t m = 0; m < cube_.def.measures.size(); ++m) columns += ", m" + n(static_cast<qint64>(m)) + " float8";
+        const QByteArray facts = table(QStringLiteral("facts"));
+        pg.command("CREATE TABLE " + facts + '(' + columns + ')', context);
+        for (size_t p = 0; p < partitions; ++p) pg.command("ALTER TABLE " + partition(p) + " INHERIT " + facts, context);
+    }
+    for (size_t h = 0; h < cube_.hierarchies.size(); ++h) pg.command("ANALYZE " + table(QStringLiteral("h%1").arg(h)), context);
+}
+
+void CubeObjects::makeWriteback(PgConnection& pg, const QString& context) const {
+    const QByteArray wb = table(QStringLiteral("writeback"));
+    pg.command(filled(kWritebackTable, {{"writeback", wb}}), context);
+    pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
+    makeCommitFunction(pg, id_, context);
+}
+
+void makeCommitFunction(PgConnection& pg, int64_t id, const QString& context) {
+    // A function of another form (an earlier layout's) goes first: they would be two functions.
+    const PgResult others = pg.exec("SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace "
+                                    "WHERE s.nspname = 'vantrel' AND p.proname = $1",
+                                    {QStringLiteral("cube_%1_commit").arg(id)}, context);
+    for (int i = 0; i < others.rows(); ++i) pg.command("DROP FUNCTION " + others.text(i, 0).toUtf8(), context);
+    pg.command(filled(kCommitFunction, {{"function", commitFunctionName(id)}, {"writeback", cubeTableName(id, QStringLiteral("writeback"))},
+                                        {"cube", n(id)}}),
+               context);
+    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(id) + " FROM PUBLIC", context);
+}
+
+// Whatever tables the publish made.
+void CubeObjects::grant(PgConnection& pg, const ServerCatalog& catalog, bool writeEnabled, const QString& context) const {
+    const PgResult r = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                               "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname LIKE $1",
+                               {QStringLiteral("cube\\_%1\\_%").arg(id_)}, context);
+    for (int i = 0; i < r.rows(); ++i)
+        pg.command("GRANT SELECT ON " + PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(r.text(i, 0)) + " TO " +
+                       PgConnection::identifier(catalog.readRole),
+                   context);
+    if (writeEnabled)
+        pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(id_) + " TO " + PgConnection::identifier(catalog.writeRole), context);
+}
+
+QByteArray claimCubeNumber(const QByteArray& id) {
+    return "pg_try_advisory_xact_lock(hashtext('vantrel cube tables'), mod(" + id + ", 2147483647)::int4)";
+}
+
+void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {
+    const QString context = QStringLiteral("retired tables");
+    try {
+        pg.command("SET lock_timeout = '2s'", context);
+        pg.command("SET ROLE " + PgConnection::identifier(catalog.publishRole), context);
+        const PgResult tables = pg.exec(filled(kRetiredTables, {{"claimed", claimCubeNumber("substring(c.relname FROM '^cube_([0-9]+)_')::bigint")}}),
+                                        {catalog.publishRole}, context);
+        for (int i = 0; i < tables.rows(); ++i) {
+            try {
+                // The facts' table takes its partitions with it.
+                pg.command("DROP TABLE IF EXISTS " + PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(tables.text(i, 0)) + " CASCADE",
+                           context);
+            } catch (const VtError&) {
+                // Held by a reader: dropped by a later publish.
+            }
+        }
+        const PgResult functions = pg.exec(kRetiredFunctions, {catalog.publishRole}, context);
+        for (int i = 0; i < functions.rows(); ++i) {
+            try {
+                pg.command("DROP FUNCTION IF EXISTS " + functions.text(i, 0).toUtf8(), context);
+            } catch (const VtError&) {
+            }
+        }
+        pg.command("RESET ROLE", context);
+        pg.command("RESET lock_timeout", context);
+    } catch (const VtError&) {
+        // The connection went away after the commit: what is left is dropped next time.
+    }
+}
+
+}  // namespace vt::olap

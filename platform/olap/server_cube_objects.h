@@ -1,0 +1,97 @@
+#pragma once
+// Every object a server cube is made of on the server, and only here (server_cubes.md, "Objects"):
+// its definition, hierarchy, fact and aggregation tables with their indexes, its write-back table and
+// commit function, the grants that give them to the catalog's roles, and the dropping of what cubes no
+// longer published left. Publishing (server_publish.cpp, server_tables.cpp) decides when each is
+// made and sends the rows; the schema's migrations (server_schema.cpp) bring a cube of an earlier
+// layout up to this one.
+//
+//   const CubeObjects objects(id, cube);
+//   objects.makeDefinition(pg, bytes, context);
+//   objects.makeHierarchy(pg, 0, rows, context);
+//
+// Every name is made from the cube's number and quoted as an identifier; nothing a person typed
+// becomes part of a statement.
+
+#include "olap/cube_data.h"
+#include "olap/pg_connection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace vt::olap {
+
+struct ServerCatalog;
+
+// A table of cube `id`: "vantrel"."cube_<id>_<suffix>", quoted.
+QByteArray cubeTableName(int64_t id, const QString& suffix);
+// The cube's commit function, "vantrel"."cube_<id>_commit", with and without its argument types.
+QByteArray commitFunctionName(int64_t id);
+QByteArray commitFunctionSignature(int64_t id);
+
+// The order the facts are stored in: a time hierarchy first, then the others, the one of more
+// leaves first. Partitions are ranges of the first two.
+std::vector<int> factOrder(const CubeData& cube);
+// Whether hierarchy h's member columns are int2 (at most 32,767 members) rather than int4.
+bool narrowMembers(const CubeData& cube, int h);
+
+class CubeObjects {
+public:
+    CubeObjects(int64_t id, const CubeData& cube);
+    int64_t id() const { return id_; }
+    QByteArray table(const QString& suffix) const { return cubeTableName(id_, suffix); }
+
+    // The definition (the cube file without its facts) in a table of one row.
+    void makeDefinition(PgConnection& pg, const QByteArray& definition, const QString& context) const;
+    // Hierarchy h's table, filled from rows in COPY text form.
+    void makeHierarchy(PgConnection& pg, int h, const QByteArray& rows, const QString& context) const;
+
+    // Partition p of the facts ("facts_p<p>"; the facts' table itself for a cube without
+    // hierarchies), with the check constraint that says which pairs of members it holds (empty:
+    // none). Its rows then go in with the COPY statement `copyPartition` gives.
+    QByteArray partition(size_t p) const;
+    void makePartition(PgConnection& pg, size_t p, const QByteArray& check, const QString& context) const;
+    QByteArray copyPartition(size_t p) const;
+    // Once its rows are in: the block range index, the B-tree over every member column, the
+    // statistics.
+    void indexPartition(PgConnection& pg, size_t p, const QString& context) const;
+    // Aggregation i ("a<i>"), its COPY statement, and its index (when `indexed`) and statistics.
+    void makeAggregation(PgConnection& pg, size_t i, const QString& context) const;
+    QByteArray copyAggregation(size_t i) const;
+    void indexAggregation(PgConnection& pg, size_t i, bool indexed, const QString& context) const;
+    // The facts' table over its partitions, and the hierarchies' statistics.
+    void joinPartitions(PgConnection& pg, size_t partitions, const QString& context) const;
+
+    // The write-back table and the commit function, the one way writers add to it.
+    void makeWriteback(PgConnection& pg, const QString& context) const;
+    // Every table of the cube to the catalog's readers, the commit function to its writers.
+    void grant(PgConnection& pg, const ServerCatalog& catalog, bool writeEnabled, const QString& context) const;
+
+    // The condition a partition's check constraint holds for the pairs of the first two
+    // hierarchies of the fact order from `from` up to `to` (-1: no bound).
+    QByteArray partitionCheck(int64_t from, int64_t to) const;
+
+private:
+    QByteArray memberColumns() const;
+    int64_t id_;
+    const CubeData& cube_;
+    std::vector<int> order_;
+    int64_t secondMembers_ = 1;
+};
+
+// The commit function of cube `id` (its write-back table made): made, or made again over one of
+// another form, as its owner (the catalog's publishers).
+void makeCommitFunction(PgConnection& pg, int64_t id, const QString& context);
+
+// SQL that claims the cube number `id` (an expression) for the transaction it runs in: true when
+// no other session holds it. A publish holds its number's claim until it ends.
+QByteArray claimCubeNumber(const QByteArray& id);
+
+// Drops the tables and functions of the catalog's cubes that are no longer published (the one a
+// publish or a removal just replaced, and any an earlier one could not drop, or that a publish cut
+// off left). A table a reader still holds is left for the next time; nothing here raises.
+void dropRetired(PgConnection& pg, const ServerCatalog& catalog);
+
+}  // namespace vt::olap

@@ -1,0 +1,137 @@
+#include "olap/server_cube.h"
+
+#include "olap/cube_file.h"
+#include "olap/olap_error.h"
+#include "olap/server_catalog.h"
+#include "olap/server_cube_objects.h"
+#include "olap/server_rows.h"
+#include "olap/server_schema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace vt::olap {
+
+namespace {
+
+bool hasCubeTable(PgConnection& pg) {
+    const PgResult r = pg.exec("SELECT to_regclass('vantrel.cubes') IS NOT NULL",
+                               QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    return r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+}
+
+QByteArray sqlAggregate(AggregateFunction f) {
+    switch (f) {
+    case AggregateFunction::Min: return "min";
+    case AggregateFunction::Max: return "max";
+    case AggregateFunction::Count: return "count";
+    default: return "sum";
+    }
+}
+
+}  // namespace
+
+std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
+    const PgActivity doing(QStringLiteral("Listing the cubes"));
+    std::vector<ServerCubeEntry> out;
+    if (!hasCubeTable(pg)) return out;
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes ORDER BY lower(catalog), lower(cube)",
+                               QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    for (int i = 0; i < r.rows(); ++i) out.push_back(entryOf(r, i));
+    return out;
+}
+
+bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
+    if (!hasCubeTable(pg)) return false;
+    const PgResult r = pg.exec("SELECT 1 FROM vantrel.cubes WHERE lower(catalog) = lower($1) LIMIT 1", {catalog},
+                               QStringLiteral("The catalogs of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    return r.rows() > 0;
+}
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
+    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
+    const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
+    // A server of another version holds cubes laid out otherwise.
+    requireCurrentSchema(*pg, context);
+    // Read again: the cube may have been published anew since it was listed.
+    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(entry.id)}, context);
+    if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    const ServerCubeEntry current = entryOf(r, 0);
+    // Only the catalog's readers may read its cubes: told so in plain words.
+    const QByteArray definitionTable = cubeTableName(current.id, QStringLiteral("definition"));
+    const PgResult may = pg->exec("SELECT CASE WHEN to_regclass($1) IS NULL THEN NULL ELSE has_table_privilege($1, 'SELECT') END",
+                                  {QString::fromUtf8(definitionTable)}, context);
+    if (may.rows() != 1 || may.isNull(0, 0)) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    if (may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
+    const PgResult d = pg->exec("SELECT definition FROM " + definitionTable, context);
+    if (d.rows() != 1) raiseOlap(context);
+    // The definition is a cube file without facts; it is read through the cube file's own reader.
+    const QByteArray definition = QByteArray::fromHex(d.bytes(0, 0).mid(2));
+    QTemporaryDir dir;
+    if (!dir.isValid()) raiseOlap(context);
+    const QString path = dir.filePath(QStringLiteral("definition.cub"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
+    }
+    auto data = std::const_pointer_cast<CubeData>(CubeData::load(path));
+    data->info.writeEnabled = current.writeEnabled;
+    std::vector<QByteArray> functions;
+    for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
+    // Ranks are counted as publishing counts them: members in order, per depth.
+    std::vector<ServerCube::Members> members;
+    for (size_t hi = 0; hi < data->hierarchies.size(); ++hi) {
+        const HierarchyData& h = data->hierarchies[hi];
+        const bool parentChild = data->dimensionOf(static_cast<int>(hi)).parentChild;
+        ServerCube::Members& info = members.emplace_back();
+        const int count = static_cast<int>(h.members.size());
+        info.depth.resize(count);
+        info.rank.resize(count);
+        info.end.resize(count);
+        info.holdsFacts.resize(count);
+        for (int m = 0; m < count; ++m) {
+            const MemberData& md = h.members[m];
+            if (static_cast<int>(info.atDepth.size()) <= md.depth) info.atDepth.resize(md.depth + 1);
+            info.depth[m] = md.depth;
+            info.rank[m] = static_cast<int>(info.atDepth[md.depth].size());
+            info.atDepth[md.depth].push_back(m);
+            info.end[m] = md.subtreeEnd;
+            info.holdsFacts[m] = md.children.empty() || parentChild;
+        }
+        if (info.atDepth.empty()) info.atDepth.resize(1);
+    }
+    ServerCubeEntry opened = current;
+    for (const Aggregation& a : current.aggregations)
+        if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
+    const std::vector<int> order = factOrder(*data);
+    auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order);
+    if (!opened.partitionStarts.empty() && order.size() >= 2) {
+        // The session learns the partitions and their indexes now, once, rather than on the first
+        // reads of each (a plan over them all).
+        pg->exec("EXPLAIN SELECT 1 FROM " + server->table(QStringLiteral("facts")) + " f WHERE f.h" + QByteArray::number(order[0]) +
+                     " >= 0 AND f.h" + QByteArray::number(order[1]) + " >= 0",
+                 context);
+    }
+    data->factServer = std::move(server);
+    return data;
+}
+
+std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube) {
+    const PgActivity doing(QStringLiteral("Looking up cube %1").arg(cube));
+    if (!hasCubeTable(pg)) return std::nullopt;
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns +
+                                   " FROM vantrel.cubes k WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) "
+                                   "AND lower(cube) = lower($2)",
+                               {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg.server()));
+    if (r.rows() != 1) return std::nullopt;
+    return entryOf(r, 0);
+}
+
+std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube) {
+    auto pg = PgConnection::shared(server);
+    const std::optional<ServerCubeEntry> entry = findServerCube(*pg, catalog, cube);
+    if (!entry) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+    return openServerCube(pg, *entry);
+}
+
+}  // namespace vt::olap

@@ -1,0 +1,144 @@
+#include "olap/server_cube.h"
+
+#include "olap/olap_error.h"
+#include "olap/server_catalog.h"
+#include "olap/server_cube_objects.h"
+#include "olap/server_rows.h"
+
+#include <charconv>
+
+namespace vt::olap {
+
+namespace {
+
+// A number in COPY text form: the shortest text that reads back as the same double.
+void appendNumber(QByteArray& out, double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr - buffer);
+}
+
+// A text[] literal: every element quoted, with its quotes and backslashes escaped.
+QString textArray(const std::vector<QString>& values) {
+    QString out = QStringLiteral("{");
+    for (size_t i = 0; i < values.size(); ++i) {
+        QString v = values[i];
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        out += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + v + QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}
+
+
+}  // namespace
+
+std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
+    // Whether the table is there: asked once.
+    if (!writebackSeen_) {
+        const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
+        if (t.rows() != 1 || t.text(0, 0) != QLatin1String("t")) {
+            raiseIfGone();
+            raiseOlap(missing);
+        }
+        writebackSeen_ = true;
+    }
+    PgResult r;
+    try {
+        r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
+                      {QString::number(afterId)}, context);
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        raiseIfGone();
+        throw;
+    }
+    std::vector<WritebackRow> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back(writebackRowOf(r, i));
+    return out;
+}
+
+int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
+    const PgResult t = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL OR to_regclass($2) IS NULL THEN NULL "
+                                 "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END",
+                                 {QString::fromUtf8(commitFunctionSignature(entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback")))},
+                                 context);
+    if (t.rows() != 1 || t.isNull(0, 0)) {
+        raiseIfGone();
+        raiseOlap(missing);
+    }
+    if (t.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+    std::vector<QString> tuples, methods;
+    QByteArray values = "{";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        tuples.push_back(rows[i].tuple);
+        methods.push_back(rows[i].method);
+        if (i) values += ',';
+        if (rows[i].value)
+            appendNumber(values, *rows[i].value);
+        else
+            values += "NULL";
+    }
+    values += '}';
+    QByteArray befores = "{", known = "{";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i) {
+            befores += ',';
+            known += ',';
+        }
+        if (rows[i].before && *rows[i].before)
+            appendNumber(befores, **rows[i].before);
+        else
+            befores += "NULL";
+        known += rows[i].before ? 't' : 'f';
+    }
+    befores += '}';
+    known += '}';
+    // One statement, committed on its own: the server numbers the entries in commit order among
+    // every writer and sets their user and time.
+    try {
+        const PgResult r = pg_->exec("SELECT " + commitFunctionName(entry_.id) +
+                                         "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
+                                     {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values),
+                                      after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores),
+                                      QString::fromLatin1(known)},
+                                     context);
+        return r.integer(0, 0);
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        const QString state = pg_->lastSqlState();
+        if (state == QLatin1String("42501")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+        if (state == QLatin1String("VT002")) return kOthersCommittedSince;
+        raiseIfGone();
+        throw;
+    }
+}
+
+QString ServerCube::writeRefusal() const {
+    try {
+        const PgResult may = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL THEN true "
+                                       "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END",
+                                       {QString::fromUtf8(commitFunctionSignature(entry_.id))}, QStringLiteral("write-back"));
+        if (may.rows() == 1 && may.text(0, 0) == QLatin1String("t")) return QString();
+        raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+    } catch (const VtError& e) {
+        if (e.number() == kErrNoAccess) return e.description();
+    }
+    return QString();
+}
+
+int64_t ServerCube::commitLanded(const QString& commitId) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    try {
+        const PgResult r = pg_->exec("SELECT count(*) FROM " + table(QStringLiteral("writeback")) + " WHERE commit_id = $1", {commitId}, context);
+        return r.integer(0, 0);
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        raiseIfGone();
+        throw;
+    }
+}
+
+}  // namespace vt::olap
