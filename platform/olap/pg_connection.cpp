@@ -172,6 +172,7 @@ struct PgConnection::Call {
     std::shared_ptr<pg_cancel> cancel;
     int socket = -1;
     std::atomic<bool> stop{false};
+    bool cut = false;  // the socket was shut down under the statement
 };
 
 struct PgConnection::Outcome {
@@ -345,7 +346,7 @@ PgConnection::AtOnce PgConnection::answerAtOnce(const std::function<int(pg_conn*
     }
 }
 
-PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work, bool held) {
+PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work, bool held, bool copying) {
     lastSqlState_.clear();
     const auto call = std::make_shared<Call>();
     Outcome outcome;
@@ -371,21 +372,44 @@ PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& wor
             if (!connectLocked(*call, connectSeconds, outcome.why)) return;
         }
         outcome.connected = true;
+        bool cancelNow = false;
         {
             std::lock_guard<std::mutex> state(call->mutex);
             if (call->cancelRequested) {
-                outcome.abandoned = true;
-                return;
+                // Nothing was sent yet: nothing to stop. A statement the caller sent is on the
+                // server: it is cancelled there and its answer read to its end below.
+                if (!held) {
+                    outcome.abandoned = true;
+                    return;
+                }
+                cancelNow = true;
             }
             call->cancel = std::shared_ptr<pg_cancel>(PQgetCancel(conn_), PQfreeCancel);
             call->socket = PQsocket(conn_);
             call->running = true;
+        }
+        if (cancelNow && call->cancel) {
+            char message[256];
+            PQcancel(call->cancel.get(), message, sizeof message);
         }
         work(conn_);
         outcome.lost = PQstatus(conn_) != CONNECTION_OK;
         outcome.reason = reasonOf(conn_);
         std::lock_guard<std::mutex> state(call->mutex);
         call->running = false;
+        // A connection whose socket was cut under a statement, or whose statement's answer was not
+        // read to its end, would hand the rest of that answer to the next statement: it is closed,
+        // and made anew for the next call.
+        const bool unread = !copying && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_ACTIVE;
+        if (call->cut || unread) {
+            if (unread && !outcome.lost) {
+                outcome.lost = true;
+                outcome.reason = QStringLiteral("the answer to a statement was cut off");
+            }
+            PQfinish(conn_);
+            conn_ = nullptr;
+            ++cubesChanged_;
+        }
     };
     outside.cancel = [call] {
         std::shared_ptr<pg_cancel> cancel;
@@ -404,7 +428,10 @@ PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& wor
     // anew for the next call.
     outside.cutOff = [call] {
         std::lock_guard<std::mutex> state(call->mutex);
-        if (call->running && call->socket >= 0) ::shutdown(call->socket, SHUT_RDWR);
+        if (call->running && call->socket >= 0) {
+            ::shutdown(call->socket, SHUT_RDWR);
+            call->cut = true;
+        }
     };
     outcome.end = waitOutside(outside);
     return outcome;
@@ -486,13 +513,24 @@ PgResult PgConnection::answer(const Outcome& outcome, pg_result* result, const Q
 }
 
 PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, const QString& context) {
+    return execFormat(sql, params, context, 0);
+}
+
+PgResult PgConnection::execBinaryAnswer(const QByteArray& sql, const QStringList& params, const QString& context) {
+    return execFormat(sql, params, context, 1);
+}
+
+PgResult PgConnection::execFormat(const QByteArray& sql, const QStringList& params, const QString& context, int resultFormat) {
     const TextParams p(params);
     pg_result* r = nullptr;
     lastSqlState_.clear();
     // Most answers come at once: read on this thread. The others are waited for as any call.
     Outcome quick;
     const AtOnce sent = answerAtOnce(
-        [&](pg_conn* c) { return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0); }, r,
+        [&](pg_conn* c) {
+            return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, resultFormat);
+        },
+        r,
         quick);
     if (sent == AtOnce::Answered) {
         const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -502,7 +540,7 @@ PgResult PgConnection::exec(const QByteArray& sql, const QStringList& params, co
     const Outcome o = run(
         [&](pg_conn* c) {
             r = sent == AtOnce::Coming ? restOfAnswer(c, r)
-                                       : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, 0);
+                                       : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, resultFormat);
         },
         sent == AtOnce::Coming);
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
@@ -573,14 +611,16 @@ void endCopy(pg_conn* c, const char* error, pg_result*& failed, bool& sendFailed
 void PgConnection::copyInStart(const QByteArray& copySql, const QString& context) {
     pg_result* failed = nullptr;
     bool started = false;
-    const Outcome o = run([&](pg_conn* c) {
-        pg_result* r = PQexec(c, copySql.constData());
-        started = r && PQresultStatus(r) == PGRES_COPY_IN;
-        if (started)
-            PQclear(r);
-        else
-            failed = r;
-    });
+    const Outcome o = run(
+        [&](pg_conn* c) {
+            pg_result* r = PQexec(c, copySql.constData());
+            started = r && PQresultStatus(r) == PGRES_COPY_IN;
+            if (started)
+                PQclear(r);
+            else
+                failed = r;
+        },
+        false, true);
     if (o.connected && started && !o.abandoned) return;
     if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed, o);
     if (failed) PQclear(failed);
@@ -599,7 +639,7 @@ void PgConnection::copyInPut(const QByteArray& data, const QString& context) {
         }
         // Rows that could not be sent end the COPY, with the server's reason when it gave one.
         if (sendFailed) endCopy(c, "the rows could not be sent", failed, sendFailed);
-    });
+    }, false, true);
     if (o.connected && !sendFailed && !o.abandoned) return;
     if (o.end == WaitEnd::Finished && o.connected && !o.abandoned) raiseFailure(context, failed, o);
     if (failed) PQclear(failed);

@@ -117,6 +117,9 @@ public:
     // connection is lost.
     PgResult exec(const QByteArray& sql, const QStringList& params, const QString& context);
     PgResult exec(const QByteArray& sql, const QString& context) { return exec(sql, {}, context); }
+    // The same with the answer's columns in binary form: a bytea column comes as its bytes
+    // (`PgResult::bytes`), half of what its text form takes and with nothing to decode.
+    PgResult execBinaryAnswer(const QByteArray& sql, const QStringList& params, const QString& context);
     // A statement whose one parameter is binary (bytea).
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
@@ -151,8 +154,9 @@ private:
     PgConnection() = default;
     // Runs `work` on a worker with the connection made (anew when it broke) while the caller waits.
     // `held`: the caller holds the connection already (a statement it sent is on the server); the
-    // worker lets it go when done.
-    Outcome run(const std::function<void(pg_conn*)>& work, bool held = false);
+    // worker lets it go when done. `copying`: the work leaves a COPY going, to be fed by the next
+    // call; any other work reads its statement's answer to the end.
+    Outcome run(const std::function<void(pg_conn*)>& work, bool held = false, bool copying = false);
     // What sending a statement from the calling thread came to (answerAtOnce).
     enum class AtOnce {
         NotSent,   // the connection was in use or broken: the statement goes by run() alone
@@ -167,6 +171,7 @@ private:
     template <class Read>
     auto whileHeld(Read read);
     PgResult answer(const Outcome& outcome, pg_result* result, const QString& context);
+    PgResult execFormat(const QByteArray& sql, const QStringList& params, const QString& context, int resultFormat);
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result, const Outcome& outcome) const;
     [[noreturn]] void raiseUnreachable(const QString& why) const;
     [[noreturn]] void raiseCancelled() const;

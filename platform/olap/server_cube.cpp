@@ -233,12 +233,13 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             }
             condition(rangeCondition(column, r));
             if (!r.exact) {
-                // The facts' B-tree takes the members themselves, a search for each combination
-                // (a few scattered members read much less so than by their ranges). An aggregation
-                // has only its block range index: there, "+ 0" has the members looked up among the
-                // rows the ranges leave, not one index search each.
+                // The members themselves are looked up among the rows the ranges leave ("+ 0": no
+                // index takes the list). An index given the lists of two or more hierarchies is
+                // searched once per combination of their members: 300 by 250 members made 75,000
+                // searches of a block range index per partition, where a scan of the ranges with
+                // the lists hashed reads each row once.
                 params << QString::fromLatin1(intArray(asked));
-                condition((facts ? column : "(" + column + " + 0)") + " = ANY($" + n(params.size()) + "::int4[])");
+                condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
             }
             continue;
         }

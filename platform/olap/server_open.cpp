@@ -1,6 +1,7 @@
 #include "olap/server_cube.h"
 
 #include "olap/cube_file.h"
+#include "olap/definition_cache.h"
 #include "olap/olap_error.h"
 #include "olap/server_catalog.h"
 #include "olap/server_cube_objects.h"
@@ -63,18 +64,37 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
                                   {QString::fromUtf8(definitionTable)}, context);
     if (may.rows() != 1 || may.isNull(0, 0)) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
     if (may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
-    const PgResult d = pg->exec("SELECT definition FROM " + definitionTable, context);
-    if (d.rows() != 1) raiseOlap(context);
-    // The definition is a cube file without facts; it is read through the cube file's own reader.
-    const QByteArray definition = QByteArray::fromHex(d.bytes(0, 0).mid(2));
-    QTemporaryDir dir;
-    if (!dir.isValid()) raiseOlap(context);
-    const QString path = dir.filePath(QStringLiteral("definition.cub"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
+    // The definition is a cube file without facts, read through the cube file's own reader. It is
+    // sent once: a cube opened before is read from the copy this account kept of it.
+    const PgResult stored = pg->exec("SELECT tableoid::int8, octet_length(definition), current_database() FROM " + definitionTable, context);
+    if (stored.rows() != 1 || stored.isNull(0, 1)) raiseOlap(context);
+    const DefinitionKey key{pg->server(), stored.text(0, 2), current.catalog, current.cube, current.id,
+                            current.published.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + current.updated.toString(Qt::ISODateWithMs),
+                            stored.integer(0, 0), stored.integer(0, 1)};
+    std::shared_ptr<CubeData> data;
+    if (const QString path = cachedDefinition(key); !path.isEmpty()) {
+        try {
+            data = std::const_pointer_cast<CubeData>(CubeData::load(path));
+        } catch (const VtError&) {
+            // A copy damaged on this disk: the server's is read below and kept anew.
+        }
     }
-    auto data = std::const_pointer_cast<CubeData>(CubeData::load(path));
+    if (!data) {
+        const PgResult d = pg->execBinaryAnswer("SELECT definition FROM " + definitionTable, {}, context);
+        if (d.rows() != 1) raiseOlap(context);
+        const QByteArray definition = d.bytes(0, 0);
+        if (definition.size() != key.length) raiseOlap(context);
+        QString path = keepDefinition(key, definition);
+        QTemporaryDir dir;
+        if (path.isEmpty()) {
+            // Nowhere to keep it: read from a file of this opening's own.
+            if (!dir.isValid()) raiseOlap(context);
+            path = dir.filePath(QStringLiteral("definition.cub"));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
+        }
+        data = std::const_pointer_cast<CubeData>(CubeData::load(path));
+    }
     data->info.writeEnabled = current.writeEnabled;
     std::vector<QByteArray> functions;
     for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
@@ -105,13 +125,6 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
         if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
     const std::vector<int> order = factOrder(*data);
     auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order);
-    if (!opened.partitionStarts.empty() && order.size() >= 2) {
-        // The session learns the partitions and their indexes now, once, rather than on the first
-        // reads of each (a plan over them all).
-        pg->exec("EXPLAIN SELECT 1 FROM " + server->table(QStringLiteral("facts")) + " f WHERE f.h" + QByteArray::number(order[0]) +
-                     " >= 0 AND f.h" + QByteArray::number(order[1]) + " >= 0",
-                 context);
-    }
     data->factServer = std::move(server);
     return data;
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -70,6 +71,9 @@ public:
     }
     // How many connections it cut since armed.
     int cuts() const { return cuts_; }
+    // Whether cancel requests are dropped: the server never hears them, as of a server that does
+    // not answer a cancel.
+    void dropCancels(bool drop) { dropCancels_ = drop; }
 
 private:
     void acceptLoop() {
@@ -103,6 +107,9 @@ private:
             if (fds[0].revents) {
                 const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
                 if (n <= 0) break;
+                // A cancel request: its length (16) and code (1234, 5678) open the connection.
+                static constexpr unsigned char kCancel[] = {0, 0, 0, 16, 0x04, 0xd2, 0x16, 0x2e};
+                if (dropCancels_ && !primed && seen.isEmpty() && n >= 8 && std::memcmp(buffer, kCancel, sizeof kCancel) == 0) break;
                 if (state == Answered) {
                     ++cuts_;
                     break;  // the client's next message goes nowhere
@@ -160,6 +167,7 @@ private:
     Cut how_ = Cut::None;
     Cut cutHow_ = Cut::None;  // the relay's own (one connection is cut)
     std::atomic<int> cuts_{0};
+    std::atomic<bool> dropCancels_{false};
 };
 
 }  // namespace vt::olap::testing

@@ -9,6 +9,7 @@
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_cube.h"
+#include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
 
 #include <QElapsedTimer>
@@ -99,6 +100,39 @@ TEST_F(ServerCallsTest, TimeLimitsCancelTheStatementOnTheServerAndGiveUpAConnect
     EXPECT_EQ(e.number, kErrUnreachable);
     EXPECT_EQ(e.description, QStringLiteral("The OLAP server '%1' cannot be reached: timeout expired").arg(away.name()));
     EXPECT_LT(clock.elapsed(), 10000);
+}
+
+// A statement stopped by the time limit while its rows are still coming, cancelled on the server
+// or, when the cancel does not reach it, cut off, leaves the connection fit for the next
+// statement, whose answer is its own; the statement does not go on on the server.
+TEST_F(ServerCallsTest, AStatementStoppedWhileItsRowsComeLeavesTheConnectionFitForTheNext) {
+    CutProxy net;
+    auto pg = PgConnection::open(net.server());
+    auto admin = PgConnection::open(testServer());
+    const auto running = [&] {
+        return admin->exec("SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%repeat(''x'', 9000)%' AND state = 'active' AND pid <> pg_backend_pid()",
+                           QStringLiteral("activity"))
+            .integer(0, 0);
+    };
+    for (const bool cancelReachesTheServer : {true, false}) {
+        net.dropCancels(!cancelReachesTheServer);
+        {
+            const PgLimits limits(std::chrono::milliseconds(300), 15);
+            QElapsedTimer clock;
+            clock.start();
+            const ErrorOf e = errorOf([&] {
+                pg->exec("SELECT g, repeat('x', 9000), pg_sleep(0.0005) FROM generate_series(1, 100000) g", QStringLiteral("rows"));
+            });
+            EXPECT_EQ(e.number, kErrTimeout) << cancelReachesTheServer << ": " << e.description.toStdString();
+            EXPECT_LT(clock.elapsed(), 10000);
+        }
+        const PgResult next = pg->exec("SELECT 'after', 42", QStringLiteral("the next statement"));
+        ASSERT_EQ(next.rows(), 1) << cancelReachesTheServer;
+        EXPECT_EQ(next.text(0, 0), QStringLiteral("after"));
+        EXPECT_EQ(next.integer(0, 1), 42);
+        for (int i = 0; i < 250 && running() > 0; ++i) QThread::msleep(20);
+        EXPECT_EQ(running(), 0) << cancelReachesTheServer << ": the stopped statement does not go on on the server";
+    }
 }
 
 // libpq's message comes in lines, a reason and a hint: on one line they stay two sentences.

@@ -15,6 +15,8 @@
 #include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <thread>
 
 using namespace vt;
@@ -424,6 +426,55 @@ TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
     EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "written once";
     // The cell was set to 40 by an increment of 30: twice would read 70.
     EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 40, 1e-9);
+}
+
+// A cube opened before is read from the copy of its definition this account kept: opening it
+// again does not send the definition, and a copy damaged on the disk is not used.
+TEST_F(ServerCubeTest, ACubeOpenedBeforeIsNotSentItsDefinitionAgain) {
+    publishToServer(cubePath, testServer(), catalog, false);
+    // The definitions kept by the tests before this one, which ran in this process.
+    const auto keptDefinitions = [] {
+        QStringList files;
+        for (QDirIterator it(qEnvironmentVariable("VANTREL_HOME") + QStringLiteral("/server-cubes"), {QStringLiteral("*.cub")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << it.next();
+        return files;
+    };
+    const QStringList keptBefore = keptDefinitions();
+    CutProxy net;
+    auto januarySales = [&] {
+        auto cn = std::make_shared<Connection>();
+        cn->Open(QStringLiteral("Location=") + net.server() + QStringLiteral(";Provider=MSOLAP.2;User ID=ann;Initial Catalog=") +
+                 connectionValue(catalog));
+        return valueOn(cn, P::month(0), P::item(0)).toDouble();
+    };
+    const QByteArray definitionSent = "SELECT definition FROM";
+    net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
+    const ErrorOf first = errorOf([&] { januarySales(); });
+    EXPECT_EQ(net.cuts(), 1) << "nothing kept yet: the definition is sent";
+    EXPECT_TRUE(first.description.contains(QStringLiteral("cannot be reached"))) << first.description.toStdString();
+    EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
+
+    net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
+    EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
+    EXPECT_EQ(net.cuts(), 0) << "opened from the kept copy";
+
+    QStringList kept = keptDefinitions();
+    for (const QString& other : keptBefore) kept.removeAll(other);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(kept[0]).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions()) << "the account's own";
+    {
+        QFile damaged(kept[0]);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        ASSERT_EQ(damaged.write(QByteArray(damaged.size(), 'x')), QFileInfo(kept[0]).size());
+    }
+    errorOf([&] { januarySales(); });
+    EXPECT_EQ(net.cuts(), 1) << "the damaged copy is not used: the definition is sent";
+    EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
+    net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
+    EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
+    EXPECT_EQ(net.cuts(), 0) << "kept anew";
 }
 
 // A commit keeps beside each allocation what its cell held before it, so that a reader who opens
