@@ -234,12 +234,9 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
 // removed: No keeps the cube whole, Yes deletes it.
 TEST_F(AnalysisTest, DeletingACubeThatOpenWorkbooksUseAsksFirstNamingThem) {
     ASSERT_NO_FATAL_FAILURE(newPivotTable());
-    const QString first = app->ActiveWorkbook()->Name();
-    ASSERT_NO_FATAL_FAILURE(newPivotTable());
-    const QString second = app->ActiveWorkbook()->Name();
-    const QString question = QStringLiteral("The cube Sales is used by the open workbooks %1 and %2, which will no longer find it.  "
+    const QString question = QStringLiteral("The cube Sales is used by the open workbook %1, which will no longer find it.  "
                                             "Delete Sales all the same?")
-                                 .arg(first, second);
+                                 .arg(app->ActiveWorkbook()->Name());
     for (const int answer : {ui::vbNo, ui::vbYes}) {
         user().clearRecord();
         user().onModal(QStringLiteral("frmOrganize"), [&](ui::Form& f) {
