@@ -12,7 +12,11 @@
 #include "sheet/application.h"
 #include "sheet/commandbars.h"
 #include "sheet/constants.h"
+#include "sheet/prompts.h"
 #include "sheet/workbook.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace vt::vtmain {
 
@@ -28,6 +32,44 @@ bool preferenceFlag(const QString& name) {
     ignoreErrors([&] { on = v.toBool(); });
     return on;
 }
+
+// Whether the folder is the application folder or one inside it.
+bool inApplicationFolder(const QString& folder) {
+    const QString app = QDir::cleanPath(QFileInfo(parentFolder(shell().storeFile)).absoluteFilePath());
+    const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    return path == app || path.startsWith(app + QLatin1Char('/'));
+}
+
+// While it lives, the Save As dialog of a workbook that belongs to no application (never saved,
+// saved elsewhere, or read from a text file) offers the application folder, so that the workbook
+// lands where the application's Open finds it.
+class OfferApplicationFolder : public sheet::Prompts {
+public:
+    OfferApplicationFolder(const sheet::ApplicationRef& app, const sheet::WorkbookRef& workbook) : app_(app), inner_(app->prompts()) {
+        if (!inner_ || (!workbook->Path().isEmpty() && inApplicationFolder(workbook->Path()))) return;
+        name_ = QFileInfo(workbook->Name()).completeBaseName() + QStringLiteral(".xls");
+        app_->setPrompts(this);
+    }
+    ~OfferApplicationFolder() override {
+        if (app_->prompts() == this) app_->setPrompts(inner_);
+    }
+    OfferApplicationFolder(const OfferApplicationFolder&) = delete;
+    OfferApplicationFolder& operator=(const OfferApplicationFolder&) = delete;
+
+    int messageBox(const QString& prompt, int buttons, const QString& title) override { return inner_->messageBox(prompt, buttons, title); }
+    QString saveAsFileName(const QString& initialName, const QString& title) override {
+        return inner_->saveAsFileName(joinPath(parentFolder(shell().storeFile), name_), title);
+    }
+    QString openFileName(const QString& title, FileKind kind) override { return inner_->openFileName(title, kind); }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override {
+        return inner_->inputBox(prompt, title, defaultText);
+    }
+
+private:
+    sheet::ApplicationRef app_;
+    sheet::Prompts* inner_;
+    QString name_;
+};
 
 }  // namespace
 
@@ -55,6 +97,7 @@ void Menus::xlSave_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault) {
              IgnoreEvents ignoring;
              // With no workbook open there is nothing to save: the spreadsheet's own command decides.
              if (!xlApp->ActiveWorkbook()) return;
+             const OfferApplicationFolder offer(xlApp, xlApp->ActiveWorkbook());
              if (!xlApp->ActiveWorkbook()->Path().isEmpty()) {
                  xlApp->ActiveWorkbook()->Save();
                  writeToStore(xlApp->ActiveWorkbook());
@@ -70,6 +113,7 @@ void Menus::xlSaveAs_Click(const sheet::ControlRef& Ctrl, bool& CancelDefault) {
          [&] {
              IgnoreEvents ignoring;
              if (!xlApp->ActiveWorkbook()) return;
+             const OfferApplicationFolder offer(xlApp, xlApp->ActiveWorkbook());
              if (xlApp->Dialogs(sheet::xlDialogSaveAs)->Show()) writeToStore(xlApp->ActiveWorkbook());
              CancelDefault = true;
          });

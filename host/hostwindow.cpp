@@ -121,10 +121,14 @@ HostWindow::HostWindow(ApplicationRef app, QWidget* parent)
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("refreshTimer"));
     timer_->setInterval(250);
-    // Not in the middle of an operation that waits on a server: the tick is skipped, and the status
-    // bar and the cursor follow the code that sets them (showStatus).
+    // In the middle of an operation that waits on a server the tick only shows the status (what the
+    // program waits for); the status bar and the cursor also follow the code that sets them
+    // (showStatus).
     connect(timer_, &QTimer::timeout, this, [this] {
-        if (!eventsTurnInAWait()) refresh();
+        if (eventsTurnInAWait())
+            showStatus();
+        else
+            refresh();
     });
     app_->setStatusWatcher([this] { showStatus(); });
     resize(1000, 680);

@@ -1,12 +1,12 @@
 #include "model/cube_import.h"
 
 #include "common/global.h"
-#include "common/registry.h"
 #include "common/wait_cursor.h"
 #include "model/frm_load_cube.h"
 #include "model/frm_select_cube.h"
 #include "model/load_progress.h"
 #include "model/model_private.h"
+#include "model/recent_servers.h"
 #include "olap/k_command.h"
 #include "olap/k_session.h"
 #include "runtime/paths.h"
@@ -17,8 +17,6 @@ namespace vt::model {
 
 namespace {
 
-const QString kServersKey = QStringLiteral("Software\\Vantrel\\Quillfold\\Servers");
-
 struct ImportState {
     olap::KConnectionRef connection;
     bool connected = false;
@@ -27,16 +25,6 @@ struct ImportState {
 ImportState& state() { return deliverable().singleton<ImportState>(); }
 
 TrapSite site() { return {deliverable(), "modCreateCube.bas"}; }
-
-int storedServerCount() {
-    Variant v;
-    if (common::fReadValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("numServers"), QStringLiteral("S"),
-                           Variant(QString()), v) != 0)
-        return 0;
-    bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
-}
 
 // The hourglass and the progress window of one import, put away however it ends.
 class ImportWindow {
@@ -54,39 +42,6 @@ public:
 olap::KConnectionRef& importConnection() { return state().connection; }
 
 QString createValidName(const QString& aName) { return aName == QLatin1String("(All)") ? QStringLiteral("All") : aName; }
-
-QStringList recentServers() {
-    QStringList out;
-    const int n = storedServerCount();
-    for (int i = 1; i <= n; ++i) {
-        Variant v;
-        if (common::fReadValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("server%1").arg(i), QStringLiteral("S"),
-                               Variant(QString()), v) == 0)
-            out << v.toString();
-        else
-            out << QString();
-    }
-    return out;
-}
-
-void rememberServer(const QString& server) {
-    QStringList list = recentServers();
-    list << server;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].isEmpty()) continue;
-        for (int j = i + 1; j < list.size(); ++j)
-            if (list[j] == list[i]) {
-                list[i].clear();
-                break;
-            }
-    }
-    list.removeAll(QString());
-    common::fWriteValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("numServers"), QStringLiteral("S"),
-                        Variant(QString::number(list.size())));
-    for (int i = 0; i < list.size(); ++i)
-        common::fWriteValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("server%1").arg(i + 1), QStringLiteral("S"),
-                            Variant(list[i]));
-}
 
 void loginToCube(const CubeRef& pCube, const QString& server, const QString& provider, bool showDialog) {
     trap(site(), "Public Sub loginToCube(pCube As Cube, server As String, provider As String, showDialog As Boolean)", [&] {

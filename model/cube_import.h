@@ -1,7 +1,6 @@
 #pragma once
-// Building a cube model from a cube of an OLAP server or a local cube file (Cube::loadFromCube),
-// and the recently used servers it keeps in the registry (HKCU "Software\Vantrel\Quillfold\Servers":
-// "numServers" and "server1" ... "serverN", texts).
+// Building a cube model from a cube of an OLAP server or a local cube file (Cube::loadFromCube);
+// the server it reaches is remembered among the recent servers (recent_servers.h).
 //
 // The import reads the cube through the OLAP store library and adds a Dimension, Hierarchy, level
 // and Member for every dimension, hierarchy, level and member it finds; member properties, measure
@@ -18,12 +17,6 @@ namespace vt::model {
 
 // The connection of the import in progress (nothing between imports).
 olap::KConnectionRef& importConnection();
-
-// The recent servers as stored: values 1 to numServers, empty for a missing one.
-QStringList recentServers();
-// Moves `server` to the end of the list (each text kept once, its last occurrence, case mattering)
-// and writes the list back; values numbered above the new count are left as they were.
-void rememberServer(const QString& server);
 
 // Records the server, connects importConnection to it or opens the cube file it names, and with
 // showDialog shows frmSelectCube for pCube. A failure is told in a message and nothing else happens.

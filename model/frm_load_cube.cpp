@@ -1,6 +1,7 @@
 #include "model/frm_load_cube.h"
 
 #include "model/cube_import.h"
+#include "model/recent_servers.h"
 #include "model/model_library.h"
 #include "runtime/trap.h"
 

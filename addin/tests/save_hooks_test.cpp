@@ -5,6 +5,7 @@
 #include "addin/tests/shell_fixture.h"
 #include "appstore/application_store.h"
 #include "common/registry.h"
+#include "runtime/paths.h"
 #include "runtime/tempfiles.h"
 #include "sheet/commandbars.h"
 #include "sheet/ui/user_prompts.h"
@@ -86,6 +87,42 @@ TEST_F(SaveHooksTest, SaveOfANewWorkbookAsksForItsNameAndFilesItOnlyWhenSaved) {
     ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
     EXPECT_EQ(pointer("Pivot", 5), folder + "/Pivot.xls\r\n");
     EXPECT_EQ(user().prompts(ui::PromptKind::SaveFile).size(), 4);
+}
+
+// A workbook that belongs to no application (read from a text file, saved in another folder, or
+// never saved) is offered the application folder under its own name; one saved there keeps it.
+TEST_F(SaveHooksTest, SaveAsOffersTheApplicationFolderToAWorkbookOfNoApplication) {
+    connect();
+    host::testing::WindowUser& person = atWindow();
+    const QString application = parentFolder(shell().storeFile);
+    {
+        QFile csv(folder + "/rentals.csv");
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("Station,Rentals\r\nQuay,12\r\n");
+    }
+    user().answerFile(folder + "/rentals.csv");
+    ASSERT_TRUE(person.clickMenu({"File", "Open..."}));
+    ASSERT_EQ(app->ActiveWorkbook()->Name(), QStringLiteral("rentals.csv"));
+    const QString saved = application + "/rentals.xls";
+    user().answerFile(saved);
+    ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(app->ActiveWorkbook()->FullName(), QFileInfo(saved).absoluteFilePath());
+
+    workbookWithSheet("Vantrel Pivot")->SaveAs(folder + "/Elsewhere.xls");
+    user().cancelDialog();
+    ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
+    const QString fresh = workbookWithSheet("Data Entry Details")->Name();
+    user().cancelDialog();
+    ASSERT_TRUE(person.clickMenu({"File", "Save"}));
+    // Back in the workbook saved in the application folder: its own name is offered again.
+    app->Workbooks()->Item(QStringLiteral("rentals.xls"))->Activate();
+    user().cancelDialog();
+    ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
+
+    QStringList offered;
+    for (const ui::Prompt& p : user().prompts(ui::PromptKind::SaveFile)) offered << p.fileName;
+    EXPECT_EQ(offered, QStringList({saved, application + "/Elsewhere.xls", application + "/" + fresh + ".xls", "rentals.xls"}));
 }
 
 TEST_F(SaveHooksTest, AHostWithOtherMenuCaptionsKeepsItsOwnSave) {

@@ -60,6 +60,26 @@ bool VmAppOrganizerCtrl::fileOK(const QString& aName, const QStringList& targets
     });
 }
 
+QStringList VmAppOrganizerCtrl::cubesKeptForOpenWorkbooks(const QString& appDir) {
+    // Asked for every checked cube before anything is removed.
+    QStringList kept;
+    for (const auto& [t, n] : checkedNames()) {
+        if (t != kCubes) continue;
+        const QStringList users = openWorkbooksUsingCube(storePath_, n, appDir + n + QStringLiteral(".CUB"));
+        if (users.isEmpty()) continue;
+        QString named = users.last();
+        if (users.size() > 1) named = QStringList(users.mid(0, users.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
+        common::mouseNormal(deliverable());
+        const int answer = MsgBox(QStringLiteral("The cube ") + n + QStringLiteral(" is used by the open ") +
+                                      (users.size() == 1 ? QStringLiteral("workbook ") : QStringLiteral("workbooks ")) + named +
+                                      QStringLiteral(", which will no longer find it.  Delete ") + n + QStringLiteral(" all the same?"),
+                                  kConfirm, QStringLiteral("Warning"));
+        common::mouseWait(deliverable());
+        if (answer != vbYes) kept << n;
+    }
+    return kept;
+}
+
 void VmAppOrganizerCtrl::deleteSelected() {
     trap(site(this), "Public Sub deleteSelected()", [&] {
         if (MsgBox(QStringLiteral("Really delete the selected items?"), kConfirm, QStringLiteral("Warning")) != vbYes) return;
@@ -67,7 +87,9 @@ void VmAppOrganizerCtrl::deleteSelected() {
         common::mouseWait(deliverable());
         const QString appDir = applicationDirectory();
         const QString caption = selectedCaption();
+        const QStringList kept = cubesKeptForOpenWorkbooks(appDir);
         for (const auto& [t, n] : checkedNames()) {
+            if (t == kCubes && kept.contains(n)) continue;
             if (t == kCubes) {
                 // Both files go, or neither: a file this program or another process holds (a
                 // database another process has locked or open) keeps the cube whole.

@@ -38,6 +38,9 @@ inline constexpr int kInform = ui::vbOKOnly + ui::vbInformation + kFront;
 QString applicationDirectory();
 // The folder of a path, ending with the separator ("" for a bare name).
 QString folderOf(const QString& path);
+// The names of the open workbooks that use a cube of the store: a pivot table reading its local
+// cube file `cubPath`, or a data entry workbook made on it.
+QStringList openWorkbooksUsingCube(const QString& storePath, const QString& cubeName, const QString& cubPath);
 // The first line of a text file ("" when it has none); raises when it cannot be read.
 QString firstLine(const QString& path);
 // A text file of one line (CR LF), replacing what the file held.

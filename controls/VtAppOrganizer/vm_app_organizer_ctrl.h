@@ -84,6 +84,8 @@ private:
     void copyFile(const QString& source, const QString& target);
     // The rule a new name must pass; `targets` are the files a duplicate under that name would write.
     bool fileOK(const QString& aName, const QStringList& targets = {});
+    // The checked cubes that open workbooks use and the person chose to keep.
+    QStringList cubesKeptForOpenWorkbooks(const QString& appDir);
     // Restore of one manifest pair, whole or not at all: "" when it was restored or the person kept
     // the item, else the line that says why nothing of it was restored.
     QString restoreItem(int type, const QString& fileName, const QString& appDir, const QString& tempDir, bool& ask);

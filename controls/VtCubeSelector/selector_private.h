@@ -15,10 +15,6 @@ inline constexpr const char* kModule = "VmCubeSelectorCtrl";
 // The separator of path parts.
 inline const QString kPathSeparator = QStringLiteral("/");
 
-// The registry keys of the recent servers.
-inline const QString kServersKey = QStringLiteral("Software\\Vantrel\\Quillfold\\Servers");
-inline const QString kServerDefaultsKey = QStringLiteral("Software\\Vantrel\\Quillfold\\Defaults");
-
 // The picture beside the personal list and the local lists (32 x 48 pixels).
 QImage cubePicture();
 

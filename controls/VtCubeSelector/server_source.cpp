@@ -1,10 +1,9 @@
 // The server source (tab 3): the providers of the OLAP store library, the recent servers from the
 // registry, Connect, and the catalogs and cubes of the connected server.
 
-#include "common/registry.h"
 #include "controls/VtCubeSelector/selector_private.h"
 #include "controls/VtCubeSelector/vm_cube_selector_ctrl.h"
-#include "model/cube_import.h"
+#include "model/recent_servers.h"
 #include "ui/controls/basic.h"
 #include "ui/controls/lists.h"
 #include "ui/msgbox.h"
@@ -46,27 +45,10 @@ void VmCubeSelectorCtrl::fillServer() {
     if (cmbProvider->listCount() > 0) cmbProvider->setListIndex(chosen);
 
     // The recent servers, with the one used last chosen (else the last one listed).
-    Variant value;
-    int32_t count = 0;
-    if (common::fReadValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("numServers"), QStringLiteral("S"),
-                           Variant(QStringLiteral("0")), value) == 0)
-        count = value.toInt32();
-    Variant lastServer;
-    common::fReadValue(QStringLiteral("HKCU"), kServerDefaultsKey, QStringLiteral("lastServer"), QStringLiteral("S"),
-                       Variant(QString()), lastServer);
+    const model::RecentServers recent = model::recentServerChoice();
     cmbServer->clear();
-    int remembered = -1;
-    for (int32_t i = 1; i <= count; ++i) {
-        Variant server;
-        common::fReadValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("server%1").arg(i), QStringLiteral("S"),
-                           Variant(QString()), server);
-        cmbServer->addItem(server.toString());
-        if (server.toString() == lastServer.toString()) remembered = cmbServer->listCount() - 1;
-    }
-    if (remembered >= 0)
-        cmbServer->setListIndex(remembered);
-    else if (cmbServer->listCount() > 0)
-        cmbServer->setListIndex(cmbServer->listCount() - 1);
+    for (const QString& server : recent.servers) cmbServer->addItem(server);
+    if (recent.proposed >= 0) cmbServer->setListIndex(recent.proposed);
 
     // The catalog and cube lists still hold what the last Connect put there.
     catalogName_ = cmbCatalog->text();

@@ -2,17 +2,19 @@
 // (tab 3). Next loads a store cube in full, makes sure its local cube file and fact database are
 // there (building them with the cube builder when they are not) and refuses a cube file that
 // another process holds open; a server cube must have one hierarchy per dimension and be write
-// enabled.
+// enabled, and the person must be let write back to it.
 
 #include "appstore/application_store.h"
 #include "common/global.h"
-#include "common/registry.h"
 #include "controls/VtDataEntry/data_entry_private.h"
 #include "controls/VtDataEntry/vm_data_entry_ctrl.h"
 #include "controls/VtStoreLoad/file_type.h"
 #include "cubebuild/cub_file.h"
-#include "model/cube_import.h"
 #include "model/dimension.h"
+#include "model/recent_servers.h"
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
+#include "olap/server_cube.h"
 #include "runtime/files.h"
 #include "runtime/heldfiles.h"
 #include "runtime/paths.h"
@@ -79,27 +81,10 @@ void VmDataEntryCtrl::tabCube_Click(int16_t PreviousTab) {
         }
         if (cmbProvider->listCount() > 0) cmbProvider->setListIndex(preferred);
 
-        Variant value;
-        int32_t count = 0;
-        if (common::fReadValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("numServers"), QStringLiteral("S"),
-                               Variant(QStringLiteral("0")), value) == 0)
-            count = value.toInt32();
-        Variant lastServer;
-        common::fReadValue(QStringLiteral("HKCU"), kServerDefaultsKey, QStringLiteral("lastServer"), QStringLiteral("S"),
-                           Variant(QString()), lastServer);
+        const model::RecentServers recent = model::recentServerChoice();
         cmbServer->clear();
-        int found = -1;
-        for (int32_t n = 1; n <= count; ++n) {
-            Variant server;
-            common::fReadValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("server%1").arg(n), QStringLiteral("S"),
-                               Variant(QString()), server);
-            cmbServer->addItem(server.toString());
-            if (server.toString() == lastServer.toString()) found = n - 1;
-        }
-        if (found >= 0)
-            cmbServer->setListIndex(found);
-        else if (cmbServer->listCount() > 0)
-            cmbServer->setListIndex(cmbServer->listCount() - 1);
+        for (const QString& server : recent.servers) cmbServer->addItem(server);
+        if (recent.proposed >= 0) cmbServer->setListIndex(recent.proposed);
         cmbCatalog->clear();
         cmbCube->clear();
     });
@@ -202,16 +187,24 @@ void VmDataEntryCtrl::postProcessServerCube() {
             stayOnStep_ = true;
             return;
         }
+        // A person the server does not let write back is told so now, with whom to ask, before
+        // choosing any member.
+        if (const olap::ServerCube* server = olap::serverCubeOf(theSession_->core()->data())) {
+            const QString refused = server->writeRefusal();
+            if (!refused.isEmpty()) {
+                MsgBox(refused, kRefusal, QStringLiteral("Error"));
+                stayOnStep_ = true;
+                return;
+            }
+        }
     } else {
         MsgBox(QStringLiteral("Please select a cube"), kPlain, QStringLiteral("Error"));
         stayOnStep_ = true;
     }
     // The remembered servers: the whole list as it stands.
-    common::fWriteValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("numServers"), QStringLiteral("S"),
-                        Variant(QString::number(cmbServer->listCount())));
-    for (int i = 0; i < cmbServer->listCount(); ++i)
-        common::fWriteValue(QStringLiteral("HKCU"), kServersKey, QStringLiteral("server%1").arg(i + 1), QStringLiteral("S"),
-                            Variant(cmbServer->list(i)));
+    QStringList servers;
+    for (int i = 0; i < cmbServer->listCount(); ++i) servers << cmbServer->list(i);
+    model::storeServers(servers);
 }
 
 void VmDataEntryCtrl::postProcessStoreCube() {

@@ -12,8 +12,6 @@ inline TrapSite site(ClosableOwner* owner) { return TrapSite{deliverable(), "VmD
 
 inline const QString kDefaultsKey = QStringLiteral("Software\\Vantrel\\Defaults");
 inline const QString kPreferencesKey = QStringLiteral("Software\\Vantrel\\Preferences");
-inline const QString kServersKey = QStringLiteral("Software\\Vantrel\\Quillfold\\Servers");
-inline const QString kServerDefaultsKey = QStringLiteral("Software\\Vantrel\\Quillfold\\Defaults");
 inline const QString kShowWelcomeValue = QStringLiteral("ShowDataEntryWizardStep1");
 
 // Message box styles: system-modal and brought to the foreground, with or without an icon.

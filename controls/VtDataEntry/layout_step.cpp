@@ -152,6 +152,17 @@ void VmDataEntryCtrl::move(ListView* theList, bool moveUp) {
     });
 }
 
+void VmDataEntryCtrl::newBackgroundCommand() {
+    theCommand_ = std::make_shared<olap::KCommand>();
+    theCommand_->setSession(theSession_);
+    for (int axis : {2, 1}) {
+        QStringList names;
+        const auto& dims = theCommand_->axes().item(axis)->dimensions();
+        for (int i = 0; i < dims.count(); ++i) names << dims.item(i)->uniqueName();
+        for (const QString& name : names) theCommand_->moveDimension(name, 0, 0, nullptr);
+    }
+}
+
 void VmDataEntryCtrl::postProcessStep3() {
     trap(site(this), "Private Sub postProcessStep3()", [&] {
         if (lstRows->listItems().count() == 0) {
@@ -169,14 +180,7 @@ void VmDataEntryCtrl::postProcessStep3() {
         sliceDims_ = choicesOf(lstSlice);
         stayOnStep_ = false;
         if (!sharedFlags().serverCube) return;
-        theCommand_ = std::make_shared<olap::KCommand>();
-        theCommand_->setSession(theSession_);
-        for (int axis : {2, 1}) {
-            QStringList names;
-            const auto& dims = theCommand_->axes().item(axis)->dimensions();
-            for (int i = 0; i < dims.count(); ++i) names << dims.item(i)->uniqueName();
-            for (const QString& name : names) theCommand_->moveDimension(name, 0, 0, nullptr);
-        }
+        newBackgroundCommand();
         for (int i = static_cast<int>(rowDims_->size()); i >= 1; --i)
             theCommand_->moveDimension(olap::bracketName((*rowDims_)[i - 1].name), 2, 0, nullptr);
         for (int i = static_cast<int>(colDims_->size()); i >= 1; --i)

@@ -55,6 +55,8 @@ class UpDown;
 
 namespace vt::dataentry {
 
+struct EntrySheets;
+
 // A chosen member: a member of the cube model (store cube) or of the OLAP store library (server
 // cube).
 struct ChosenMember {
@@ -184,6 +186,8 @@ private:
     // ----- layout step (layout_step.cpp)
     void setupStep3();
     void postProcessStep3();
+    // theCommand_ anew on theSession_, every dimension on the background axis.
+    void newBackgroundCommand();
     void insert(ui::ListView* theList, const QString& theDim);
     void move(ui::ListView* theList, bool moveUp);
     void listMouseDown(ui::ListView* list, int source, float x, float y);
@@ -204,6 +208,10 @@ private:
     void saveDataEntryDetails(const sheet::WorkbookRef& dataEntryBook);
     bool createDataEntrySheet();
     bool selectionFits();
+    bool openLayoutSession();
+    void prepareLayoutQuery();
+    void writeGrid(const EntrySheets& sheets);
+    void saveLayoutQuery(const sheet::WorksheetRef& details);
 
     static constexpr int kPages = 7;
 

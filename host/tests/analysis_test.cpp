@@ -5,6 +5,7 @@
 #include "addin/frm_briefing_book.h"
 #include "addin/frm_data_entry_sheet.h"
 #include "addin/frm_data_loading_profile.h"
+#include "addin/frm_open.h"
 #include "addin/frm_pivot_report.h"
 #include "addin/shell_context.h"
 #include "appstore/application_store.h"
@@ -229,6 +230,34 @@ TEST_F(AnalysisTest, PivotTableMembersDrillInTheSheet) {
 // it stands at above the table, "(All)" at first (every product counts), and a drop-down list at
 // that cell to choose another member, whose figures the table then shows. A dimension left out of
 // the table counts whole as well.
+// Organize > Delete of a cube that open workbooks use asks first, naming them, before anything is
+// removed: No keeps the cube whole, Yes deletes it.
+TEST_F(AnalysisTest, DeletingACubeThatOpenWorkbooksUseAsksFirstNamingThem) {
+    ASSERT_NO_FATAL_FAILURE(newPivotTable());
+    const QString question = QStringLiteral("The cube Sales is used by the open workbook %1, which will no longer find it.  "
+                                            "Delete Sales all the same?")
+                                 .arg(app->ActiveWorkbook()->Name());
+    for (const int answer : {ui::vbNo, ui::vbYes}) {
+        user().clearRecord();
+        user().onModal(QStringLiteral("frmOrganize"), [&](ui::Form& f) {
+            Simulator organizer(f);
+            organizer.tickNode(QStringLiteral("trvTypes"), QStringLiteral("K%1").arg(vtmain::FTYPE_MODELS));
+            user().answerMsgBox(ui::vbYes);
+            user().answerMsgBox(answer);
+            organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("DELETE"));
+            organizer.click(QStringLiteral("butClose"));
+        });
+        ASSERT_TRUE(clickMenu({"Va&ntrel", "Organi&ze"}));
+        QStringList asked;
+        for (const ui::Prompt& p : user().prompts(ui::PromptKind::MessageBox)) asked << p.text;
+        EXPECT_EQ(asked, QStringList({QStringLiteral("Really delete the selected items?"), question})) << answer;
+        const bool kept = answer == ui::vbNo;
+        EXPECT_EQ(QFileInfo::exists(applicationFile(QStringLiteral("Sales.CUB"))), kept) << answer;
+        EXPECT_EQ(QFileInfo::exists(applicationFile(QStringLiteral("Sales.VTF"))), kept) << answer;
+        EXPECT_EQ(!applicationStore().findItem(storeFile(), QStringLiteral("Sales"), vtmain::FTYPE_MODELS).isEmpty(), kept) << answer;
+    }
+}
+
 TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses) {
     newPivotTable();
     const sheet::WorksheetRef ws = activeWorksheet();

@@ -342,9 +342,11 @@ TEST_F(CubeFilesTest, ACubeTheProgramsDataEntryWorkbookHoldsIsKeptWholeAndTheMes
               QStringList{QStringLiteral("Restore: Sales was not restored: ") + holds + QStringLiteral(" has ") +
                           applicationFile(QStringLiteral("Sales.CUB")) + QStringLiteral(" open.  Closing that workbook frees it.")});
     EXPECT_EQ(salesAsItIs(), current);
-    // Delete and Open Cube name the workbook too.
+    // Delete, once the person said Yes to deleting a cube the workbook uses, and Open Cube name the
+    // workbook too.
     organize([&](Simulator& organizer) {
         organizer.tickNode(QStringLiteral("trvTypes"), kCubes);
+        user().answerMsgBox(ui::vbYes);
         user().answerMsgBox(ui::vbYes);
         user().answerMsgBox(ui::vbOK);
         organizer.clickToolButton(QStringLiteral("Toolbar1"), QStringLiteral("DELETE"));

@@ -8,6 +8,8 @@
 #include "addin/shell_context.h"
 #include "host/sheetview.h"
 #include "olap/ado_connection.h"
+#include "olap/pg_connection.h"
+#include "olap/server_catalog.h"
 #include "olap/testing/fact_fixture.h"
 #include "olap/testing/pg_test_server.h"
 #include "host/testing/running_program.h"
@@ -22,6 +24,7 @@
 #include "ui/testing/wait_watch.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
@@ -210,9 +213,46 @@ TEST_F(ServerCubesTest, AServerTypedInOneWizardIsOfferedInTheOther) {
     }
 }
 
+// A person the administrator let read the catalog but not write back is told so at the data entry
+// wizard's cube step, with whom to ask, before choosing any member; Finish there makes no workbook.
+TEST_F(ServerCubesTest, TheDataEntryWizardTellsAReaderAtTheCubeStepAndMakesNoWorkbook) {
+    publish({QStringLiteral("--write-enabled")});
+    const QString server = olap::testing::testServer();
+    olap::grantCatalogRight(server, catalog, olap::testing::readerRole(), olap::CatalogRight::Read);
+    const QString administrator =
+        olap::PgConnection::open(server)->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    const int workbooks = app->Workbooks()->Count();
+    olap::testing::AsRole reader(olap::testing::readerRole());
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Entry Worksheet"}));
+    auto& form = addinForm<vtmain::frmDataEntrySheet>();
+    Simulator wizard(form);
+    wizard.click(QStringLiteral("butNext"));
+    wizard.switchTab(QStringLiteral("tabCube"), 3);
+    wizard.retype(QStringLiteral("cmbServer"), server);
+    wizard.click(QStringLiteral("butConnect"));
+    wizard.pick(QStringLiteral("cmbCatalog"), catalog);
+    wizard.pick(QStringLiteral("cmbCube"), QStringLiteral("Sales"));
+    const QString cubeStep = form.caption();
+    const QString refusal = QStringLiteral("You may not write back to the cubes of the catalog '%1' on the OLAP server '%2'. Ask %3, the "
+                                           "administrator of the OLAP server, to give you writing access.")
+                                .arg(catalog, server, administrator);
+    for (const char* button : {"butNext", "butFinish"}) {
+        user().clearRecord();
+        user().answerMsgBox(ui::vbOK);
+        wizard.click(QString::fromLatin1(button));
+        QStringList told;
+        for (const ui::Prompt& p : user().prompts(ui::PromptKind::MessageBox)) told << p.text;
+        EXPECT_EQ(told, QStringList{refusal}) << button;
+        EXPECT_EQ(form.caption(), cubeStep) << button << ": the wizard stays at the cube step";
+        EXPECT_EQ(app->Workbooks()->Count(), workbooks) << button << ": no workbook was made";
+    }
+    wizard.click(QStringLiteral("butCancel"));
+}
+
 // The server is slow to answer (a lock held on the cube's tables) while a pivot table is refreshed:
-// the window repaints, the wait window names what the program waits for, and Cancel stops the read
-// on the server and leaves the table as it was; a session the server ends is said.
+// the window repaints, the wait window and the status bar name what the program waits for, and
+// Cancel stops the read on the server and leaves the table as it was, the status bar saying that
+// its figures are from before; a session the server ends is said.
 TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancelled) {
     publish();
     ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
@@ -244,13 +284,17 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     ASSERT_TRUE(entry);
     olap::testing::CubeLock lock(olap::testing::testServer(), *entry);
     ui::testing::PaintCount cells(host->grid()->viewport());
-    int serverWaiting = 0;
+    int serverWaiting = 0, beats = 0;
+    QString statusWhileWaiting;
     ui::testing::WaitWatch watch;
     watch.whileShown = [&](ui::testing::WaitWatch& w) {
         if (cells.count() == 0) {
             host->grid()->viewport()->update();
             return;
         }
+        // The status bar follows within a tick of the window's timer.
+        statusWhileWaiting = host->statusText()->text();
+        if (!statusWhileWaiting.contains(QStringLiteral("Reading the cells of cube Sales")) && ++beats < 250) return;
         serverWaiting = lock.waiting();
         w.cancel();
     };
@@ -259,8 +303,12 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     EXPECT_TRUE(watch.cancelled()) << "the wait window did not show, or the window did not repaint";
     EXPECT_GT(serverWaiting, 0) << "the window repainted while the server held the read";
     EXPECT_TRUE(watch.text().contains(QStringLiteral("Reading the cells of cube Sales"))) << watch.text().toStdString();
+    EXPECT_TRUE(statusWhileWaiting.contains(QStringLiteral("Reading the cells of cube Sales"))) << statusWhileWaiting.toStdString();
     EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_EQ(shown(), before) << "the table as it was";
+    const QString fromBefore =
+        QStringLiteral("PivotTable %1 was not refreshed: its figures are from before.").arg(ws->PivotTables()->Item(1)->Name());
+    EXPECT_EQ(host->statusText()->text(), fromBefore);
     for (int i = 0; i < 100 && lock.waiting() > 0; ++i) QThread::msleep(20);
     EXPECT_EQ(lock.waiting(), 0) << "the read was cancelled on the server";
 
@@ -276,6 +324,7 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
                                             .arg(olap::testing::testServer())))
         << told[0].text.toStdString();
     EXPECT_EQ(shown(), before) << "the table as it was";
+    EXPECT_EQ(host->statusText()->text(), fromBefore);
     user().clearRecord();
 
     // Once the server answers again, the table is read anew.
@@ -283,6 +332,7 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_EQ(shown(), before);
+    EXPECT_EQ(host->statusText()->text(), QStringLiteral("Ready"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/registry.h"
 #include "cubebuild/cub_file.h"
 #include "model/cube_import.h"
+#include "model/recent_servers.h"
 #include "model/frm_load_cube.h"
 #include "model/frm_select_cube.h"
 #include "model/testing/model_fixture.h"

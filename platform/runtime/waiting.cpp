@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -109,6 +110,9 @@ void releaseWhenOver() {
 }
 
 // While one lives, the thread's events turn in a wait.
+// What the waits of this thread whose display turns its events wait for, the innermost last.
+thread_local QStringList t_waitingFor;
+
 struct Turning {
     Turning() {
         ++t_turning;
@@ -127,6 +131,8 @@ struct Turning {
 void setWaitDisplay(WaitDisplay* display) { t_display = display; }
 
 bool eventsTurnInAWait() { return t_turning > 0; }
+
+QString waitingFor() { return t_waitingFor.isEmpty() ? QString() : t_waitingFor.last(); }
 
 EventDelivery::EventDelivery() { ++t_delivering; }
 EventDelivery::~EventDelivery() {
@@ -203,6 +209,12 @@ WaitEnd waitOutside(const OutsideWork& work) {
     if (display && !done()) {
         Timer::HoldTicks held;
         const Turning turning;
+        struct Said {
+            explicit Said(const QString& what) { t_waitingFor << what; }
+            ~Said() { t_waitingFor.removeLast(); }
+            Said(const Said&) = delete;
+            Said& operator=(const Said&) = delete;
+        } said(work.what);
         display->wait(work.what, finished, [&] {
             if (cancelStarted || done()) return;
             personCancelled = true;

@@ -61,6 +61,9 @@ private:
 // Whether the calling thread waits on something outside with its events turning (its wait display
 // runs): what an event started now would run in the middle of the operation that waits.
 bool eventsTurnInAWait();
+// What the calling thread waits for while its events turn (the innermost wait's `what`), for a
+// status bar to say; empty when it waits for nothing.
+QString waitingFor();
 // Runs `call` now; or, while the calling thread waits with its events turning, once the operation
 // that waits is over: the wait, and the delivery of the event the wait came in (a click whose handler
 // goes on to show a message after the wait); then from the thread's event loop, the calls held

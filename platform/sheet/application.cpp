@@ -1,5 +1,6 @@
 #include "sheet/application.h"
 
+#include "runtime/waiting.h"
 #include "runtime/watcher.h"
 #include "sheet/commandbars.h"
 #include "sheet/formula.h"
@@ -158,7 +159,12 @@ void Application::setStatusBar(const Variant& v) {
     if (statusWatcher_) statusWatcher_();
 }
 
-QString Application::statusText() const { return statusBarOwn_ ? hostStatusText() : statusBar_; }
+QString Application::statusText() const {
+    if (!statusBarOwn_) return statusBar_;
+    // While the program waits on a server, what it waits for; never "Ready".
+    const QString waiting = waitingFor();
+    return waiting.isEmpty() ? hostStatusText() : waiting;
+}
 
 void Application::setCalculation(int mode) {
     if (mode != xlCalculationAutomatic && mode != xlCalculationManual && mode != xlCalculationSemiautomatic)

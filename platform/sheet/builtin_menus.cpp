@@ -40,15 +40,28 @@ std::optional<double> askSize(Application& a, const QString& prompt, const QStri
     return value;
 }
 
+// What the status bar says of a table whose refresh was cancelled or failed.
+QString notRefreshedNote(const PivotTable& table) {
+    return QStringLiteral("PivotTable %1 was not refreshed: its figures are from before.").arg(table.Name());
+}
+
 // Data > Refresh Data: the PivotTable report that holds the active cell is drawn again from its
-// cube.
+// cube. When the person stops the refresh or it fails, the table keeps its figures and the status
+// bar says that they are from before, until the table is refreshed.
 void refreshPivotTableAtActiveCell(Application& a) {
     const auto ws = std::dynamic_pointer_cast<Worksheet>(a.ActiveSheet());
     if (ws) {
         const auto [row, column] = ws->activeCell();
         for (const PivotTableRef& table : ws->pivotTableList())
             if (table->drawing().area.contains(row, column)) {
-                table->RefreshTable();
+                const QString note = notRefreshedNote(*table);
+                try {
+                    table->RefreshTable();
+                } catch (const VtError&) {
+                    a.setStatusBar(Variant(note));
+                    throw;
+                }
+                if (a.StatusBar().toString() == note) a.setStatusBar(Variant(false));
                 return;
             }
     }
