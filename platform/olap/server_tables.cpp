@@ -26,12 +26,13 @@ namespace {
 // cells looks at little of the partition's range index, large enough that a cube has few
 // partitions: each costs a session some catalog work the first time it reads it), at most this many.
 constexpr int kMaxPartitions = 256;
+constexpr int64_t kSmallestPartition = 1 << 16;
 // The facts are spilled into this many buckets by their first two members, and sorted and sent in
 // units of whole buckets of about TableLayout::unitRows facts. A bucket of more than kLargeUnit
 // units' facts (a few members holding most facts) is a unit of its own, sorted in runs of that
 // many units' facts on disk and sent a unit's worth at a time.
 constexpr int kBuckets = 1024;
-constexpr int64_t kLargeUnit = 4;
+constexpr int64_t kLargeUnit = 2;
 // Connections that make tables side by side while publishing, and readers of the cube file.
 constexpr size_t kConnections = 6;
 constexpr int kReaders = 2;
@@ -358,7 +359,11 @@ struct FactPlan {
             }
         }
         unitRows_ = perUnit;
-        const int64_t perPartition = std::max<int64_t>(rowsPerPartition, (facts + kMaxPartitions - 1) / kMaxPartitions);
+        // Fewer facts than the connections' partitions hold are spread over them all, so that they
+        // all send (not below kSmallestPartition facts a partition).
+        const int64_t connections = static_cast<int64_t>(kConnections);
+        const int64_t spread = std::max<int64_t>((facts + connections - 1) / connections, std::min(kSmallestPartition, rowsPerPartition));
+        const int64_t perPartition = std::max<int64_t>(std::min(rowsPerPartition, spread), (facts + kMaxPartitions - 1) / kMaxPartitions);
         partitionStart = {0};
         for (size_t u = 0, p = 0; u < units.size(); ++u) {
             int64_t rows = 0;
@@ -373,7 +378,7 @@ struct FactPlan {
 
 // Step 1: two readers each take every other chunk of the cube file and write its rows to a spill of
 // their own, by bucket; the plan learns how many facts each bucket holds.
-std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, FactPlan& plan, const RecordLayout& layout, int64_t facts,
+std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const std::shared_ptr<const CubeData>& definition, FactPlan& plan, const RecordLayout& layout, int64_t facts,
                                                const PublishProgress& report, const QString& context) {
     std::vector<std::unique_ptr<Spill>> spills;
     std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(plan.buckets, 0));
@@ -381,7 +386,7 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, FactPlan
     std::atomic<int64_t> read{0};
     std::mutex reportMutex;
     auto readPart = [&](int part) {
-        FactChunks chunks(cubeFile, part, kReaders);
+        FactChunks chunks(cubeFile, definition, part, kReaders);
         Spill& spill = *spills[part];
         std::vector<int64_t>& inBucket = counted[part];
         FactChunk current, next;
@@ -565,7 +570,10 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
     for (int h = 0; h < static_cast<int>(cube.hierarchies.size()); ++h) objects.makeHierarchy(pg, h, hierarchyRows(cube, h), context);
 
     CubeTables out;
-    out.facts = FactChunks(cubeFile).total();
+    // The readers of the facts check them against the definition at hand rather than read it again
+    // (the cube outlives them).
+    const std::shared_ptr<const CubeData> definition(std::shared_ptr<const CubeData>(), &cube);
+    out.facts = FactChunks(cubeFile, definition).total();
     const std::vector<int> order = factOrder(cube);
     const MemberKey key(cube, order);
     std::vector<std::vector<int>> chosen;
@@ -575,7 +583,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
 
     FactPlan plan(cube, order);
     const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
-    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, plan, layout, out.facts, report, context);
+    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
     plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
 
     // The partitions and the aggregations are made by connections of their own, side by side (the
