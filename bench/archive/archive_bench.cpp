@@ -14,8 +14,10 @@
 // - beside the load, what making the members alone takes in the same run: for each a new member
 //   with a name and a caption of the archive's lengths, as a load makes them, without reading.
 //
-// Times are the processor time of the process (the kernel's work on the files included), the best
-// of five rounds (two at 1,000,000).
+// Times are the processor time of the process (the kernel's work on the files included). Each
+// round saves, loads, reads raw and writes raw in turns, so that the two sides of a ratio meet the
+// machine in the same state; a ratio is the median of the rounds' ratios (seven rounds, three at
+// 1,000,000), and the times shown are the medians of their rounds too.
 //
 //   archive_bench                          the figures
 //   archive_bench --quick                  12,000, 14,000 and 20,000 members, one round (bench/quick.h)
@@ -50,9 +52,24 @@ constexpr qint64 kBlock = 64 * 1024;
 struct Figures {
     int members = 0;
     qint64 bytes = 0;
-    double save = 1e9, load = 1e9, rawWrite = 1e9, rawSafeWrite = 1e9, rawRead = 1e9, rawReadAll = 1e9, make = 1e9;
+    // One figure per round.
+    std::vector<double> save, load, rawWrite, rawSafeWrite, rawRead, rawReadAll, make;
     double peakLoad = 0, peakSave = 0, held = 0;  // bytes per member
 };
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The median over the rounds of one figure's share of another's, both of the same round.
+double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return median(r);
+}
 
 int failures = 0;
 
@@ -116,7 +133,7 @@ void measureMaking(Figures& f) {
         m->setCaption(name + QStringLiteral(" caption"));
         made.push_back(std::move(m));
     }
-    f.make = std::min(f.make, bench::processSeconds() - start);
+    f.make.push_back(bench::processSeconds() - start);
 }
 
 void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
@@ -125,13 +142,13 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     QFile::remove(archive);
     double start = bench::processSeconds();
     cube->Save(archive, false);
-    f.save = std::min(f.save, bench::processSeconds() - start);
+    f.save.push_back(bench::processSeconds() - start);
     f.bytes = QFileInfo(archive).size();
 
     auto read = std::make_shared<Cube>();
     start = bench::processSeconds();
     read->load(archive, false);
-    f.load = std::min(f.load, bench::processSeconds() - start);
+    f.load.push_back(bench::processSeconds() - start);
     if (read->memberCount() != f.members) {
         ++failures;
         std::printf("the loaded cube has %d members, not %d\n", read->memberCount(), f.members);
@@ -141,10 +158,10 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
 
     start = bench::processSeconds();
     const qint64 got = readRaw(archive);
-    f.rawRead = std::min(f.rawRead, bench::processSeconds() - start);
+    f.rawRead.push_back(bench::processSeconds() - start);
     start = bench::processSeconds();
     const qint64 gotAll = readRawIntoMemory(archive);
-    f.rawReadAll = std::min(f.rawReadAll, bench::processSeconds() - start);
+    f.rawReadAll.push_back(bench::processSeconds() - start);
     if (got != f.bytes || gotAll != f.bytes) {
         ++failures;
         std::printf("read %lld and %lld raw bytes of %lld\n", static_cast<long long>(got), static_cast<long long>(gotAll),
@@ -159,11 +176,11 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     QFile::remove(raw);
     start = bench::processSeconds();
     writeRaw(raw, bytes, false);
-    f.rawWrite = std::min(f.rawWrite, bench::processSeconds() - start);
+    f.rawWrite.push_back(bench::processSeconds() - start);
     QFile::remove(raw);
     start = bench::processSeconds();
     writeRaw(raw, bytes, true);
-    f.rawSafeWrite = std::min(f.rawSafeWrite, bench::processSeconds() - start);
+    f.rawSafeWrite.push_back(bench::processSeconds() - start);
 }
 
 // ----- memory -----
@@ -246,35 +263,38 @@ int main(int argc, char** argv) {
             measurePeak(f, built.cube, folder);
             cubes.push_back(built.cube);
         }
-        for (int round = 0; round < (quick ? 1 : 5); ++round)
+        const int rounds = quick ? 1 : 7, hugeRounds = quick ? 1 : 3;
+        for (int round = 0; round < rounds; ++round)
             for (size_t i = 0; i < all.size(); ++i)
-                if (round < 2 || i + 1 < all.size()) measureTimes(all[i], cubes[i], folder);
+                if (round < hugeRounds || i + 1 < all.size()) measureTimes(all[i], cubes[i], folder);
     }
     QDir(folder).removeRecursively();
 
     for (const Figures& f : all) {
+        const double save = median(f.save), load = median(f.load), rawRead = median(f.rawRead), rawWrite = median(f.rawWrite);
         std::printf("%7d members, %6.1f MB: load %.3f s (%6.1f MB/s), raw read %.4f s (%7.1f MB/s): %.3f times raw "
                     "(goal at least 0.1); raw read into memory %.4f s: %.3f times\n",
-                    f.members, f.bytes / 1e6, f.load, mbPerSecond(f.bytes, f.load), f.rawRead,
-                    mbPerSecond(f.bytes, f.rawRead), f.rawRead / f.load, f.rawReadAll, f.rawReadAll / f.load);
+                    f.members, f.bytes / 1e6, load, mbPerSecond(f.bytes, load), rawRead, mbPerSecond(f.bytes, rawRead),
+                    medianRatio(f.rawRead, f.load), median(f.rawReadAll), medianRatio(f.rawReadAll, f.load));
         std::printf("                           save %.3f s (%6.1f MB/s), raw write %.4f s (%7.1f MB/s): %.3f times raw "
                     "(goal at least 0.1); raw write beside, flushed and renamed %.4f s: %.3f times\n",
-                    f.save, mbPerSecond(f.bytes, f.save), f.rawWrite, mbPerSecond(f.bytes, f.rawWrite),
-                    f.rawWrite / f.save, f.rawSafeWrite, f.rawSafeWrite / f.save);
+                    save, mbPerSecond(f.bytes, save), rawWrite, mbPerSecond(f.bytes, rawWrite), medianRatio(f.rawWrite, f.save),
+                    median(f.rawSafeWrite), medianRatio(f.rawSafeWrite, f.save));
         std::printf("                           making the members alone (a new member, its name and caption): %.3f s, "
                     "%.3f times the raw read\n",
-                    f.make, f.rawRead / f.make);
+                    median(f.make), medianRatio(f.rawRead, f.make));
         std::printf("                           memory per member: %.0f bytes at the peak of a load, %.0f held after "
                     "it, %.0f at the peak of a save (goal at most 400)\n",
                     f.peakLoad, f.held, f.peakSave);
     }
-    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear %.2f)\n", all[0].members,
-                all[1].members, all[1].save / all[0].save, all[1].load / all[0].load, double(all[1].members) / all[0].members);
-    std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear %.2f)\n", all[1].members,
-                all[2].members, all[2].save / all[1].save, all[2].load / all[1].load, double(all[2].members) / all[1].members);
+    for (size_t i = 0; i + 1 < all.size(); ++i)
+        std::printf("growth from %d to %d members: save %.2f times, load %.2f times (linear %.2f)\n", all[i].members,
+                    all[i + 1].members, median(all[i + 1].save) / median(all[i].save), median(all[i + 1].load) / median(all[i].load),
+                    double(all[i + 1].members) / all[i].members);
     bench::Check check;
     for (const Figures& f : all) {
-        for (double seconds : {f.save, f.load, f.rawWrite, f.rawSafeWrite, f.rawRead, f.rawReadAll, f.make}) check.figure("seconds", seconds);
+        for (const std::vector<double>* seconds : {&f.save, &f.load, &f.rawWrite, &f.rawSafeWrite, &f.rawRead, &f.rawReadAll, &f.make})
+            check.figure("seconds", median(*seconds));
         check.figure("bytes of the archive", double(f.bytes));
     }
     return failures == 0 ? check.exitCode() : 1;

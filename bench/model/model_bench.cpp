@@ -6,8 +6,10 @@
 //   same number of full paths folded and inserted into the hash table;
 // - look-ups: every member looked up by its full path through its hierarchy, in a random order,
 //   against the same paths folded and looked up in the hash table (goal: at most 0.95 times its
-//   time), each path a string of its own, as a caller has it; a QHash of the paths as they are
-//   (which finds them only in the case they were written in) is shown beside it;
+//   time), each path a string of its own, as a caller has it; a QHash keyed the same way (the paths
+//   case-folded) is measured too, and the goal is taken against the faster of the two tables; a
+//   QHash of the paths as they are (which finds them only in the case they were written in) is
+//   shown beside them;
 // - growth of both from 10,000 to 200,000 members (goal: at most 1.1 times linear), and to
 //   1,000,000.
 // Look-ups through the cube and through the member's level are shown beside them, and look-ups of
@@ -40,12 +42,13 @@ using namespace vt;
 struct Figures {
     int members = 0;
     double add = 1e9, addTable = 1e9;
-    double lookup = 1e9, lookupTable = 1e9, lookupQHash = 1e9, lookupCube = 1e9, lookupLevel = 1e9, lookupAbsent = 1e9;
+    double lookup = 1e9, lookupTable = 1e9, lookupFolded = 1e9, lookupQHash = 1e9, lookupCube = 1e9, lookupLevel = 1e9, lookupAbsent = 1e9;
     void keepBest(const Figures& o) {
         add = std::min(add, o.add);
         addTable = std::min(addTable, o.addTable);
         lookup = std::min(lookup, o.lookup);
         lookupTable = std::min(lookupTable, o.lookupTable);
+        lookupFolded = std::min(lookupFolded, o.lookupFolded);
         lookupQHash = std::min(lookupQHash, o.lookupQHash);
         lookupCube = std::min(lookupCube, o.lookupCube);
         lookupLevel = std::min(lookupLevel, o.lookupLevel);
@@ -96,7 +99,9 @@ Figures run(const bench::MemberPlan& plan) {
     start = bench::threadSeconds();
     for (const auto& [path, m] : keyed) table.emplace(path.toCaseFolded(), m);
     f.addTable = bench::threadSeconds() - start;
-    QHash<QString, MemberRef> plain;
+    QHash<QString, MemberRef> folded, plain;
+    folded.reserve(f.members);
+    for (const auto& [path, m] : keyed) folded.insert(path.toCaseFolded(), m);
     for (const auto& [path, m] : keyed) plain.insert(path, m);
 
     // Every member once, in a random order, each path a text of its own, as a caller has it: not
@@ -123,6 +128,13 @@ Figures run(const bench::MemberPlan& plan) {
     }
     f.lookupTable = bench::threadSeconds() - start;
     expectFound(found, f.members, "hash table");
+
+    found = 0;
+    coolCaches();
+    start = bench::threadSeconds();
+    for (const auto& entry : order) found += folded.value(entry.first.toCaseFolded()) ? 1 : 0;
+    f.lookupFolded = bench::threadSeconds() - start;
+    expectFound(found, f.members, "case-folded QHash");
 
     found = 0;
     coolCaches();
@@ -177,12 +189,13 @@ int main(int argc, char** argv) {
     }
 
     for (const Figures& f : {small, large, huge}) {
-        std::printf("%7d members: add %6.0f ns (hash table %4.0f ns, %5.2f times); look-up %5.0f ns (hash table %4.0f ns, "
-                    "%.2f times, goal at most 0.95)\n",
-                    f.members, ns(f.add, f.members), ns(f.addTable, f.members), f.add / f.addTable,
-                    ns(f.lookup, f.members), ns(f.lookupTable, f.members), f.lookup / f.lookupTable);
+        const double table = std::min(f.lookupTable, f.lookupFolded);
+        std::printf("%7d members: add %6.0f ns (hash table %4.0f ns, %5.2f times); look-up %5.0f ns (hash tables: "
+                    "unordered_map %4.0f ns, QHash %4.0f ns, both case-folded; %.2f times the faster, goal at most 0.95)\n",
+                    f.members, ns(f.add, f.members), ns(f.addTable, f.members), f.add / f.addTable, ns(f.lookup, f.members),
+                    ns(f.lookupTable, f.members), ns(f.lookupFolded, f.members), f.lookup / table);
         std::printf("                 look-up through the cube %5.0f ns, through the member's level %5.0f ns, of a path no "
-                    "member has %5.0f ns; a QHash of the paths as written %4.0f ns\n",
+                    "member has %5.0f ns; a QHash of the paths as written, not folded %4.0f ns\n",
                     ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members), ns(f.lookupQHash, f.members));
     }
     const double linear = double(large.members) / small.members;
@@ -196,7 +209,7 @@ int main(int argc, char** argv) {
                 huge.addTable / large.addTable, huge.lookupTable / large.lookupTable);
     bench::Check check;
     for (const Figures& f : {small, large, huge})
-        for (double figure : {f.add, f.addTable, f.lookup, f.lookupTable, f.lookupQHash, f.lookupCube, f.lookupLevel, f.lookupAbsent})
+        for (double figure : {f.add, f.addTable, f.lookup, f.lookupTable, f.lookupFolded, f.lookupQHash, f.lookupCube, f.lookupLevel, f.lookupAbsent})
             check.figure("seconds", figure);
     return failures == 0 ? check.exitCode() : 1;
 }

@@ -521,15 +521,24 @@ std::shared_ptr<CubeData> loadCubeDefinition(const QString& path) {
 struct FactChunks::State {
     SqliteDb db;
     SqliteStatement rows;
-    std::shared_ptr<CubeData> cube;  // the definition the chunks are checked against
+    std::shared_ptr<const CubeData> cube;  // the definition the chunks are checked against
     QString path;
 };
 
 FactChunks::FactChunks(const QString& path) : FactChunks(path, 0, 1) {}
 
-FactChunks::FactChunks(const QString& path, int part, int parts) : state_(std::make_unique<State>()) {
+FactChunks::FactChunks(const QString& path, int part, int parts) : FactChunks(path, nullptr, part, parts) {}
+
+FactChunks::FactChunks(const QString& path, std::shared_ptr<const CubeData> definition, int part, int parts)
+    : state_(std::make_unique<State>()) {
     state_->path = path;
-    state_->cube = openDefinition(state_->db, path);
+    if (definition) {
+        if (!QFileInfo(path).isFile()) raiseOlap(QStringLiteral("The cube file %1 cannot be found").arg(path));
+        if (!state_->db.open(path, SqliteDb::Mode::ReadOnly)) notACubeFile(path);
+        state_->cube = std::move(definition);
+    } else {
+        state_->cube = openDefinition(state_->db, path);
+    }
     const QString ctx = QStringLiteral("The cube file %1 cannot be read").arg(path);
     SqliteStatement count;
     count.prepare(state_->db, "SELECT coalesce(sum(row_count), 0) FROM facts", ctx);

@@ -47,6 +47,9 @@ public:
     explicit FactChunks(const QString& path);
     // Every `parts`-th chunk from the `part`-th on: readers side by side each take a part.
     FactChunks(const QString& path, int part, int parts);
+    // The same, checked against the file's definition the caller read already (loadCubeDefinition),
+    // which is then not read again.
+    FactChunks(const QString& path, std::shared_ptr<const CubeData> definition, int part = 0, int parts = 1);
     ~FactChunks();
     FactChunks(const FactChunks&) = delete;
     FactChunks& operator=(const FactChunks&) = delete;

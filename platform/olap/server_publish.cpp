@@ -113,6 +113,10 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
             if (tries == 8) raiseOlap(context + QStringLiteral(": no number for the cube could be claimed"));
         }
         const CubeObjects objects(id, *cube);
+        // The definition holds every member and is compressed as the server stores it: lz4, where
+        // the server has it, takes a fraction of the time of its default.
+        if (pg->exec("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)", context).rows() == 1)
+            pg->command("SET LOCAL default_toast_compression = lz4", context);
         objects.makeDefinition(*pg, definition, context);
         // Members, facts and aggregations (server_tables.h).
         outcome.tables = writeCubeTables(*pg, id, *cube, cubeFile, options.progress, context, options.layout);

@@ -2,10 +2,10 @@
 
 #include "olap/cube_file.h"
 #include "olap/fact_aggregates.h"
+#include "olap/fact_spill.h"
 #include "olap/olap_error.h"
 #include "olap/pg_copy_rows.h"
 
-#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -17,7 +17,6 @@
 #include <thread>
 #include <memory>
 #include <numeric>
-#include <unistd.h>
 
 namespace vt::olap {
 
@@ -27,10 +26,13 @@ namespace {
 // cells looks at little of the partition's range index, large enough that a cube has few
 // partitions: each costs a session some catalog work the first time it reads it), at most this many.
 constexpr int kMaxPartitions = 256;
+constexpr int64_t kSmallestPartition = 1 << 16;
 // The facts are spilled into this many buckets by their first two members, and sorted and sent in
-// units of whole buckets of about this many facts.
+// units of whole buckets of about TableLayout::unitRows facts. A bucket of more than kLargeUnit
+// units' facts (a few members holding most facts) is a unit of its own, sorted in runs of that
+// many units' facts on disk and sent a unit's worth at a time.
 constexpr int kBuckets = 1024;
-constexpr int64_t kUnitRows = 1 << 14;
+constexpr int64_t kLargeUnit = 2;
 // Connections that make tables side by side while publishing, and readers of the cube file.
 constexpr size_t kConnections = 6;
 constexpr int kReaders = 2;
@@ -56,88 +58,6 @@ std::vector<AggregationShape> shapesOf(const CubeData& cube) {
     return shapes;
 }
 
-// Fact rows spilled to a temporary file by bucket, in blocks, to be read back a bucket at a time.
-class Spill {
-public:
-    Spill(int buckets, size_t record, const QString& context) : record_(record), context_(context), buffers_(buckets), blocks_(buckets) {
-        if (!file_.open()) raiseOlap(context_ + QStringLiteral(": no temporary file can be made"));
-    }
-    // A record's bytes, `record` of them.
-    void add(int bucket, const char* record) {
-        Buffer& b = buffers_[bucket];
-        if (b.bytes.empty()) b.bytes.resize(kBlock + record_);
-        std::memcpy(b.bytes.data() + b.used, record, record_);
-        b.used += static_cast<qsizetype>(record_);
-        if (b.used >= kBlock) flush(bucket);
-    }
-    qsizetype size(int bucket) const {
-        qsizetype total = buffers_[bucket].used;
-        for (const auto& [at, size] : blocks_[bucket]) total += size;
-        return total;
-    }
-    // Reads a bucket's bytes into `to` (size(bucket) of them) and lets the bucket go.
-    void take(int bucket, char* to) {
-        for (const auto& [at, size] : blocks_[bucket]) {
-            for (qsizetype done = 0; done < size;) {
-                const ssize_t got = ::pread(file_.handle(), to + done, static_cast<size_t>(size - done), at + done);
-                if (got <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be read"));
-                done += got;
-            }
-            to += size;
-        }
-        if (buffers_[bucket].used > 0) std::memcpy(to, buffers_[bucket].bytes.data(), static_cast<size_t>(buffers_[bucket].used));
-        buffers_[bucket] = Buffer();
-        blocks_[bucket].clear();
-    }
-
-private:
-    static constexpr qsizetype kBlock = 1 << 14;
-    struct Buffer {
-        std::vector<char> bytes;
-        qsizetype used = 0;
-    };
-    void flush(int bucket) {
-        Buffer& b = buffers_[bucket];
-        for (qsizetype done = 0; done < b.used;) {
-            const ssize_t put = ::pwrite(file_.handle(), b.bytes.data() + done, static_cast<size_t>(b.used - done), end_ + done);
-            if (put <= 0) raiseOlap(context_ + QStringLiteral(": the temporary file cannot be written"));
-            done += put;
-        }
-        blocks_[bucket].emplace_back(end_, b.used);
-        end_ += b.used;
-        b.used = 0;
-    }
-    size_t record_;
-    QString context_;
-    QTemporaryFile file_;
-    qint64 end_ = 0;
-    std::vector<Buffer> buffers_;
-    std::vector<std::vector<std::pair<qint64, qsizetype>>> blocks_;
-};
-
-// A fact row in the spill: the member of each hierarchy (32 bits), each measure's value, and
-// whether each is present.
-struct RecordLayout {
-    int hierarchies = 0, measures = 0;
-    size_t size() const { return 4 * hierarchies + 9 * measures; }
-    void write(const FactChunk& chunk, int row, char* out) const {
-        for (int h = 0; h < hierarchies; ++h) std::memcpy(out + 4 * h, &chunk.members[h][row], 4);
-        for (int m = 0; m < measures; ++m) std::memcpy(out + 4 * hierarchies + 8 * m, &chunk.values[m][row], 8);
-        for (int m = 0; m < measures; ++m) out[4 * hierarchies + 8 * measures + m] = static_cast<char>(chunk.present[m][row]);
-    }
-    int32_t member(const char* record, int h) const {
-        int32_t v;
-        std::memcpy(&v, record + 4 * h, 4);
-        return v;
-    }
-    double value(const char* record, int m) const {
-        double v;
-        std::memcpy(&v, record + 4 * hierarchies + 8 * m, 8);
-        return v;
-    }
-    bool present(const char* record, int m) const { return record[4 * hierarchies + 8 * measures + m] != 0; }
-};
-
 // The rows of one partition, sorted by their members in the fact order: in binary COPY form, and
 // as a chunk of facts for the aggregations.
 struct Partition {
@@ -145,31 +65,19 @@ struct Partition {
     std::shared_ptr<FactChunk> facts;
 };
 
-// `first`, `last`: whether the rows begin and end their COPY.
+// `first`, `last`: whether the rows begin and end their COPY; `sorted`: whether the records come
+// sorted already.
 Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const MemberKey& key, const QByteArray& records, bool first,
-                        bool last) {
+                        bool last, bool sorted = false) {
     const size_t size = layout.size();
     const size_t rows = size ? static_cast<size_t>(records.size()) / size : 0;
     const char* base = records.constData();
-    std::vector<uint32_t> sorted(rows);
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    if (key.fits()) {
-        std::vector<int> members(layout.hierarchies);
-        std::vector<std::pair<uint64_t, uint32_t>> keyed(rows);
-        for (size_t r = 0; r < rows; ++r) {
-            for (int h = 0; h < layout.hierarchies; ++h) members[h] = layout.member(base + r * size, h);
-            keyed[r] = {key.encode(members.data()), static_cast<uint32_t>(r)};
-        }
-        std::sort(keyed.begin(), keyed.end());
-        for (size_t r = 0; r < rows; ++r) sorted[r] = keyed[r].second;
+    std::vector<uint32_t> order;
+    if (sorted) {
+        order.resize(rows);
+        std::iota(order.begin(), order.end(), 0u);
     } else {
-        std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
-            for (int h : key.order()) {
-                const int32_t x = layout.member(base + a * size, h), y = layout.member(base + b * size, h);
-                if (x != y) return x < y;
-            }
-            return false;
-        });
+        order = sortedRecords(layout, key, base, rows);
     }
     Partition out;
     out.rows.reserve(static_cast<qsizetype>(rows) * (2 + 8 * layout.hierarchies + 12 * layout.measures) + 32);
@@ -181,7 +89,7 @@ Partition partitionRows(const CubeData& cube, const RecordLayout& layout, const 
     facts.present.assign(layout.measures, std::vector<uint8_t>(rows));
     BinaryRows copy(out.rows, first);
     for (size_t i = 0; i < rows; ++i) {
-        const char* record = base + static_cast<size_t>(sorted[i]) * size;
+        const char* record = base + static_cast<size_t>(order[i]) * size;
         copy.row(layout.hierarchies + layout.measures);
         for (int h = 0; h < layout.hierarchies; ++h) {
             const int32_t member = layout.member(record, h);
@@ -400,6 +308,7 @@ struct FactPlan {
     std::vector<int64_t> inBucket;
     std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
     std::vector<size_t> partitionStart;      // the first unit of each partition
+    int64_t unitRows_ = 1;                   // the facts a unit takes (about)
 
     FactPlan(const CubeData& cube, const std::vector<int>& order) {
         lead = !order.empty() ? order[0] : -1;
@@ -422,24 +331,39 @@ struct FactPlan {
         return rows;
     }
     size_t partitions() const { return partitionStart.size(); }
+    // A unit too large to sort in memory; the pieces it is sent in.
+    bool large(size_t u) const { return unitRows(u) > kLargeUnit * unitRows_; }
+    int64_t pieces(size_t u) const { return large(u) ? (unitRows(u) + unitRows_ - 1) / unitRows_ : 1; }
     size_t endUnit(size_t p) const { return p + 1 < partitions() ? partitionStart[p + 1] : units.size(); }
     // The pairs partition p holds, from its first bucket's first pair up to the next one's (-1: no
     // bound).
     int64_t partitionFrom(size_t p) const { return p > 0 ? firstPair(units[partitionStart[p]].first) : -1; }
     int64_t partitionTo(size_t p) const { return p + 1 < partitions() ? firstPair(units[partitionStart[p + 1]].first) : -1; }
 
-    // Units of whole buckets of about kUnitRows facts (at most a partition's), and partitions of
-    // whole units of about `perPartition`.
-    void divide(int64_t rowsPerPartition, int64_t facts) {
+    // Units of whole buckets of about `perUnit` facts (at most a partition's), a large bucket a
+    // unit of its own, and partitions of whole units of about `perPartition`.
+    void divide(int64_t rowsPerPartition, int64_t facts, int64_t perUnit) {
+        perUnit = std::max<int64_t>(1, std::min(perUnit, rowsPerPartition));
         for (int b = 0, from = 0; b < buckets; ++b) {
+            if (inBucket[b] > kLargeUnit * perUnit) {
+                if (from < b) units.emplace_back(from, b);
+                units.emplace_back(b, b + 1);
+                from = b + 1;
+                continue;
+            }
             int64_t rows = 0;
             for (int x = from; x <= b; ++x) rows += inBucket[x];
-            if (rows >= std::min(kUnitRows, rowsPerPartition) || b == buckets - 1) {
+            if (rows >= perUnit || b == buckets - 1) {
                 units.emplace_back(from, b + 1);
                 from = b + 1;
             }
         }
-        const int64_t perPartition = std::max<int64_t>(rowsPerPartition, (facts + kMaxPartitions - 1) / kMaxPartitions);
+        unitRows_ = perUnit;
+        // Fewer facts than the connections' partitions hold are spread over them all, so that they
+        // all send (not below kSmallestPartition facts a partition).
+        const int64_t connections = static_cast<int64_t>(kConnections);
+        const int64_t spread = std::max<int64_t>((facts + connections - 1) / connections, std::min(kSmallestPartition, rowsPerPartition));
+        const int64_t perPartition = std::max<int64_t>(std::min(rowsPerPartition, spread), (facts + kMaxPartitions - 1) / kMaxPartitions);
         partitionStart = {0};
         for (size_t u = 0, p = 0; u < units.size(); ++u) {
             int64_t rows = 0;
@@ -454,7 +378,7 @@ struct FactPlan {
 
 // Step 1: two readers each take every other chunk of the cube file and write its rows to a spill of
 // their own, by bucket; the plan learns how many facts each bucket holds.
-std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, FactPlan& plan, const RecordLayout& layout, int64_t facts,
+std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const std::shared_ptr<const CubeData>& definition, FactPlan& plan, const RecordLayout& layout, int64_t facts,
                                                const PublishProgress& report, const QString& context) {
     std::vector<std::unique_ptr<Spill>> spills;
     std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(plan.buckets, 0));
@@ -462,7 +386,7 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, FactPlan
     std::atomic<int64_t> read{0};
     std::mutex reportMutex;
     auto readPart = [&](int part) {
-        FactChunks chunks(cubeFile, part, kReaders);
+        FactChunks chunks(cubeFile, definition, part, kReaders);
         Spill& spill = *spills[part];
         std::vector<int64_t>& inBucket = counted[part];
         FactChunk current, next;
@@ -563,16 +487,39 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
         c.command("BEGIN", context);
         objects.makePartition(c, p, objects.partitionCheck(plan.partitionFrom(p), plan.partitionTo(p)), context);
         made.add(objects.partition(p));
-        const size_t first = plan.partitionStart[p], end = plan.endUnit(p);
-        std::future<Partition> next = std::async(std::launch::async, prepare, first, true, first + 1 == end);
+        // The partition's facts go out in steps: a unit each, or a piece of a large unit.
+        struct Step {
+            size_t unit;
+            int64_t piece;  // of a large unit, else -1
+        };
+        std::vector<Step> steps;
+        for (size_t u = plan.partitionStart[p]; u < plan.endUnit(p); ++u)
+            for (int64_t i = 0; i < plan.pieces(u); ++i) steps.push_back({u, plan.large(u) ? i : -1});
+        std::unique_ptr<SortedRuns> runs;  // the large unit being sent
+        auto prepareStep = [&](size_t s) {
+            const bool first = s == 0, last = s + 1 == steps.size();
+            const Step step = steps[s];
+            if (step.piece < 0) return prepare(step.unit, first, last);
+            if (step.piece == 0) {
+                runs = std::make_unique<SortedRuns>(layout, key, kLargeUnit * plan.unitRows_, context);
+                for (int b = plan.units[step.unit].first; b < plan.units[step.unit].second; ++b)
+                    for (const auto& spill : spills) spill->drain(b, [&](const char* records, qsizetype bytes) { runs->add(records, bytes); });
+                runs->finish();
+            }
+            Partition out = partitionRows(cube, layout, key, runs->next(plan.unitRows_), first, last, true);
+            if (step.piece + 1 == plan.pieces(step.unit)) runs.reset();
+            return out;
+        };
+        std::future<Partition> next = std::async(std::launch::async, prepareStep, size_t{0});
         c.copyInStart(objects.copyPartition(p), context);
-        for (size_t u = first; u < end; ++u) {
+        for (size_t s = 0; s < steps.size(); ++s) {
             Partition prepared = next.get();
-            if (u + 1 < end) next = std::async(std::launch::async, prepare, u + 1, false, u + 2 == end);
+            if (s + 1 < steps.size()) next = std::async(std::launch::async, prepareStep, s + 1);
             c.copyInPut(prepared.rows, context);
             prepared.rows = QByteArray();
+            const int64_t rows = prepared.facts->rows;
             summing.push(std::move(prepared.facts));
-            const int64_t done = sent += plan.unitRows(u);
+            const int64_t done = sent += rows;
             std::lock_guard<std::mutex> lock(reportMutex);
             report(QStringLiteral("Sending the facts"), done, facts);
         }
@@ -623,7 +570,10 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
     for (int h = 0; h < static_cast<int>(cube.hierarchies.size()); ++h) objects.makeHierarchy(pg, h, hierarchyRows(cube, h), context);
 
     CubeTables out;
-    out.facts = FactChunks(cubeFile).total();
+    // The readers of the facts check them against the definition at hand rather than read it again
+    // (the cube outlives them).
+    const std::shared_ptr<const CubeData> definition(std::shared_ptr<const CubeData>(), &cube);
+    out.facts = FactChunks(cubeFile, definition).total();
     const std::vector<int> order = factOrder(cube);
     const MemberKey key(cube, order);
     std::vector<std::vector<int>> chosen;
@@ -633,8 +583,8 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, c
 
     FactPlan plan(cube, order);
     const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
-    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, plan, layout, out.facts, report, context);
-    plan.divide(tableLayout.rowsPerPartition, out.facts);
+    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
+    plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
 
     // The partitions and the aggregations are made by connections of their own, side by side (the
     // server takes rows on several connections at once much faster than on one), each in a

@@ -22,11 +22,13 @@ namespace vt::olap {
 // is (done of total, in the step's own units).
 using PublishProgress = std::function<void(const QString& step, int64_t done, int64_t total)>;
 
-// How the tables are laid out: the rows the aggregations may take together (a share of the facts)
-// and the facts a partition takes (about; a partition holds whole members of the first hierarchy).
+// How the tables are laid out: the rows the aggregations may take together (a share of the facts),
+// the facts a partition takes (about; a partition holds whole members of the first hierarchy) and
+// the facts sorted and sent at a time (about).
 struct TableLayout {
     double aggregationShare = 0.1;
     int64_t rowsPerPartition = 1 << 19;
+    int64_t unitRows = 1 << 14;
 };
 
 struct CubeTables {

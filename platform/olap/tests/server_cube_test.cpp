@@ -15,8 +15,13 @@
 #include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
 
+#include "olap/testing/cube_spec.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <map>
+#include <optional>
 #include <thread>
 
 using namespace vt;
@@ -195,6 +200,83 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
                 ASSERT_EQ(expected.status, got.status) << a << "/" << b << "/" << c;
                 ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b << "/" << c;
             }
+}
+
+// Published with units of a single fact, the facts of a crowded pair of members (the first two of
+// the fact order) are sorted in runs on disk and merged: every partition holds its facts in the
+// fact order, the partitions follow one another in it, and together they hold exactly the cube's
+// facts.
+TEST_F(ServerCubeTest, FactsOfCrowdedMembersArePublishedWholeAndInOrder) {
+    CubeSpec spec;
+    spec.name = QStringLiteral("Crowded");
+    const std::vector<std::pair<QString, int>> dimensions = {{"Day", 20}, {"Customer", 10}, {"Item", 6}, {"Region", 4}};
+    for (const auto& [name, leaves] : dimensions) {
+        SpecDimension d{name, false, {{name, ""}}, {}};
+        for (int i = 0; i < leaves; ++i) d.rows.push_back({{name + QString::number(i), ""}});
+        spec.dimensions.push_back(d);
+    }
+    spec.measures = {{"Amount", "SUM"}, {"Units", "SUM"}};
+    auto fact = [&](int day, int customer, int item, int region, double amount) {
+        SpecFact f;
+        f.leaves = {QStringLiteral("Day%1").arg(day), QStringLiteral("Customer%1").arg(customer), QStringLiteral("Item%1").arg(item),
+                    QStringLiteral("Region%1").arg(region)};
+        f.values = {amount, region == 1 ? std::nullopt : std::optional<double>(item)};
+        spec.facts.push_back(f);
+    };
+    for (int i = 0; i < 20; ++i) fact(i, i % 10, i % 6, i % 4, i);  // every member
+    for (int item = 0; item < 6; ++item)
+        for (int region = 0; region < 4; ++region) fact(3, 7, item, region, 100 + 10 * item + region);  // one pair holds most facts
+    const QTemporaryDir folder;
+    const QString cubeFile = spec.build(folder.path());
+    const auto cube = CubeData::load(cubeFile);
+    const CubeData& data = *cube;
+    const std::vector<int> order = factOrder(data);
+    ASSERT_EQ(order.size(), 4u);
+
+    publishToServer(cubeFile, testServer(), catalog, false, {}, nullptr, TableLayout{0.1, 8, 1});
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    const int hierarchies = static_cast<int>(data.hierarchies.size()), measures = static_cast<int>(data.def.measures.size());
+    QByteArray columns;
+    for (int h = 0; h < hierarchies; ++h) columns += "h" + QByteArray::number(h) + ", ";
+    for (int m = 0; m < measures; ++m) columns += "m" + QByteArray::number(m) + (m + 1 < measures ? ", " : "");
+    const PgResult partitions = pg->exec("SELECT count(*) FROM pg_inherits WHERE inhparent = $1::regclass",
+                                         {QString::fromUtf8(cubeTableName(entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
+    ASSERT_GT(partitions.integer(0, 0), 1);
+
+    using Row = std::pair<std::vector<int>, std::vector<QString>>;  // members in the fact order, measures as text
+    auto rowOf = [&](const std::vector<int>& byHierarchy, const std::vector<QString>& values) {
+        Row row;
+        for (int h : order) row.first.push_back(byHierarchy[h]);
+        row.second = values;
+        return row;
+    };
+    std::vector<Row> stored;
+    for (int p = 0; p < partitions.integer(0, 0); ++p) {
+        const PgResult rows = pg->exec("SELECT " + columns + " FROM " + cubeTableName(entry.id, QStringLiteral("facts_p%1").arg(p)) + " ORDER BY ctid",
+                                       QStringLiteral("facts"));
+        for (int r = 0; r < rows.rows(); ++r) {
+            std::vector<int> members;
+            std::vector<QString> values;
+            for (int h = 0; h < hierarchies; ++h) members.push_back(static_cast<int>(rows.integer(r, h)));
+            for (int m = 0; m < measures; ++m) values.push_back(rows.isNull(r, hierarchies + m) ? QStringLiteral("null") : QString::number(rows.number(r, hierarchies + m), 'g', 17));
+            stored.push_back(rowOf(members, values));
+            if (stored.size() > 1) ASSERT_LE(stored[stored.size() - 2].first, stored.back().first) << "partition " << p << " row " << r;
+        }
+    }
+    std::vector<Row> local;
+    for (int r = 0; r < data.factCount; ++r) {
+        std::vector<int> members;
+        std::vector<QString> values;
+        for (int h = 0; h < hierarchies; ++h) members.push_back(data.factMembers[h][r]);
+        for (int m = 0; m < measures; ++m) values.push_back(data.factPresent[m][r] ? QString::number(data.factValues[m][r], 'g', 17) : QStringLiteral("null"));
+        local.push_back(rowOf(members, values));
+    }
+    std::sort(stored.begin(), stored.end());
+    std::sort(local.begin(), local.end());
+    EXPECT_EQ(stored, local);
 }
 
 // Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
