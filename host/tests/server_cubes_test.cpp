@@ -272,7 +272,7 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("The PivotTable cannot be created: The OLAP server '%1' cannot be reached: ")
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("The PivotTable was not refreshed: The OLAP server '%1' cannot be reached: ")
                                             .arg(olap::testing::testServer())))
         << told[0].text.toStdString();
     EXPECT_EQ(shown(), before) << "the table as it was";
