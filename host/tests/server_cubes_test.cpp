@@ -10,6 +10,7 @@
 #include "olap/ado_connection.h"
 #include "olap/testing/fact_fixture.h"
 #include "olap/testing/pg_test_server.h"
+#include "olap/server_catalog.h"
 #include "host/testing/running_program.h"
 #include "sheet/pivot.h"
 #include "sheet/range.h"
@@ -283,6 +284,51 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_EQ(shown(), before);
+}
+
+// A reader whose right is taken away after making a pivot table: Refresh Data says the table was
+// not refreshed, which right is lacking and whom to ask, and the table stays as it was.
+TEST_F(ServerCubesTest, ARefreshAfterTheRightIsTakenAwaySaysWhomToAskAndKeepsTheTable) {
+    publish();
+    const QString reader = olap::testing::readerRole();
+    const QString administrator =
+        olap::PgConnection::open(olap::testing::testServer())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, reader, olap::CatalogRight::Read);
+    olap::testing::AsRole as(reader);
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
+    {
+        Simulator wizard(addinForm<vtmain::frmPivotReport>());
+        connectOnServerTab(wizard, olap::testing::testServer());
+        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
+        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
+        wizard.click(QStringLiteral("butCommand"), 2);
+    }
+    pumpEvents();
+    const sheet::WorksheetRef ws = activeWorksheet();
+    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+    auto shown = [&] {
+        QStringList texts;
+        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
+            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
+        return texts;
+    };
+    const QStringList before = shown();
+    const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
+    ASSERT_TRUE(atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y())));
+    user().clearRecord();
+    {
+        olap::testing::AsRole asAdministrator(administrator);
+        olap::revokeCatalogRights(olap::testing::testServer(), catalog, reader);
+    }
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].text, QStringLiteral("The PivotTable was not refreshed: You may not read the cubes of the catalog '%1' on the OLAP server "
+                                           "'%2'. Ask %3, the administrator of the OLAP server, to give you reading access.")
+                                .arg(catalog, olap::testing::testServer(), administrator));
+    EXPECT_EQ(shown(), before) << "the table as it was";
 }
 
 }  // namespace
