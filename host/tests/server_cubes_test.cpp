@@ -107,6 +107,38 @@ protected:
 
     sheet::WorksheetRef activeWorksheet() const { return std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet()); }
 
+    // Vantrel > New > PivotTable on the cube Sales of the catalog, reached on the Server tab, and a
+    // cell of the table picked: the sheet of the one table made (nothing, and a failure, when none
+    // was).
+    sheet::WorksheetRef newServerPivotTable() {
+        if (!clickMenu({"Va&ntrel", "&New", "&PivotTable"})) return nullptr;
+        {
+            Simulator wizard(addinForm<vtmain::frmPivotReport>());
+            connectOnServerTab(wizard, olap::testing::testServer());
+            wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
+            wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
+            wizard.click(QStringLiteral("butCommand"), 2);
+        }
+        pumpEvents();
+        const sheet::WorksheetRef ws = activeWorksheet();
+        if (!ws || ws->PivotTables()->Count() != 1) {
+            ADD_FAILURE() << "no pivot table was made";
+            return nullptr;
+        }
+        // The person picks a cell of the table.
+        const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
+        if (!atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y()))) ADD_FAILURE() << "the table's cell was not picked";
+        user().clearRecord();
+        return ws;
+    }
+    // The texts of the cells of an area, row by row.
+    static QStringList tableTexts(const sheet::WorksheetRef& ws, const sheet::RangeRef& area) {
+        QStringList texts;
+        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
+            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
+        return texts;
+    }
+
     olap::testing::FactFixture facts;
     QString catalog;
 };
@@ -216,29 +248,11 @@ TEST_F(ServerCubesTest, AServerTypedInOneWizardIsOfferedInTheOther) {
 // on the server and leaves the table as it was; a session the server ends is said.
 TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancelled) {
     publish();
-    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
-    {
-        Simulator wizard(addinForm<vtmain::frmPivotReport>());
-        connectOnServerTab(wizard, olap::testing::testServer());
-        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
-        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
-        wizard.click(QStringLiteral("butCommand"), 2);
-    }
-    pumpEvents();
-    const sheet::WorksheetRef ws = activeWorksheet();
-    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    const sheet::WorksheetRef ws = newServerPivotTable();
+    ASSERT_TRUE(ws);
     const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
-    auto shown = [&] {
-        QStringList texts;
-        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
-            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
-        return texts;
-    };
+    auto shown = [&] { return tableTexts(ws, area); };
     const QStringList before = shown();
-    const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
-    // The person picks a cell of the table.
-    ASSERT_TRUE(atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y())));
-    user().clearRecord();
 
     const std::optional<olap::ServerCubeEntry> entry =
         olap::findServerCube(*olap::PgConnection::open(olap::testing::testServer()), catalog, QStringLiteral("Sales"));
@@ -295,28 +309,11 @@ TEST_F(ServerCubesTest, ARefreshAfterTheRightIsTakenAwaySaysWhomToAskAndKeepsThe
         olap::PgConnection::open(olap::testing::testServer())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
     olap::grantCatalogRight(olap::testing::testServer(), catalog, reader, olap::CatalogRight::Read);
     olap::testing::AsRole as(reader);
-    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
-    {
-        Simulator wizard(addinForm<vtmain::frmPivotReport>());
-        connectOnServerTab(wizard, olap::testing::testServer());
-        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
-        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
-        wizard.click(QStringLiteral("butCommand"), 2);
-    }
-    pumpEvents();
-    const sheet::WorksheetRef ws = activeWorksheet();
-    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    const sheet::WorksheetRef ws = newServerPivotTable();
+    ASSERT_TRUE(ws);
     const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
-    auto shown = [&] {
-        QStringList texts;
-        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
-            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
-        return texts;
-    };
+    auto shown = [&] { return tableTexts(ws, area); };
     const QStringList before = shown();
-    const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
-    ASSERT_TRUE(atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y())));
-    user().clearRecord();
     {
         olap::testing::AsRole asAdministrator(administrator);
         olap::revokeCatalogRights(olap::testing::testServer(), catalog, reader);
