@@ -431,8 +431,16 @@ void deCommit(bool leaving) {
                   ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
         return;
     }
-    // A person who may not write back, or a cube that was removed, is told so in plain words.
-    const bool plain = refused->number() == olap::kErrNoAccess || refused->number() == olap::kErrCubeGone;
+    if (refused->number() == olap::kErrNoAccess) {
+        // The right was taken away: nothing was written, the person is told what they lack and
+        // whom to ask, and the changes wait, on the sheet still connected, for the right to come back.
+        if (shell().excelApp) shell().excelApp->setStatusBar(QString());
+        deMessage(refused->description() + QStringLiteral("\r\rYour changes are kept: commit them again once you have been given the right."),
+                  ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+        return;
+    }
+    // A cube that was removed is told so in plain words.
+    const bool plain = refused->number() == olap::kErrCubeGone;
     deMessage(QStringLiteral("This cube cannot be written to.") + (plain ? QStringLiteral("\r\r") + refused->description() : QString()),
               ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
     ignoreErrors([&] { de.adoConnection->RollbackTrans(); });

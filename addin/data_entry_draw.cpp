@@ -25,11 +25,6 @@ using detail::deMessage;
 namespace {
 
 constexpr int kInvalidFill = 39;
-const QString kWritebackMessage = QStringLiteral(
-    "The writeback table for this cube does not exist or is invalid.  Please rectify this by checking writeback "
-    "options in Analysis Manager");
-const QString kRecursionMessage = QStringLiteral(
-    "Infinate recursion has been detected in a calculated member, this cube cannot be used for data entry");
 
 // Screen updating off, the wait pointer and sheetUpdating for the time of a drawing; all put back
 // and the status bar emptied on every way out.
@@ -109,9 +104,12 @@ ReadOutcome readValue(const sheet::RangeRef& g, int rPos, int cPos, std::optiona
         common::mouseNormal(deliverable());
         // The person stopped the read: the grid keeps what it showed.
         if (failure->number() == err::UserInterrupt) return ReadOutcome::Failed;
-        const bool recursion = !refresh && static_cast<uint32_t>(failure->number()) == 0x80040E21u;
-        deMessage(recursion ? kRecursionMessage : kWritebackMessage, ui::vbOKOnly + ui::vbCritical,
-                  QStringLiteral("Error"));
+        // A server away or refusing: the grid keeps what it shows, figures typed included, and the
+        // person is told they wait for the next commit.
+        if (detail::keepsFigures(*failure))
+            deMessage(detail::figuresKeptText(*failure), ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+        else
+            deMessage(detail::cubeFailureText(*failure, !refresh), ui::vbOKOnly + ui::vbCritical, QStringLiteral("Error"));
         return ReadOutcome::Failed;
     }
     const bool formulaCell = deformat::formulaText(g->Worksheet(), g->Row(), g->Column()).trimmed().startsWith(QLatin1Char('='));

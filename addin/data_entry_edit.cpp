@@ -17,6 +17,8 @@
 #include "ui/form.h"
 
 #include <QHash>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,10 +31,6 @@ using detail::kCrLf;
 void showParentChangedForm();
 
 namespace {
-
-const QString kWritebackMessage = QStringLiteral(
-    "The writeback table for this cube does not exist or is invalid.  Please rectify this by checking writeback "
-    "options in Analysis Manager");
 
 // One changed cell that passed every check.
 struct AcceptedEdit {
@@ -137,161 +135,247 @@ QString getMemberName(const olap::KMemberRef& aMem) {
     return last.left(last.size() - 1);
 }
 
-void dataValueChanged(const sheet::RangeRef& theTarget) {
-    DataEntryState& de = dataEntry();
-    SheetUpdating updating;
-    if (!de.theSession) {
-        deMessage(QStringLiteral("This data entry sheet is not connected to the cube.  Another process may have the cube open"),
-                  ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
-        // The figures were not taken: the cells show what they showed.
-        if (de.ifSheet) ignoreErrors([&] {
-                for (const sheet::RangeRef& c : changedCells()) putBackShown(c);
-            });
-        return;
-    }
-    const std::vector<sheet::RangeRef> cells = changedCells();
-    if (cells.empty()) return;
-    const int S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
+namespace {
 
-    // What does not depend on the cell is looked up once for all of them.
-    const std::shared_ptr<detail::EditMemory> memory = detail::editMemory();
+// What one edit looks up once for all its changed cells, and what it found on the way.
+struct EditScope {
+    int S = 0;  // background dimensions
+    std::shared_ptr<detail::EditMemory> memory = detail::editMemory();
     detail::HiddenLinks& layout = memory->links;
-    layout.beginEdit();
     detail::ModelMembers& model = memory->model;
     detail::SessionMembers members;
     detail::PositionIndex positions;
-    std::optional<Background> background;
-    auto readBackground = [&] {
-        background.emplace();
-        for (int i = 1; i <= S; ++i) {
-            const olap::KMemberRef m = members.of(deformat::cellText(de.coordSheet, i, 2));
-            if (!m) continue;
-            background->members.push_back(m);
-            background->cellKey += m->uniqueName() + deformat::kMemberEnd;
-            background->tuple += m->uniqueName() + QStringLiteral(",");
-            if (detail::makesSliceReadOnly(m)) background->readOnly = true;
-            addModelMember(background->model, m, model);
-        }
-    };
-
-    // Every changed cell is checked before any value is written.
-    std::vector<AcceptedEdit> accepted;
+    std::optional<Background> background;  // read at the first cell that changed
     bool calcRefused = false;
-    for (const sheet::RangeRef& c : cells) {
-        int hr = 0, hc = 0;
-        if (!layout.find(c->Address(), hr, hc)) continue;
-        const Variant typed = c->Value();
-        if (!(typed.isEmpty() || typed.isNumeric())) {
-            deMessage(QStringLiteral("Please Enter A Numeric Value"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Error"));
-            continue;
-        }
-        AcceptedEdit e;
-        e.cell = c;
-        e.newValue = typed.isEmpty() ? 0.0 : typed.toDouble();
-        const QString coordText = deformat::cellText(de.coordSheet, hr, hc);
-        if (de.autoFit && !de.autoUpdate) ignoreErrors([&] { c->EntireColumn()->AutoFit(); });
-        e.cellKey = coordText + deformat::kAxisSeparator;
-        deformat::splitCoordinates(coordText, e.rowElements, e.colElements);
-        positions.find(e.rowElements, e.colElements, e.rPos, e.cPos);
+    std::optional<VtError> away;  // the server could not be reached or refused: the figures are kept
+};
 
-        Variant old;
-        std::optional<VtError> failure = ignoreErrors([&] { old = de.theCellset->Item(e.cPos, e.rPos)->Value(); });
-        if (failure) {
-            restoreScreen();
-            // The figure was not taken: the cell shows what it showed before.
-            putBackShown(c);
-            if (failure->number() == err::UserInterrupt) return;
-            const bool recursion = static_cast<uint32_t>(failure->number()) == 0x80040E21u;
-            deMessage(recursion ? QStringLiteral("Infinate recursion has been detected in a calculated member, this cube "
-                                                 "cannot be used for data entry")
-                                : kWritebackMessage,
-                      ui::vbOKOnly + ui::vbCritical, QStringLiteral("Error"));
-            return;
-        }
-        e.oldValue = (old.isNull() || old.isEmpty() || !old.isNumeric()) ? 0.0 : old.toDouble();
-        if (e.oldValue == e.newValue) continue;
+// What to do after one step of checking a cell.
+enum class Step { Next, Skip, Stop };
 
-        if (!background) readBackground();
-        e.cellKey += background->cellKey;
-        e.tuple = background->tuple;
-        MemberCollection memberList = background->model;
-        if (background->readOnly) {
-            deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
-                      ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
-            putBack(c, e.oldValue);
-            return;
-        }
-        for (const QStringList* list : {&e.rowElements, &e.colElements})
-            for (const QString& name : *list) {
-                const olap::KMemberRef m = members.of(name);
-                if (!m) continue;
-                e.tuple += m->uniqueName() + QStringLiteral(",");
-                addModelMember(memberList, m, model);
-                e.tracked.push_back(m);
-                if (m->isParent()) e.parent = true;
-            }
-        e.tuple.chop(1);
-        e.tracked.insert(e.tracked.end(), background->members.begin(), background->members.end());
-        if (!de.serverCube && de.theCube && de.theCube->isAffectedByCalcCells(memberList)) {
-            // A calculated cell gets its value back; the other changed cells go on.
-            if (!calcRefused)
-                deMessage(QStringLiteral("You cannot change the value of calculated cells"),
-                          ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
-            calcRefused = true;
-            putBack(c, e.oldValue);
-            continue;
-        }
-        if (e.parent) {
-            de.parentChanged = true;
-            if (!de.allowParentChanges) {
-                deMessage(QStringLiteral("You must enable parent cell editing from the menu"),
-                          ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
-                restoreScreen();
-                IgnoreEvents ignoring;
-                if (!silentTrap([] { shell().excelApp->Undo(); }))
-                    for (const sheet::RangeRef& other : cells) ignoreErrors([&] {
-                            int r = 0, k = 0;
-                            if (layout.find(other->Address(), r, k)) {
-                                QStringList re, ce;
-                                int rp = -1, cp = -1;
-                                deformat::splitCoordinates(deformat::cellText(de.coordSheet, r, k), re, ce);
-                                positions.find(re, ce, rp, cp);
-                                const Variant v = de.theCellset->Item(cp, rp)->Value();
-                                putBack(other, v.isNumeric() ? v.toDouble() : 0.0);
-                            }
-                        });
-                return;
-            }
-        }
-        accepted.push_back(std::move(e));
+// Without a session the figures are not taken: the cells show what they showed.
+void refuseUnconnected() {
+    DataEntryState& de = dataEntry();
+    deMessage(QStringLiteral("This data entry sheet is not connected to the cube.  Another process may have the cube open"),
+              ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+    if (de.ifSheet) ignoreErrors([&] {
+            for (const sheet::RangeRef& c : changedCells()) putBackShown(c);
+        });
+}
+
+void readBackground(EditScope& s) {
+    DataEntryState& de = dataEntry();
+    Background& b = s.background.emplace();
+    for (int i = 1; i <= s.S; ++i) {
+        const olap::KMemberRef m = s.members.of(deformat::cellText(de.coordSheet, i, 2));
+        if (!m) continue;
+        b.members.push_back(m);
+        b.cellKey += m->uniqueName() + deformat::kMemberEnd;
+        b.tuple += m->uniqueName() + QStringLiteral(",");
+        if (detail::makesSliceReadOnly(m)) b.readOnly = true;
+        addModelMember(b.model, m, s.model);
     }
+}
 
+// The typed figure and where its cell lies in the query result; a cell of no layout position is
+// passed over, a text refused.
+Step locateCell(const sheet::RangeRef& c, EditScope& s, AcceptedEdit& e) {
+    DataEntryState& de = dataEntry();
+    int hr = 0, hc = 0;
+    if (!s.layout.find(c->Address(), hr, hc)) return Step::Skip;
+    const Variant typed = c->Value();
+    if (!(typed.isEmpty() || typed.isNumeric())) {
+        deMessage(QStringLiteral("Please Enter A Numeric Value"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Error"));
+        return Step::Skip;
+    }
+    e.cell = c;
+    e.newValue = typed.isEmpty() ? 0.0 : typed.toDouble();
+    const QString coordText = deformat::cellText(de.coordSheet, hr, hc);
+    if (de.autoFit && !de.autoUpdate) ignoreErrors([&] { c->EntireColumn()->AutoFit(); });
+    e.cellKey = coordText + deformat::kAxisSeparator;
+    deformat::splitCoordinates(coordText, e.rowElements, e.colElements);
+    s.positions.find(e.rowElements, e.colElements, e.rPos, e.cPos);
+    return Step::Next;
+}
+
+// What the grid showed in a cell before the person typed there, as a number.
+double shownBefore(const sheet::RangeRef& cell) {
+    const DataEntryState& de = dataEntry();
+    double v = 0;
+    if (de.copySheet) ignoreErrors([&] {
+            const Variant shown = de.copySheet->Cells(cell->Row(), cell->Column())->Value();
+            if (shown.isNumeric()) v = shown.toDouble();
+        });
+    return v;
+}
+
+// What the cell held before the edit, read from the cube. While the server cannot be reached, or
+// refuses the person for a right taken away, the figure is taken all the same, over what the grid
+// showed: it waits for the next commit.
+Step readOldValue(AcceptedEdit& e, EditScope& s) {
+    DataEntryState& de = dataEntry();
+    Variant old;
+    const std::optional<VtError> failure = ignoreErrors([&] { old = de.theCellset->Item(e.cPos, e.rPos)->Value(); });
+    if (!failure) {
+        e.oldValue = (old.isNull() || old.isEmpty() || !old.isNumeric()) ? 0.0 : old.toDouble();
+        return Step::Next;
+    }
+    if (detail::keepsFigures(*failure)) {
+        if (!s.away) s.away = failure;
+        e.oldValue = shownBefore(e.cell);
+        return Step::Next;
+    }
+    restoreScreen();
+    // The figure was not taken: the cell shows what it showed before.
+    putBackShown(e.cell);
+    if (failure->number() != err::UserInterrupt)
+        deMessage(detail::cubeFailureText(*failure), ui::vbOKOnly + ui::vbCritical, QStringLiteral("Error"));
+    return Step::Stop;
+}
+
+// The cell's members: the update tuple, the members "deFact" tracks, whether it is a parent. A
+// read-only slice refuses the figure.
+Step addMembers(AcceptedEdit& e, EditScope& s, MemberCollection& memberList) {
+    if (!s.background) readBackground(s);
+    const Background& b = *s.background;
+    e.cellKey += b.cellKey;
+    e.tuple = b.tuple;
+    memberList = b.model;
+    if (b.readOnly) {
+        deMessage(QStringLiteral("You cannot change values in this slice.  You have a parent member selected."),
+                  ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+        putBack(e.cell, e.oldValue);
+        return Step::Stop;
+    }
+    for (const QStringList* list : {&e.rowElements, &e.colElements})
+        for (const QString& name : *list) {
+            const olap::KMemberRef m = s.members.of(name);
+            if (!m) continue;
+            e.tuple += m->uniqueName() + QStringLiteral(",");
+            addModelMember(memberList, m, s.model);
+            e.tracked.push_back(m);
+            if (m->isParent()) e.parent = true;
+        }
+    e.tuple.chop(1);
+    e.tracked.insert(e.tracked.end(), b.members.begin(), b.members.end());
+    return Step::Next;
+}
+
+// A calculated cell of a local cube gets its value back, told once; the other cells go on.
+Step refuseCalculated(const AcceptedEdit& e, EditScope& s, const MemberCollection& memberList) {
+    const DataEntryState& de = dataEntry();
+    if (de.serverCube || !de.theCube || !de.theCube->isAffectedByCalcCells(memberList)) return Step::Next;
+    if (!s.calcRefused)
+        deMessage(QStringLiteral("You cannot change the value of calculated cells"), ui::vbOKOnly + ui::vbExclamation,
+                  QStringLiteral("Error"));
+    s.calcRefused = true;
+    putBack(e.cell, e.oldValue);
+    return Step::Skip;
+}
+
+// A parent cell is taken only with parent editing on; else the whole edit is undone.
+Step checkParent(const AcceptedEdit& e, EditScope& s, const std::vector<sheet::RangeRef>& cells) {
+    DataEntryState& de = dataEntry();
+    if (!e.parent) return Step::Next;
+    de.parentChanged = true;
+    if (de.allowParentChanges) return Step::Next;
+    deMessage(QStringLiteral("You must enable parent cell editing from the menu"), ui::vbOKOnly + ui::vbExclamation,
+              QStringLiteral("Error"));
+    restoreScreen();
+    IgnoreEvents ignoring;
+    if (silentTrap([] { shell().excelApp->Undo(); })) return Step::Stop;
+    for (const sheet::RangeRef& other : cells) ignoreErrors([&] {
+            int r = 0, k = 0;
+            if (!s.layout.find(other->Address(), r, k)) return;
+            QStringList re, ce;
+            int rp = -1, cp = -1;
+            deformat::splitCoordinates(deformat::cellText(de.coordSheet, r, k), re, ce);
+            s.positions.find(re, ce, rp, cp);
+            const Variant v = de.theCellset->Item(cp, rp)->Value();
+            putBack(other, v.isNumeric() ? v.toDouble() : 0.0);
+        });
+    return Step::Stop;
+}
+
+// Checks one changed cell: Next when its figure is to be written (`e` filled), Skip when it is
+// passed over, Stop when the whole edit ends.
+Step checkCell(const sheet::RangeRef& c, EditScope& s, const std::vector<sheet::RangeRef>& cells, AcceptedEdit& e) {
+    MemberCollection memberList;
+    for (const auto& step : std::initializer_list<std::function<Step()>>{
+             [&] { return locateCell(c, s, e); },
+             [&] { return readOldValue(e, s); },
+             [&] { return e.oldValue == e.newValue ? Step::Skip : Step::Next; },
+             [&] { return addMembers(e, s, memberList); },
+             [&] { return refuseCalculated(e, s, memberList); },
+             [&] { return checkParent(e, s, cells); }})
+        if (const Step done = step(); done != Step::Next) return done;
+    return Step::Next;
+}
+
+// A figure typed in a parent cell of a local cube: kept for the refresh, the cell coloured, the
+// person warned once.
+void markParentFigure(const AcceptedEdit& e) {
+    DataEntryState& de = dataEntry();
+    if (!de.parentValues) de.parentValues.emplace();
+    de.parentValues->insert(QStringLiteral("K") + e.cellKey, e.newValue);
+    if (!de.parentWarningDone) {
+        Variant show;
+        common::fReadValue(QStringLiteral("HKCU"), kPreferencesKey, QStringLiteral("showParentWarning"), QStringLiteral("D"),
+                           Variant(0), show);
+        double n = 0;
+        ignoreErrors([&] { n = show.toDouble(); });
+        if (n == 0) showParentChangedForm();
+        de.autoUpdate = false;
+        de.parentWarningDone = true;
+    }
+    disableDEUPdateMenu();
+    e.cell->Interior()->setColorIndex(de.changedParentColour);
+    e.cell->Interior()->setPattern(1);
+}
+
+// Writes the figures into the cube and records each one written in "deFact", in one transaction of
+// the tracking database; a figure the cube did not take gets the cell's value back.
+void writeEdits(const std::vector<AcceptedEdit>& accepted) {
+    const DataEntryState& de = dataEntry();
     detail::ChangeRecorder recorder;
     for (const AcceptedEdit& e : accepted) {
-        if (e.parent && !de.serverCube) {
-            if (!de.parentValues) de.parentValues.emplace();
-            de.parentValues->insert(QStringLiteral("K") + e.cellKey, e.newValue);
-            if (!de.parentWarningDone) {
-                Variant show;
-                common::fReadValue(QStringLiteral("HKCU"), kPreferencesKey, QStringLiteral("showParentWarning"),
-                                   QStringLiteral("D"), Variant(0), show);
-                double n = 0;
-                ignoreErrors([&] { n = show.toDouble(); });
-                if (n == 0) showParentChangedForm();
-                de.autoUpdate = false;
-                de.parentWarningDone = true;
-            }
-            disableDEUPdateMenu();
-            e.cell->Interior()->setColorIndex(de.changedParentColour);
-            e.cell->Interior()->setPattern(1);
-        }
+        if (e.parent && !de.serverCube) markParentFigure(e);
         if (postDataToCube(e.rPos, e.cPos, e.newValue, false, e.tuple))
             recorder.record(e.tracked, e.newValue, e.oldValue);
         else
             putBack(e.cell, e.oldValue);
     }
     recorder.finish();
-    refreshData();
+}
+
+}  // namespace
+
+void dataValueChanged(const sheet::RangeRef&) {
+    DataEntryState& de = dataEntry();
+    SheetUpdating updating;
+    if (!de.theSession) return refuseUnconnected();
+    const std::vector<sheet::RangeRef> cells = changedCells();
+    if (cells.empty()) return;
+    EditScope scope;
+    scope.S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);
+    scope.layout.beginEdit();
+    // Every changed cell is checked before any value is written.
+    std::vector<AcceptedEdit> accepted;
+    for (const sheet::RangeRef& c : cells) {
+        AcceptedEdit e;
+        const Step step = checkCell(c, scope, cells, e);
+        if (step == Step::Stop) return;
+        if (step == Step::Next) accepted.push_back(std::move(e));
+    }
+    writeEdits(accepted);
+    if (scope.away) {
+        // The server went away or refused: the figures stay as typed (a refresh would read
+        // nothing), and wait in the transaction and "deFact" for the next commit.
+        restoreScreen();
+        deMessage(detail::figuresKeptText(*scope.away), ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
+    } else {
+        refreshData();
+    }
     // A figure typed is shown, as a spreadsheet widens a column for a number typed into it.
     detail::widenColumnsHidingFigures(cells);
 }

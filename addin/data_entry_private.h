@@ -5,6 +5,7 @@
 #include "addin/data_entry.h"
 #include "common/global.h"
 #include "model/member.h"
+#include "runtime/error.h"
 #include "ui/msgbox.h"
 
 #include <QHash>
@@ -26,6 +27,16 @@ inline const char* const kDataEntryModule = "dataEntry.bas";
 inline int deMessage(const QString& text, int buttons, const QString& title) {
     return ui::MsgBox(text, buttons + ui::vbSystemModal + ui::vbMsgBoxSetForeground, title);
 }
+
+// Whether a failure of a server cube leaves the figures typed meanwhile kept for the next commit:
+// the server went away or did not answer in time, or the person's right was taken away.
+bool keepsFigures(const VtError& e);
+// What a person is told of a failure to read or write the cube: a server's failures in the server
+// layer's plain words, the writeback table's text only for a local cube or a missing table, the
+// recursion text where a cell needs itself (when `recursionMatters`).
+QString cubeFailureText(const VtError& e, bool recursionMatters = true);
+// Such a failure, and that the figures typed are kept for the next commit.
+QString figuresKeptText(const VtError& e);
 
 // True for a member the library reports as calculated (types 4 and 257).
 inline bool isCalculatedType(int memberType) { return memberType == 4 || memberType == 257; }

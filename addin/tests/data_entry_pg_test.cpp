@@ -12,6 +12,8 @@
 #include "olap/pg_connection.h"
 #include "olap/server_catalog.h"
 #include "olap/server_cube.h"
+#include "dao/testing/dao_kit.h"
+#include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
 #include "runtime/testing/qt_printers.h"
 #include "runtime/waiting.h"
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace vt::vtmain::testing {
@@ -47,9 +50,12 @@ using ui::testing::WaitWatch;
 // (host/tests/program_script.cpp), told to go on by files appearing in a folder of the test's.
 class PeerProgram {
 public:
-    PeerProgram(const QString& workbook, const QString& entry, const QString& refreshEntry, const QString& cells, int commitMessages = 1)
+    // `role`, when given: the login the other person connects to the server as.
+    PeerProgram(const QString& workbook, const QString& entry, const QString& refreshEntry, const QString& cells, int commitMessages = 1,
+                const QString& role = QString())
         : signals_(vt::testkit::freshFolder(QStringLiteral("peer-signals"))) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!role.isEmpty()) env.insert(QStringLiteral("PGUSER"), role);
         env.insert(QStringLiteral("VANTREL_HOME"), vt::testkit::freshFolder(QStringLiteral("peer-home")) + QStringLiteral("/home"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VT_PROGRAM_SCRIPT"), QStringLiteral("dataentry-peer"));
@@ -205,6 +211,22 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
         });
+    }
+    // The rows of the sheet's tracking database's "deFact", "field|field|..." each.
+    QStringList trackedRows() const {
+        QStringList rows;
+        for (const auto& row : dao::testhooks::dumpTable(QDir(appDir).filePath(catalog + QStringLiteral("_Sales.VTF")), "deFact").rows) {
+            QStringList cells;
+            for (const auto& v : row) cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    int64_t writebackRows(const olap::ServerCubeEntry& entry) const {
+        auto admin = olap::PgConnection::open(olap::testing::testServer());
+        return admin->exec("SELECT count(*) FROM vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id)),
+                           QStringLiteral("count"))
+            .integer(0, 0);
     }
     QString catalog;
 };
@@ -652,6 +674,162 @@ TEST_F(DataEntryPgTest, ACubeThatTurnedReadOnlyRefusesTheCommitAndTheExitSaysNoM
     ASSERT_GE(shown.size(), 2);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("You have changes that are not committed."))) << shown[0].toStdString();
     EXPECT_EQ(shown[1], QStringLiteral("This cube cannot be written to."));
+}
+
+// The server stops after one figure was typed and before another (the sheet refreshing after each
+// edit): the second is taken all the same, stays on the sheet and in the tracking database, and
+// the person is told in plain words; once the server is back one commit writes both, each once.
+TEST_F(DataEntryPgTest, AFigureTypedWhileTheServerIsAwayIsKeptAndCommittedOnce) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    olap::testing::CutProxy net;
+    auto wb = makeWorkbook(serverLayout());
+    nameServer(wb, net.server());
+    enter(wb);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Enable Auto Update"}));
+    ASSERT_TRUE(atWindow().typeCell("B5", "210"));
+    EXPECT_EQ(grid(wb, "B4"), 230);
+
+    net.stop();
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().typeCell("B6", "330"));
+    const QStringList told = messages();
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server()))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("kept"))) << told[0].toStdString();
+    EXPECT_FALSE(told[0].contains(QStringLiteral("writeback table"))) << told[0].toStdString();
+    EXPECT_EQ(grid(wb, "B5"), 210);
+    EXPECT_EQ(grid(wb, "B6"), 330);
+    QStringList figures;
+    for (const QString& row : trackedRows()) figures << row.section(QLatin1Char('|'), -2, -2);
+    figures.sort();
+    EXPECT_EQ(figures, QStringList({"210", "330"})) << trackedRows().join(QLatin1Char(' ')).toStdString();
+
+    net.start();
+    commit("Data Entry Commit Successful");
+    EXPECT_EQ(writebackRows(entry), 2) << "each figure written once";
+    EXPECT_EQ(committed({kNorth, kApples, kAmount}), 210);
+    EXPECT_EQ(committed({kNorth, kPears, kAmount}), 330);
+    EXPECT_EQ(grid(wb, "B5"), 210);
+    EXPECT_EQ(grid(wb, "B6"), 330);
+    EXPECT_EQ(grid(wb, "B4"), 540);
+    EXPECT_TRUE(trackedRows().isEmpty());
+}
+
+// A writer whose right is taken away while figures wait: the commit says what they lack and whom
+// to ask and keeps the figures, the sheet stays in data entry mode and takes more; once the right
+// is given back the next commit writes them. Taken away again, File > Exit says only that the
+// commit was refused.
+TEST_F(DataEntryPgTest, APersonWhoseRightIsTakenAwayKeepsTheFiguresForWhenItComesBack) {
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    const QString administrator =
+        olap::PgConnection::open(olap::testing::testServer())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    const auto asAdministrator = [&](const std::function<void()>& f) {
+        olap::testing::AsRole as(administrator);
+        f();
+    };
+    const QString writer = olap::testing::writerRole();
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, writer, olap::CatalogRight::Write);
+    olap::testing::AsRole as(writer);
+    auto wb = makeWorkbook(serverLayout());
+    enter(wb);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
+    asAdministrator([&] { olap::revokeCatalogRights(olap::testing::testServer(), catalog, writer); });
+
+    const QString lacks = QStringLiteral("You may not write back to the cubes of the catalog '%1' on the OLAP server '%2'. Ask %3, the "
+                                         "administrator of the OLAP server, to give you writing access.")
+                              .arg(catalog, olap::testing::testServer(), administrator);
+    commit(lacks);
+    EXPECT_TRUE(dataEntryMenu()) << "the sheet stays in data entry mode";
+    EXPECT_EQ(grid(wb, "B5"), 14);
+    User::instance().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(atWindow().typeCell("B6", "25"));
+    for (const QString& told : messages()) {
+        EXPECT_TRUE(told.startsWith(QStringLiteral("You may not read the cubes of the catalog"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("kept"))) << told.toStdString();
+    }
+    EXPECT_EQ(grid(wb, "B6"), 25) << "the figure stays where it was typed";
+
+    asAdministrator([&] { olap::grantCatalogRight(olap::testing::testServer(), catalog, writer, olap::CatalogRight::Write); });
+    commit("Data Entry Commit Successful");
+    EXPECT_EQ(grid(wb, "B4"), 39);
+    asAdministrator([&] {
+        EXPECT_EQ(committed({kNorth, kApples, kAmount}), 14);
+        EXPECT_EQ(committed({kNorth, kPears, kAmount}), 25);
+    });
+
+    ASSERT_TRUE(atWindow().typeCell("B5", "15"));
+    asAdministrator([&] { olap::revokeCatalogRights(olap::testing::testServer(), catalog, writer); });
+    User::instance().answerMsgBox(ui::vbYes);  // commit the changes
+    User::instance().answerMsgBox(ui::vbOK);   // the commit refused
+    User::instance().answerMsgBox(ui::vbNo);   // the workbook not saved
+    ASSERT_TRUE(atWindow().clickMenu({"File", "Exit"}));
+    const QStringList shown = messages();
+    ASSERT_GE(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("You have changes that are not committed."))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(lacks)) << shown[1].toStdString();
+    for (int i = 2; i < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].startsWith(QStringLiteral("Do you want to save"))) << "nothing else in the exit: " << shown[i].toStdString();
+}
+
+// Two people with logins of their own, each at a program of their own: a writer, and a reader the
+// administrator made a writer. Each commits and sees the other's figures after a refresh, and the
+// server records each entry under its person's login.
+TEST_F(DataEntryPgTest, TwoPeopleWithTheirOwnLoginsEachSeeTheOthersCommit) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    const QString writer = olap::testing::writerRole(), reader = olap::testing::readerRole();
+    const QString administrator =
+        olap::PgConnection::open(olap::testing::testServer())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, writer, olap::CatalogRight::Write);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, reader, olap::CatalogRight::Read);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, reader, olap::CatalogRight::Write);
+    auto wb = makeWorkbook(serverLayout());
+    wb->SaveAs(QDir(folder).filePath(QStringLiteral("Entry.xls")));
+    const QString shared = vt::testkit::freshFolder(QStringLiteral("peer-machine")) + QStringLiteral("/Entry.xls");
+    ASSERT_TRUE(QFile::copy(wb->FullName(), shared));
+    PeerProgram other(shared, QStringLiteral("B6=25"), QStringLiteral("B6=26"), QStringLiteral("B4,B5,B6"), 1, reader);
+
+    olap::testing::AsRole as(writer);
+    enter(wb);
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(atWindow().typeCell("B5", "12"));
+    ASSERT_TRUE(other.waitToSay(QStringLiteral("waiting for commit")));
+    EXPECT_EQ(other.figure("typed", "B6"), QStringLiteral("25")) << other.output().toStdString();
+    commit("Data Entry Commit Successful");
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Enable Auto Update"}));
+
+    // The other commits: their commit's refresh shows this person's figure.
+    other.signal(QStringLiteral("commit"));
+    ASSERT_TRUE(other.waitToSay(QStringLiteral("waiting for refresh")));
+    QElapsedTimer sinceTheirCommit;
+    sinceTheirCommit.start();
+    EXPECT_EQ(other.figure("committed", "B5"), QStringLiteral("12")) << other.output().toStdString();
+    EXPECT_EQ(other.figure("committed", "B4"), QStringLiteral("37")) << other.output().toStdString();
+    // This person's next edit refreshes the sheet (past the second a read keeps what it read): the
+    // other's figure shows.
+    while (sinceTheirCommit.elapsed() < 1500) QThread::msleep(50);
+    ASSERT_TRUE(atWindow().typeCell("B5", "14"));
+    EXPECT_EQ(grid(wb, "B6"), 25);
+    EXPECT_EQ(grid(wb, "B4"), 39);
+    commit("Data Entry Commit Successful");
+    QElapsedTimer sinceMyCommit;
+    sinceMyCommit.start();
+    while (sinceMyCommit.elapsed() < 1500) QThread::msleep(50);
+    other.signal(QStringLiteral("refresh"));
+    other.expectCleanEnd();
+    EXPECT_EQ(other.figure("refreshed", "B5"), QStringLiteral("14")) << other.output().toStdString();
+    EXPECT_EQ(other.figure("refreshed", "B4"), QStringLiteral("40")) << other.output().toStdString();
+
+    // Each entry under the login that committed it.
+    olap::testing::AsRole asAdministrator(administrator);
+    auto admin = olap::PgConnection::open(olap::testing::testServer());
+    const olap::PgResult r = admin->exec("SELECT user_name, value FROM vantrel." +
+                                             admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id)) + " ORDER BY id",
+                                         QStringLiteral("entries"));
+    QStringList entries;
+    for (int i = 0; i < r.rows(); ++i) entries << r.text(i, 0) + QLatin1Char('=') + QString::number(r.number(i, 1));
+    EXPECT_EQ(entries, QStringList({writer + QStringLiteral("=12"), reader + QStringLiteral("=25"), writer + QStringLiteral("=14")}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "olap/server_catalog.h"
 #include "olap/testing/fact_fixture.h"
 #include "olap/testing/pg_test_server.h"
+#include "olap/server_catalog.h"
 #include "host/testing/running_program.h"
 #include "sheet/pivot.h"
 #include "sheet/range.h"
@@ -108,6 +109,38 @@ protected:
     }
 
     sheet::WorksheetRef activeWorksheet() const { return std::dynamic_pointer_cast<sheet::Worksheet>(app->ActiveSheet()); }
+
+    // Vantrel > New > PivotTable on the cube Sales of the catalog, reached on the Server tab, and a
+    // cell of the table picked: the sheet of the one table made (nothing, and a failure, when none
+    // was).
+    sheet::WorksheetRef newServerPivotTable() {
+        if (!clickMenu({"Va&ntrel", "&New", "&PivotTable"})) return nullptr;
+        {
+            Simulator wizard(addinForm<vtmain::frmPivotReport>());
+            connectOnServerTab(wizard, olap::testing::testServer());
+            wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
+            wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
+            wizard.click(QStringLiteral("butCommand"), 2);
+        }
+        pumpEvents();
+        const sheet::WorksheetRef ws = activeWorksheet();
+        if (!ws || ws->PivotTables()->Count() != 1) {
+            ADD_FAILURE() << "no pivot table was made";
+            return nullptr;
+        }
+        // The person picks a cell of the table.
+        const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
+        if (!atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y()))) ADD_FAILURE() << "the table's cell was not picked";
+        user().clearRecord();
+        return ws;
+    }
+    // The texts of the cells of an area, row by row.
+    static QStringList tableTexts(const sheet::WorksheetRef& ws, const sheet::RangeRef& area) {
+        QStringList texts;
+        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
+            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
+        return texts;
+    }
 
     olap::testing::FactFixture facts;
     QString catalog;
@@ -255,29 +288,11 @@ TEST_F(ServerCubesTest, TheDataEntryWizardTellsAReaderAtTheCubeStepAndMakesNoWor
 // its figures are from before; a session the server ends is said.
 TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancelled) {
     publish();
-    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "&PivotTable"}));
-    {
-        Simulator wizard(addinForm<vtmain::frmPivotReport>());
-        connectOnServerTab(wizard, olap::testing::testServer());
-        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCatalog"), catalog);
-        wizard.pick(QStringLiteral("VmCubeSelectorCtrl1.cmbCube"), QStringLiteral("Sales"));
-        wizard.click(QStringLiteral("butCommand"), 2);
-    }
-    pumpEvents();
-    const sheet::WorksheetRef ws = activeWorksheet();
-    ASSERT_EQ(ws->PivotTables()->Count(), 1);
+    const sheet::WorksheetRef ws = newServerPivotTable();
+    ASSERT_TRUE(ws);
     const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
-    auto shown = [&] {
-        QStringList texts;
-        for (int r = area->Row(); r < area->Row() + area->Rows()->Count(); ++r)
-            for (int c = area->Column(); c < area->Column() + area->Columns()->Count(); ++c) texts << ws->textAt(r, c);
-        return texts;
-    };
+    auto shown = [&] { return tableTexts(ws, area); };
     const QStringList before = shown();
-    const QPoint corner = cellShowing(ws, QStringLiteral("Product"));
-    // The person picks a cell of the table.
-    ASSERT_TRUE(atWindow().clickCell(QString(QChar('A' + corner.x() - 1)) + QString::number(corner.y())));
-    user().clearRecord();
 
     const std::optional<olap::ServerCubeEntry> entry =
         olap::findServerCube(*olap::PgConnection::open(olap::testing::testServer()), catalog, QStringLiteral("Sales"));
@@ -320,7 +335,7 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
     const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("The PivotTable cannot be created: The OLAP server '%1' cannot be reached: ")
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("The PivotTable was not refreshed: The OLAP server '%1' cannot be reached: ")
                                             .arg(olap::testing::testServer())))
         << told[0].text.toStdString();
     EXPECT_EQ(shown(), before) << "the table as it was";
@@ -333,6 +348,34 @@ TEST_F(ServerCubesTest, ARefreshTheServerHoldsUpRepaintsTheWindowAndCanBeCancell
     EXPECT_TRUE(user().prompts(ui::PromptKind::MessageBox).isEmpty());
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(host->statusText()->text(), QStringLiteral("Ready"));
+}
+
+// A reader whose right is taken away after making a pivot table: Refresh Data says the table was
+// not refreshed, which right is lacking and whom to ask, and the table stays as it was.
+TEST_F(ServerCubesTest, ARefreshAfterTheRightIsTakenAwaySaysWhomToAskAndKeepsTheTable) {
+    publish();
+    const QString reader = olap::testing::readerRole();
+    const QString administrator =
+        olap::PgConnection::open(olap::testing::testServer())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    olap::grantCatalogRight(olap::testing::testServer(), catalog, reader, olap::CatalogRight::Read);
+    olap::testing::AsRole as(reader);
+    const sheet::WorksheetRef ws = newServerPivotTable();
+    ASSERT_TRUE(ws);
+    const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+    auto shown = [&] { return tableTexts(ws, area); };
+    const QStringList before = shown();
+    {
+        olap::testing::AsRole asAdministrator(administrator);
+        olap::revokeCatalogRights(olap::testing::testServer(), catalog, reader);
+    }
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].text, QStringLiteral("The PivotTable was not refreshed: You may not read the cubes of the catalog '%1' on the OLAP server "
+                                           "'%2'. Ask %3, the administrator of the OLAP server, to give you reading access.")
+                                .arg(catalog, olap::testing::testServer(), administrator));
+    EXPECT_EQ(shown(), before) << "the table as it was";
 }
 
 }  // namespace

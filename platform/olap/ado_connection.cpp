@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 namespace vt::olap {
 
@@ -264,9 +265,21 @@ QString Connection::serverUser() const {
 }
 
 QStringList Connection::takeNotices() {
+    for (const auto& c : cubes_) {
+        Writeback& wb = *c->writeback;
+        if (!wb.landedAt.isValid()) continue;
+        notices_ << landedNotice(c->name, wb.landedAt);
+        wb.landedAt = QDateTime();
+    }
     QStringList out;
     out.swap(notices_);
     return out;
+}
+
+QString Connection::landedNotice(const QString& cube, const QDateTime& sentAt) const {
+    return QStringLiteral("Your changes to the cube %1 committed at %2, whose answer from the OLAP server '%3' was lost, had "
+                          "reached it: they were not sent again.")
+        .arg(cube, sentAt.toString(QStringLiteral("HH:mm:ss")), serverName_);
 }
 
 std::pair<std::shared_ptr<AdoCube>, std::shared_ptr<CellsetQuery>> Connection::keptQuery(const QString& source) {
@@ -349,12 +362,12 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
     };
     // Sends the first `n` pending entries under the commit id: worked out again while others
     // commit in between, a few times, then sent without what they could not settle.
-    const auto send = [&](size_t n) {
+    const auto send = [&](size_t n, const QString& commitId) {
         for (int attempt = 0;; ++attempt) {
             workOutBefores();
             const std::vector<WritebackEntry> entries(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
             const int64_t landed =
-                commitWriteback(*cube->core, entries, attempt < kCommitTries ? wb.serverMark : ServerCube::kSendAnyway, wb.doubtfulCommit);
+                commitWriteback(*cube->core, entries, attempt < kCommitTries ? wb.serverMark : ServerCube::kSendAnyway, commitId);
             if (landed != ServerCube::kOthersCommittedSince) return landed;
         }
     };
@@ -362,34 +375,38 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         // The answer to an earlier commit was lost: whether it landed is found out before
         // anything is sent again, and it is sent again under its own id, which the server writes
         // once even if that commit is still finishing.
-        const size_t n = std::min(wb.doubtfulEntries, wb.pending.size());
-        int64_t landed = serverCubeOf(*cube->data)->commitLanded(wb.doubtfulCommit);
-        if (landed == 0) landed = -send(n);
-        if (landed > 0)
-            notices_ << QStringLiteral("Your changes to the cube %1 committed at %2, whose answer from the OLAP server '%3' was lost, had "
-                                       "reached it: they were not sent again.")
-                            .arg(cube->name, wb.doubtfulAt.toString(QStringLiteral("HH:mm:ss")), serverName_);
+        // It is taken out of the write-back meanwhile, so that the reads of the commit do not look
+        // it up as well; put back when the outcome is still not known.
+        const QString commitId = std::exchange(wb.doubtfulCommit, QString());
+        const size_t n = std::min(std::exchange(wb.doubtfulEntries, size_t{0}), wb.pending.size());
+        int64_t landed = 0;
+        try {
+            landed = serverCubeOf(*cube->data)->commitLanded(commitId);
+            if (landed == 0) landed = -send(n, commitId);
+        } catch (const VtError&) {
+            wb.doubtfulCommit = commitId;
+            wb.doubtfulEntries = n;
+            throw;
+        }
+        if (landed > 0) notices_ << landedNotice(cube->name, wb.doubtfulAt);
         wb.pending.erase(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
-        wb.doubtfulCommit.clear();
-        wb.doubtfulEntries = 0;
     }
     if (!wb.pending.empty()) {
-        wb.doubtfulCommit = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        wb.doubtfulAt = QDateTime::currentDateTime();
-        wb.doubtfulEntries = wb.pending.size();
+        const QString commitId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QDateTime sentAt = QDateTime::currentDateTime();
+        const size_t n = wb.pending.size();
         try {
-            send(wb.pending.size());
+            send(n, commitId);
         } catch (const VtError& e) {
             // Refused by the server: nothing landed. Cut off, cancelled or out of time: not known
-            // until the next commit.
-            if (!stopsTheRead(e)) {
-                wb.doubtfulCommit.clear();
-                wb.doubtfulEntries = 0;
+            // until it is looked up (at the next read that brings entries, or the next commit).
+            if (stopsTheRead(e)) {
+                wb.doubtfulCommit = commitId;
+                wb.doubtfulAt = sentAt;
+                wb.doubtfulEntries = n;
             }
             throw;
         }
-        wb.doubtfulCommit.clear();
-        wb.doubtfulEntries = 0;
         wb.pending.clear();
     }
     // The server numbered them among everyone's: read them back in its order.

@@ -14,8 +14,8 @@
 // connection. CommitTrans writes a server cube's pending entries into its write-back table on the
 // server (visible to every connection at its next read); a local cube's writes cannot be committed
 // and stay until RollbackTrans or Close. On a server cube, UPDATE CUBE outside a transaction commits at once.
-// A commit whose answer was lost is looked up at the next commit before anything is sent again, so
-// it lands once. A server cube that was published again is replaced by the new one at the next
+// A commit whose answer was lost is looked up at the first read that brings new entries, and at the
+// latest at the next commit before anything is sent again, so it lands and reads once. A server cube that was published again is replaced by the new one at the next
 // query or commit, with the pending entries whose cells it has (takeNotices says so).
 // Failures raise 0x80004005 with a plain description; reading a cell that needs itself raises
 // 0x80040E21.
@@ -149,6 +149,7 @@ private:
     std::shared_ptr<AdoCube> replaceGone(std::shared_ptr<AdoCube> cube);
     void commitPending(std::shared_ptr<AdoCube> cube);
     void commitOnce(const std::shared_ptr<AdoCube>& cube);
+    QString landedNotice(const QString& cube, const QDateTime& sentAt) const;
 
     bool open_ = false;
     bool inTransaction_ = false;

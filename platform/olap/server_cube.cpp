@@ -1,6 +1,7 @@
 #include "olap/server_cube.h"
 
 #include "olap/olap_error.h"
+#include "olap/server_catalog.h"
 #include "olap/server_cube_objects.h"
 
 #include <algorithm>
@@ -314,6 +315,9 @@ int64_t ServerCube::currentId() const {
 }
 
 void ServerCube::raiseIfGone() const {
+    // A read the server refused for want of the right, taken away since the cube was opened: the
+    // person is told which right and whom to ask.
+    if (pg_->lastSqlState() == QLatin1String("42501")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Read);
     const int64_t now = currentId();
     if (now == entry_.id) return;
     gone_ = true;

@@ -101,9 +101,9 @@ public:
     // How many entries of the cube a commit id holds (0: the commit did not land).
     int64_t commitLanded(const QString& commitId) const;
 
-    // Whether the cube is still the one published under its name: raises kErrCubeGone saying that
-    // it was published again or removed when it is not. `failure` is raised when the server cannot
-    // tell.
+    // After a failed statement: raises kErrNoAccess when the server refused it for want of the right
+    // to read, and whether the cube is still the one published under its name: raises kErrCubeGone
+    // saying that it was published again or removed when it is not.
     void raiseIfGone() const;
     // Whether a read found that the cube was published again or removed.
     bool gone() const { return gone_; }

@@ -62,6 +62,8 @@ public:
     QString doubtfulCommit;
     QDateTime doubtfulAt;
     size_t doubtfulEntries = 0;
+    // When such a commit, found to have landed at a read, was sent (not valid when none was).
+    QDateTime landedAt;
 
     int count() const { return static_cast<int>(committed.size() + pending.size()); }
     const WritebackEntry& at(int i) const {

@@ -8,6 +8,7 @@
 #include "olap/server_cube.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace vt::olap {
 
@@ -99,6 +100,25 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
         if (force || e.number() == err::UserInterrupt) throw;
         if (e.description() == writebackTableError(cube)) wb.error = e.description();
         return;  // the server cannot be asked now: what was read stays shown
+    }
+    if (!rows.empty() && !wb.doubtfulCommit.isEmpty()) {
+        // A commit whose answer was lost, looked up at the first read that brings new entries: when
+        // it landed its entries are among them, and they leave the pending ones (else a cell would
+        // read them twice). A server that cannot say now leaves everything as it was read.
+        int64_t landed = 0;
+        try {
+            landed = server->commitLanded(wb.doubtfulCommit);
+        } catch (const VtError& e) {
+            if (force || e.number() == err::UserInterrupt) throw;
+            return;
+        }
+        if (landed > 0) {
+            wb.pending.erase(wb.pending.begin(), wb.pending.begin() + static_cast<long>(std::min(wb.doubtfulEntries, wb.pending.size())));
+            wb.landedAt = wb.doubtfulAt;
+            wb.doubtfulCommit.clear();
+            wb.doubtfulEntries = 0;
+            wb.indexSlot.index.reset();
+        }
     }
     wb.syncedAt = now;
     if (rows.empty()) return;

@@ -16,9 +16,9 @@ using namespace vt::olap;
 
 namespace {
 
-[[noreturn]] void cannotOpen(const QString& why) {
-    refuse(QStringLiteral("The PivotTable cannot be created: %1").arg(why));
-}
+const QString kCannotCreate = QStringLiteral("The PivotTable cannot be created: ");
+
+[[noreturn]] void cannotOpen(const QString& why) { refuse(kCannotCreate + why); }
 
 KCatalogRef findCatalog(const KConnection& cn, const QString& name) {
     for (const KCatalogRef& c : cn.catalogs())
@@ -101,6 +101,11 @@ PivotValue pivotValue(const KSessionRef& session, const std::vector<KMemberRef>&
     case CellValue::Error: return PivotValue{PivotValue::Error, 0, v.text};
     default: return PivotValue{};
     }
+}
+
+void notRefreshed(const VtError& e) {
+    if (e.number() == errRefused && e.description().startsWith(kCannotCreate))
+        refuse(QStringLiteral("The PivotTable was not refreshed: ") + e.description().mid(kCannotCreate.size()));
 }
 
 }  // namespace vt::sheet

@@ -4,6 +4,7 @@
 
 #include "olap/k_metadata.h"
 #include "olap/k_session.h"
+#include "runtime/error.h"
 
 #include <QString>
 #include <vector>
@@ -15,6 +16,10 @@ namespace vt::sheet {
 // "Initial Catalog", when given, must name a catalog of it, and the command text a cube of that
 // catalog. Any failure raises 1004 with the reason.
 olap::KSessionRef openPivotCube(const QString& connection, int commandType, const QString& commandText);
+
+// For a table already drawn whose cube could not be read: raises 1004 saying the table was not
+// refreshed, with the reason. Other failures are left to the caller.
+void notRefreshed(const VtError& e);
 
 // The hierarchy a cube field names (its unique name), or nothing.
 olap::KHierarchyRef pivotHierarchy(const olap::KSessionRef& session, const QString& uniqueName);

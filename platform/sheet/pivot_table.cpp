@@ -215,10 +215,14 @@ void PivotTable::draw() {
     Application* app = ws.app();
     if (!ws.codeMayWrite()) refuse(protectedCellMessage());
     PivotGrid grid;
-    {
+    try {
         const olap::KSessionRef session = openPivotCube(cache_->Connection(), cache_->CommandType(), cache_->CommandText());
         grid = layoutPivot(session, *layout_, row_, column_);
-    }  // the cube is released here
+    } catch (const VtError& e) {  // the cube is released by then
+        // A table shown already keeps its figures: it was not refreshed.
+        if (drawing_->cellsDrawn) notRefreshed(e);
+        throw;
+    }
     const Rect& area = grid.drawing.area;
     for (const PivotTableRef& other : ws.pivotTableList())
         if (other.get() != this && other->drawing().area.overlaps(area))

@@ -7,6 +7,8 @@
 //   CutProxy net;                                        // net.server(): "127.0.0.1:<port>"
 //   net.arm("_commit\"($1", CutProxy::Cut::BeforeAnswer);
 //   ... a commit through net.server() fails as a lost connection; the server committed.
+//   net.stop();   // as a server that stopped: every connection cut, new ones closed at once
+//   net.start();  // and back
 
 #include "olap/testing/pg_test_server.h"
 
@@ -15,6 +17,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -74,12 +77,24 @@ public:
     // Whether cancel requests are dropped: the server never hears them, as of a server that does
     // not answer a cancel.
     void dropCancels(bool drop) { dropCancels_ = drop; }
+    // The server stops: the connections through the proxy are cut (answered when it returns) and
+    // new ones are closed as soon as they are made, until start().
+    void stop() {
+        down_ = true;
+        while (live_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void start() { down_ = false; }
 
 private:
     void acceptLoop() {
         while (!stopping_) {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) return;
+            if (down_) {
+                ::close(client);
+                continue;
+            }
+            ++live_;
             std::lock_guard<std::mutex> lock(mutex_);
             relays_.emplace_back([this, client] { relay(client); });
         }
@@ -95,13 +110,14 @@ private:
         if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             ::close(server);
             ::close(client);
+            --live_;
             return;
         }
         QByteArray seen;  // the client's recent bytes, where the marker is looked for
         bool primed = false;  // `after` was seen
         enum { Waiting, Sent, Answered } state = Waiting;
         char buffer[65536];
-        while (!stopping_) {
+        while (!stopping_ && !down_) {
             pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(fds, 2, 200) <= 0) continue;
             if (fds[0].revents) {
@@ -155,11 +171,14 @@ private:
         ::shutdown(server, SHUT_RDWR);
         ::close(client);
         ::close(server);
+        --live_;
     }
 
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> down_{false};
+    std::atomic<int> live_{0};  // relays running
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> relays_;

@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <map>
 #include <optional>
 #include <thread>
@@ -501,6 +502,10 @@ TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
     auto admin = PgConnection::open(testServer());
     const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
     EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "the server had committed";
+    // Reading again once the connection is made anew, past the second a read keeps what it read,
+    // brings the committed entry: the pending one it was is dropped, and the cell reads it once.
+    QThread::msleep(1100);
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 40, 1e-9);
     ann->CommitTrans();
     const QStringList told = ann->takeNotices();
     ASSERT_EQ(told.size(), 1);
