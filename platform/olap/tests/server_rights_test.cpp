@@ -266,4 +266,31 @@ TEST_F(ServerRightsTest, TheCommitFunctionRefusesWhatNoCellCanHold) {
     EXPECT_NEAR(readersTotal(), before + 5, 1e-9) << "the program's own form lands";
 }
 
+// A time limit the server's administrator set ends a commit that waits too long: the writer is told
+// so in plain words, without the server's lines about where in the commit function it was, and
+// nothing was written.
+TEST_F(ServerRightsTest, TheServersOwnTimeLimitOnACommitReadsInPlainWords) {
+    const double before = readersTotal();
+    auto admin = PgConnection::open(server->name());
+    admin->command("BEGIN", QStringLiteral("lock"));
+    admin->command("LOCK TABLE " + cubeTableName(beta.catalogId, beta.id, QStringLiteral("writeback")) + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
+    qputenv("PGOPTIONS", "-c statement_timeout=1500");
+    ErrorOf failure;
+    {
+        AsRole writer(writerRole());
+        auto cn = ado(QStringLiteral("Beta"));
+        cn->BeginTrans();
+        cn->Execute(QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 900\r\n   USE_EQUAL_ALLOCATION")
+                        .arg(P::month(0), P::item(0)));
+        failure = errorOf([&] { cn->CommitTrans(); });
+    }
+    qputenv("PGOPTIONS", "-c lock_timeout=10000");
+    admin->command("ROLLBACK", QStringLiteral("unlock"));
+    EXPECT_TRUE(failure.description.contains(QStringLiteral("the OLAP server '%1' stopped the work, as it took longer than the server allows").arg(server->name())))
+        << failure.description.toStdString();
+    for (const char* raw : {"CONTEXT", "PL/pgSQL", "canceling statement"})
+        EXPECT_FALSE(failure.description.contains(QLatin1String(raw))) << failure.description.toStdString();
+    EXPECT_NEAR(readersTotal(), before, 1e-9);
+}
+
 }  // namespace
