@@ -360,8 +360,12 @@ void ensureServerSchema(PgConnection& pg, const QString& context) {
     if (seen > kServerSchemaVersion || !maySetUp(pg, context)) raiseNotOfThisVersion(pg, seen);
     pg.command("BEGIN", context);
     try {
-        // The administrators of a server take turns setting it up.
-        pg.command("SELECT pg_advisory_xact_lock(hashtext('vantrel schema'))", context);
+        // The administrators of a server take turns setting it up, by a lock no one else may take
+        // (SELECT gives no more than ACCESS SHARE); a fresh server has nothing to lock yet.
+        if (serverSchemaVersion(pg, context) >= 1)
+            pg.command("LOCK TABLE vantrel.catalogs IN SHARE ROW EXCLUSIVE MODE", context);
+        else
+            pg.command("SELECT pg_advisory_xact_lock(hashtext('vantrel schema'))", context);
         const int version = serverSchemaVersion(pg, context);
         if (version > kServerSchemaVersion) raiseNotOfThisVersion(pg, version);
         for (const Migration& m : kMigrations) {
