@@ -131,8 +131,8 @@ CREATE TABLE {names}(name text NOT NULL, slot int4 NOT NULL)
 
 const char* const kCommitArguments = "(text, text[], text[], float8[], bigint, float8[], boolean[])";
 
-// The tables and functions of a catalog's cubes that are no longer published, owned by its
-// publishers; tables of a number a publish at work has claimed stay.
+// The tables and functions in a catalog's schema of cubes that are no longer published (or never
+// were: what a publish cut off left).
 const char* const kRetiredTables = R"sql(
 SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
 WHERE s.nspname = $1 AND c.relkind = 'r' AND c.relname ~ '^cube_[0-9]+_'
