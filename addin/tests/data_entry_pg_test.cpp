@@ -184,8 +184,8 @@ protected:
     // a commit meanwhile waits for it.
     class WritebackHeld {
     public:
-        explicit WritebackHeld(int64_t cubeId) : admin_(olap::PgConnection::open(olap::testing::testServer())) {
-            table_ = "vantrel." + admin_->identifier(QStringLiteral("cube_%1_writeback").arg(cubeId));
+        explicit WritebackHeld(const olap::ServerCubeEntry& cube) : admin_(olap::PgConnection::open(olap::testing::testServer())) {
+            table_ = olap::cubeTableName(cube.catalogId, cube.id, QStringLiteral("writeback"));
             admin_->command("BEGIN", QStringLiteral("lock"));
             admin_->command("LOCK TABLE " + table_ + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
         }
@@ -308,7 +308,7 @@ TEST_F(DataEntryPgTest, AServerThatGoesAwayDuringTheCommitKeepsTheChangesForTheN
     const TypedOnTheServer typed = typeOnTheServerSheet();
     ASSERT_TRUE(typed.taken);
     const sheet::WorkbookRef wb = typed.wb;
-    WritebackHeld held(typed.entry.id);
+    WritebackHeld held(typed.entry);
     std::thread server = endSessionWaitingFor(held.table());
     commit("The OLAP server '" + olap::testing::testServer() + "' cannot be reached: ");
     server.join();
@@ -383,7 +383,7 @@ TEST_F(DataEntryPgTest, APersonWithoutTheRightIsToldWhomToAsk) {
 TEST_F(DataEntryPgTest, ACommittedRowThatNamesNoCellIsLeftOutAndReported) {
     const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
     auto admin = olap::PgConnection::open(olap::testing::testServer());
-    const QByteArray table = "vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id));
+    const QByteArray table = olap::cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
     admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 14), ('sql', $2, 'ALLOCATION', 99)",
                 {QStringLiteral("(%1, %2, %3)").arg(kNorth, kApples, kAmount), QStringLiteral("([Region].[Atlantis], %1, %2)").arg(kApples, kAmount)},
                 QStringLiteral("rows"));
@@ -596,7 +596,7 @@ TEST_F(DataEntryPgTest, ACommitTheServerHoldsUpCanBeCancelledAndKeepsTheChanges)
     const TypedOnTheServer typed = typeOnTheServerSheet();
     ASSERT_TRUE(typed.taken);
     const sheet::WorkbookRef wb = typed.wb;
-    WritebackHeld held(typed.entry.id);
+    WritebackHeld held(typed.entry);
     WaitWatch watch;
     watch.whileShown = [](WaitWatch& w) { w.cancel(); };
     ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "Commit"}));
@@ -616,7 +616,7 @@ TEST_F(DataEntryPgTest, AFigureTheServerDidNotTakeIsOfferedAgainWhenTheSheetConn
     const TypedOnTheServer typed = typeOnTheServerSheet();
     ASSERT_TRUE(typed.taken);
     const sheet::WorkbookRef wb = typed.wb;
-    WritebackHeld held(typed.entry.id);
+    WritebackHeld held(typed.entry);
     std::thread server = endSessionWaitingFor(held.table());
     // Leaving the sheet: commit (Yes); the server goes away during the commit (OK).
     User::instance().answerMsgBox(ui::vbYes);

@@ -67,7 +67,7 @@ void BenchSql::indexFacts() {
 
 double BenchSql::cubeBytes(int64_t id) {
     const olap::PgResult r = pg_.exec("SELECT coalesce(sum(pg_total_relation_size(c.oid)), 0) FROM pg_class c JOIN pg_namespace s ON s.oid = "
-                                      "c.relnamespace WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE $1",
+                                      "c.relnamespace WHERE s.nspname ~ '^vantrel_catalog_[0-9]+$' AND c.relkind = 'r' AND c.relname LIKE $1",
                                       {QStringLiteral("cube\\_%1\\_%").arg(id)}, kContext);
     return r.number(0, 0);
 }

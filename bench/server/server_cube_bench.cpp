@@ -497,7 +497,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
         double opening = 0;
         readGrid(pg, entry, shape.upper, total, &opening);
         const int64_t entries =
-            pg->exec("SELECT count(*) FROM " + cubeTableName(*pg, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
+            pg->exec("SELECT count(*) FROM " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
         std::printf("  opening the cube with its %lld committed entries %.3f s (for information; the grids above are read after it)\n",
                     static_cast<long long>(entries), opening);
     }

@@ -493,9 +493,19 @@ void PgConnection::raiseFailure(const QString& context, pg_result* result, const
         if (result) PQclear(result);
         raiseUnreachable(outcome.reason);
     }
-    QString why = result ? oneLine(PQresultErrorMessage(result)) : outcome.reason;
+    // The server's own words, without the lines that say where in its code it was (a function's
+    // CONTEXT) or how to go on in psql.
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* detail = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr;
+    QString why = primary ? oneLine(primary) + (detail ? QStringLiteral(": ") + oneLine(detail) : QString())
+                          : result ? oneLine(PQresultErrorMessage(result)) : outcome.reason;
     if (result) PQclear(result);
     if (why.startsWith(QLatin1String("ERROR:"))) why = why.mid(6).trimmed();
+    // A time limit the server's administrator set, not the program's.
+    if (lastSqlState_ == QLatin1String("57014") && why.contains(QLatin1String("statement timeout")))
+        raiseError(kErrTimeout,
+                   QStringLiteral("%1: the OLAP server '%2' stopped the work, as it took longer than the server allows").arg(context, server_),
+                   olapErrorSource());
     raiseOlap(context + QStringLiteral(": ") + why);
 }
 

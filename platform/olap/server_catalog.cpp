@@ -1,6 +1,7 @@
 #include "olap/server_catalog.h"
 
 #include "olap/olap_error.h"
+#include "olap/server_cube_objects.h"
 #include "olap/server_schema.h"
 
 #include <QRegularExpression>
@@ -39,7 +40,7 @@ std::optional<ServerCatalog> catalogOf(const PgResult& r) {
 }
 
 const char* const kCatalogColumns =
-    "id, name, vantrel.catalog_role(id, 'read'), vantrel.catalog_role(id, 'write'), vantrel.catalog_role(id, 'publish')";
+    "id, name, vantrel.catalog_role(id, 'read'::text), vantrel.catalog_role(id, 'write'::text), vantrel.catalog_role(id, 'publish'::text)";
 
 // Whether `role` was made a member of `group` itself (not through another role).
 bool isMember(PgConnection& pg, const QString& role, const QString& group, const QString& context) {
@@ -49,7 +50,40 @@ bool isMember(PgConnection& pg, const QString& role, const QString& group, const
                .rows() > 0;
 }
 
+// Granting and taking rights is an administrator's: anyone else is told so, and whom to ask.
+[[noreturn]] void raiseNotAdministrator(PgConnection& pg, const QString& catalog, const QString& role, bool give) {
+    raiseOlap(kErrNoAccess, QStringLiteral("Only an administrator of the OLAP server '%1' can %2 access to the catalog '%3'. Ask %4, the "
+                                           "administrator of the OLAP server, to %5 %6's access.")
+                                .arg(pg.server(), give ? QStringLiteral("give") : QStringLiteral("take away"), catalog, serverAdministrator(pg),
+                                     give ? QStringLiteral("change") : QStringLiteral("take away"), role));
+}
+
+bool mayGrant(PgConnection& pg, const ServerCatalog& c, const QString& context) {
+    return isTrue(pg.exec("SELECT (SELECT rolcreaterole OR rolsuper FROM pg_roles WHERE rolname = current_user) OR "
+                          "(pg_has_role($1, 'MEMBER WITH ADMIN OPTION') AND pg_has_role($2, 'MEMBER WITH ADMIN OPTION') AND "
+                          "pg_has_role($3, 'MEMBER WITH ADMIN OPTION'))",
+                          {c.readRole, c.writeRole, c.publishRole}, context));
+}
+
 }  // namespace
+
+const char* const kMarkTurn = "SELECT vantrel.mark_turn($1::integer)";
+const char* const kTakeTurn = "SELECT vantrel.take_turn($1::integer, $2::boolean)";
+const char* const kClaimCubeNumber = "SELECT vantrel.claim_cube_number($1::integer)";
+const char* const kAddCube =
+    "SELECT vantrel.add_cube($1::integer, $2::bigint, $3::text, $4::text, $5::text, $6::timestamptz, $7::timestamptz, $8::boolean, "
+    "$9::bigint, $10::text)";
+const char* const kRemoveCube = "SELECT vantrel.remove_cube($1::integer, $2::bigint)";
+const char* const kKeepEntries = "SELECT vantrel.keep_entries($1::integer, $2::bigint, $3::text, $4::bigint[], $5::text)";
+
+void makeCatalogSchema(PgConnection& pg, const ServerCatalog& catalog, const QString& context) {
+    const QByteArray schema = PgConnection::identifier(catalogSchema(catalog.id));
+    pg.command("CREATE SCHEMA " + schema, context);
+    // Everyone may look its objects up, so that one who may not read them is told so in plain
+    // words; what each object grants decides the rest.
+    pg.command("GRANT USAGE ON SCHEMA " + schema + " TO PUBLIC", context);
+    pg.command("GRANT CREATE ON SCHEMA " + schema + " TO " + PgConnection::identifier(catalog.publishRole), context);
+}
 
 void refuseControlCharacters(const QString& kind, const QString& name) {
     for (const QChar c : name)
@@ -117,14 +151,11 @@ ServerCatalog makeCatalog(PgConnection& pg, const QString& name, const QString& 
         make(c.readRole, QString());
         make(c.writeRole, c.readRole);
         make(c.publishRole, c.writeRole);
-        const QByteArray publish = PgConnection::identifier(c.publishRole);
-        pg.command("GRANT USAGE, CREATE ON SCHEMA vantrel TO " + publish, context);
-        pg.command("GRANT USAGE ON SEQUENCE vantrel.cubes_id_seq TO " + publish, context);
-        pg.command("GRANT INSERT, UPDATE, DELETE ON vantrel.cubes TO " + publish, context);
-        pg.command("GRANT UPDATE ON vantrel.catalogs TO " + publish, context);
-        pg.command("GRANT INSERT ON vantrel.kept_entries TO " + publish, context);
+        // Its cubes' objects are made in a schema of its own; the shared objects change only
+        // through the administrator's functions.
+        makeCatalogSchema(pg, c, context);
         // The administrator who made it may publish to it.
-        pg.command("GRANT " + publish + " TO CURRENT_USER", context);
+        pg.command("GRANT " + PgConnection::identifier(c.publishRole) + " TO CURRENT_USER", context);
         pg.command("COMMIT", context);
         return c;
     } catch (...) {
@@ -145,6 +176,7 @@ QString grantCatalogRight(const QString& server, const QString& catalog, const Q
     if (pg->exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {role}, context).rows() == 0)
         raiseOlap(QStringLiteral("The OLAP server '%1' has no role '%2'").arg(pg->server(), role));
     const ServerCatalog c = makeCatalog(*pg, catalog, context);
+    if (!mayGrant(*pg, c, context)) raiseNotAdministrator(*pg, c.name, role, true);
     pg->command("BEGIN", context);
     try {
         // The role has this one right afterwards (each right holds the ones before it).
@@ -165,6 +197,7 @@ bool revokeCatalogRights(const QString& server, const QString& catalog, const QS
     const QString context = QStringLiteral("Access to the catalog '%1' cannot be taken on the OLAP server '%2'").arg(catalog, pg->server());
     const auto c = findCatalog(*pg, catalog, context);
     if (!c) raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalog, pg->server()));
+    if (!mayGrant(*pg, *c, context)) raiseNotAdministrator(*pg, c->name, role, false);
     bool had = false;
     for (CatalogRight right : {CatalogRight::Read, CatalogRight::Write, CatalogRight::Publish})
         if (isMember(*pg, role, c->role(right), context)) {

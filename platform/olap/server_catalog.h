@@ -35,6 +35,10 @@ std::optional<ServerCatalog> findCatalog(PgConnection& pg, const QString& name, 
 // that may make roles) can make one; anyone else is told whom to ask.
 ServerCatalog makeCatalog(PgConnection& pg, const QString& name, const QString& context);
 
+// The schema of the catalog's cubes (catalogSchema), the administrator's: everyone may look its
+// objects up, only the catalog's publishers create in it.
+void makeCatalogSchema(PgConnection& pg, const ServerCatalog& catalog, const QString& context);
+
 // Whether the connected person has the right (as a member of the catalog's role, or superuser).
 bool hasCatalogRight(PgConnection& pg, const ServerCatalog& catalog, CatalogRight right, const QString& context);
 // Raises kErrNoAccess: "You may not read the cubes of the catalog 'Finance' on the OLAP server
@@ -48,6 +52,27 @@ QString serverAdministrator(PgConnection& pg);
 QString grantCatalogRight(const QString& server, const QString& catalog, const QString& role, CatalogRight right);
 // Takes every right on the catalog from the role; false when it had none.
 bool revokeCatalogRights(const QString& server, const QString& catalog, const QString& role);
+
+// The shared objects change only through these functions, which the administrator owns; each
+// checks that the role that connected is one of the catalog's publishers, and is called with its
+// arguments cast to their types (so no function of another signature can answer):
+//   kMarkTurn($1 catalog): the catalog's turn is about to be taken, so those who wait for it can
+//     be told since when (on its own, before the transaction).
+//   kTakeTurn($1 catalog, $2 wait): the catalog's turn for the transaction (false without `wait`
+//     when another holds it).
+//   kClaimCubeNumber($1 catalog): a new cube number, the catalog's for the transaction.
+//   kAddCube($1 catalog, $2 number, $3 cube, $4 description, $5 updated by, $6 created,
+//     $7 updated, $8 write-enabled, $9 facts, $10 aggregations): the cube's row, published now by
+//     the role that connected.
+//   kRemoveCube($1 catalog, $2 number): the cube's row taken away.
+//   kKeepEntries($1 catalog, $2 old number, $3 cube, $4 entries, $5 reason): the entries of the old
+//     cube's write-back a publish could not carry over, kept aside.
+extern const char* const kMarkTurn;
+extern const char* const kTakeTurn;
+extern const char* const kClaimCubeNumber;
+extern const char* const kAddCube;
+extern const char* const kRemoveCube;
+extern const char* const kKeepEntries;
 
 // Catalog and cube names are shown on lines of their own: a name with a control character (a line
 // feed, a tab, ...) is refused with "The <kind> name '...' holds a control character".

@@ -35,7 +35,7 @@ ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, 
       second_(factOrder.size() < 2 ? -1 : factOrder[1]),
       functions_(std::move(functions)) {}
 
-QByteArray ServerCube::table(const QString& suffix) const { return cubeTableName(entry_.id, suffix); }
+QByteArray ServerCube::table(const QString& suffix) const { return cubeTableName(entry_.catalogId, entry_.id, suffix); }
 
 namespace {
 

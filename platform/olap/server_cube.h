@@ -30,6 +30,7 @@ struct WritebackEntry;
 // A cube as the server lists it.
 struct ServerCubeEntry {
     int64_t id = 0;
+    int64_t catalogId = 0;  // the catalog's number: its cubes' objects are in its schema
     QString catalog, cube;
     QString description, updatedBy;
     QDateTime created, updated, published;

@@ -1,9 +1,13 @@
 #include "olap/server_cube_objects.h"
 
+#include "olap/k_cube_core.h"
+#include "olap/k_metadata.h"
 #include "olap/olap_error.h"
 #include "olap/server_catalog.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -11,8 +15,6 @@
 namespace vt::olap {
 
 namespace {
-
-const QString kSchema = QStringLiteral("vantrel");
 
 // Pages per summary of a block range index: a few hundred rows.
 constexpr int kPagesPerRange = 4;
@@ -46,10 +48,12 @@ CREATE TABLE {writeback}(
 // The one way writers add entries. It runs as the catalog's publishers, so writers need no right on
 // the table itself and cannot change or remove an entry; it sets each entry's user (the role that
 // connected) and time (the server's clock), takes turns with the other writers, refuses a cube that
-// was published again or removed, and writes a commit id once. What each allocation's cell held
-// before it was worked out by the writer over the entries up to p_after: kept only when no other
-// commit landed since; a writer that would rather work them out again is told so, and nothing is
-// written.
+// was published again or removed, and writes a commit id once. Whatever client calls it, it takes
+// only finite figures a total can hold and tuples that name a cell of the cube as the program
+// writes them: "(" each member's unique name, one per hierarchy in the cube's order, then the
+// measure's, joined by ", " ")". What each allocation's cell held before it was worked out by the
+// writer over the entries up to p_after: kept only when no other commit landed since; a writer that
+// would rather work them out again is told so, and nothing is written.
 const char* const kCommitFunction = R"sql(
 CREATE FUNCTION {function}(p_commit text, p_tuples text[], p_methods text[], p_values float8[],
                            p_after bigint, p_before float8[], p_known boolean[])
@@ -58,6 +62,10 @@ DECLARE
   entries integer := coalesce(array_length(p_tuples, 1), 0);
   landed bigint;
   fresh boolean;
+  tuple text;
+  names text[];
+  slot integer;
+  previous integer;
 BEGIN
   IF coalesce(p_commit, '') = '' THEN
     RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
@@ -66,6 +74,27 @@ BEGIN
      OR entries <> coalesce(array_length(p_before, 1), 0) OR entries <> coalesce(array_length(p_known, 1), 0) THEN
     RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
   END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR v = 'NaN'::float8 OR abs(v) > {largest})
+     OR EXISTS (SELECT 1 FROM unnest(p_before) b WHERE b = 'NaN'::float8 OR abs(b) > {largest}) THEN
+    RAISE EXCEPTION 'a value that is no number, or one too large for totals to hold' USING ERRCODE = '22003';
+  END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN
+    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
+  END IF;
+  FOREACH tuple IN ARRAY coalesce(p_tuples, '{}'::text[]) LOOP
+    names := ARRAY(SELECT m[1] FROM regexp_matches(coalesce(tuple, ''), {name_pattern}, 'g') AS m);
+    IF tuple IS NULL OR cardinality(names) = 0 OR '(' || array_to_string(names, ', ') || ')' <> tuple THEN
+      RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
+    END IF;
+    previous := -1;
+    FOR k IN 1 .. cardinality(names) LOOP
+      SELECT min(c.slot) INTO slot FROM {names} c WHERE c.name = names[k];
+      IF slot IS NULL OR (k < cardinality(names)) <> (slot >= 0) OR (slot >= 0 AND slot <= previous) THEN
+        RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
+      END IF;
+      previous := slot;
+    END LOOP;
+  END LOOP;
   LOCK TABLE {writeback} IN EXCLUSIVE MODE;
   IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
     RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
@@ -73,9 +102,6 @@ BEGIN
   SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
   IF landed > 0 THEN
     RETURN -landed;
-  END IF;
-  IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN
-    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
   END IF;
   fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
   IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
@@ -91,33 +117,50 @@ END
 $body$
 )sql";
 
+// A member's or measure's unique name: bracketed parts ("]" doubled within), a key part marked
+// with "&", joined by dots.
+const char* const kNamePattern = R"re('&?\[(?:[^]]|\]\])*\](?:\.&?\[(?:[^]]|\]\])*\])*')re";
+
+// The largest figure an entry may hold: a total of a hundred million of them still fits a double.
+const char* const kLargestValue = "1e300";
+
+// The names a commit may give a cell by.
+const char* const kCellNames = R"sql(
+CREATE TABLE {names}(name text NOT NULL, slot int4 NOT NULL)
+)sql";
+
 const char* const kCommitArguments = "(text, text[], text[], float8[], bigint, float8[], boolean[])";
 
-// The tables and functions of a catalog's cubes that are no longer published, owned by its
-// publishers; tables of a number a publish at work has claimed stay.
+// The tables and functions in a catalog's schema of cubes that are no longer published (or never
+// were: what a publish cut off left).
 const char* const kRetiredTables = R"sql(
 SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace
-WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND pg_get_userbyid(c.relowner) = $1 AND c.relname ~ '^cube_[0-9]+_'
+WHERE s.nspname = $1 AND c.relkind = 'r' AND c.relname ~ '^cube_[0-9]+_'
   AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(c.relname FROM '^cube_([0-9]+)_')::bigint)
-  AND {claimed}
 )sql";
 const char* const kRetiredFunctions = R"sql(
 SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
-WHERE s.nspname = 'vantrel' AND pg_get_userbyid(p.proowner) = $1 AND p.proname ~ '^cube_[0-9]+_commit$'
+WHERE s.nspname = $1 AND p.proname ~ '^cube_[0-9]+_commit$'
   AND NOT EXISTS (SELECT 1 FROM vantrel.cubes k WHERE k.id = substring(p.proname FROM '^cube_([0-9]+)_')::bigint)
 )sql";
 
 }  // namespace
 
-QByteArray cubeTableName(int64_t id, const QString& suffix) {
-    return PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
+QString catalogSchema(int64_t catalog) { return QStringLiteral("vantrel_catalog_%1").arg(catalog); }
+
+QByteArray cubeTableName(int64_t catalog, int64_t id, const QString& suffix) {
+    return PgConnection::identifier(catalogSchema(catalog)) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
 }
 
-QByteArray commitFunctionName(int64_t id) {
-    return PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_commit").arg(id));
+QByteArray commitFunctionName(int64_t catalog, int64_t id) {
+    return PgConnection::identifier(catalogSchema(catalog)) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_commit").arg(id));
 }
 
-QByteArray commitFunctionSignature(int64_t id) { return commitFunctionName(id) + kCommitArguments; }
+QByteArray commitFunctionSignature(int64_t catalog, int64_t id) { return commitFunctionName(catalog, id) + kCommitArguments; }
+
+QByteArray commitFunctionCall(int64_t catalog, int64_t id) {
+    return commitFunctionName(catalog, id) + "($1::text, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])";
+}
 
 // Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
 // no aggregation serves.
@@ -140,7 +183,7 @@ std::vector<int> factOrder(const CubeData& cube) {
 
 bool narrowMembers(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
 
-CubeObjects::CubeObjects(int64_t id, const CubeData& cube) : id_(id), cube_(cube), order_(factOrder(cube)) {
+CubeObjects::CubeObjects(int64_t catalog, int64_t id, const CubeData& cube) : catalog_(catalog), id_(id), cube_(cube), order_(factOrder(cube)) {
     if (order_.size() > 1) secondMembers_ = std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[order_[1]].members.size()));
 }
 
@@ -260,65 +303,123 @@ void CubeObjects::makeWriteback(PgConnection& pg, const QString& context) const 
     const QByteArray wb = table(QStringLiteral("writeback"));
     pg.command(filled(kWritebackTable, {{"writeback", wb}}), context);
     pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
-    makeCommitFunction(pg, id_, context);
+    // The cube is the caller's for the call: the names are made from it and let go.
+    makeCellNames(pg, catalog_, id_, cellNameRows(std::shared_ptr<const CubeData>(std::shared_ptr<const CubeData>(), &cube_)), context);
+    makeCommitFunction(pg, catalog_, id_, context);
 }
 
-void makeCommitFunction(PgConnection& pg, int64_t id, const QString& context) {
+std::shared_ptr<const CubeData> publishedDefinition(PgConnection& pg, int64_t catalog, int64_t id, const QString& context) {
+    const PgResult d = pg.exec("SELECT definition FROM " + cubeTableName(catalog, id, QStringLiteral("definition")), context);
+    if (d.rows() != 1) raiseOlap(context);
+    // A cube file without facts, read through the cube file's own reader.
+    const QByteArray definition = QByteArray::fromHex(d.bytes(0, 0).mid(2));
+    QTemporaryDir dir;
+    if (!dir.isValid()) raiseOlap(context);
+    const QString path = dir.filePath(QStringLiteral("definition.cub"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
+    }
+    return CubeData::load(path);
+}
+
+QByteArray cellNameRows(const std::shared_ptr<const CubeData>& cube) {
+    const std::shared_ptr<KCubeCore> core = KCubeCore::over(cube, QString());
+    QByteArray rows;
+    auto add = [&](const QString& name, int slot) {
+        // COPY text form: the escapes of a backslash, a tab and line ends.
+        QByteArray text = name.toUtf8();
+        text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+        rows += text + '\t' + QByteArray::number(slot) + '\n';
+    };
+    for (size_t d = 0; d < cube->def.dimensions.size(); ++d) {
+        const std::vector<int> flats = core->hierarchiesOf(static_cast<int>(d) + 1);
+        if (flats.empty()) continue;
+        const int h = flats.front();
+        const int members = static_cast<int>(cube->hierarchies[h].members.size());
+        for (int m = 0; m < members; ++m) {
+            if (KMember* member = core->member(h, m)) add(member->uniqueName(), h);
+            if (core->hasDataMember(h, m))
+                if (KMember* data = core->member(MemberId{MemberId::Data, h, m})) add(data->uniqueName(), h);
+        }
+    }
+    for (size_t i = 0; i < cube->def.measures.size(); ++i)
+        if (cube->def.measures[i].function == AggregateFunction::Sum)
+            if (KMember* measure = core->member(MemberId{MemberId::Measure, -1, static_cast<int>(i)})) add(measure->uniqueName(), -1);
+    return rows;
+}
+
+void makeCellNames(PgConnection& pg, int64_t catalog, int64_t id, const QByteArray& rows, const QString& context) {
+    const QByteArray names = cubeTableName(catalog, id, QStringLiteral("names"));
+    pg.command(filled(kCellNames, {{"names", names}}), context);
+    pg.copyIn("COPY " + names + " FROM STDIN", rows, context);
+    pg.command("CREATE INDEX ON " + names + "(name)", context);
+    pg.command("ANALYZE " + names, context);
+}
+
+void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QString& context) {
     // A function of another form (an earlier layout's) goes first: they would be two functions.
     const PgResult others = pg.exec("SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace "
-                                    "WHERE s.nspname = 'vantrel' AND p.proname = $1",
-                                    {QStringLiteral("cube_%1_commit").arg(id)}, context);
+                                    "WHERE s.nspname = $1 AND p.proname = $2",
+                                    {catalogSchema(catalog), QStringLiteral("cube_%1_commit").arg(id)}, context);
     for (int i = 0; i < others.rows(); ++i) pg.command("DROP FUNCTION " + others.text(i, 0).toUtf8(), context);
-    pg.command(filled(kCommitFunction, {{"function", commitFunctionName(id)}, {"writeback", cubeTableName(id, QStringLiteral("writeback"))},
+    pg.command(filled(kCommitFunction, {{"function", commitFunctionName(catalog, id)},
+                                        {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
+                                        {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
+                                        {"name_pattern", kNamePattern},
+                                        {"largest", kLargestValue},
                                         {"cube", n(id)}}),
                context);
-    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(id) + " FROM PUBLIC", context);
+    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(catalog, id) + " FROM PUBLIC", context);
 }
 
 // Whatever tables the publish made.
 void CubeObjects::grant(PgConnection& pg, const ServerCatalog& catalog, bool writeEnabled, const QString& context) const {
     const PgResult r = pg.exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-                               "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname LIKE $1",
-                               {QStringLiteral("cube\\_%1\\_%").arg(id_)}, context);
+                               "WHERE s.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm') AND c.relname LIKE $2",
+                               {catalogSchema(catalog_), QStringLiteral("cube\\_%1\\_%").arg(id_)}, context);
     for (int i = 0; i < r.rows(); ++i)
-        pg.command("GRANT SELECT ON " + PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(r.text(i, 0)) + " TO " +
+        pg.command("GRANT SELECT ON " + PgConnection::identifier(catalogSchema(catalog_)) + '.' + PgConnection::identifier(r.text(i, 0)) + " TO " +
                        PgConnection::identifier(catalog.readRole),
                    context);
     if (writeEnabled)
-        pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(id_) + " TO " + PgConnection::identifier(catalog.writeRole), context);
-}
-
-QByteArray claimCubeNumber(const QByteArray& id) {
-    return "pg_try_advisory_xact_lock(hashtext('vantrel cube tables'), mod(" + id + ", 2147483647)::int4)";
+        pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(catalog_, id_) + " TO " + PgConnection::identifier(catalog.writeRole),
+                   context);
 }
 
 void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {
     const QString context = QStringLiteral("retired tables");
+    const QString schema = catalogSchema(catalog.id);
     try {
-        pg.command("SET lock_timeout = '2s'", context);
-        pg.command("SET ROLE " + PgConnection::identifier(catalog.publishRole), context);
-        const PgResult tables = pg.exec(filled(kRetiredTables, {{"claimed", claimCubeNumber("substring(c.relname FROM '^cube_([0-9]+)_')::bigint")}}),
-                                        {catalog.publishRole}, context);
-        for (int i = 0; i < tables.rows(); ++i) {
+        pg.command("BEGIN", context);
+        pg.command("SET LOCAL lock_timeout = '2s'", context);
+        pg.command("SET LOCAL ROLE " + PgConnection::identifier(catalog.publishRole), context);
+        // A publish of the catalog at work holds its turn, and its tables have no cube yet: then
+        // nothing is dropped now.
+        if (pg.exec(kTakeTurn, {QString::number(catalog.id), QStringLiteral("false")}, context).text(0, 0) != QLatin1String("t")) {
+            pg.command("ROLLBACK", context);
+            return;
+        }
+        const PgResult tables = pg.exec(kRetiredTables, {schema}, context);
+        const PgResult functions = pg.exec(kRetiredFunctions, {schema}, context);
+        auto drop = [&](const QByteArray& statement) {
+            pg.command("SAVEPOINT retiring", context);
             try {
-                // The facts' table takes its partitions with it.
-                pg.command("DROP TABLE IF EXISTS " + PgConnection::identifier(kSchema) + '.' + PgConnection::identifier(tables.text(i, 0)) + " CASCADE",
-                           context);
+                pg.command(statement, context);
+                pg.command("RELEASE SAVEPOINT retiring", context);
             } catch (const VtError&) {
                 // Held by a reader: dropped by a later publish.
+                pg.command("ROLLBACK TO SAVEPOINT retiring", context);
             }
-        }
-        const PgResult functions = pg.exec(kRetiredFunctions, {catalog.publishRole}, context);
-        for (int i = 0; i < functions.rows(); ++i) {
-            try {
-                pg.command("DROP FUNCTION IF EXISTS " + functions.text(i, 0).toUtf8(), context);
-            } catch (const VtError&) {
-            }
-        }
-        pg.command("RESET ROLE", context);
-        pg.command("RESET lock_timeout", context);
+        };
+        // The facts' table takes its partitions with it.
+        for (int i = 0; i < tables.rows(); ++i)
+            drop("DROP TABLE IF EXISTS " + PgConnection::identifier(schema) + '.' + PgConnection::identifier(tables.text(i, 0)) + " CASCADE");
+        for (int i = 0; i < functions.rows(); ++i) drop("DROP FUNCTION IF EXISTS " + functions.text(i, 0).toUtf8());
+        pg.command("COMMIT", context);
     } catch (const VtError&) {
         // The connection went away after the commit: what is left is dropped next time.
+        pg.rollback();
     }
 }
 

@@ -19,17 +19,24 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vt::olap {
 
 struct ServerCatalog;
 
-// A table of cube `id`: "vantrel"."cube_<id>_<suffix>", quoted.
-QByteArray cubeTableName(int64_t id, const QString& suffix);
-// The cube's commit function, "vantrel"."cube_<id>_commit", with and without its argument types.
-QByteArray commitFunctionName(int64_t id);
-QByteArray commitFunctionSignature(int64_t id);
+// The schema of a catalog's cubes, "vantrel_catalog_<catalog>": made with the catalog by an
+// administrator; only its publishers may create in it.
+QString catalogSchema(int64_t catalog);
+// A table of cube `id` of the catalog: "vantrel_catalog_<catalog>"."cube_<id>_<suffix>", quoted.
+QByteArray cubeTableName(int64_t catalog, int64_t id, const QString& suffix);
+// The cube's commit function, "vantrel_catalog_<catalog>"."cube_<id>_commit", with its argument
+// types; it is called with every argument cast to its type, so no other function can answer.
+QByteArray commitFunctionName(int64_t catalog, int64_t id);
+QByteArray commitFunctionSignature(int64_t catalog, int64_t id);
+// The call of the commit function, its seven arguments $1 ... $7 cast to their types.
+QByteArray commitFunctionCall(int64_t catalog, int64_t id);
 
 // The order the facts are stored in: a time hierarchy first, then the others, the one of more
 // leaves first. Partitions are ranges of the first two.
@@ -39,9 +46,9 @@ bool narrowMembers(const CubeData& cube, int h);
 
 class CubeObjects {
 public:
-    CubeObjects(int64_t id, const CubeData& cube);
+    CubeObjects(int64_t catalog, int64_t id, const CubeData& cube);
     int64_t id() const { return id_; }
-    QByteArray table(const QString& suffix) const { return cubeTableName(id_, suffix); }
+    QByteArray table(const QString& suffix) const { return cubeTableName(catalog_, id_, suffix); }
 
     // The definition (the cube file without its facts) in a table of one row.
     void makeDefinition(PgConnection& pg, const QByteArray& definition, const QString& context) const;
@@ -64,7 +71,8 @@ public:
     // The facts' table over its partitions, and the hierarchies' statistics.
     void joinPartitions(PgConnection& pg, size_t partitions, const QString& context) const;
 
-    // The write-back table and the commit function, the one way writers add to it.
+    // The write-back table, the names of the cube's cells (what the commit function takes for a
+    // cell) and the commit function, the one way writers add to the table.
     void makeWriteback(PgConnection& pg, const QString& context) const;
     // Every table of the cube to the catalog's readers, the commit function to its writers.
     void grant(PgConnection& pg, const ServerCatalog& catalog, bool writeEnabled, const QString& context) const;
@@ -75,23 +83,29 @@ public:
 
 private:
     QByteArray memberColumns() const;
+    int64_t catalog_;
     int64_t id_;
     const CubeData& cube_;
     std::vector<int> order_;
     int64_t secondMembers_ = 1;
 };
 
-// The commit function of cube `id` (its write-back table made): made, or made again over one of
-// another form, as its owner (the catalog's publishers).
-void makeCommitFunction(PgConnection& pg, int64_t id, const QString& context);
+// The definition of a published cube, as its readers read it.
+std::shared_ptr<const CubeData> publishedDefinition(PgConnection& pg, int64_t catalog, int64_t id, const QString& context);
 
-// SQL that claims the cube number `id` (an expression) for the transaction it runs in: true when
-// no other session holds it. A publish holds its number's claim until it ends.
-QByteArray claimCubeNumber(const QByteArray& id);
+// The names a commit may give a cell of the cube by, in COPY text form: each member of the first
+// hierarchy of a dimension (and its data member) with its hierarchy, each summed measure with -1.
+QByteArray cellNameRows(const std::shared_ptr<const CubeData>& cube);
+// The table of those names (cube_<id>_names) of cube `id`, made and filled.
+void makeCellNames(PgConnection& pg, int64_t catalog, int64_t id, const QByteArray& rows, const QString& context);
+// The commit function of cube `id` (its write-back table and names made): made, or made again over
+// one of another form, as its owner (the catalog's publishers).
+void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QString& context);
 
 // Drops the tables and functions of the catalog's cubes that are no longer published (the one a
 // publish or a removal just replaced, and any an earlier one could not drop, or that a publish cut
-// off left). A table a reader still holds is left for the next time; nothing here raises.
+// off left), when no publish of the catalog is at work (it holds the catalog's turn). A table a
+// reader still holds is left for the next time; nothing here raises.
 void dropRetired(PgConnection& pg, const ServerCatalog& catalog);
 
 }  // namespace vt::olap

@@ -36,7 +36,7 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
     const PgActivity doing(QStringLiteral("Listing the cubes"));
     std::vector<ServerCubeEntry> out;
     if (!hasCubeTable(pg)) return out;
-    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes ORDER BY lower(catalog), lower(cube)",
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes ORDER BY lower((SELECT c.name FROM vantrel.catalogs c WHERE c.id = catalog_id)), lower(cube)",
                                QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
     for (int i = 0; i < r.rows(); ++i) out.push_back(entryOf(r, i));
     return out;
@@ -44,7 +44,8 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
 
 bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
     if (!hasCubeTable(pg)) return false;
-    const PgResult r = pg.exec("SELECT 1 FROM vantrel.cubes WHERE lower(catalog) = lower($1) LIMIT 1", {catalog},
+    const PgResult r = pg.exec("SELECT 1 FROM vantrel.cubes k JOIN vantrel.catalogs c ON c.id = k.catalog_id WHERE lower(c.name) = lower($1) LIMIT 1",
+                               {catalog},
                                QStringLiteral("The catalogs of the OLAP server '%1' cannot be listed").arg(pg.server()));
     return r.rows() > 0;
 }
@@ -59,7 +60,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
     const ServerCubeEntry current = entryOf(r, 0);
     // Only the catalog's readers may read its cubes: told so in plain words.
-    const QByteArray definitionTable = cubeTableName(current.id, QStringLiteral("definition"));
+    const QByteArray definitionTable = cubeTableName(current.catalogId, current.id, QStringLiteral("definition"));
     const PgResult may = pg->exec("SELECT CASE WHEN to_regclass($1) IS NULL THEN NULL ELSE has_table_privilege($1, 'SELECT') END",
                                   {QString::fromUtf8(definitionTable)}, context);
     if (may.rows() != 1 || may.isNull(0, 0)) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));

@@ -23,7 +23,7 @@ namespace {
 // The old table is locked first, so that no commit lands in it meanwhile.
 void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, const ServerCatalog& catalog, const PublishedCube& old,
                int64_t id, bool writeEnabled, const LockWait& wait, PublishOutcome& outcome, const QString& context) {
-    const QByteArray oldTable = cubeTableName(old.id, QStringLiteral("writeback"));
+    const QByteArray oldTable = cubeTableName(catalog.id, old.id, QStringLiteral("writeback"));
     if (!tableExists(pg, oldTable, context)) return;
     execWaiting(pg, "LOCK TABLE " + oldTable + " IN EXCLUSIVE MODE", {},
                 QStringLiteral("the write-back of the cube %1 in the catalog '%2'").arg(cube->def.name, catalog.name), wait, context);
@@ -48,7 +48,7 @@ void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, co
         outcome.kept.push_back(std::move(e));
     }
     if (!carried.isEmpty()) {
-        pg.exec("INSERT INTO " + cubeTableName(id, QStringLiteral("writeback")) +
+        pg.exec("INSERT INTO " + cubeTableName(catalog.id, id, QStringLiteral("writeback")) +
                     "(commit_id, tuple, method, value, user_name, written) "
                     "SELECT commit_id, tuple, method, value, user_name, written FROM " +
                     oldTable + " WHERE id = ANY($1::bigint[]) ORDER BY id",
@@ -56,10 +56,9 @@ void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, co
         outcome.carried = carried.size();
     }
     for (const auto& [reason, ids] : kept)
-        pg.exec("INSERT INTO vantrel.kept_entries(catalog_id, catalog, cube, entry, commit_id, tuple, method, value, user_name, written, reason) "
-                "SELECT $1::integer, $2, $3, id, commit_id, tuple, method, value, user_name, written, $4 FROM " +
-                    oldTable + " WHERE id = ANY($5::bigint[]) ORDER BY id",
-                {QString::number(catalog.id), catalog.name, cube->def.name, reason, QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}')},
+        pg.exec(kKeepEntries,
+                {QString::number(catalog.id), QString::number(old.id), cube->def.name, QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}'),
+                 reason},
                 context);
 }
 
@@ -95,44 +94,41 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
 
     int64_t id = 0;
     bool committing = false;
+    // Those who wait for the turn are told since when this publish has it.
+    pg->exec(kMarkTurn, {QString::number(target.id)}, context);
     pg->command("BEGIN", context);
     try {
         // Everything the publish makes belongs to the catalog's publishers, so that any of them can
         // replace or remove it; they take turns by locking the catalog's row, which no one else may.
         pg->command("SET LOCAL ROLE " + PgConnection::identifier(target.publishRole), context);
-        execWaiting(*pg, "SELECT 1 FROM vantrel.catalogs WHERE id = $1 FOR UPDATE", {QString::number(target.id)},
-                    QStringLiteral("the catalog '%1'").arg(target.name), wait, context);
+        execWaiting(*pg, kTakeTurn, {QString::number(target.id), QStringLiteral("true")}, QStringLiteral("the catalog '%1'").arg(target.name), wait,
+                    context);
         // The cube it replaces stays published, and its tables readable, until the commit.
         const std::optional<PublishedCube> old = publishedCube(*pg, target, cube->def.name, context);
         outcome.replaced = old.has_value();
-        // The number is claimed for this transaction, so that the tables made for it on connections
-        // of their own are not taken for what a publish that was cut off left behind (dropRetired).
-        for (int tries = 0;; ++tries) {
-            id = pg->exec("SELECT nextval('vantrel.cubes_id_seq')", context).integer(0, 0);
-            if (pg->exec("SELECT " + claimCubeNumber("$1::bigint"), {QString::number(id)}, context).text(0, 0) == QLatin1String("t")) break;
-            if (tries == 8) raiseOlap(context + QStringLiteral(": no number for the cube could be claimed"));
-        }
-        const CubeObjects objects(id, *cube);
+        // The number is the catalog's; the tables made for it on connections of their own are not
+        // taken for what a publish that was cut off left behind (dropRetired) while this publish
+        // holds the turn.
+        id = pg->exec(kClaimCubeNumber, {QString::number(target.id)}, context).integer(0, 0);
+        const CubeObjects objects(target.id, id, *cube);
         // The definition holds every member and is compressed as the server stores it: lz4, where
         // the server has it, takes a fraction of the time of its default.
         if (pg->exec("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)", context).rows() == 1)
             pg->command("SET LOCAL default_toast_compression = lz4", context);
         objects.makeDefinition(*pg, definition, context);
         // Members, facts and aggregations (server_tables.h).
-        outcome.tables = writeCubeTables(*pg, id, *cube, cubeFile, options.progress, context, options.layout);
+        outcome.tables = writeCubeTables(*pg, target.id, id, *cube, cubeFile, options.progress, context, options.layout);
         if (writeEnabled) objects.makeWriteback(*pg, context);
         objects.grant(*pg, target, writeEnabled, context);
         // The team's committed entries move to the new cube; then the new cube takes the old one's
         // place under its name, all at the commit.
         if (old && old->writeEnabled) carryOver(*pg, cube, target, *old, id, writeEnabled, wait, outcome, context);
-        if (old) pg->exec("DELETE FROM vantrel.cubes WHERE id = $1", {QString::number(old->id)}, context);
+        if (old) pg->exec(kRemoveCube, {QString::number(target.id), QString::number(old->id)}, context);
         auto iso = [](const QDateTime& t) { return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString(); };
-        pg->exec("INSERT INTO vantrel.cubes(id, catalog_id, catalog, cube, description, updated_by, created, updated, write_enabled, facts, "
-                 "aggregate_depths, aggregate_sets) "
-                 "VALUES($1::bigint, $2::integer, $3, $4, $5, $6, $7::timestamptz, $8::timestamptz, $9::boolean, $10::bigint, $11, $12)",
-                 {QString::number(id), QString::number(target.id), target.name, cube->def.name, cube->info.description, cube->info.updatedBy,
+        pg->exec(kAddCube,
+                 {QString::number(target.id), QString::number(id), cube->def.name, cube->info.description, cube->info.updatedBy,
                   iso(cube->info.created), iso(cube->info.updated), writeEnabled ? QStringLiteral("true") : QStringLiteral("false"),
-                  QString::number(outcome.tables.facts), QString(), tablesText(outcome.tables.aggregations, outcome.tables.partitionStarts)},
+                  QString::number(outcome.tables.facts), tablesText(outcome.tables.aggregations, outcome.tables.partitionStarts)},
                  context);
         const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
         outcome.entry = entryOf(r, 0);

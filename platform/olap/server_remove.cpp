@@ -21,18 +21,19 @@ RemoveOutcome removeCube(const QString& server, const QString& catalog, const QS
         return outcome;
     }
     const LockWait wait{options.waitSeconds, options.say};
+    pg->exec(kMarkTurn, {QString::number(target->id)}, context);
     pg->command("BEGIN", context);
     try {
         pg->command("SET LOCAL ROLE " + PgConnection::identifier(target->publishRole), context);
-        execWaiting(*pg, "SELECT 1 FROM vantrel.catalogs WHERE id = $1 FOR UPDATE", {QString::number(target->id)},
-                    QStringLiteral("the catalog '%1'").arg(target->name), wait, context);
+        execWaiting(*pg, kTakeTurn, {QString::number(target->id), QStringLiteral("true")}, QStringLiteral("the catalog '%1'").arg(target->name),
+                    wait, context);
         const std::optional<PublishedCube> old = publishedCube(*pg, *target, cube, context);
         if (!old) {
             pg->command("ROLLBACK", context);
             return outcome;
         }
         outcome.found = true;
-        const QByteArray writeback = cubeTableName(old->id, QStringLiteral("writeback"));
+        const QByteArray writeback = cubeTableName(target->id, old->id, QStringLiteral("writeback"));
         if (tableExists(*pg, writeback, context)) {
             // No commit lands while the entries are counted.
             execWaiting(*pg, "LOCK TABLE " + writeback + " IN EXCLUSIVE MODE", {},
@@ -43,7 +44,7 @@ RemoveOutcome removeCube(const QString& server, const QString& catalog, const QS
             pg->command("ROLLBACK", context);
             return outcome;
         }
-        pg->exec("DELETE FROM vantrel.cubes WHERE id = $1", {QString::number(old->id)}, context);
+        pg->exec(kRemoveCube, {QString::number(target->id), QString::number(old->id)}, context);
         pg->exec("SELECT pg_notify('vantrel_cubes', $1)", {QString::number(old->id)}, context);
         pg->command("COMMIT", context);
         outcome.removed = true;

@@ -12,10 +12,11 @@ QDateTime timeOf(const PgResult& r, int row, int column) {
 
 }  // namespace
 
+// The catalog's name is taken by its number: the one the catalog has now.
 const char* const kEntryColumns =
-    "id, catalog, cube, description, updated_by, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+    "id, (SELECT c.name FROM vantrel.catalogs c WHERE c.id = catalog_id), cube, description, updated_by, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
     "to_char(updated AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts, aggregate_sets";
+    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts, aggregate_sets, catalog_id";
 
 ServerCubeEntry entryOf(const PgResult& r, int row) {
     ServerCubeEntry e;
@@ -30,6 +31,7 @@ ServerCubeEntry entryOf(const PgResult& r, int row) {
     e.writeEnabled = r.text(row, 8) == QLatin1String("t");
     e.facts = r.integer(row, 9);
     if (!r.isNull(row, 10)) readTablesText(r.text(row, 10), e.aggregations, e.partitionStarts);
+    e.catalogId = r.integer(row, 11);
     return e;
 }
 

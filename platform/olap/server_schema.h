@@ -21,7 +21,10 @@ namespace vt::olap {
 //      held before them.
 //   2: the version recorded; every write-back table keeps what allocations' cells held before
 //      them, and every commit function takes it.
-constexpr int kServerSchemaVersion = 2;
+//   3: each catalog's cubes in a schema of its own (only its publishers create there); the shared
+//      objects are read by everyone and changed only through the administrator's functions; every
+//      commit function refuses figures that are no finite number and tuples that name no cell.
+constexpr int kServerSchemaVersion = 3;
 
 // The version the server's schema is of: 0 when there is none.
 int serverSchemaVersion(PgConnection& pg, const QString& context);

@@ -561,12 +561,12 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
 
 }  // namespace
 
-CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
+CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
                            const QString& context, const TableLayout& tableLayout) {
     const PublishProgress report = [&](const QString& step, int64_t done, int64_t total) {
         if (progress) progress(step, done, total);
     };
-    const CubeObjects objects(id, cube);
+    const CubeObjects objects(catalog, id, cube);
     for (int h = 0; h < static_cast<int>(cube.hierarchies.size()); ++h) objects.makeHierarchy(pg, h, hierarchyRows(cube, h), context);
 
     CubeTables out;

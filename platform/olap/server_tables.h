@@ -40,14 +40,11 @@ struct CubeTables {
     size_t aggregationBytes = 0;            // the memory their cells took while publishing
 };
 
-// Writes the tables of cube `id` (server_cube_objects.h makes them) from a cube file whose
+// Writes the tables of cube `id` of the catalog (server_cube_objects.h makes them) from a cube file whose
 // definition is `definition`, in the connection's open transaction. Raises `context` with the
 // server's reason.
-CubeTables writeCubeTables(PgConnection& pg, int64_t id, const CubeData& definition, const QString& cubeFile,
+CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const CubeData& definition, const QString& cubeFile,
                            const PublishProgress& progress, const QString& context, const TableLayout& layout = {});
-
-// A table of cube `id` (cubeTableName), for callers with the connection at hand.
-inline QByteArray cubeTableName(const PgConnection&, int64_t id, const QString& suffix) { return cubeTableName(id, suffix); }
 
 // The aggregations and partitions as the cube's row lists them ("1.2.0:300;2.2.1:4500|52,1210":
 // levels and rows, the smallest first, then the partitions' starts), and back; a text of any other

@@ -44,14 +44,18 @@ private:
             }
             try {
                 if (!watcher) watcher = PgConnection::open(server_);
+                // The time of another role's transaction is shown to a superuser only: a publisher's
+                // is the one it wrote taking the turn; without either, the time is left out.
                 const PgResult r = watcher->exec(
-                    "SELECT usename, pid, application_name, to_char(coalesce(xact_start, backend_start), 'HH24:MI:SS') "
-                    "FROM pg_stat_activity WHERE pid = ANY(pg_blocking_pids($1)) ORDER BY pid LIMIT 1",
+                    "SELECT a.usename, a.pid, a.application_name, to_char(coalesce(a.xact_start, t.since), 'HH24:MI:SS') "
+                    "FROM pg_stat_activity a LEFT JOIN vantrel.turns t ON t.pid = a.pid AND a.application_name = 'vantrel publish' "
+                    "WHERE a.pid = ANY(pg_blocking_pids($1::integer)) ORDER BY a.pid LIMIT 1",
                     {QString::number(pid_)}, context_);
                 if (r.rows() != 1) continue;
+                const QString since = r.isNull(0, 3) ? QString() : QStringLiteral(" since ") + r.text(0, 3);
                 const QString doing = r.text(0, 2) == QLatin1String("vantrel publish")
-                                          ? QStringLiteral("who is publishing to %1 since %2").arg(what_, r.text(0, 3))
-                                          : QStringLiteral("who has held %1 in an open transaction since %2").arg(what_, r.text(0, 3));
+                                          ? QStringLiteral("who is publishing to %1%2").arg(what_, since)
+                                          : QStringLiteral("who has held %1 in an open transaction%2").arg(what_, since);
                 const QString now = QStringLiteral("%1 (process %2), %3").arg(r.text(0, 0), r.text(0, 1), doing);
                 bool changed = false;
                 {

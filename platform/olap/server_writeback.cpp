@@ -63,7 +63,7 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
     const PgResult t = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL OR to_regclass($2) IS NULL THEN NULL "
                                  "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END",
-                                 {QString::fromUtf8(commitFunctionSignature(entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback")))},
+                                 {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback")))},
                                  context);
     if (t.rows() != 1 || t.isNull(0, 0)) {
         raiseIfGone();
@@ -99,8 +99,7 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     // One statement, committed on its own: the server numbers the entries in commit order among
     // every writer and sets their user and time.
     try {
-        const PgResult r = pg_->exec("SELECT " + commitFunctionName(entry_.id) +
-                                         "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
+        const PgResult r = pg_->exec("SELECT " + commitFunctionCall(entry_.catalogId, entry_.id),
                                      {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values),
                                       after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores),
                                       QString::fromLatin1(known)},
@@ -120,7 +119,7 @@ QString ServerCube::writeRefusal() const {
     try {
         const PgResult may = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL THEN true "
                                        "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END",
-                                       {QString::fromUtf8(commitFunctionSignature(entry_.id))}, QStringLiteral("write-back"));
+                                       {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id))}, QStringLiteral("write-back"));
         if (may.rows() == 1 && may.text(0, 0) == QLatin1String("t")) return QString();
         raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
     } catch (const VtError& e) {

@@ -9,6 +9,7 @@
 
 #include "olap/pg_connection.h"
 #include "olap/server_cube.h"
+#include "olap/server_cube_objects.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -37,6 +38,8 @@ inline QString publisherRole() { return QStringLiteral("vt_publisher"); }
 inline QString writerRole() { return QStringLiteral("vt_writer"); }
 inline QString readerRole() { return QStringLiteral("vt_reader"); }
 inline QString outsiderRole() { return QStringLiteral("vt_outsider"); }
+// A publisher of another catalog than the one a test's people use, acting against it.
+inline QString rivalRole() { return QStringLiteral("vt_rival"); }
 
 // For its lifetime, what this process connects to a server as: a login role (PGUSER), as a person
 // logged in as that role is.
@@ -158,8 +161,9 @@ public:
     CubeLock(const QString& server, const ServerCubeEntry& cube) : admin_(PgConnection::open(server)) {
         const PgResult r = admin_->exec(
             "SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-            "WHERE s.nspname = 'vantrel' AND c.relkind IN ('r', 'p', 'm') AND c.relname LIKE $1 AND c.relname <> $2",
-            {QStringLiteral("cube\\_%1\\_%").arg(cube.id), QStringLiteral("cube_%1_definition").arg(cube.id)}, QStringLiteral("the cube's tables"));
+            "WHERE s.nspname = $3 AND c.relkind IN ('r', 'p', 'm') AND c.relname LIKE $1 AND c.relname <> $2",
+            {QStringLiteral("cube\\_%1\\_%").arg(cube.id), QStringLiteral("cube_%1_definition").arg(cube.id), catalogSchema(cube.catalogId)},
+            QStringLiteral("the cube's tables"));
         for (int i = 0; i < r.rows(); ++i) tables_ << r.text(i, 0);
         admin_->command("BEGIN", QStringLiteral("lock"));
         admin_->command("LOCK TABLE " + tables_.join(QStringLiteral(", ")).toUtf8() + " IN ACCESS EXCLUSIVE MODE", QStringLiteral("lock"));

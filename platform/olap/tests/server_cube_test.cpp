@@ -124,7 +124,7 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
         if (e.catalog == catalog) entry = e;
     ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
     const PgResult partitions = pg->exec("SELECT count(*) FROM pg_inherits WHERE inhparent = $1::regclass",
-                                         {QString::fromUtf8(cubeTableName(*pg, entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
+                                         {QString::fromUtf8(cubeTableName(entry.catalogId, entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
     EXPECT_GT(partitions.integer(0, 0), 4);
 
     KCubeCore& local = *session->core();
@@ -282,38 +282,45 @@ TEST_F(ServerCubeTest, FactsOfCrowdedMembersArePublishedWholeAndInOrder) {
 
 // Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
 // publishers' own) are dropped after the next publishing; those of a publishing still at work on
-// connections of its own (its cube's number claimed by its transaction) stay until it ends; a cube
-// published again keeps no table of its old self.
+// connections of its own (it holds the catalog's turn) stay until it ends; a cube published again
+// keeps no table of its old self.
 TEST_F(ServerCubeTest, PublishingLeavesNoTablesBehind) {
     OwnServer finance;
     const ServerCubeEntry first = publishToServer(cubePath, finance.name(), catalog, false);
     auto pg = PgConnection::open(finance.name());
-    const QString publishers = findCatalog(*pg, catalog, QStringLiteral("catalog"))->publishRole;
-    auto atWork = PgConnection::open(finance.name());
-    atWork->command("BEGIN", QStringLiteral("at work"));
-    atWork->command("SELECT pg_advisory_xact_lock(hashtext('vantrel cube tables'), 987655)", QStringLiteral("at work"));
-    pg->command("SET ROLE " + pg->identifier(publishers), QStringLiteral("setup"));
-    pg->command("CREATE TABLE vantrel.cube_987654_facts_p0 (h0 int2)", QStringLiteral("setup"));
-    pg->command("CREATE TABLE vantrel.cube_987655_facts_p0 (h0 int2)", QStringLiteral("setup"));
-    pg->command("RESET ROLE", QStringLiteral("setup"));
+    const ServerCatalog target = *findCatalog(*pg, catalog, QStringLiteral("catalog"));
+    const QByteArray schema = PgConnection::identifier(catalogSchema(target.id));
+    auto leave = [&](const char* table) {
+        pg->command("SET ROLE " + pg->identifier(target.publishRole), QStringLiteral("setup"));
+        pg->command("CREATE TABLE " + schema + '.' + table + " (h0 int2)", QStringLiteral("setup"));
+        pg->command("RESET ROLE", QStringLiteral("setup"));
+    };
     auto tables = [&] {
         QStringList out;
         const PgResult r = pg->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
-                                    "WHERE s.nspname = 'vantrel' AND c.relkind = 'r' AND c.relname LIKE 'cube\\_%' ORDER BY 1",
-                                    QStringLiteral("tables"));
+                                    "WHERE s.nspname = $1 AND c.relkind = 'r' AND c.relname LIKE 'cube\\_%' ORDER BY 1",
+                                    {catalogSchema(target.id)}, QStringLiteral("tables"));
         for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0);
         return out;
     };
+    leave("cube_987654_facts_p0");
     const ServerCubeEntry second = publishToServer(cubePath, finance.name(), catalog, true);
     EXPECT_NE(first.id, second.id);
     QStringList left = tables();
     ASSERT_GT(left.size(), 1);
-    EXPECT_TRUE(left.removeAll(QStringLiteral("cube_987655_facts_p0")) == 1) << "a publishing at work keeps its tables";
     for (const QString& t : left) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(second.id))) << t.toStdString();
 
+    // A publish at work holds the catalog's turn: the tables its other connections made stay.
+    auto atWork = PgConnection::open(finance.name());
+    atWork->exec(kMarkTurn, {QString::number(target.id)}, QStringLiteral("at work"));
+    atWork->command("BEGIN", QStringLiteral("at work"));
+    atWork->exec(kTakeTurn, {QString::number(target.id), QStringLiteral("true")}, QStringLiteral("at work"));
+    leave("cube_987655_facts_p0");
+    dropRetired(*pg, target);
+    EXPECT_TRUE(tables().contains(QStringLiteral("cube_987655_facts_p0"))) << "a publishing at work keeps its tables";
     atWork->command("ROLLBACK", QStringLiteral("at work"));
-    const ServerCubeEntry third = publishToServer(cubePath, finance.name(), catalog, true);
-    for (const QString& t : tables()) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(third.id))) << t.toStdString();
+    dropRetired(*pg, target);
+    for (const QString& t : tables()) EXPECT_TRUE(t.startsWith(QStringLiteral("cube_%1_").arg(second.id))) << t.toStdString();
 }
 
 TEST_F(ServerCubeTest, CatalogsAndCubesAreListedAndReplacedByName) {
@@ -465,7 +472,7 @@ TEST_F(ServerCubeTest, ABadRowIsSkippedAndTheCubeStaysReadable) {
     ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
     ann->CommitTrans();
     auto admin = PgConnection::open(testServer());
-    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    const QByteArray table = cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
     admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 7), ('sql', $2, 'SIDEWAYS', 8)",
                 {QStringLiteral("([Product].[Nothing], [Measures].[Sales])"),
                  QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(0))},
@@ -500,7 +507,7 @@ TEST_F(ServerCubeTest, ACommitWhoseAnswerWasLostLandsOnce) {
     EXPECT_EQ(net.cuts(), 1);
     EXPECT_TRUE(lost.description.contains(QStringLiteral("cannot be reached"))) << lost.description.toStdString();
     auto admin = PgConnection::open(testServer());
-    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    const QByteArray table = cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
     EXPECT_EQ(admin->exec("SELECT count(*) FROM " + table, QStringLiteral("count")).integer(0, 0), 1) << "the server had committed";
     // Reading again once the connection is made anew, past the second a read keeps what it read,
     // brings the committed entry: the pending one it was is dropped, and the cell reads it once.
@@ -575,7 +582,7 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
     ann->Execute(update(P::month(0) + ", " + P::item(0), 520));
     ann->CommitTrans();
     auto admin = PgConnection::open(testServer());
-    const QByteArray table = QStringLiteral("vantrel.cube_%1_writeback").arg(entry.id).toUtf8();
+    const QByteArray table = cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
     const auto kept = [&] { return admin->exec("SELECT before_known, before_value FROM " + table + " ORDER BY id", QStringLiteral("kept")); };
     PgResult r = kept();
     ASSERT_EQ(r.rows(), 2);
@@ -588,10 +595,9 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
     // writer calls it, writes nothing and says so (the program works them out again); sent without
     // that claim, the entry is kept without them.
     auto writer = PgConnection::open(testServer());
-    const QByteArray function = QStringLiteral("vantrel.cube_%1_commit").arg(entry.id).toUtf8();
     const QString tuple = QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(1), P::item(1));
     const auto commitBelieving = [&](const QString& after) {
-        writer->exec("SELECT " + function + "($1, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])",
+        writer->exec("SELECT " + commitFunctionCall(entry.catalogId, entry.id),
                      {QStringLiteral("late"), QStringLiteral("{\"%1\"}").arg(tuple), QStringLiteral("{ALLOCATION}"), QStringLiteral("{600}"), after,
                       QStringLiteral("{12345}"), QStringLiteral("{t}")},
                      QStringLiteral("commit"));
@@ -623,7 +629,7 @@ TEST_F(ServerCubeTest, TheOldCubeReadsUndisturbedWhileItIsPublishedAgain) {
     ann->BeginTrans();
     ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
     ann->CommitTrans();
-    const QString table = QStringLiteral("vantrel.cube_%1_writeback").arg(old.id);
+    const QString table = QString::fromUtf8(cubeTableName(old.catalogId, old.id, QStringLiteral("writeback")));
     auto admin = PgConnection::open(testServer());
     admin->command("BEGIN", QStringLiteral("lock"));
     admin->command("LOCK TABLE " + table.toUtf8() + " IN EXCLUSIVE MODE", QStringLiteral("lock"));
@@ -727,14 +733,34 @@ TEST_F(ServerCubeTest, AServerOfAnEarlierVersionIsSetUpAgainByItsAdministrator) 
 
     auto admin = PgConnection::open(server.name());
     const QString context = QStringLiteral("the earlier layout");
-    const QByteArray table = cubeTableName(old.id, QStringLiteral("writeback")), function = commitFunctionName(old.id);
-    const PgResult roles = admin->exec("SELECT vantrel.catalog_role(catalog_id, 'publish'), vantrel.catalog_role(catalog_id, 'write') "
-                                       "FROM vantrel.cubes WHERE id = $1",
-                                       {QString::number(old.id)}, context);
-    admin->command("DROP TABLE vantrel.schema_version", context);
-    admin->command("ALTER TABLE " + table + " DROP COLUMN before_value, DROP COLUMN before_known", context);
-    admin->command("DROP FUNCTION " + commitFunctionSignature(old.id), context);
-    admin->command("CREATE FUNCTION " + function + R"sql((p_commit text, p_tuples text[], p_methods text[], p_values float8[]) RETURNS bigint
+    // The layout of that time: every cube's objects in the shared schema, where publishers create,
+    // and the shared tables changed by publishers themselves.
+    for (const char* sql : {"DROP TABLE vantrel.schema_version, vantrel.cube_numbers, vantrel.turns",
+                            "DROP FUNCTION vantrel.mark_turn(integer), vantrel.take_turn(integer, boolean), vantrel.claim_cube_number(integer), "
+                            "vantrel.add_cube(integer, bigint, text, text, text, timestamptz, timestamptz, boolean, bigint, text), "
+                            "vantrel.remove_cube(integer, bigint), vantrel.keep_entries(integer, bigint, text, bigint[], text), "
+                            "vantrel.require_publisher(integer)"})
+        admin->command(sql, context);
+    const QByteArray table = "vantrel." + PgConnection::identifier(QStringLiteral("cube_%1_writeback").arg(old.id));
+    const QByteArray function = "vantrel." + PgConnection::identifier(QStringLiteral("cube_%1_commit").arg(old.id));
+    for (const ServerCubeEntry& e : {old, recent}) {
+        const PgResult roles = admin->exec("SELECT vantrel.catalog_role(catalog_id, 'publish'::text), vantrel.catalog_role(catalog_id, 'write'::text) "
+                                           "FROM vantrel.cubes WHERE id = $1",
+                                           {QString::number(e.id)}, context);
+        const QByteArray publish = PgConnection::identifier(roles.text(0, 0)), schema = PgConnection::identifier(catalogSchema(e.catalogId));
+        admin->command("GRANT CREATE ON SCHEMA vantrel TO " + publish, context);
+        admin->command("GRANT INSERT, UPDATE, DELETE ON vantrel.cubes TO " + publish, context);
+        admin->command("SET ROLE " + publish, context);
+        admin->command("DROP FUNCTION " + commitFunctionSignature(e.catalogId, e.id), context);
+        admin->command("DROP TABLE " + cubeTableName(e.catalogId, e.id, QStringLiteral("names")), context);
+        const PgResult tables = admin->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
+                                            "WHERE s.nspname = $1 AND c.relkind = 'r'",
+                                            {catalogSchema(e.catalogId)}, context);
+        for (int i = 0; i < tables.rows(); ++i)
+            admin->command("ALTER TABLE " + schema + '.' + PgConnection::identifier(tables.text(i, 0)) + " SET SCHEMA vantrel", context);
+        if (e.id == old.id) {
+            admin->command("ALTER TABLE " + table + " DROP COLUMN before_value, DROP COLUMN before_known", context);
+            admin->command("CREATE FUNCTION " + function + R"sql((p_commit text, p_tuples text[], p_methods text[], p_values float8[]) RETURNS bigint
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
   entries integer := coalesce(array_length(p_tuples, 1), 0);
@@ -751,10 +777,13 @@ BEGIN
   RETURN entries;
 END
 $body$)sql",
-                   context);
-    admin->command("ALTER FUNCTION " + function + "(text, text[], text[], float8[]) OWNER TO " + PgConnection::identifier(roles.text(0, 0)), context);
-    admin->command("GRANT EXECUTE ON FUNCTION " + function + "(text, text[], text[], float8[]) TO " + PgConnection::identifier(roles.text(0, 1)),
-                   context);
+                           context);
+            admin->command("GRANT EXECUTE ON FUNCTION " + function + "(text, text[], text[], float8[]) TO " + PgConnection::identifier(roles.text(0, 1)),
+                           context);
+        }
+        admin->command("RESET ROLE", context);
+        admin->command("DROP SCHEMA " + schema, context);
+    }
     EXPECT_EQ(serverSchemaVersion(*admin, context), 1);
 
     const QString administrator = admin->exec("SELECT current_user", context).text(0, 0);
@@ -773,14 +802,17 @@ $body$)sql",
     // The administrator's next grant sets it up again, once.
     grantCatalogRight(server.name(), older, readerRole(), CatalogRight::Read);
     EXPECT_EQ(serverSchemaVersion(*admin, context), kServerSchemaVersion);
-    EXPECT_FALSE(admin->exec("SELECT to_regprocedure($1)", {QString::fromUtf8(commitFunctionSignature(old.id))}, context).isNull(0, 0));
+    EXPECT_FALSE(admin->exec("SELECT to_regprocedure($1)", {QString::fromUtf8(commitFunctionSignature(old.catalogId, old.id))}, context).isNull(0, 0));
     EXPECT_TRUE(admin->exec("SELECT to_regprocedure($1)", {QString::fromUtf8(function + "(text, text[], text[], float8[])")}, context).isNull(0, 0));
+    // Each catalog's publishers create in its own schema only.
+    EXPECT_EQ(admin->exec("SELECT has_schema_privilege($1, 'vantrel', 'CREATE')", {publisherRole()}, context).text(0, 0), QStringLiteral("f"));
     grantCatalogRight(server.name(), older, readerRole(), CatalogRight::Read);
     EXPECT_EQ(admin->exec("SELECT count(*) FROM vantrel.schema_version", context).integer(0, 0), 1);
 
     writeAs(older, 700);
     writeAs(newer, 300);
-    const PgResult kept = admin->exec("SELECT value, before_known FROM " + table + " ORDER BY id", context);
+    const PgResult kept =
+        admin->exec("SELECT value, before_known FROM " + cubeTableName(old.catalogId, old.id, QStringLiteral("writeback")) + " ORDER BY id", context);
     ASSERT_EQ(kept.rows(), 2);
     EXPECT_EQ(kept.text(0, 1), QStringLiteral("f")) << "not known for the entry committed before";
     EXPECT_EQ(kept.text(1, 1), QStringLiteral("t"));
@@ -790,7 +822,7 @@ $body$)sql",
         cn->Open(location + connectionValue(older));
         EXPECT_NEAR(valueOn(cn, P::month(0), P::item(0)).toDouble(), 700, 1e-9);
     }
-    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + cubeTableName(recent.id, QStringLiteral("writeback")), context).integer(0, 0), 1);
+    EXPECT_EQ(admin->exec("SELECT count(*) FROM " + cubeTableName(recent.catalogId, recent.id, QStringLiteral("writeback")), context).integer(0, 0), 1);
     AsRole publisher(publisherRole());
     EXPECT_NO_THROW(publishToServer(cubePath, server.name(), newer, true));
 }

@@ -9,6 +9,7 @@
 #include "olap/olap_error.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
+#include "olap/server_catalog.h"
 #include "olap/server_cube.h"
 #include "olap/testing/eval_fixture.h"
 #include "olap/testing/pg_cut_proxy.h"
@@ -148,10 +149,16 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
         ASSERT_EQ(granted.code, 0) << granted.err.toStdString();
         EXPECT_TRUE(granted.out.startsWith(g.role + QLatin1Char(' ') + g.says)) << granted.out.toStdString();
     }
-    // Only an administrator gives access.
+    // Only an administrator gives access, and takes it: a publisher is told so, and whom to ask.
     const Outcome notAdmin = vtpublish({QStringLiteral("grant"), server, catalog, outsiderRole(), QStringLiteral("read")}, publisherRole());
     EXPECT_EQ(notAdmin.code, 1);
-    EXPECT_FALSE(notAdmin.err.isEmpty());
+    EXPECT_TRUE(notAdmin.err.contains(QStringLiteral("Only an administrator of the OLAP server '%1' can give access to the catalog '%2'. Ask %3, the "
+                                                     "administrator of the OLAP server, to change %4's access.")
+                                          .arg(server, catalog, admin, outsiderRole())))
+        << notAdmin.err.toStdString();
+    const Outcome notAdminRevoke = vtpublish({QStringLiteral("revoke"), server, catalog, readerRole()}, publisherRole());
+    EXPECT_EQ(notAdminRevoke.code, 1);
+    EXPECT_TRUE(notAdminRevoke.err.contains(QStringLiteral("can take away access to the catalog '%1'").arg(catalog))) << notAdminRevoke.err.toStdString();
 
     const Outcome again = vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), server, catalog, QStringLiteral("--write-enabled")},
                                     publisherRole());
@@ -188,7 +195,7 @@ TEST(VtPublish, ATeamsAccessSurvivesPublishingAgain) {
             if (e.catalog == catalog) return e;
         return ServerCubeEntry{};
     }();
-    const QString table = QStringLiteral("vantrel.cube_%1_writeback").arg(now.id);
+    const QString table = QString::fromUtf8(cubeTableName(now.catalogId, now.id, QStringLiteral("writeback")));
     {
         AsRole writer(writerRole());
         auto cn = adoServer(server, catalog);
@@ -277,7 +284,7 @@ TEST(VtPublish, PublishingAgainCarriesEntriesOverAndNamesTheOnesItCannot) {
     // The carried entries keep their user.
     for (const ServerCubeEntry& e : listServerCubes(*pg))
         if (e.catalog == catalog) {
-            const PgResult users = pg->exec(QStringLiteral("SELECT DISTINCT user_name FROM vantrel.cube_%1_writeback").arg(e.id).toUtf8(), QStringLiteral("users"));
+            const PgResult users = pg->exec("SELECT DISTINCT user_name FROM " + cubeTableName(e.catalogId, e.id, QStringLiteral("writeback")), QStringLiteral("users"));
             ASSERT_EQ(users.rows(), 1);
             EXPECT_EQ(users.text(0, 0), writerRole());
         }
@@ -298,18 +305,29 @@ TEST(VtPublish, PublishingAgainCarriesEntriesOverAndNamesTheOnesItCannot) {
 TEST(VtPublish, ABlockedPublisherSaysForWhomItWaitsAndGivesUp) {
     const QString app = vt::testkit::freshFolder(QStringLiteral("VtPublishWait"));
     PlanCube::spec().build(app);
-    const QString catalog = testCatalog(), server = testServer(), admin = administrator();
+    const QString catalog = testCatalog(), server = testServer();
     ASSERT_EQ(vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), server, catalog}).code, 0);
     ASSERT_EQ(vtpublish({QStringLiteral("grant"), server, catalog, publisherRole(), QStringLiteral("publish")}).code, 0);
-    // The administrator is in the middle of a publish to the catalog.
-    auto other = PgConnection::open(server);
+    ASSERT_EQ(vtpublish({QStringLiteral("grant"), server, catalog, rivalRole(), QStringLiteral("publish")}).code, 0);
+    // Another publisher, neither superuser nor the waiter's role, is in the middle of a publish to
+    // the catalog: taking its turn as vtpublish does.
+    std::shared_ptr<PgConnection> other;
+    {
+        AsRole rival(rivalRole());
+        other = PgConnection::open(server);
+    }
+    const QString id = other->exec("SELECT id FROM vantrel.catalogs WHERE lower(name) = lower($1)", {catalog}, QStringLiteral("other")).text(0, 0);
     other->command("SET application_name = 'vantrel publish'", QStringLiteral("other"));
+    other->exec(kMarkTurn, {id}, QStringLiteral("other"));
     other->command("BEGIN", QStringLiteral("other"));
-    other->exec("SELECT 1 FROM vantrel.catalogs WHERE lower(name) = lower($1) FOR UPDATE", {catalog}, QStringLiteral("other"));
+    other->exec(kTakeTurn, {id, QStringLiteral("true")}, QStringLiteral("other"));
+    const QString since = other->exec("SELECT to_char(since, 'HH24:MI:SS') FROM vantrel.turns WHERE pid = pg_backend_pid()", QStringLiteral("other")).text(0, 0);
+    ASSERT_FALSE(since.isEmpty());
     const Outcome blocked = vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), server, catalog, QStringLiteral("--wait"), QStringLiteral("3")},
                                       publisherRole());
     EXPECT_EQ(blocked.code, 1);
-    const QString holder = QStringLiteral("%1 (process %2), who is publishing to the catalog '%3' since ").arg(admin).arg(other->backendPid()).arg(catalog);
+    const QString holder =
+        QStringLiteral("%1 (process %2), who is publishing to the catalog '%3' since %4").arg(rivalRole()).arg(other->backendPid()).arg(catalog, since);
     EXPECT_TRUE(blocked.out.contains(QStringLiteral("vtpublish: Waiting for ") + holder)) << blocked.out.toStdString();
     EXPECT_TRUE(blocked.err.contains(QStringLiteral("Gave up after 3 s waiting for ") + holder)) << blocked.err.toStdString();
     other->command("ROLLBACK", QStringLiteral("other"));
@@ -325,7 +343,7 @@ TEST(VtPublish, AConnectionCutAfterThePublishCommittedReportsSuccess) {
     const QString catalog = testCatalog();
     ASSERT_EQ(vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), testServer(), catalog, QStringLiteral("--write-enabled")}).code, 0);
     CutProxy net;
-    net.arm("COMMIT", CutProxy::Cut::AfterAnswer, "INSERT INTO vantrel.cubes");
+    net.arm("COMMIT", CutProxy::Cut::AfterAnswer, "vantrel.add_cube");
     const Outcome published = vtpublish({QStringLiteral("publish"), app, QStringLiteral("Plan"), net.server(), catalog, QStringLiteral("--write-enabled")});
     EXPECT_EQ(net.cuts(), 1) << "the connection was cut after the commit";
     EXPECT_EQ(published.code, 0) << published.err.toStdString();
