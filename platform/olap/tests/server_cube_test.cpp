@@ -244,7 +244,7 @@ TEST_F(ServerCubeTest, FactsOfCrowdedMembersArePublishedWholeAndInOrder) {
     for (int h = 0; h < hierarchies; ++h) columns += "h" + QByteArray::number(h) + ", ";
     for (int m = 0; m < measures; ++m) columns += "m" + QByteArray::number(m) + (m + 1 < measures ? ", " : "");
     const PgResult partitions = pg->exec("SELECT count(*) FROM pg_inherits WHERE inhparent = $1::regclass",
-                                         {QString::fromUtf8(cubeTableName(entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
+                                         {QString::fromUtf8(cubeTableName(entry.catalogId, entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
     ASSERT_GT(partitions.integer(0, 0), 1);
 
     using Row = std::pair<std::vector<int>, std::vector<QString>>;  // members in the fact order, measures as text
@@ -256,7 +256,7 @@ TEST_F(ServerCubeTest, FactsOfCrowdedMembersArePublishedWholeAndInOrder) {
     };
     std::vector<Row> stored;
     for (int p = 0; p < partitions.integer(0, 0); ++p) {
-        const PgResult rows = pg->exec("SELECT " + columns + " FROM " + cubeTableName(entry.id, QStringLiteral("facts_p%1").arg(p)) + " ORDER BY ctid",
+        const PgResult rows = pg->exec("SELECT " + columns + " FROM " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("facts_p%1").arg(p)) + " ORDER BY ctid",
                                        QStringLiteral("facts"));
         for (int r = 0; r < rows.rows(); ++r) {
             std::vector<int> members;
