@@ -202,9 +202,9 @@ void VmDataImportCtrl::createPendingMembers(ReportRun& run) {
     if (run.auditing) addToAudit(QStringLiteral("\r"), true);
 }
 
-// A cell not loaded: counted, logged with its reason, and with "Stop on errors" the end of the
-// run when it is an error. True when the run stops.
-bool VmDataImportCtrl::reportCellNotLoaded(ReportRun& run, const sheet::RangeRef& cell, const QString& why) {
+// A cell not loaded: counted, logged with its reason, and, when it is an error, with "Stop on
+// errors" the end of the run. True when the run stops.
+bool VmDataImportCtrl::reportCellNotLoaded(ReportRun& run, const sheet::RangeRef& cell, const QString& why, bool error) {
     ++run.notLoaded;
     if (run.logErrors) {
         if (!run.errors)
@@ -218,7 +218,7 @@ bool VmDataImportCtrl::reportCellNotLoaded(ReportRun& run, const sheet::RangeRef
                     throw e;
                 });
     }
-    if (run.errorChoice != 1) return false;
+    if (!error || run.errorChoice != 1) return false;
     run.status = QStringLiteral("Data import halted");
     run.stopped = true;
     return true;
@@ -232,9 +232,7 @@ bool VmDataImportCtrl::loadReportCell(ReportRun& run, const sheet::RangeRef& cel
     const QString key = keyText(info) + QStringLiteral(" = ") + cell->Text().toString();
     if (const QString calc = calcCellComputing(info); !calc.isEmpty()) {
         // Not an error of the report: the run goes on whatever the error choice.
-        const int choice = std::exchange(run.errorChoice, 0);
-        reportCellNotLoaded(run, cell, calculatedCellReason(calc));
-        run.errorChoice = choice;
+        reportCellNotLoaded(run, cell, calculatedCellReason(calc), false);
         addFigure(run.calculated, calc, cell->Worksheet()->Name() + QLatin1Char('!') + cell->Address() + QStringLiteral(" : ") + key);
         if (run.auditing) addToAudit(key + QStringLiteral(" : ") + calculatedCellReason(calc), true);
         return true;

@@ -399,7 +399,7 @@ private:
     void createPendingMembers(ReportRun& run);
     void loadReportCells(ReportRun& run);
     bool loadReportCell(ReportRun& run, const sheet::RangeRef& cell);
-    bool reportCellNotLoaded(ReportRun& run, const sheet::RangeRef& cell, const QString& why);
+    bool reportCellNotLoaded(ReportRun& run, const sheet::RangeRef& cell, const QString& why, bool error = true);
     QString calcCellComputing(const ReportCellInfo& info);
     void commitReportRun(ReportRun& run);
     void storeNewStructure(ReportRun& run, LoadRunEnding& end);
