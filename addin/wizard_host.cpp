@@ -96,15 +96,16 @@ void WizardHostForm::centreOnScreen() {
 }
 
 void WizardHostForm::moveOffScreen() {
-    // A second request while the form is away would lose its place: it is passed over.
+    // Out of the way while the person works in the spreadsheet: minimised, as a person would put
+    // it away, rather than moved past the screen's edge, where a window manager may leave it
+    // hanging above the top. A second request while it is away changes nothing.
     if (offScreen_) return;
-    savedTop_ = Variant(static_cast<double>(top())).toInt32();
     offScreen_ = true;
-    setTop(-10000);
+    setWindowState(ui::vbMinimized);
 }
 
 void WizardHostForm::moveBackOnScreen() {
-    if (offScreen_) setTop(savedTop_);
+    if (offScreen_) setWindowState(ui::vbNormal);
     offScreen_ = false;
     closingWindowCall();
 }

@@ -78,6 +78,8 @@ public:
     const QString& guideLine() const { return guideLine_; }
     void setGuideLine(const QString& v);
     bool isAffectedByCalcCells(const MemberCollection& aMemberSet);
+    // The enabled calculated cell that computes the cell of these members, or none.
+    CalculatedCellRef calcCellAffecting(const MemberCollection& aMemberSet);
     QString keyword(const QString& aKeyword) const;
     // Building a model from an OLAP server or local cube file (cube_import.h).
     void loadFromCube(bool useDialog, const QString& serverName = QString(), const QString& provider = QString(),

@@ -133,18 +133,20 @@ bool Cube::cellCovers(const CalculatedCellRef& cell, const MemberCollection& aMe
     return true;
 }
 
-bool Cube::isAffectedByCalcCells(const MemberCollection& aMemberSet) {
+bool Cube::isAffectedByCalcCells(const MemberCollection& aMemberSet) { return calcCellAffecting(aMemberSet) != nullptr; }
+
+CalculatedCellRef Cube::calcCellAffecting(const MemberCollection& aMemberSet) {
     MODEL_TRAP_BEGIN
     for (int i = 1; i <= calculatedCells_.count(); ++i) {
         const CalculatedCellRef cell = calculatedCells_.item(i);
         if (!cell->enabled() || !cellCovers(cell, aMemberSet)) continue;
         // The cell's condition may exclude members: ":NOT:" followed by the member's name.
         for (const auto& m : aMemberSet)
-            if (cell->subCubeConditionDefinition().contains(QStringLiteral(":NOT:") + m->name())) return false;
-        return true;
+            if (cell->subCubeConditionDefinition().contains(QStringLiteral(":NOT:") + m->name())) return nullptr;
+        return cell;
     }
-    return false;
-    MODEL_TRAP_END(false)
+    return nullptr;
+    MODEL_TRAP_END(nullptr)
 }
 
 CalculatedCellRef Cube::calculatedCellForCoords(const MemberCollection& aMemberSet) {

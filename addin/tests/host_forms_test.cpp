@@ -50,12 +50,14 @@ TEST_F(HostFormsTest, DataLoadFormStartsItsWizardOnActivationAndClosesOnTheResul
     d->raise(QStringLiteral("stepDescription"), {QStringLiteral("Step 2 of 7 - Choose the cube"), int16_t(2)});
     EXPECT_EQ(f.caption(), QStringLiteral("Step 2 of 7 - Choose the cube"));
 
-    // Off the screen while the user works in the spreadsheet, and back to exactly where it was.
+    // Minimised while the user works in the spreadsheet, and back to exactly where it was.
     const int top = f.top();
     d->raise(QStringLiteral("FormMinimize"));
-    EXPECT_EQ(f.top(), -10000);
+    EXPECT_EQ(f.windowState(), ui::vbMinimized);
+    EXPECT_TRUE(f.visible());
     d->raise(QStringLiteral("FormMinimize"));  // a second request does not lose the place
     d->raise(QStringLiteral("RestoreForm"));
+    EXPECT_EQ(f.windowState(), ui::vbNormal);
     EXPECT_EQ(f.top(), top);
 
     menus->changesMade = false;
@@ -192,8 +194,9 @@ TEST_F(HostFormsTest, CubeFormStartsItsWizardOnLoadBeforeTheCommandSetsItUp) {
 
     const int top = f.top();
     d->raise(QStringLiteral("minimizeForm"));
-    EXPECT_EQ(f.top(), -10000);
+    EXPECT_EQ(f.windowState(), ui::vbMinimized);
     d->raise(QStringLiteral("restoreForm"));
+    EXPECT_EQ(f.windowState(), ui::vbNormal);
     EXPECT_EQ(f.top(), top);
     menus->changesMade = false;
     d->raise(QStringLiteral("wizardResult"), {false});

@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace vt::ui {
+class ProgressBar;
+}
+
 namespace vt::dataimport {
 
 // The error path of the control's procedures: the library's report, the host form unloaded.
@@ -32,6 +36,8 @@ constexpr int kQuestionStyle = 4 + 4096 + 65536;
 sheet::ApplicationRef& excelApp();
 // The new members found in the report; nothing between Finish or Cancel and the next start.
 std::shared_ptr<NewMembersCollection>& pendingNewMembers();
+// One step of a progress bar of the report analysis, while it is shown and not full.
+void progressStep(ui::ProgressBar* bar, bool showProgress);
 // A load passes the point (runtime/passing_points.h) "load" "committed": its rows are committed
 // and the cube file is not yet rebuilt from them.
 

@@ -71,6 +71,7 @@ LineLoader::Outcome LineLoader::run(const LineParser& parser, FactWriter& fact) 
                     record.measures.push_back({data.MeasureFields.at(i), data.MeasureNumbers[static_cast<size_t>(i)]});
                 if (fact.write(record, s_.mode)) {
                     o.factChanged = true;
+                    if (written) written(lineNumber, data);
                     for (int i = 0; i < data.MeasureFields.size(); ++i) {
                         if (!data.MeasureNumbers[static_cast<size_t>(i)]) continue;
                         if (s_.auditing && audit)

@@ -47,6 +47,8 @@ public:
 
     std::function<void(const QString& msg, bool noDate)> audit;
     std::function<void(int64_t lineNumber, const QString& line, const QString& why)> badLine;
+    // Called for each line written into "Fact", with what it gave.
+    std::function<void(int64_t lineNumber, const DataInfo& data)> written;
     // Called when the shown percentage (two decimals) changes; answering false cancels.
     std::function<bool(double percent)> progress;
 

@@ -19,13 +19,17 @@
 #include "load_error_log.h"
 #include "load_failure.h"
 #include "line_parser.h"
+#include "load_runs.h"
+#include "load_run_end.h"
 #include "rebuild_mark.h"
 
 #include "appstore/application_store.h"
 #include "common/global.h"
 #include "cubebuild/cub_file.h"
 #include "model/cube.h"
+#include "model/calculated_cell.h"
 #include "model/dimension.h"
+#include "model/hierarchy.h"
 #include "olap/k_command.h"
 #include "olap/k_connection.h"
 #include "olap/k_session.h"
@@ -134,215 +138,228 @@ void VmDataImportCtrl::rebuildAndReconnect(ui::TreeView* tree, const QString& ap
     openLocalCube();
 }
 
+// The load can run: an error log named when errors are ignored, a valid count of records, rules
+// that give every dimension its member, and a log file the user agrees to.
+bool VmDataImportCtrl::fileRunAccepted(FileRun& run) {
+    if (cmbError->listIndex() == 0 && edtErrorLog->text().isEmpty()) {
+        refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
+        return false;
+    }
+    if (!checkRecordsToProcess()) {
+        refuse(QStringLiteral("Invalid entry specified for records to process."));
+        return false;
+    }
+    run.parser.emplace(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0, cubeModel, olapSession);
+    if (const QString refusal = rulesRefusal(*run.parser); !refusal.isEmpty()) {
+        refuse(refusal);
+        return false;
+    }
+    // A log file that came with a profile is written only where the user agrees.
+    return edtErrorLog->text().isEmpty() || (chkErrorLog->value() != 1 && cmbError->listIndex() != 0) || logFileAccepted(false);
+}
+
+void VmDataImportCtrl::startFileRun(FileRun& run) {
+    LineLoader::Settings& settings = run.settings;
+    settings.inputPath = inputFilePath;
+    settings.qualifier = textQualifier;
+    settings.headerLine = headerRow;
+    settings.startLine = startRow;
+    settings.processAll = chkProcessAll->value() == 1;
+    settings.wanted = edtRecords->text().toLongLong();
+    settings.mode = initCube ? LoadMode::Initialise : overwriteData ? LoadMode::Overwrite : appendData ? LoadMode::Append : LoadMode::Reverse;
+    settings.stopOnError = cmbError->listIndex() == 1;
+    settings.auditing = chkAuditLog->value() == 1;
+    if (const DimensionRef measures = cubeModel->measureDimension()) settings.measuresName = measures->name();
+    run.errorPath = edtErrorLog->text();
+    run.logErrors = !run.errorPath.isEmpty() && (chkErrorLog->value() == 1 || cmbError->listIndex() == 0);
+    auditLogPath = common::getATempFileName(deliverable());
+    if (!settings.auditing) return;
+    addToAudit(QString());
+    addToAudit(QStringLiteral("Importing From File."), true);
+    addToAudit(QStringLiteral("Cube Name : ") + cubeModel->name(), true);
+    static const char* modeText[] = {"Initialising Cube", "Overwriting Data", "Appending Data", "Reversing Data"};
+    addToAudit(QString::fromLatin1(modeText[static_cast<int>(settings.mode)]), true);
+    addToAudit(QStringLiteral("Data import started :"));
+}
+
+// The lines written inside the fact database's transaction; Cancel is live while they are: the
+// loop stops at its next pause and the whole load is undone.
+void VmDataImportCtrl::loadFileLines(FileRun& run) {
+    if (run.settings.wanted == 0) {
+        run.progressNode->setText(QStringLiteral("Importing... No data to import!"));
+        return;
+    }
+    LineLoader loader(run.settings);
+    std::unique_ptr<LoadErrorLog> errors;
+    loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
+    loader.badLine = [&](int64_t, const QString& line, const QString& why) {
+        if (!run.logErrors) return;
+        if (!errors)
+            errors = std::make_unique<LoadErrorLog>(run.errorPath, QStringLiteral("Importing data from file error(s) :"), loader.header());
+        // The rejected line as read, then the reason on a line of its own.
+        onError([&] { errors->add(why.isEmpty() ? QStringList{line} : QStringList{line, why}); },
+                [&](const VtError& e) {
+                    run.logFailed = true;
+                    throw e;
+                });
+    };
+    if (anyCalculatedCell())
+        loader.written = [&](int64_t lineNumber, const DataInfo& data) { noteCalculatedFigures(run, lineNumber, data); };
+    loader.progress = [&](double done) {
+        run.progressNode->setText(QStringLiteral("Importing... ") + percent(done) + QLatin1Char('%'));
+        doEvents();
+        return !loadCancelRequested_;
+    };
+    loadRunning_ = true;
+    loadCancelRequested_ = false;
+    struct Running {
+        VmDataImportCtrl* c;
+        ~Running() { c->loadRunning_ = false; }
+    } running{this};
+    butCancel->setEnabled(true);
+    onError([&] { run.outcome = loader.run(*run.parser, run.fact); }, [&](const VtError& e) { keepStorageFailure(run, e); });
+    if (!run.outcome.cancelled && !run.outcome.stoppedOnError) run.progressNode->setText(QStringLiteral("Importing... 100%"));
+    if (run.outcome.stoppedOnError) run.status = QStringLiteral("Data Import Failed");
+}
+
+bool VmDataImportCtrl::anyCalculatedCell() {
+    for (int i = 1; i <= cubeModel->calculatedCellCount(); ++i)
+        if (cubeModel->calculatedCellAt(i)->enabled()) return true;
+    return false;
+}
+
+// The figures of a written line that an enabled calculated cell computes in the cube are noted
+// under its name: they are loaded, and the person is told the cube shows the cell's result there.
+void VmDataImportCtrl::noteCalculatedFigures(FileRun& run, int64_t lineNumber, const DataInfo& data) {
+    auto memberOf = [&](const QString& dimension, const QString& name, bool byCaption) {
+        const QString key = dimension + QChar(0x1f) + name;
+        if (auto it = run.members.constFind(key); it != run.members.cend()) return *it;
+        MemberRef m;
+        if (byCaption) {
+            m = GetDimensionMember(cubeModel->memberByCaption(name), dimension);
+        } else if (const DimensionRef d = GetDimObject(dimension); d && d->hierarchyCount() > 0) {
+            m = d->hierarchyAt(1)->memberBySmallName(name);
+        }
+        run.members.insert(key, m);
+        return m;
+    };
+    MemberCollection members;
+    QStringList key;
+    for (int i = 0; i < data.DimensionFields.size(); ++i) {
+        const MemberRef m = memberOf(data.DimensionFields.at(i), data.MemberNames.at(i), false);
+        if (!m) return;
+        members.add(m);
+        key << data.DimensionFields.at(i) + QLatin1Char('-') + data.InputValues.at(i);
+    }
+    for (int i = 0; i < data.MeasureFields.size(); ++i) {
+        if (!data.MeasureNumbers[static_cast<size_t>(i)]) continue;
+        const MemberRef measure = memberOf(run.settings.measuresName, data.MeasureFields.at(i), true);
+        if (!measure) continue;
+        MemberCollection cell = members;
+        cell.add(measure);
+        const CalculatedCellRef calc = cubeModel->calcCellAffecting(cell);
+        if (!calc) continue;
+        addFigure(run.calculated, calc->name(),
+                  QStringLiteral("Line ") + QString::number(lineNumber) + QStringLiteral(" : ") + key.join(QStringLiteral(" : ")) +
+                      QStringLiteral(" : ") + data.MeasureFields.at(i) + QStringLiteral(" = ") + data.MeasureValues.at(i));
+    }
+}
+
+void VmDataImportCtrl::keepStorageFailure(FileRun& run, const VtError& e) {
+    if (!isStorageFailure(e) && !run.logFailed) throw e;
+    run.storageFailure = e;
+}
+
+// A cancelled load is rolled back; otherwise the rows are committed, and until the cube file is
+// rebuilt from them they carry a mark.
+void VmDataImportCtrl::commitFileRun(FileRun& run) {
+    if (run.storageFailure) return;
+    if (run.outcome.cancelled) {
+        run.fact.rollback();
+        run.outcome.factChanged = false;
+        run.outcome.loaded = 0;
+        run.status = QStringLiteral("Data Import Cancelled");
+        return;
+    }
+    onError(
+        [&] {
+            if (run.outcome.factChanged) run.fact.markRebuild(QByteArray());
+            run.fact.commit();
+        },
+        [&](const VtError& e) { keepStorageFailure(run, e); });
+}
+
 void VmDataImportCtrl::butRun_Click() {
     trap(site(this), "Private Sub butRun_Click()", [&] {
-        const QString appFolder = parentFolder(localCubePath) + QLatin1Char('/');
-        if (cmbError->listIndex() == 0 && edtErrorLog->text().isEmpty()) {
-            refuse(QStringLiteral("You must specify an error log file when ignoring errors."));
-            return;
-        }
-        if (!checkRecordsToProcess()) {
-            refuse(QStringLiteral("Invalid entry specified for records to process."));
-            return;
-        }
-        // Rules that cannot give every dimension its member stop the load before anything is written.
-        // The parser holds the cube file open: it goes before the cube is rebuilt.
-        std::optional<LineParser> parser;
-        parser.emplace(fieldRules, inputFieldNames, separators, textQualifier, consecutiveAsOne != 0, cubeModel, olapSession);
-        if (const QString refusal = rulesRefusal(*parser); !refusal.isEmpty()) {
-            refuse(refusal);
-            return;
-        }
-        // A log file that came with a profile is written only where the user agrees.
-        if (!edtErrorLog->text().isEmpty() && (chkErrorLog->value() == 1 || cmbError->listIndex() == 0) &&
-            !logFileAccepted(false))
-            return;
+        FileRun run;
+        run.appFolder = parentFolder(localCubePath) + QLatin1Char('/');
+        if (!fileRunAccepted(run)) return;
         Nodes& nodes = trvProgress->nodes();
         nodes.clear();
-        Node* root = nodes.add(QString(), QStringLiteral("Data Import started - ") + stamp());
+        run.root = nodes.add(QString(), QStringLiteral("Data Import started - ") + stamp());
         ShowHourglass();
-
-        QString factPath;
-        FactWriter fact;
-        if (!openFactDatabase(fact, appFolder, factPath)) {
+        if (!openFactDatabase(run.fact, run.appFolder, run.factPath)) {
             butRun->setEnabled(true);
             return;
         }
-        const std::vector<CommandButton*> runButtons = {&*butRun,  &*butSave,   &*butViewAudit, &*butViewError,
-                                                        &*butBack, &*butCancel, &*butFinish};
-        std::vector<bool> enabledBefore;
-        for (CommandButton* b : runButtons) {
-            enabledBefore.push_back(b->enabled());
+        run.buttons = {&*butRun, &*butSave, &*butViewAudit, &*butViewError, &*butBack, &*butCancel, &*butFinish};
+        for (CommandButton* b : run.buttons) {
+            run.enabledBefore.push_back(b->enabled());
             b->setEnabled(false);
         }
-
-        const bool auditing = chkAuditLog->value() == 1;
-        auditLogPath = common::getATempFileName(deliverable());
         struct CloseAudit {
             VmDataImportCtrl* c;
             ~CloseAudit() { c->auditFile_.reset(); }
         } closeAudit{this};
-        const LoadMode mode = initCube ? LoadMode::Initialise
-                              : overwriteData ? LoadMode::Overwrite
-                              : appendData   ? LoadMode::Append
-                                             : LoadMode::Reverse;
-        if (auditing) {
-            addToAudit(QString());
-            addToAudit(QStringLiteral("Importing From File."), true);
-            addToAudit(QStringLiteral("Cube Name : ") + cubeModel->name(), true);
-            static const char* modeText[] = {"Initialising Cube", "Overwriting Data", "Appending Data", "Reversing Data"};
-            addToAudit(QString::fromLatin1(modeText[static_cast<int>(mode)]), true);
-            addToAudit(QStringLiteral("Data import started :"));
-        }
-        Node* progressNode = nodes.add(root, tvwChild, QString(), QStringLiteral("Importing... 0%"));
-        root->setExpanded(true);
-
-        QString status = QStringLiteral("Data Import Completed");
-        const int errorChoice = cmbError->listIndex();
-        const QString errorPath = edtErrorLog->text();
-        const bool logErrors = !errorPath.isEmpty() && (chkErrorLog->value() == 1 || errorChoice == 0);
-        LineLoader::Settings settings;
-        settings.inputPath = inputFilePath;
-        settings.qualifier = textQualifier;
-        settings.headerLine = headerRow;
-        settings.startLine = startRow;
-        settings.processAll = chkProcessAll->value() == 1;
-        settings.wanted = edtRecords->text().toLongLong();
-        settings.mode = mode;
-        settings.stopOnError = errorChoice == 1;
-        settings.auditing = auditing;
-        if (const DimensionRef measures = cubeModel->measureDimension()) settings.measuresName = measures->name();
-        LineLoader::Outcome outcome;
-        // The disk full or the fact database locked by another process: the load is undone and
-        // the user told why; any other failure takes the error path.
-        std::optional<VtError> storageFailure;
-        // The error log that cannot be written (a full disk): the load is undone as well.
-        bool logFailed = false;
-        auto keepStorageFailure = [&](const VtError& e) {
-            if (!isStorageFailure(e) && !logFailed) throw e;
-            storageFailure = e;
-        };
-
-        if (settings.wanted == 0) {
-            progressNode->setText(QStringLiteral("Importing... No data to import!"));
-        } else {
-            LineLoader loader(settings);
-            std::unique_ptr<LoadErrorLog> errors;
-            loader.audit = [this](const QString& msg, bool noDate) { addToAudit(msg, noDate); };
-            loader.badLine = [&](int64_t, const QString& line, const QString& why) {
-                if (!logErrors) return;
-                if (!errors)
-                    errors = std::make_unique<LoadErrorLog>(errorPath, QStringLiteral("Importing data from file error(s) :"),
-                                                            loader.header());
-                // The rejected line as read, then the reason on a line of its own.
-                onError([&] { errors->add(why.isEmpty() ? QStringList{line} : QStringList{line, why}); },
-                        [&](const VtError& e) {
-                            logFailed = true;
-                            throw e;
-                        });
-            };
-            // Cancel is live while the lines are written: the loop stops at its next pause and the
-            // whole load is undone.
-            loader.progress = [&](double done) {
-                progressNode->setText(QStringLiteral("Importing... ") + percent(done) + QLatin1Char('%'));
-                doEvents();
-                return !loadCancelRequested_;
-            };
-            loadRunning_ = true;
-            loadCancelRequested_ = false;
-            struct Running {
-                VmDataImportCtrl* c;
-                ~Running() { c->loadRunning_ = false; }
-            } running{this};
-            butCancel->setEnabled(true);
-            onError([&] { outcome = loader.run(*parser, fact); }, keepStorageFailure);
-            if (!outcome.cancelled && !outcome.stoppedOnError) progressNode->setText(QStringLiteral("Importing... 100%"));
-            if (outcome.stoppedOnError) status = QStringLiteral("Data Import Failed");
-        }
+        startFileRun(run);
+        run.progressNode = nodes.add(run.root, tvwChild, QString(), QStringLiteral("Importing... 0%"));
+        run.root->setExpanded(true);
+        loadFileLines(run);
         loadRunning_ = false;
-        parser.reset();
+        run.parser.reset();
         butCancel->setEnabled(false);
-        if (!storageFailure && outcome.cancelled) {
-            fact.rollback();
-            outcome.factChanged = false;
-            outcome.loaded = 0;
-            status = QStringLiteral("Data Import Cancelled");
-        } else if (!storageFailure) {
-            // Until the cube file is rebuilt from them, the committed rows carry a mark.
-            onError(
-                [&] {
-                    if (outcome.factChanged) fact.markRebuild(QByteArray());
-                    fact.commit();
-                },
-                keepStorageFailure);
-        }
-        fact.close();
-        if (storageFailure) {
+        commitFileRun(run);
+        run.fact.close();
+        if (run.storageFailure) {
             // Nothing was loaded: the wizard stays as it was before the run.
-            auditFile_.reset();
-            if (QFile::exists(auditLogPath)) deleteFile(auditLogPath);
-            nodes.add(root, tvwChild, QString(), QStringLiteral("Data Import Failed - ") + stamp());
-            root->setExpanded(true);
-            UnShowHourglass(true);
-            for (size_t i = 0; i < runButtons.size(); ++i) runButtons[i]->setEnabled(enabledBefore[i]);
-            refuse(logFailed ? logFailureText(errorPath) : storageFailureText(*storageFailure, factPath));
+            endFailedLoadRun(&*trvProgress, run.root, true, run.buttons, run.enabledBefore,
+                             run.logFailed ? logFailureText(run.errorPath) : storageFailureText(*run.storageFailure, run.factPath));
             return;
         }
-        if (outcome.factChanged) passPoint("load", QStringLiteral("committed"));
-        const int64_t processed = outcome.processed, loaded = outcome.loaded, notLoaded = outcome.notLoaded;
-        const bool factChanged = outcome.factChanged;
+        if (run.outcome.factChanged) passPoint("load", QStringLiteral("committed"));
 
         // The rows are committed: whatever fails from here on, the data is loaded.
-        AfterCommit after;
-        QString buildError;
-        const bool rebuilt = factChanged;
-        bool rebuildPending = false;
-        if (rebuilt) {
-            const QString what = QStringLiteral("rebuilding the cube");
-            rebuildPending = true;
-            if (after.run(what, [&] { rebuildAndReconnect(trvProgress, appFolder, factPath, auditing, buildError); }) &&
-                buildError.isEmpty())
-                rebuildPending = !after.run(what, [&] { clearRebuildMark(factPath); });
-        }
-        if (rebuilt && !buildError.isEmpty()) {
-            nodes.add(root, tvwChild, QString(), buildError);
-            if (auditing) addToAudit(buildError + QStringLiteral(" :"));
-        }
-        if (settings.wanted != 0) {  // with nothing to import the run goes straight to its end
-            nodes.add(root, tvwChild, QString(), status + QStringLiteral(" - ") + stamp());
-            const QString texts[] = {QStringLiteral("Records Processed : ") + QString::number(processed),
-                                     QStringLiteral("Records Loaded : ") + QString::number(loaded),
-                                     QStringLiteral("Records Not Loaded : ") + QString::number(notLoaded)};
-            for (const QString& t : texts) nodes.add(root, tvwChild, QString(), t);
-            if (auditing) {
-                addToAudit(texts[0], true);
-                addToAudit(rebuilt ? QStringLiteral("Records Loaded :  ") + QString::number(loaded) : texts[1], true);
-                addToAudit(texts[2], true);
+        LoadRunEnding end;
+        end.tree = &*trvProgress;
+        end.root = run.root;
+        end.auditing = run.settings.auditing;
+        end.status = run.status;
+        end.processed = run.outcome.processed;
+        end.loaded = run.outcome.loaded;
+        end.notLoaded = run.outcome.notLoaded;
+        end.rebuild = run.outcome.factChanged;
+        end.markWritten = run.outcome.factChanged;
+        // With nothing to import the run goes straight to its end.
+        end.showSummary = run.settings.wanted != 0;
+        end.buildErrorDated = true;
+        end.spacedLoadedAudit = true;
+        end.appFolder = run.appFolder;
+        end.factPath = run.factPath;
+        end.errorPath = run.errorPath;
+        end.viewAudit = &*butViewAudit;
+        end.auditChecked = chkAuditLog->value() == 1;
+        end.viewErrors = &*butViewError;
+        end.errorsChecked = chkErrorLog->value() == 1;
+        if (!run.outcome.cancelled)
+            for (FigureGroup& g : run.calculated) {
+                if (end.auditing)
+                    for (const QString& line : g.lines) addToAudit(line + QStringLiteral(" : ") + loadedUnderCalculatedCell(g.heading), true);
+                g.heading = loadedUnderCalculatedCell(g.heading) + QStringLiteral(" : ") + QString::number(g.lines.size());
+                end.figureGroups.push_back(g);
             }
-        }
-
-        if (auditing) addToAudit(status);
-        auditFile_.reset();
-        forms(deliverable()).get<frmViewError>().errorFile = errorPath;
-        butViewAudit->setEnabled(chkAuditLog->value() == 1);
-        butViewError->setEnabled(chkErrorLog->value() == 1 && fileExists(errorPath));
-        fileLoadDone = true;
-        butFinish->setEnabled(true);
-        butBack->setEnabled(true);
-        if (auditing && !after.run(QStringLiteral("storing the audit trail"), [&] { storeAuditTrail(); })) {
-            butViewAudit->setEnabled(false);
-            ignoreErrors([&] {
-                if (QFile::exists(auditLogPath)) deleteFile(auditLogPath);
-            });
-        }
-        for (const QString& line : after.lines()) nodes.add(root, tvwChild, QString(), line);
-        // The builder's own error has its node above.
-        if (!buildError.isEmpty()) after.note(QStringLiteral("rebuilding the cube"), buildError);
-        root->setExpanded(true);
-        UnShowHourglass(true);
-        butRun->setEnabled(true);
-        butSave->setEnabled(true);
-        if (after.failed()) refuse(after.message(rebuildPending));
+        end.loadDone = &fileLoadDone;
+        end.enableAtEnd = {&*butRun, &*butSave};
+        endLoadRun(end);
     });
 }
 

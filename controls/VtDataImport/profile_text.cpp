@@ -174,4 +174,22 @@ ProfileRead readProfile(const QByteArray& bytes, ProfileInfo& out) {
     return ProfileRead::Ok;
 }
 
+namespace {
+
+QString describeRule(const relation& r) {
+    return r.Type == kDefaultTo ? QStringLiteral("the default member '") + r.Member + QLatin1Char('\'')
+                                : QStringLiteral("the field '") + r.input + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString ruleGivenTwice(const RelationList& rules) {
+    for (qsizetype i = 0; i < rules.size(); ++i)
+        for (qsizetype j = i + 1; j < rules.size(); ++j)
+            if (rules[i].output.compare(rules[j].output, Qt::CaseInsensitive) == 0)
+                return QLatin1Char('\'') + rules[i].output + QStringLiteral("': ") + describeRule(rules[i]) + QStringLiteral(" and ") +
+                       describeRule(rules[j]);
+    return QString();
+}
+
 }  // namespace vt::dataimport

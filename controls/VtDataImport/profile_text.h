@@ -65,6 +65,11 @@ enum class ProfileRead {
 // OUTPUT_FIELD line starts a rule whose member, output and type are the next three lines' values.
 ProfileRead readProfile(const QByteArray& bytes, ProfileInfo& out);
 
+// The first dimension or measure that two rules give (a field and a default member, two default
+// members or two fields), with both rules as the person chose them: "'Region': the field 'Area'
+// and the default member 'South'"; empty when every one is given once.
+QString ruleGivenTwice(const RelationList& rules);
+
 // A value as written (escaped only when it holds a line break or the escape character), and back.
 QString encodeProfileValue(const QString& value);
 QString decodeProfileValue(const QString& written);

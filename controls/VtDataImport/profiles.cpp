@@ -190,125 +190,153 @@ void VmDataImportCtrl::applyFormatBoxes() {
     settingOptions = false;
 }
 
+// The profile can be applied: its cube and that cube's files are there and no other process has
+// the cube open, its input file is there, and each dimension and measure has one rule.
+bool VmDataImportCtrl::profileApplicable(const ProfileInfo& profInfo) {
+    const QString name = profInfo.VTC_NAME;
+    if (!plainFileName(name) || !FileExistsInStore(name, ftype_models)) {
+        refuse(QStringLiteral("The cube '") + name + QStringLiteral("' no longer exists"));
+        return false;
+    }
+    const QString cubPath = cubeFile(name, "cub");
+    if (!common::fileExists(cubPath)) {
+        refuse(QStringLiteral("Could not find the 'cub' file for this cube :  \r\r") + cubPath);
+        return false;
+    }
+    const QString vtfPath = cubeFile(name, "vtf");
+    if (!common::fileExists(vtfPath)) {
+        refuse(QStringLiteral("Could not find the 'vtf' file for this cube :  \r\r") + vtfPath);
+        return false;
+    }
+    // The wizard's own connection to this cube is no other process.
+    if (name == loadedCubeName) {
+        releaseCube();
+        loadedCubeName.clear();
+    }
+    if (CubFileIsOpen(cubPath)) {
+        refuse(QStringLiteral("Another process has this cube open. Data Loading cannot be performed on this cube."));
+        return false;
+    }
+    if (!common::fileExists(profInfo.IMPORT_FILE)) {
+        refuse(QStringLiteral("Could not find the import file for this cube :  \r\r") + profInfo.IMPORT_FILE);
+        return false;
+    }
+    // Two rules for one dimension or measure leave no way to tell which the person meant.
+    if (const QString twice = ruleGivenTwice(profInfo.rules); !twice.isEmpty()) {
+        refuse(QStringLiteral("The profile '") + profileName + QStringLiteral("' gives ") + twice +
+               QStringLiteral(".\r\rNothing has been applied. Please open the data file, give each dimension and measure one "
+                              "rule and save the profile again."));
+        return false;
+    }
+    return true;
+}
+
+// The profile's cube taken from the store as the wizard's cube, its session opened on the local
+// cube; false (told) when it cannot be.
+bool VmDataImportCtrl::openProfileCube(const QString& name) {
+    const QString tmp = common::getATempFileName(deliverable());
+    struct Remove {
+        QString path;
+        ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
+    } remove{tmp};
+    bool extracted = false;
+    {
+        applicationStore store;
+        extracted = store.extractItem(storePath, name, tmp, ftype_models);
+    }
+    if (!extracted) {
+        refuse(QStringLiteral("Could not load the cube '") + name + QStringLiteral("' from the store"));
+        return false;
+    }
+    releaseCube();
+    loadedCubeName.clear();
+    cubeModel = std::make_shared<Cube>();
+    bool loaded = true;
+    onError([&] { cubeModel->load(tmp, true); }, [&](const VtError&) { loaded = false; });
+    if (!loaded) {
+        releaseCube();
+        refuse(QStringLiteral("the wizard was unable to load the cube : \r\r") + name);
+        return false;
+    }
+    loadedCubeName = name;
+    localCubePath = cubeFile(name, "cub");
+    finishInterruptedLoad(cubeFile(name, "vtf"));
+    openLocalCube();
+    rescanNeeded = reanalysisNeeded = reportSheetNeeded = true;
+    return true;
+}
+
+// The profile's load mode, logs, file format and rules become the wizard's.
+void VmDataImportCtrl::takeProfileSettings(const ProfileInfo& profInfo) {
+    initCube = profInfo.INIT_CUBE;
+    appendData = profInfo.APPEND_DATA;
+    overwriteData = profInfo.OVERWRITE_DATA;
+    reverseData = profInfo.REVERSE_DATA;
+    if (int(initCube) + int(appendData) + int(overwriteData) + int(reverseData) != 1) {
+        initCube = appendData = reverseData = false;
+        overwriteData = true;
+    }
+    consecutiveAsOne = profInfo.CONSECUTIVE != 0 ? 1 : 0;
+    doAuditLog = profInfo.DO_AUDIT_LOG.toInt() != 0 ? 1 : 0;
+    doErrorLog = profInfo.DO_ERROR_LOG != 0 ? 1 : 0;
+    // A log name that would write into the store, a cube, a fact file or any other file the
+    // application keeps, or into the file the profile loads (reached through whatever spelling or
+    // link), falls back to the default.
+    const LogTarget named =
+        logTarget(profInfo.ERROR_LOG_NAME, storeFolder, profInfo.PROFILE_TYPE == 0 ? profInfo.IMPORT_FILE : QString());
+    errorLogPath = acceptableLogPath(profInfo.ERROR_LOG_NAME) && !profInfo.ERROR_LOG_NAME.isEmpty() && !named.applicationFile &&
+                           !named.inputFile
+                       ? profInfo.ERROR_LOG_NAME
+                       : storeFolder + QStringLiteral("Error.log");
+    headerRow = profInfo.HEADER_ROW;
+    inputFilePath = profInfo.IMPORT_FILE;
+    onErrorChoice = profInfo.ON_ERROR_DO == 1 ? 1 : 0;
+    processAll = profInfo.PROCESS_ALL != 0 ? 1 : 0;
+    recordsToProcess = profInfo.RECORDS_TO_PROCESS;
+    separators = profInfo.SEPERATORS;
+    startRow = std::max(0, profInfo.START_ROW);
+    textQualifier = profInfo.TEXT_QUALIFIER;
+    inputFieldNames = profInfo.inputFields;
+    fieldRules = profInfo.rules;
+    importSource = profInfo.PROFILE_TYPE;
+    detectedSeparator = separators;
+    inputFileChanged = true;
+    movingForward = true;
+    lineCountKnown = false;
+}
+
+// The steps of the file route set up from the settings, the wizard on the last step; a file whose
+// qualifier never closes is shown on the format step, where it can be mended.
+void VmDataImportCtrl::showProfileSteps(const ProfileInfo& profInfo) {
+    setupStep3();
+    applyFormatBoxes();
+    textQualifier = qualifierInUse();
+    setupStep4File();
+    setupStep5File();
+    if (reportUnbalanced(qualifierInUse())) {
+        currentStep = 5;
+        SetStep(currentStep);
+        return;
+    }
+    SetUpReportFields();
+    dropStaleRules(profileName);
+    setupStep6File();
+    recordsToProcess = profInfo.RECORDS_TO_PROCESS;
+    currentStep = 7;
+    SetStep(currentStep);
+}
+
 bool VmDataImportCtrl::LoadProfile4CSV(const ProfileInfo& profInfo) {
     return trapResult<bool>(site(this), "Private Function LoadProfile4CSV(profInfo As ProfileInfo) As Boolean", [&](bool& result) {
-        const QString name = profInfo.VTC_NAME;
-        if (!plainFileName(name) || !FileExistsInStore(name, ftype_models)) {
-            refuse(QStringLiteral("The cube '") + name + QStringLiteral("' no longer exists"));
-            return;
-        }
-        const QString cubPath = cubeFile(name, "cub");
-        if (!common::fileExists(cubPath)) {
-            refuse(QStringLiteral("Could not find the 'cub' file for this cube :  \r\r") + cubPath);
-            return;
-        }
-        const QString vtfPath = cubeFile(name, "vtf");
-        if (!common::fileExists(vtfPath)) {
-            refuse(QStringLiteral("Could not find the 'vtf' file for this cube :  \r\r") + vtfPath);
-            return;
-        }
-        // The wizard's own connection to this cube is no other process.
-        if (name == loadedCubeName) {
-            releaseCube();
-            loadedCubeName.clear();
-        }
-        if (CubFileIsOpen(cubPath)) {
-            refuse(QStringLiteral("Another process has this cube open. Data Loading cannot be performed on this cube."));
-            return;
-        }
-        if (!common::fileExists(profInfo.IMPORT_FILE)) {
-            refuse(QStringLiteral("Could not find the import file for this cube :  \r\r") + profInfo.IMPORT_FILE);
-            return;
-        }
+        if (!profileApplicable(profInfo)) return;
         ShowHourglass();
         struct End {
             VmDataImportCtrl* c;
             ~End() { c->UnShowHourglass(); }
         } end{this};
-        const QString tmp = common::getATempFileName(deliverable());
-        struct Remove {
-            QString path;
-            ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
-        } remove{tmp};
-        bool extracted = false;
-        {
-            applicationStore store;
-            extracted = store.extractItem(storePath, name, tmp, ftype_models);
-        }
-        if (!extracted) {
-            refuse(QStringLiteral("Could not load the cube '") + name + QStringLiteral("' from the store"));
-            return;
-        }
-        releaseCube();
-        loadedCubeName.clear();
-        cubeModel = std::make_shared<Cube>();
-        bool loaded = true;
-        onError([&] { cubeModel->load(tmp, true); }, [&](const VtError&) { loaded = false; });
-        if (!loaded) {
-            releaseCube();
-            refuse(QStringLiteral("the wizard was unable to load the cube : \r\r") + name);
-            return;
-        }
-        loadedCubeName = name;
-        localCubePath = cubPath;
-        finishInterruptedLoad(vtfPath);
-        openLocalCube();
-        rescanNeeded = reanalysisNeeded = reportSheetNeeded = true;
-
-        initCube = profInfo.INIT_CUBE;
-        appendData = profInfo.APPEND_DATA;
-        overwriteData = profInfo.OVERWRITE_DATA;
-        reverseData = profInfo.REVERSE_DATA;
-        if (int(initCube) + int(appendData) + int(overwriteData) + int(reverseData) != 1) {
-            initCube = appendData = reverseData = false;
-            overwriteData = true;
-        }
-        consecutiveAsOne = profInfo.CONSECUTIVE != 0 ? 1 : 0;
-        doAuditLog = profInfo.DO_AUDIT_LOG.toInt() != 0 ? 1 : 0;
-        doErrorLog = profInfo.DO_ERROR_LOG != 0 ? 1 : 0;
-        // A log name that would write into the store, a cube, a fact file or any other file the
-        // application keeps, or into the file the profile loads (reached through whatever spelling
-        // or link), falls back to the default.
-        const LogTarget named = logTarget(profInfo.ERROR_LOG_NAME, storeFolder,
-                                          profInfo.PROFILE_TYPE == 0 ? profInfo.IMPORT_FILE : QString());
-        errorLogPath = acceptableLogPath(profInfo.ERROR_LOG_NAME) && !profInfo.ERROR_LOG_NAME.isEmpty() &&
-                               !named.applicationFile && !named.inputFile
-                           ? profInfo.ERROR_LOG_NAME
-                           : storeFolder + QStringLiteral("Error.log");
-        headerRow = profInfo.HEADER_ROW;
-        inputFilePath = profInfo.IMPORT_FILE;
-        onErrorChoice = profInfo.ON_ERROR_DO == 1 ? 1 : 0;
-        processAll = profInfo.PROCESS_ALL != 0 ? 1 : 0;
-        recordsToProcess = profInfo.RECORDS_TO_PROCESS;
-        separators = profInfo.SEPERATORS;
-        startRow = std::max(0, profInfo.START_ROW);
-        textQualifier = profInfo.TEXT_QUALIFIER;
-        inputFieldNames = profInfo.inputFields;
-        fieldRules = profInfo.rules;
-        importSource = profInfo.PROFILE_TYPE;
-        detectedSeparator = separators;
-        inputFileChanged = true;
-        movingForward = true;
-        lineCountKnown = false;
-
-        setupStep3();
-        applyFormatBoxes();
-        textQualifier = qualifierInUse();
-        setupStep4File();
-        setupStep5File();
-        // A file whose qualifier never closes is shown on the format step, where it can be mended.
-        if (reportUnbalanced(qualifierInUse())) {
-            currentStep = 5;
-            SetStep(currentStep);
-            result = true;
-            return;
-        }
-        SetUpReportFields();
-        dropStaleRules(profileName);
-        setupStep6File();
-        recordsToProcess = profInfo.RECORDS_TO_PROCESS;
-        currentStep = 7;
-        SetStep(currentStep);
+        if (!openProfileCube(profInfo.VTC_NAME)) return;
+        takeProfileSettings(profInfo);
+        showProfileSteps(profInfo);
         result = true;
     });
 }

@@ -24,10 +24,6 @@ using sheet::RangeRef;
 
 namespace {
 
-void progressStep(ProgressBar* bar, bool showProgress) {
-    if (showProgress && bar && bar->max() >= bar->value() + 1) bar->setValue(bar->value() + 1);
-}
-
 QString memberDetails(const MemberRef& m) {
     return m->Dimension()->name() + kDetailSeparator + m->name() + kDetailSeparator + m->caption() + kDetailSeparator +
            (m->childCount() == 0 ? QStringLiteral("1") : QStringLiteral("0")) + kDetailSeparator;
@@ -100,23 +96,37 @@ void VmDataImportCtrl::FillInMemberCellBlanks(const QString& aDimName, bool show
     FreezeExcel();
     ShowHourglass();
     trap(site(this), "Private Sub FillInMemberCellBlanks(ByVal aDimName As String, Optional ByVal showProgress)", [&] {
-        ProgressBar* bar = ui::forms(deliverable()).get<frmProgress>().prgBar2;
-        const ReportDimensionAreaRef area = findArea(aDimName);
-        if (!area) return;
-        const sheet::WorksheetRef details = repDetails_->DataSheetHidden;
-        const bool horizontal = area->RowOrColRange == 0;
-        for (const RangeRef& cell : cellsOf(area->DimensionRange)) {
-            if (trimmedText(cell).isEmpty() &&
-                isect(horizontal ? entireColumnsOf(cell) : entireRowsOf(cell), repDetails_->ReportDataCells)) {
-                const RangeRef source = cellBefore(cell, horizontal);
-                // A blank with nothing before it up to the sheet's edge stays without details.
-                if (source) putText(RangeOnWorksheet(details, cell), textOf(RangeOnWorksheet(details, source)));
-            }
-            progressStep(bar, showProgress);
-        }
+        copyBlankMemberDetails(aDimName, repDetails_->DataSheetHidden, ui::forms(deliverable()).get<frmProgress>().prgBar2,
+                               showProgress);
     });
     UnShowHourglass();
     UnFreezeExcel();
+}
+
+void VmDataImportCtrl::FillInMemberCellBlanksAdvanced(const QString& aDimName, bool showProgress) {
+    FreezeExcel();
+    ShowHourglass();
+    trap(site(this), "Private Sub FillInMemberCellBlanksAdvanced(ByVal aDimName As String, Optional showProgress)", [&] {
+        copyBlankMemberDetails(aDimName, repDetails_->DataSheetHidden2, BarToShow(2), showProgress);
+    });
+    UnShowHourglass();
+    UnFreezeExcel();
+}
+
+// A blank cell of the dimension's area in line with data cells takes the details of the member
+// cell before it, on the given detail sheet; a blank with nothing before it up to the sheet's
+// edge stays without details.
+void VmDataImportCtrl::copyBlankMemberDetails(const QString& aDimName, const sheet::WorksheetRef& details, ProgressBar* bar,
+                                              bool showProgress) {
+    const ReportDimensionAreaRef area = findArea(aDimName);
+    if (!area) return;
+    const bool horizontal = area->RowOrColRange == 0;
+    for (const RangeRef& cell : cellsOf(area->DimensionRange)) {
+        if (trimmedText(cell).isEmpty() && isect(horizontal ? entireColumnsOf(cell) : entireRowsOf(cell), repDetails_->ReportDataCells))
+            if (const RangeRef source = cellBefore(cell, horizontal))
+                putText(RangeOnWorksheet(details, cell), textOf(RangeOnWorksheet(details, source)));
+        progressStep(bar, showProgress);
+    }
 }
 
 void VmDataImportCtrl::SetUpDataCellDetails(const RangeRef& aRange, bool showProgress) {

@@ -24,10 +24,6 @@ using sheet::RangeRef;
 
 namespace {
 
-void progressStep(ProgressBar* bar, bool showProgress) {
-    if (showProgress && bar && bar->max() >= bar->value() + 1) bar->setValue(bar->value() + 1);
-}
-
 int fillOf(const RangeRef& cell) {
     const Variant v = cell->Interior()->ColorIndex();
     return v.isNull() ? 0 : v.toInt32();
@@ -48,6 +44,7 @@ void VmDataImportCtrl::SetUpReportSheet() {
         for (const ReportDimensionAreaRef& area : areas) FillInMemberCellBlanksAdvanced(area->DimensionName);
         repDetails_->RecordsToProcessRange.reset();
         repDetails_->RecordsNOTToProcessRange.reset();
+        repDetails_->CalculatedCellsRange.reset();
         SetUpDataCellDetailsAdvanced(repDetails_->ReportDataCells);
         if (bar) bar->setValue(bar->max());
     });
@@ -86,28 +83,6 @@ void VmDataImportCtrl::SetUpMemberCellDetailsAdvanced(const RangeRef& aRange, bo
     UnFreezeExcel();
 }
 
-void VmDataImportCtrl::FillInMemberCellBlanksAdvanced(const QString& aDimName, bool showProgress) {
-    FreezeExcel();
-    ShowHourglass();
-    trap(site(this), "Private Sub FillInMemberCellBlanksAdvanced(ByVal aDimName As String, Optional showProgress)", [&] {
-        ProgressBar* bar = BarToShow(2);
-        const ReportDimensionAreaRef area = findArea(aDimName);
-        if (!area) return;
-        const bool horizontal = area->RowOrColRange == 0;
-        for (const RangeRef& cell : cellsOf(area->DimensionRange)) {
-            if (trimmedText(cell).isEmpty() &&
-                isect(horizontal ? entireColumnsOf(cell) : entireRowsOf(cell), repDetails_->ReportDataCells)) {
-                if (const RangeRef source = cellBefore(cell, horizontal))
-                    putText(RangeOnWorksheet(repDetails_->DataSheetHidden2, cell),
-                            textOf(RangeOnWorksheet(repDetails_->DataSheetHidden2, source)));
-            }
-            progressStep(bar, showProgress);
-        }
-    });
-    UnShowHourglass();
-    UnFreezeExcel();
-}
-
 void VmDataImportCtrl::SetUpDataCellDetailsAdvanced(const RangeRef& aRange, bool showProgress, bool Remove) {
     FreezeExcel();
     ShowHourglass();
@@ -135,6 +110,7 @@ bool VmDataImportCtrl::AnalyseDataCell(const RangeRef& aCell, const cellInfo* in
         auto leaveRecords = [&] {
             if (Remove) repDetails_->RecordsToProcessRange = subtractRange(aCell, repDetails_->RecordsToProcessRange);
         };
+        repDetails_->CalculatedCellsRange = subtractRange(aCell, repDetails_->CalculatedCellsRange);
         if (textOf(RangeOnWorksheet(repDetails_->DataSheetHidden, judged)).contains(kBadDataCell)) {
             judged->Interior()->setColorIndex(15);
             judged->Font()->setBold(false);
@@ -178,6 +154,9 @@ bool VmDataImportCtrl::AnalyseDataCell(const RangeRef& aCell, const cellInfo* in
             judged->Font()->setColorIndex(excluded ? 3 : 0);
             judged->Font()->setBold(false);
             leaveRecords();
+            // Left out for the calculated cell alone: the load names it and counts it.
+            if (calculated && !parentLevel && !excluded)
+                repDetails_->CalculatedCellsRange = unite(repDetails_->CalculatedCellsRange, aCell);
         }
     });
     UnShowHourglass();

@@ -135,6 +135,7 @@ void VmDataImportCtrl::CheckReportDetails() {
                 if (wasProtected) ProtectWorkBook(held->ReportWorkbook);
                 held->RecordsToProcessRange.reset();
                 held->RecordsNOTToProcessRange.reset();
+                held->CalculatedCellsRange.reset();
                 TheReportSheet.reset();
             }
         });

@@ -50,8 +50,13 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFile;
+
+namespace vt {
+class VtError;
+}
 
 namespace vt::olap {
 class KConnection;
@@ -73,6 +78,7 @@ class Label;
 class ListItem;
 class ListView;
 class Menu;
+class Node;
 class OptionButton;
 class ProgressBar;
 class TextBox;
@@ -84,6 +90,11 @@ namespace vt::dataimport {
 
 struct ProfileInfo;
 class ReportEventSink;
+struct LoadRunEnding;
+struct ReportRun;
+struct FileRun;
+struct DataInfo;
+struct ReportCellInfo;
 
 // The report route's details: the chosen range, the analysis sheets and the report workbook.
 class clsReportDetails : public Object {
@@ -99,6 +110,9 @@ public:
     sheet::RangeRef ReportDataCells;
     sheet::RangeRef RecordsToProcessRange;
     sheet::RangeRef RecordsNOTToProcessRange;
+    // The data cells an enabled calculated cell computes: not loaded, but named and counted as
+    // not loaded when the load runs.
+    sheet::RangeRef CalculatedCellsRange;
     sheet::WorkbookRef ReportWorkbook;
 };
 using ReportDetailsRef = std::shared_ptr<clsReportDetails>;
@@ -325,6 +339,10 @@ private:
     bool FileExistsInStore(const QString& aName, int aType);
     bool GetProfileInfo(const QString& aProfileName, ProfileInfo& profInf);
     bool LoadProfile4CSV(const ProfileInfo& profInfo);
+    bool profileApplicable(const ProfileInfo& profInfo);
+    bool openProfileCube(const QString& name);
+    void takeProfileSettings(const ProfileInfo& profInfo);
+    void showProfileSteps(const ProfileInfo& profInfo);
     void applyFormatBoxes();
 
     // ----- utilities (wizard_utils.cpp) -----
@@ -359,8 +377,32 @@ private:
     void storeAuditTrail();
     void rebuildAndReconnect(ui::TreeView* tree, const QString& appFolder, const QString& factPath, bool auditing,
                              QString& buildError);
-    // The report route's run (report_load.cpp): a data cell's co-ordinates from the report analysis.
-    bool readReportCell(const sheet::RangeRef& cell, struct ReportCellInfo& info);
+    // The file route's run (load_run.cpp), in its steps.
+    bool fileRunAccepted(FileRun& run);
+    void startFileRun(FileRun& run);
+    void loadFileLines(FileRun& run);
+    void keepStorageFailure(FileRun& run, const VtError& e);
+    bool anyCalculatedCell();
+    void noteCalculatedFigures(FileRun& run, int64_t lineNumber, const DataInfo& data);
+    void commitFileRun(FileRun& run);
+    // The ending both runs share (load_run_end.cpp).
+    void endLoadRun(LoadRunEnding& end);
+    void rebuildAfterLoad(LoadRunEnding& end, QString& buildError, bool& rebuildPending);
+    void showLoadSummary(const LoadRunEnding& end);
+    // A run whose rows could not be written: nothing loaded, the buttons as before, the person told.
+    void endFailedLoadRun(ui::TreeView* tree, ui::Node* root, bool removeAuditLog, const std::vector<ui::CommandButton*>& buttons,
+                          const std::vector<bool>& enabledBefore, const QString& message);
+    // The report route's run (report_load.cpp), in its steps.
+    bool readReportCell(const sheet::RangeRef& cell, ReportCellInfo& info);
+    bool reportRunAccepted();
+    void startReportAudit(ReportRun& run);
+    void createPendingMembers(ReportRun& run);
+    void loadReportCells(ReportRun& run);
+    bool loadReportCell(ReportRun& run, const sheet::RangeRef& cell);
+    bool reportCellNotLoaded(ReportRun& run, const sheet::RangeRef& cell, const QString& why, bool error = true);
+    QString calcCellComputing(const ReportCellInfo& info);
+    void commitReportRun(ReportRun& run);
+    void storeNewStructure(ReportRun& run, LoadRunEnding& end);
 
     // ----- the report analysis (report_analysis.cpp) -----
     void setupStep3Report();
@@ -404,6 +446,7 @@ private:
     void SetUpCellDetails();
     void SetUpMemberCellDetails(const sheet::RangeRef& aRange, bool showProgress = true);
     void FillInMemberCellBlanks(const QString& aDimName, bool showProgress = true);
+    void copyBlankMemberDetails(const QString& aDimName, const sheet::WorksheetRef& details, ui::ProgressBar* bar, bool showProgress);
     void SetUpDataCellDetails(const sheet::RangeRef& aRange, bool showProgress = true);
     MemberRef GetCellMember(const MemberCollection& mems, const sheet::RangeRef& aCell, sheet::RangeRef* dimRange = nullptr);
     MemberRef GetDimensionMember(const MemberCollection& mems, const QString& aDim);

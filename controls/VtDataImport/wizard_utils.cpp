@@ -91,6 +91,10 @@ void VmDataImportCtrl::UnProtectWorkBook(const sheet::WorkbookRef& aWb) {
     reportWorkbookProtected = false;
 }
 
+void progressStep(ProgressBar* bar, bool showProgress) {
+    if (showProgress && bar && bar->max() >= bar->value() + 1) bar->setValue(bar->value() + 1);
+}
+
 ProgressBar* VmDataImportCtrl::BarToShow(int which) {
     frmProgress& progress = ui::forms(deliverable()).get<frmProgress>();
     switch (which) {

@@ -239,6 +239,8 @@ void VmDocumentationCtrl::createWorksheet() {
             }
         });
         if (!done) return;
+        // Every label and name is read whole: each column as wide as its longest text.
+        if (const auto ws = std::dynamic_pointer_cast<sheet::Worksheet>(doc)) ws->UsedRange()->Columns()->AutoFit();
         if (first) first->Activate();
         doc->Activate();
         xlApp_->setScreenUpdating(true);

@@ -254,6 +254,8 @@ TEST_F(CoverageTest, ExclusionMarkStopsTheSearch) {
     CalculatedCellRef second = addCell("Second");
     EXPECT_FALSE(cube->isAffectedByCalcCells(set({sales, y2002})));
     EXPECT_TRUE(cube->isAffectedByCalcCells(set({sales, y2001})));
+    EXPECT_EQ(cube->calcCellAffecting(set({sales, y2001})), first);
+    EXPECT_EQ(cube->calcCellAffecting(set({sales, y2002})), nullptr);
     EXPECT_EQ(cube->calculatedCellForCoords(set({sales, y2002})), first);
     EXPECT_EQ(second->name(), "Second");
 }

@@ -1,6 +1,7 @@
 #include "ui/look.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStyleFactory>
 
 namespace vt::ui {
@@ -16,6 +17,15 @@ QFont interfaceFont() {
     f.setStyleHint(QFont::SansSerif);
     f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;
+}
+
+int titleBarWidth(const QString& title) {
+    QFont f = interfaceFont();
+    f.setBold(true);
+    f.setPixelSize(f.pixelSize() * 13 / 10);
+    const QFontMetrics metrics(f);
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * button + 16;
 }
 
 void useInterfaceLook() {

@@ -15,5 +15,9 @@ void prepareInterfaceLook();
 void useInterfaceLook();
 // The interface font (also for windows made before useInterfaceLook ran).
 QFont interfaceFont();
+// The width a window needs for its whole title to show in its title bar: the title in a bold font
+// a size larger than the interface font (as desktops draw titles), beside room for the window's
+// icon and three buttons.
+int titleBarWidth(const QString& title);
 
 }  // namespace vt::ui

@@ -1,5 +1,6 @@
 #include "ui/prompt_dialogs.h"
 
+#include "ui/look.h"
 #include "ui/screen.h"
 #include "ui/shown.h"
 #include "runtime/error.h"
@@ -8,8 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMenu>
+#include <QSpacerItem>
 
 namespace vt::ui {
 namespace {
@@ -121,6 +124,10 @@ void setUpMessageBox(QMessageBox& box, const QString& text, int style, const QSt
     for (auto& b : buttons)
         if (b.vb == negative) box.setEscapeButton(b.qt);
     if (style & 0x10000) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A short text would make the box narrower than its title; the title bar would then cut it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 int messageBoxAnswer(QMessageBox& box, int style) {

@@ -16,6 +16,7 @@
 #include "import_private.h"
 #include "new_members.h"
 
+#include "model/calculated_cell.h"
 #include "model/cube.h"
 #include "model/member.h"
 #include "model/dimension.h"
@@ -595,6 +596,44 @@ TEST(FactWriterTest, RowsAreFoundWhateverShapeOfRecordAddedThem) {
     w.close();
     const auto dump = dao::testhooks::dumpTable(path, QStringLiteral("Fact"));
     EXPECT_EQ(dump.rows, (std::vector<Row>{{s("x"), s("y"), d(3)}, {s("z"), N, d(1)}, {s("q"), s("r"), d(6)}, {s("z"), s("y"), d(4)}}));
+}
+
+// Figures of the file that a calculated cell computes in the cube are loaded, as every figure of a
+// file is, and the run says which they are and which cell computes what the cube shows for them.
+TEST_F(LoadTest, FileFiguresUnderACalculatedCellAreLoadedAndNamed) {
+    seed({});
+    // The rule "South Net" on the sales of South, in the store's definition of the cube.
+    const CubeRef cube = storedCube();
+    auto rule = std::make_shared<CalculatedCell>();
+    rule->setTheCube(cube);
+    rule->setName(QStringLiteral("South Net"));
+    rule->setEnabled(true);
+    rule->setSubCubeFormula(QStringLiteral("[Measures].[Sales]*0.9"));
+    rule->checkSubCube(cube->memberByName(QStringLiteral("[Measures].[Sales]")));
+    rule->checkSubCube(cube->memberByName(QStringLiteral("[Region].[South]")));
+    cube->addCalculatedCell(rule);
+    const QString definition = testkit::freshFolder(QStringLiteral("with-rule")) + QStringLiteral("/Sales.vtc");
+    cube->Save(definition, false);
+    applicationStore().addItem(storePath, QStringLiteral("Sales"), definition, 1);
+
+    toLoadStep("product,Region,Sales,Units\r\nApples,North,3,1\r\nPears,South,4,2\r\nApples,South,5,\r\n");
+    run();
+    EXPECT_TRUE(takeMessages().isEmpty());
+    EXPECT_EQ(rows(), text(std::vector<Row>{{s("Apples"), s("North"), d(3), d(1)},
+                                            {s("Pears"), s("South"), d(4), d(2)},
+                                            {s("Apples"), s("South"), d(5), N}}));
+    const QStringList shown = progressTail();
+    EXPECT_TRUE(shown.contains("Records Loaded : 3")) << shown.join(" | ").toStdString();
+    auto& nodes = ctl<ui::TreeView>(QStringLiteral("trvProgress"))->nodes();
+    ui::Node* group = nullptr;
+    for (int i = 1; i <= nodes.count(); ++i)
+        if (nodes.item(i)->text().startsWith(QStringLiteral("Loaded, though"))) group = nodes.item(i);
+    ASSERT_NE(group, nullptr) << shown.join(" | ").toStdString();
+    EXPECT_EQ(group->text(), "Loaded, though the calculated cell 'South Net' computes what the cube shows for these figures : 2");
+    EXPECT_TRUE(group->expanded());
+    QStringList lines;
+    for (ui::Node* n : group->childNodes()) lines << n->text();
+    EXPECT_EQ(lines, QStringList({"Line 3 : Product-Pears : Region-South : Sales = 4", "Line 4 : Product-Apples : Region-South : Sales = 5"}));
 }
 
 // The report route's run creates the pending new members in the cube (the model, the hierarchy

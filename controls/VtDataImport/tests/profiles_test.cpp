@@ -153,12 +153,22 @@ TEST_F(ProfilesTest, ProfilesThatCannotBeAppliedLeaveTheWizardAndTheStoreAsTheyW
     ProfileInfo noFile = salesProfile(appDir + "/moved.csv");
     ProfileInfo pathCube = salesProfile(file);
     pathCube.VTC_NAME = "../Sales";
+    // One dimension given twice: by a field and a default member, or by two default members.
+    ProfileInfo twice = salesProfile(file);
+    twice.rules << relation{"", "Region", "Default to", "South"};
+    ProfileInfo twoDefaults = salesProfile(file);
+    twoDefaults.rules = {{"product", "Product", "Load into", ""}, {"Sales", "Sales", "Load into", ""},
+                         {"", "Region", "Default to", "North"}, {"", "region", "Default to", "South"}};
+    putProfile("twice", writeProfile(twice));
+    putProfile("twodefaults", writeProfile(twoDefaults));
     putProfile("notaprofile", "VTC_NAME=Sales\r\nPROFILE_TYPE=0\r\n");
     putProfile("damaged", "PROFILE_TYPE=0\r\nHEADER_ROW=perhaps\r\n");
     putProfile("cut", writeProfile(salesProfile(file)).chopped(30));
     putProfile("nocube", writeProfile(noCube));
     putProfile("nofile", writeProfile(noFile));
     putProfile("pathcube", writeProfile(pathCube));
+    const QString twiceAdvice = "\r\rNothing has been applied. Please open the data file, give each dimension and measure one "
+                                "rule and save the profile again.";
     struct Case {
         const char* profile;
         QString message;
@@ -171,9 +181,13 @@ TEST_F(ProfilesTest, ProfilesThatCannotBeAppliedLeaveTheWizardAndTheStoreAsTheyW
         {"nocube", "The cube 'Budget' no longer exists"},
         {"pathcube", "The cube '../Sales' no longer exists"},
         {"nofile", "Could not find the import file for this cube :  \r\r" + appDir + "/moved.csv"},
+        {"twice", "The profile 'twice' gives 'Region': the field 'Region' and the default member 'South'." + twiceAdvice},
+        {"twodefaults",
+         "The profile 'twodefaults' gives 'Region': the default member 'North' and the default member 'South'." + twiceAdvice},
     };
     QList<QByteArray> before;
-    for (const char* name : {"notaprofile", "damaged", "cut", "nocube", "nofile", "pathcube"}) before << storeItem(name);
+    for (const char* name : {"notaprofile", "damaged", "cut", "nocube", "nofile", "pathcube", "twice", "twodefaults"})
+        before << storeItem(name);
     start();
     for (const Case& c : cases) {
         user().answerMsgBox(ui::vbOK);
@@ -183,9 +197,10 @@ TEST_F(ProfilesTest, ProfilesThatCannotBeAppliedLeaveTheWizardAndTheStoreAsTheyW
         EXPECT_EQ(wizard()->hourglassCount(), 0);
     }
     QList<QByteArray> after;
-    for (const char* name : {"notaprofile", "damaged", "cut", "nocube", "nofile", "pathcube"}) after << storeItem(name);
+    for (const char* name : {"notaprofile", "damaged", "cut", "nocube", "nofile", "pathcube", "twice", "twodefaults"})
+        after << storeItem(name);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(applicationStore().itemCount(storePath, 2), 6);
+    EXPECT_EQ(applicationStore().itemCount(storePath, 2), 8);
 
     // A report profile is read and passed over without a word.
     ProfileInfo report = salesProfile(file);

@@ -16,7 +16,9 @@
 #include "new_members.h"
 
 #include "appstore/application_store.h"
+#include "dao/testing/dao_kit.h"
 #include "cubebuild/cub_file.h"
+#include "model/calculated_cell.h"
 #include "model/cube.h"
 #include "model/dimension.h"
 #include "model/hierarchy.h"
@@ -31,6 +33,7 @@
 #include "ui/controls/basic.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/listview.h"
+#include "ui/controls/treeview.h"
 #include "ui/factory.h"
 #include "ui/latebound.h"
 #include "ui/msgbox.h"
@@ -104,36 +107,52 @@ void addDimension(Cube& cube, const QString& name, int type, const QList<QList<Q
 
 // The cube "Shop": Measures (Sales, Units), Product (Apples, Pears), Region (Europe over France
 // and Germany, Asia over Japan, all on one level) and the time dimension Year (2001, 2002).
-QString shopTemplate() {
-    return cubeTemplate(QStringLiteral("Shop"), [](Cube& cube) {
-        auto dimension = [&](const QString& name, int type, const QList<QStringList>& members) {
-            auto d = std::make_shared<Dimension>();
-            d->setName(name);
-            d->setDimensionType(type);
-            cube.addDimension(d);
-            auto h = std::make_shared<Hierarchy>();
-            h->setName(name);
-            d->addHierarchy(h);
-            auto l = std::make_shared<level>();
-            l->setName(name + QStringLiteral("Level"));
-            h->addLevel(l);
-            // Each list: a top member followed by its children.
-            for (const QStringList& family : members) {
-                auto top = std::make_shared<Member>();
-                top->setName(family.first());
-                l->addMember(top);
-                for (const QString& child : family.mid(1)) {
-                    auto m = std::make_shared<Member>();
-                    m->setName(child);
-                    l->addMember(m);
-                    m->setParent(top);
-                }
+void fillShop(Cube& cube) {
+    auto dimension = [&](const QString& name, int type, const QList<QStringList>& members) {
+        auto d = std::make_shared<Dimension>();
+        d->setName(name);
+        d->setDimensionType(type);
+        cube.addDimension(d);
+        auto h = std::make_shared<Hierarchy>();
+        h->setName(name);
+        d->addHierarchy(h);
+        auto l = std::make_shared<level>();
+        l->setName(name + QStringLiteral("Level"));
+        h->addLevel(l);
+        // Each list: a top member followed by its children.
+        for (const QStringList& family : members) {
+            auto top = std::make_shared<Member>();
+            top->setName(family.first());
+            l->addMember(top);
+            for (const QString& child : family.mid(1)) {
+                auto m = std::make_shared<Member>();
+                m->setName(child);
+                l->addMember(m);
+                m->setParent(top);
             }
-        };
-        dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {{"Sales"}, {"Units"}});
-        dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {{"Apples"}, {"Pears"}});
-        dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {{"Europe", "France", "Germany"}, {"Asia", "Japan"}});
-        dimension(QStringLiteral("Year"), DIMENSION_TYPE_TIME, {{"2001"}, {"2002"}});
+        }
+    };
+    dimension(QStringLiteral("Measures"), DIMENSION_TYPE_MEASURES, {{"Sales"}, {"Units"}});
+    dimension(QStringLiteral("Product"), DIMENSION_TYPE_CATEGORY, {{"Apples"}, {"Pears"}});
+    dimension(QStringLiteral("Region"), DIMENSION_TYPE_CATEGORY, {{"Europe", "France", "Germany"}, {"Asia", "Japan"}});
+    dimension(QStringLiteral("Year"), DIMENSION_TYPE_TIME, {{"2001"}, {"2002"}});
+}
+
+QString shopTemplate() { return cubeTemplate(QStringLiteral("Shop"), fillShop); }
+
+// "Shop" with the rule "Japan Net", [Measures].[Sales]*0.9 on the sales of Japan, whatever the
+// product (members still to be created among them) and the year.
+QString shopWithRuleTemplate() {
+    return cubeTemplate(QStringLiteral("ShopRule"), [](Cube& cube) {
+        fillShop(cube);
+        auto rule = std::make_shared<CalculatedCell>();
+        rule->setTheCube(cube.shared_from_this());
+        rule->setName(QStringLiteral("Japan Net"));
+        rule->setEnabled(true);
+        rule->setSubCubeFormula(QStringLiteral("[Measures].[Sales]*0.9"));
+        rule->checkSubCube(cube.memberByCaption(QStringLiteral("Sales")).item(1));
+        rule->checkSubCube(cube.memberByCaption(QStringLiteral("Japan")).item(1));
+        cube.addCalculatedCell(rule);
     });
 }
 
@@ -1158,6 +1177,104 @@ TEST_F(ReportTest, AddMembersTurnsReportCellsNamingNoMemberIntoMembersToCreate) 
     ASSERT_NE(wizard()->model()->memberByName("[Product].[Kiwi_Lime]"), nullptr);
     EXPECT_EQ(wizard()->model()->memberByName("[Product].[Kiwi_Lime]")->caption(), "Kiwi/Lime");
     EXPECT_EQ(sheet::dumpSheet(*userSheet()), before);
+}
+
+// A figure that a calculated cell computes is judged alike whether its members were known or were
+// created by the load: it is not loaded, and the run names it with that reason where the person
+// reads the run's outcome, in the error log, and counts it as not loaded. Every other figure is
+// loaded, also after such a figure under "Stop on errors".
+TEST_F(ReportTest, FiguresACalculatedCellComputesAreNamedAndCountedAsNotLoaded) {
+    install(QStringLiteral("ShopRule"), shopWithRuleTemplate());
+    QString layout = QString::fromLatin1(kReport);
+    layout += QStringLiteral("G3 Kiwi\nG4 Sales\nH4 Units\nG6 5\nH6 6\nG7 7\nH7 8\nG8 9\nH8 10\n");
+    toRangePage(layout, QStringLiteral("ShopRule"));
+    next();
+    next();
+    ASSERT_EQ(wizard()->step(), 5) << takeMessages().join(" | ").toStdString();
+    // Japan's known sales are grey; the new product's are judged once it exists.
+    for (const char* cell : {"C8", "E8"}) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(fill(cell), 15);
+        EXPECT_TRUE(comment(cell).endsWith("Import this data : FALSE"));
+    }
+    EXPECT_EQ(fill("D8"), 0);
+
+    host::testing::WindowUser& person = atWindow();
+    frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();
+    person.select(QStringLiteral("G3"));
+    sim().click(QStringLiteral("cmdAddMembers"));
+    ASSERT_TRUE(picker.visible());
+    person.select(QStringLiteral("A3:H3"));
+    ASSERT_TRUE(person.switchWorkbook(report->Name()));
+    user().onModal(QStringLiteral("frmNewMembers"), [](ui::Form& f) { ui::testing::Simulator(f).click(QStringLiteral("cmdOk")); });
+    ui::testing::Simulator(picker).click(QStringLiteral("butOK"));
+    ASSERT_TRUE(enabled(QStringLiteral("cmdEditNewMembers")));
+
+    next();
+    ASSERT_EQ(wizard()->step(), 6) << takeMessages().join(" | ").toStdString();
+    const QString folder = QFileInfo(storePath).absolutePath();
+    // The error log where the wizard proposes it.
+    sim().tick(QStringLiteral("chkErrorReports"), true);
+    const QString errorLog = ctl<ui::TextBox>(QStringLiteral("edterrorLogReports"))->text();
+    ASSERT_TRUE(errorLog.startsWith(folder)) << errorLog.toStdString();
+    sim().pick(QStringLiteral("cmbErrorReports"), QStringLiteral("Stop on errors"));
+    sim().click(QStringLiteral("butRunReports"));
+    ASSERT_TRUE(takeMessages().isEmpty());
+
+    // The outcome as the page shows it.
+    auto* tree = ctl<ui::TreeView>(QStringLiteral("trvProgressReports"));
+    QStringList lines;
+    ui::Node* group = nullptr;
+    for (ui::Node* n : tree->nodes().item(1)->childNodes()) {
+        lines << n->text().section(QStringLiteral(" - "), 0, 0);
+        if (n->text().startsWith(QStringLiteral("Records Not Loaded, computed by"))) group = n;
+    }
+    EXPECT_TRUE(lines.contains("Data Import Completed")) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.contains("Records Processed : 18"));
+    EXPECT_TRUE(lines.contains("Records Loaded : 15"));
+    EXPECT_TRUE(lines.contains("Records Not Loaded : 3"));
+    ASSERT_NE(group, nullptr) << lines.join(" | ").toStdString();
+    EXPECT_EQ(group->text(), "Records Not Loaded, computed by the calculated cell 'Japan Net' : 3");
+    EXPECT_TRUE(group->expanded());
+    QStringList named;
+    for (ui::Node* n : group->childNodes()) named << n->text();
+    named.sort();
+    ASSERT_EQ(named.size(), 3);
+    EXPECT_TRUE(named[0].startsWith("Report Data!$C$8 : Region - Japan : Product - Apples : Measures - Sales")) << named[0].toStdString();
+    EXPECT_TRUE(named[1].startsWith("Report Data!$E$8 : ")) << named[1].toStdString();
+    EXPECT_TRUE(named[2].startsWith("Report Data!$G$8 : Region - Japan : Product - Kiwi : Measures - Sales"))
+        << named[2].toStdString();
+
+    // The error log names each with the reason.
+    QFile log(errorLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    for (const char* cell : {"$C$8 : Cell value = 50", "$E$8 : Cell value = 60", "$G$8 : Cell value = 9"})
+        EXPECT_TRUE(logged.contains(QStringLiteral("Error in cell ") + QLatin1String(cell) +
+                                    QStringLiteral("\r\nNot loaded: the calculated cell 'Japan Net' computes this figure.")))
+            << cell << "\n" << logged.toStdString();
+
+    // "Fact" holds every other figure and none of the three.
+    const auto fact = dao::testhooks::dumpTable(folder + QStringLiteral("/ShopRule.vtf"), QStringLiteral("Fact"));
+    auto column = [&](const char* name) {
+        for (size_t i = 0; i < fact.fields.size(); ++i)
+            if (fact.fields[i].name == QLatin1String(name)) return i;
+        ADD_FAILURE() << "no column " << name;
+        return size_t{0};
+    };
+    const size_t product = column("Product"), region = column("Region"), sales = column("Sales"), units = column("Units");
+    QStringList salesOf, unitsOf;
+    for (const auto& row : fact.rows) {
+        const QString at = row[product].toString() + QLatin1Char('/') + row[region].toString() + QLatin1Char('=');
+        if (!row[sales].isNull() && row[sales].toDouble() != 0) salesOf << at + QString::number(row[sales].toDouble());
+        if (!row[units].isNull() && row[units].toDouble() != 0) unitsOf << at + QString::number(row[units].toDouble());
+    }
+    salesOf.sort();
+    unitsOf.sort();
+    EXPECT_EQ(salesOf, QStringList({"Apples/France=10", "Apples/Germany=30", "Kiwi/France=5", "Kiwi/Germany=7",
+                                    "Pears/France=20", "Pears/Germany=40"}));
+    EXPECT_EQ(unitsOf, QStringList({"Apples/France=1", "Apples/Germany=3", "Apples/Japan=5", "Kiwi/France=6", "Kiwi/Germany=8",
+                                    "Kiwi/Japan=10", "Pears/France=2", "Pears/Germany=4", "Pears/Japan=6"}));
 }
 
 // A member still to be created is one whose caption the text is: its name alone does not make it

@@ -158,6 +158,12 @@ TEST_F(DocumentationTest, TheWorkedExampleOnASheet) {
     EXPECT_EQ(host().results, QList<bool>({true}));
     EXPECT_EQ(app->Cells(2, 2)->Interior()->ColorIndex().toInt32(), -4142);  // names keep the default
     EXPECT_TRUE(app->ScreenUpdating());
+    // Each label and name shows whole in its column, the long rule label beside its name too.
+    for (int r = 1; r <= 11; ++r)
+        for (int c = 1; c <= 5; ++c) {
+            const QString shown = app->Cells(r, c)->Text().toString();
+            EXPECT_LE(shown.size(), app->Cells(r, c)->ColumnWidth().toDouble()) << shown.toStdString();
+        }
 }
 
 TEST_F(DocumentationTest, AnotherSpreadsheetProgramOpensTheDocumentationSheet) {

@@ -2,6 +2,7 @@
 
 #include "ui/control.h"
 #include "ui/form.h"
+#include "ui/look.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/captions.h"
 
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -326,9 +328,23 @@ void checkPlacement(QWidget* parent, QStringList& out) {
 
 }  // namespace
 
+// A message box narrower than its title: the title bar cuts the title.
+static void checkTitle(QWidget* window, QStringList& out) {
+    if (!qobject_cast<QMessageBox*>(window) || window->windowTitle().isEmpty()) return;
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || (window->windowFlags() & Qt::FramelessWindowHint)) return;
+    const int needed = titleBarWidth(window->windowTitle());
+    if (window->width() < needed)
+        out << QStringLiteral("the window's title %1 is cut off: it needs %2 pixels, the window is %3 wide")
+                   .arg(quoted(window->windowTitle()))
+                   .arg(needed)
+                   .arg(window->width());
+}
+
 QStringList layoutProblems(QWidget* window) {
     QStringList out;
     if (!window || !window->isVisible()) return out;
+    checkTitle(window, out);
     QList<QWidget*> all{window};
     all += window->findChildren<QWidget*>();
     for (QWidget* w : all) {

@@ -5,6 +5,8 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/listview.h"
 #include "ui/form.h"
+#include "ui/msgbox.h"
+#include "ui/prompt_dialogs.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/layout_check.h"
 #include "ui/testing/simulator.h"
@@ -15,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 #include <functional>
 #include <memory>
@@ -235,6 +238,21 @@ TEST_F(LayoutCheckTest, MenusBarsAndToolbarsOfAWindowShowAllTheyHold) {
             EXPECT_TRUE(reported.isEmpty()) << joined(reported).toStdString();
         reported.clear();
     }
+}
+
+TEST_F(LayoutCheckTest, AMessageBoxIsWideEnoughForItsWholeTitle) {
+    // A box narrower than its title: the title bar cuts the title.
+    QMessageBox narrow;
+    narrow.setWindowTitle("Created Successfully");
+    narrow.setFixedSize(120, 80);
+    const QStringList cut = reportForWindow(narrow);
+    EXPECT_TRUE(anyContains(cut, {"the window's title \"Created Successfully\" is cut off"})) << joined(cut).toStdString();
+
+    // A message box of a short text is made as wide as its title needs.
+    QMessageBox box;
+    setUpMessageBox(box, "Done", vbOKOnly, "Created Successfully");
+    const QStringList message = reportForWindow(box);
+    EXPECT_TRUE(message.isEmpty()) << joined(message).toStdString();
 }
 
 TEST_F(LayoutCheckTest, AControlUnderAWindowItsFormOwnsCannotBeClicked) {
