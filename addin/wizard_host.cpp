@@ -96,16 +96,15 @@ void WizardHostForm::centreOnScreen() {
 }
 
 void WizardHostForm::moveOffScreen() {
-    // Out of the way while the person works in the spreadsheet: minimised, as a person would put
-    // it away, rather than moved past the screen's edge, where a window manager may leave it
-    // hanging above the top. A second request while it is away changes nothing.
+    // A second request while the form is away would lose its place: it is passed over.
     if (offScreen_) return;
+    savedTop_ = Variant(static_cast<double>(top())).toInt32();
     offScreen_ = true;
-    setWindowState(ui::vbMinimized);
+    setTop(-10000);
 }
 
 void WizardHostForm::moveBackOnScreen() {
-    if (offScreen_) setWindowState(ui::vbNormal);
+    if (offScreen_) setTop(savedTop_);
     offScreen_ = false;
     closingWindowCall();
 }

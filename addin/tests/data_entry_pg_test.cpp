@@ -224,7 +224,7 @@ protected:
     }
     int64_t writebackRows(const olap::ServerCubeEntry& entry) const {
         auto admin = olap::PgConnection::open(olap::testing::testServer());
-        return admin->exec("SELECT count(*) FROM vantrel." + admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id)),
+        return admin->exec("SELECT count(*) FROM " + olap::cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")),
                            QStringLiteral("count"))
             .integer(0, 0);
     }
@@ -824,8 +824,7 @@ TEST_F(DataEntryPgTest, TwoPeopleWithTheirOwnLoginsEachSeeTheOthersCommit) {
     // Each entry under the login that committed it.
     olap::testing::AsRole asAdministrator(administrator);
     auto admin = olap::PgConnection::open(olap::testing::testServer());
-    const olap::PgResult r = admin->exec("SELECT user_name, value FROM vantrel." +
-                                             admin->identifier(QStringLiteral("cube_%1_writeback").arg(entry.id)) + " ORDER BY id",
+    const olap::PgResult r = admin->exec("SELECT user_name, value FROM " + olap::cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")) + " ORDER BY id",
                                          QStringLiteral("entries"));
     QStringList entries;
     for (int i = 0; i < r.rows(); ++i) entries << r.text(i, 0) + QLatin1Char('=') + QString::number(r.number(i, 1));

@@ -50,14 +50,12 @@ TEST_F(HostFormsTest, DataLoadFormStartsItsWizardOnActivationAndClosesOnTheResul
     d->raise(QStringLiteral("stepDescription"), {QStringLiteral("Step 2 of 7 - Choose the cube"), int16_t(2)});
     EXPECT_EQ(f.caption(), QStringLiteral("Step 2 of 7 - Choose the cube"));
 
-    // Minimised while the user works in the spreadsheet, and back to exactly where it was.
+    // Off the screen while the user works in the spreadsheet, and back to exactly where it was.
     const int top = f.top();
     d->raise(QStringLiteral("FormMinimize"));
-    EXPECT_EQ(f.windowState(), ui::vbMinimized);
-    EXPECT_TRUE(f.visible());
+    EXPECT_EQ(f.top(), -10000);
     d->raise(QStringLiteral("FormMinimize"));  // a second request does not lose the place
     d->raise(QStringLiteral("RestoreForm"));
-    EXPECT_EQ(f.windowState(), ui::vbNormal);
     EXPECT_EQ(f.top(), top);
 
     menus->changesMade = false;
@@ -194,9 +192,8 @@ TEST_F(HostFormsTest, CubeFormStartsItsWizardOnLoadBeforeTheCommandSetsItUp) {
 
     const int top = f.top();
     d->raise(QStringLiteral("minimizeForm"));
-    EXPECT_EQ(f.windowState(), ui::vbMinimized);
+    EXPECT_EQ(f.top(), -10000);
     d->raise(QStringLiteral("restoreForm"));
-    EXPECT_EQ(f.windowState(), ui::vbNormal);
     EXPECT_EQ(f.top(), top);
     menus->changesMade = false;
     d->raise(QStringLiteral("wizardResult"), {false});

@@ -116,7 +116,7 @@ TEST_F(SaveHooksTest, SaveAsOffersTheApplicationFolderToAWorkbookOfNoApplication
     user().cancelDialog();
     ASSERT_TRUE(person.clickMenu({"File", "Save"}));
     // Back in the workbook saved in the application folder: its own name is offered again.
-    app->Workbooks()->Item(QStringLiteral("rentals.xls"))->Activate();
+    ASSERT_TRUE(person.switchWorkbook(QStringLiteral("rentals.xls")));
     user().cancelDialog();
     ASSERT_TRUE(person.clickMenu({"File", "Save As..."}));
 

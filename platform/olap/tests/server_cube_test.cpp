@@ -563,12 +563,17 @@ TEST_F(ServerCubeTest, ACubeOpenedBeforeIsNotSentItsDefinitionAgain) {
         ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
         ASSERT_EQ(damaged.write(QByteArray(damaged.size(), 'x')), QFileInfo(kept[0]).size());
     }
-    errorOf([&] { januarySales(); });
-    EXPECT_EQ(net.cuts(), 1) << "the damaged copy is not used: the definition is sent";
+    net.arm(QByteArray(), CutProxy::Cut::None);
+    // The damaged copy is not used: the figure is read right and the copy is kept anew.
     EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
+    {
+        QFile again(kept[0]);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_NE(again.readAll(), QByteArray(QFileInfo(kept[0]).size(), 'x')) << "kept anew";
+    }
     net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
     EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
-    EXPECT_EQ(net.cuts(), 0) << "kept anew";
+    EXPECT_EQ(net.cuts(), 0) << "read from the copy kept anew";
 }
 
 // A commit keeps beside each allocation what its cell held before it, so that a reader who opens
