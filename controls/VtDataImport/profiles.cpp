@@ -94,19 +94,15 @@ void VmDataImportCtrl::butSave_Click() {
             VmDataImportCtrl* c;
             ~End() { c->UnShowHourglass(); }
         } end{this};
-        const QString tmp = common::getATempFileName(deliverable());
-        if (tmp.isEmpty()) return;
-        struct Remove {
-            QString path;
-            ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
-        } remove{tmp};
-        if (!writeFile(tmp, writeProfile(p))) {
+        const common::TempFile tmp(common::getATempFileName(deliverable()));
+        if (tmp.path().isEmpty()) return;
+        if (!writeFile(tmp.path(), writeProfile(p))) {
             refuse(QStringLiteral("The profile '") + name + QStringLiteral("' could not be written; nothing was saved."));
             return;
         }
         {
             applicationStore store;
-            store.addItem(storePath, name, tmp, FTYPE_DATA_LOADING);
+            store.addItem(storePath, name, tmp.path(), FTYPE_DATA_LOADING);
         }
         profileName = name;
         UnShowHourglass();
@@ -115,22 +111,20 @@ void VmDataImportCtrl::butSave_Click() {
     });
 }
 
+// An item of the application store copied to a temporary file; false when there is no such file
+// or the store has no such item.
+bool VmDataImportCtrl::extractFromStore(const QString& name, int type, const common::TempFile& tmp) {
+    if (tmp.path().isEmpty()) return false;
+    applicationStore store;
+    return store.extractItem(storePath, name, tmp.path(), type);
+}
+
 bool VmDataImportCtrl::GetProfileInfo(const QString& aProfileName, ProfileInfo& profInf) {
     return trapResult<bool>(site(this), "Private Function GetProfileInfo(aProfileName As String, profInf As ProfileInfo) As Boolean",
                             [&](bool& result) {
-                                const QString tmp = common::getATempFileName(deliverable());
-                                if (tmp.isEmpty()) return;
-                                struct Remove {
-                                    QString path;
-                                    ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
-                                } remove{tmp};
-                                bool extracted = false;
-                                {
-                                    applicationStore store;
-                                    extracted = store.extractItem(storePath, aProfileName, tmp, FTYPE_DATA_LOADING);
-                                }
-                                if (!extracted) return;
-                                QFile f(tmp);
+                                const common::TempFile tmp(common::getATempFileName(deliverable()));
+                                if (!extractFromStore(aProfileName, FTYPE_DATA_LOADING, tmp)) return;
+                                QFile f(tmp.path());
                                 if (!f.open(QIODevice::ReadOnly)) return;
                                 result = readProfile(f.readAll(), profInf) == ProfileRead::Ok;
                             });
@@ -234,17 +228,8 @@ bool VmDataImportCtrl::profileApplicable(const ProfileInfo& profInfo) {
 // The profile's cube taken from the store as the wizard's cube, its session opened on the local
 // cube; false (told) when it cannot be.
 bool VmDataImportCtrl::openProfileCube(const QString& name) {
-    const QString tmp = common::getATempFileName(deliverable());
-    struct Remove {
-        QString path;
-        ~Remove() { ignoreErrors([&] { deleteFile(path); }); }
-    } remove{tmp};
-    bool extracted = false;
-    {
-        applicationStore store;
-        extracted = store.extractItem(storePath, name, tmp, ftype_models);
-    }
-    if (!extracted) {
+    const common::TempFile tmp(common::getATempFileName(deliverable()));
+    if (!extractFromStore(name, ftype_models, tmp)) {
         refuse(QStringLiteral("Could not load the cube '") + name + QStringLiteral("' from the store"));
         return false;
     }
@@ -252,7 +237,7 @@ bool VmDataImportCtrl::openProfileCube(const QString& name) {
     loadedCubeName.clear();
     cubeModel = std::make_shared<Cube>();
     bool loaded = true;
-    onError([&] { cubeModel->load(tmp, true); }, [&](const VtError&) { loaded = false; });
+    onError([&] { cubeModel->load(tmp.path(), true); }, [&](const VtError&) { loaded = false; });
     if (!loaded) {
         releaseCube();
         refuse(QStringLiteral("the wizard was unable to load the cube : \r\r") + name);

@@ -58,6 +58,10 @@ namespace vt {
 class VtError;
 }
 
+namespace vt::common {
+class TempFile;
+}
+
 namespace vt::olap {
 class KConnection;
 class KCommand;
@@ -341,6 +345,7 @@ private:
     bool LoadProfile4CSV(const ProfileInfo& profInfo);
     bool profileApplicable(const ProfileInfo& profInfo);
     bool openProfileCube(const QString& name);
+    bool extractFromStore(const QString& name, int type, const common::TempFile& tmp);
     void takeProfileSettings(const ProfileInfo& profInfo);
     void showProfileSteps(const ProfileInfo& profInfo);
     void applyFormatBoxes();
