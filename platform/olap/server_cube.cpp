@@ -42,6 +42,9 @@ namespace {
 // Ordinal ranges [from, to] that cover what a read asks of a column, at most kMaxRanges of them:
 // they let the server skip the partitions and block ranges of the facts that hold none of it.
 constexpr size_t kMaxRanges = 8;
+// At most this many members of the leading hierarchy are searched for in the facts' B-tree one by
+// one; more are hashed among the rows their ranges leave.
+constexpr size_t kSearchedMembers = 1000;
 
 struct Ranges {
     std::vector<std::pair<int, int>> runs;
@@ -65,6 +68,26 @@ void limitRuns(Ranges& r) {
         r.exact = false;
     }
     r.runs = std::move(merged);
+}
+
+// Whether a table that keeps a hierarchy at depth `kept` can name the member `x`: a member of that
+// depth, or one above it that holds facts of its own.
+bool canHold(const ServerCube::Members& members, int x, int kept) {
+    return members.depth[x] == kept || (members.depth[x] < kept && members.holdsFacts[x]);
+}
+
+// Joins runs separated only by members the column cannot hold: the rows they cover are the same,
+// and each range fewer is a test fewer on every row a scan meets.
+void bridgeRuns(Ranges& r, const ServerCube::Members& members, int kept) {
+    std::sort(r.runs.begin(), r.runs.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto& run : r.runs) {
+        bool joins = !joined.empty();
+        for (int x = joins ? joined.back().second + 1 : 0; joins && x < run.first; ++x) joins = !canHold(members, x, kept);
+        if (joins) joined.back().second = std::max(joined.back().second, run.second);
+        else joined.push_back(run);
+    }
+    r.runs = std::move(joined);
 }
 
 QByteArray rangeCondition(const QByteArray& column, const Ranges& r) {
@@ -217,15 +240,10 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 if (part.depth < static_cast<int>(members.atDepth.size()) && rank >= 0 && rank < static_cast<int>(members.atDepth[part.depth].size()))
                     asked.push_back(members.atDepth[part.depth][rank]);
             std::sort(asked.begin(), asked.end());
+            // A run goes on over members the column cannot hold.
             Ranges r;
-            for (size_t i = 0; i < asked.size(); ++i) {
-                // A run goes on over members the column cannot hold.
-                bool joins = !r.runs.empty();
-                for (int x = joins ? r.runs.back().second + 1 : 0; joins && x < asked[i]; ++x)
-                    joins = !(members.depth[x] == kept || (members.depth[x] < kept && members.holdsFacts[x]));
-                if (joins) r.runs.back().second = asked[i];
-                else r.runs.emplace_back(asked[i], asked[i]);
-            }
+            for (int m : asked) r.runs.emplace_back(m, m);
+            bridgeRuns(r, members, kept);
             limitRuns(r);
             narrowed(part.hierarchy, r);
             if (r.runs.empty()) {
@@ -238,9 +256,13 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 // index takes the list). An index given the lists of two or more hierarchies is
                 // searched once per combination of their members: 300 by 250 members made 75,000
                 // searches of a block range index per partition, where a scan of the ranges with
-                // the lists hashed reads each row once.
+                // the lists hashed reads each row once. The one exception is the hierarchy that
+                // leads the facts' B-tree: given its list alone, the B-tree is searched once per
+                // member (the next column's range narrowing each search), where ranges over members
+                // scattered across the hierarchy cover most of the facts.
                 params << QString::fromLatin1(intArray(asked));
-                condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
+                const bool searched = facts && part.hierarchy == lead_ && asked.size() <= kSearchedMembers;
+                condition((searched ? column : "(" + column + " + 0)") + " = ANY($" + n(params.size()) + "::int4[])");
             }
             continue;
         }
@@ -260,6 +282,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                     const int m = members.atDepth[part.depth][asked];
                     r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
                 }
+            bridgeRuns(r, members, kept);
             limitRuns(r);
             narrowed(part.hierarchy, r);
             if (!r.runs.empty()) condition(rangeCondition(column, r));
