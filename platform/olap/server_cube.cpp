@@ -42,7 +42,7 @@ namespace {
 // Ordinal ranges [from, to] that cover what a read asks of a column, at most kMaxRanges of them:
 // they let the server skip the partitions and block ranges of the facts that hold none of it.
 constexpr size_t kMaxRanges = 8;
-// At most this many members of the leading hierarchy are searched for in the facts' B-tree one by
+// At most this many members of the leading hierarchy are searched for in the facts' indexes one by
 // one; more are hashed among the rows their ranges leave.
 constexpr size_t kSearchedMembers = 1000;
 
@@ -257,9 +257,9 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 // searched once per combination of their members: 300 by 250 members made 75,000
                 // searches of a block range index per partition, where a scan of the ranges with
                 // the lists hashed reads each row once. The one exception is the hierarchy that
-                // leads the facts' B-tree: given its list alone, the B-tree is searched once per
-                // member (the next column's range narrowing each search), where ranges over members
-                // scattered across the hierarchy cover most of the facts.
+                // leads the facts' order: given its list alone, their B-tree or block range index
+                // is searched once per member (the next column's range narrowing each search),
+                // where ranges over members scattered across the hierarchy cover most of the facts.
                 params << QString::fromLatin1(intArray(asked));
                 const bool searched = facts && part.hierarchy == lead_ && asked.size() <= kSearchedMembers;
                 condition((searched ? column : "(" + column + " + 0)") + " = ANY($" + n(params.size()) + "::int4[])");
