@@ -42,9 +42,6 @@ namespace {
 // Ordinal ranges [from, to] that cover what a read asks of a column, at most kMaxRanges of them:
 // they let the server skip the partitions and block ranges of the facts that hold none of it.
 constexpr size_t kMaxRanges = 8;
-// At most this many members of the leading hierarchy are searched for in the facts' indexes one by
-// one; more are hashed among the rows their ranges leave.
-constexpr size_t kSearchedMembers = 1000;
 
 struct Ranges {
     std::vector<std::pair<int, int>> runs;
@@ -256,13 +253,9 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 // index takes the list). An index given the lists of two or more hierarchies is
                 // searched once per combination of their members: 300 by 250 members made 75,000
                 // searches of a block range index per partition, where a scan of the ranges with
-                // the lists hashed reads each row once. The one exception is the hierarchy that
-                // leads the facts' order: given its list alone, their B-tree or block range index
-                // is searched once per member (the next column's range narrowing each search),
-                // where ranges over members scattered across the hierarchy cover most of the facts.
+                // the lists hashed reads each row once.
                 params << QString::fromLatin1(intArray(asked));
-                const bool searched = facts && part.hierarchy == lead_ && asked.size() <= kSearchedMembers;
-                condition((searched ? column : "(" + column + " + 0)") + " = ANY($" + n(params.size()) + "::int4[])");
+                condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
             }
             continue;
         }
