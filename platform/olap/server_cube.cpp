@@ -87,6 +87,18 @@ void bridgeRuns(Ranges& r, const ServerCube::Members& members, int kept) {
     r.runs = std::move(joined);
 }
 
+// Ranges that hold other members too are a coarse filter (the members are looked up as well):
+// when they cover most of their span, one range over the span leaves out nearly as many rows and
+// is one test on each row a scan meets where eight took eight (300 leaves scattered over a
+// hierarchy, within a quarter: 0.16-0.17 s on the server where the eight ranges took 0.30-0.37 s).
+void spanIfCovered(Ranges& r) {
+    if (r.exact || r.runs.size() < 2) return;
+    int64_t covered = 0;
+    for (const auto& run : r.runs) covered += static_cast<int64_t>(run.second) - run.first + 1;
+    const int64_t span = static_cast<int64_t>(r.runs.back().second) - r.runs.front().first + 1;
+    if (2 * covered >= span) r.runs = {{r.runs.front().first, r.runs.back().second}};
+}
+
 QByteArray rangeCondition(const QByteArray& column, const Ranges& r) {
     QByteArray out = "(";
     for (size_t i = 0; i < r.runs.size(); ++i) {
@@ -242,6 +254,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             for (int m : asked) r.runs.emplace_back(m, m);
             bridgeRuns(r, members, kept);
             limitRuns(r);
+            spanIfCovered(r);
             narrowed(part.hierarchy, r);
             if (r.runs.empty()) {
                 condition("false");
@@ -277,6 +290,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 }
             bridgeRuns(r, members, kept);
             limitRuns(r);
+            spanIfCovered(r);
             narrowed(part.hierarchy, r);
             if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
