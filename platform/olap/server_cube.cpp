@@ -288,9 +288,13 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                     const int m = members.atDepth[part.depth][asked];
                     r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
                 }
-            bridgeRuns(r, members, kept);
+            // The ranges of the hierarchy that leads the facts' order stay apart: the planner
+            // weighs them as the index searches they are (a rare slice's months read through the
+            // B-tree in 0.04 s, where one range over the same days had it scan every fact, 0.22 s).
+            const bool leading = facts && part.hierarchy == lead_;
+            if (!leading) bridgeRuns(r, members, kept);
             limitRuns(r);
-            spanIfCovered(r);
+            if (!leading) spanIfCovered(r);
             narrowed(part.hierarchy, r);
             if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
