@@ -67,6 +67,38 @@ void limitRuns(Ranges& r) {
     r.runs = std::move(merged);
 }
 
+// Whether a table that keeps a hierarchy at depth `kept` can name the member `x`: a member of that
+// depth, or one above it that holds facts of its own.
+bool canHold(const ServerCube::Members& members, int x, int kept) {
+    return members.depth[x] == kept || (members.depth[x] < kept && members.holdsFacts[x]);
+}
+
+// Joins runs separated only by members the column cannot hold: the rows they cover are the same,
+// and each range fewer is a test fewer on every row a scan meets.
+void bridgeRuns(Ranges& r, const ServerCube::Members& members, int kept) {
+    std::sort(r.runs.begin(), r.runs.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto& run : r.runs) {
+        bool joins = !joined.empty();
+        for (int x = joins ? joined.back().second + 1 : 0; joins && x < run.first; ++x) joins = !canHold(members, x, kept);
+        if (joins) joined.back().second = std::max(joined.back().second, run.second);
+        else joined.push_back(run);
+    }
+    r.runs = std::move(joined);
+}
+
+// Ranges that hold other members too are a coarse filter (the members are looked up as well):
+// when they cover most of their span, one range over the span leaves out nearly as many rows and
+// is one test on each row a scan meets where eight took eight (300 leaves scattered over a
+// hierarchy, within a quarter: 0.16-0.17 s on the server where the eight ranges took 0.30-0.37 s).
+void spanIfCovered(Ranges& r) {
+    if (r.exact || r.runs.size() < 2) return;
+    int64_t covered = 0;
+    for (const auto& run : r.runs) covered += static_cast<int64_t>(run.second) - run.first + 1;
+    const int64_t span = static_cast<int64_t>(r.runs.back().second) - r.runs.front().first + 1;
+    if (2 * covered >= span) r.runs = {{r.runs.front().first, r.runs.back().second}};
+}
+
 QByteArray rangeCondition(const QByteArray& column, const Ranges& r) {
     QByteArray out = "(";
     for (size_t i = 0; i < r.runs.size(); ++i) {
@@ -217,16 +249,12 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 if (part.depth < static_cast<int>(members.atDepth.size()) && rank >= 0 && rank < static_cast<int>(members.atDepth[part.depth].size()))
                     asked.push_back(members.atDepth[part.depth][rank]);
             std::sort(asked.begin(), asked.end());
+            // A run goes on over members the column cannot hold.
             Ranges r;
-            for (size_t i = 0; i < asked.size(); ++i) {
-                // A run goes on over members the column cannot hold.
-                bool joins = !r.runs.empty();
-                for (int x = joins ? r.runs.back().second + 1 : 0; joins && x < asked[i]; ++x)
-                    joins = !(members.depth[x] == kept || (members.depth[x] < kept && members.holdsFacts[x]));
-                if (joins) r.runs.back().second = asked[i];
-                else r.runs.emplace_back(asked[i], asked[i]);
-            }
+            for (int m : asked) r.runs.emplace_back(m, m);
+            bridgeRuns(r, members, kept);
             limitRuns(r);
+            spanIfCovered(r);
             narrowed(part.hierarchy, r);
             if (r.runs.empty()) {
                 condition("false");
@@ -260,7 +288,13 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                     const int m = members.atDepth[part.depth][asked];
                     r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
                 }
+            // The ranges of the hierarchy that leads the facts' order stay apart: the planner
+            // weighs them as the index searches they are (a rare slice's months read through the
+            // B-tree in 0.04 s, where one range over the same days had it scan every fact, 0.22 s).
+            const bool leading = facts && part.hierarchy == lead_;
+            if (!leading) bridgeRuns(r, members, kept);
             limitRuns(r);
+            if (!leading) spanIfCovered(r);
             narrowed(part.hierarchy, r);
             if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
