@@ -359,6 +359,12 @@ double freshRead(const Options& o, const QString& catalog, const GridSpec& g, do
     QStringList args{QStringLiteral("--fresh"), o.server, catalog};
     for (int v : {g.rowHierarchy, g.rowDepth, g.columnHierarchy, g.columnDepth, g.count, g.sliceHierarchy, g.sliceDepth, g.sliceIndex})
         args << QString::number(v);
+    // With --verbose, how to run it alone (under a profiler, say) on a cube kept with --keep.
+    if (o.verbose) {
+        QStringList shown;
+        for (const QString& a : args) shown << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+        std::printf("  a fresh program: --fresh %s\n", qPrintable(shown.mid(1).join(QLatin1Char(' '))));
+    }
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::printf("  the fresh program failed: %s\n", p.readAllStandardError().constData());
