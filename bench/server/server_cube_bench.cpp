@@ -22,7 +22,9 @@
 //   - the upper grid while eight other programs read grids and commit cells against it alone
 //     (goal: at most 3x);
 //   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
-//     at most 1.2x; measured before the other programs below write theirs);
+//     at most 1.2x; measured before the other programs below write theirs), and the same grid
+//     read by a fresh program after them against the summary table (goal: at most 1.5x), with the
+//     time its opening takes for the cube and for the entries;
 //   - a commit of 1,600 cells (goal: at most 0.2 s; one INSERT of 1,600 rows beside it).
 // Each read is the best of three, the reference's too, taken in turns. Every cell of every grid is
 // checked against its reference's.
@@ -169,15 +171,21 @@ std::vector<std::vector<MemberId>> gridCells(const CubeData& cube, const GridSpe
     return cells;
 }
 
+// What opening a cube took: the cube (its definition and members), then its committed entries.
+struct Opening {
+    double cube = 0, entries = 0;
+};
+
 // The first read of a grid: the cube opened as a pivot table opens it (with its committed
 // write-back entries), nothing of it read yet; answers seconds and the sum, and the time the
 // opening took in `opening` when given, and with `values` each cell by its row and column member.
-double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, double* opening = nullptr,
+double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, Opening* opening = nullptr,
                 BenchSql::GridCells* values = nullptr) {
     const auto opened = Clock::now();
     auto core = KCubeCore::over(openServerCube(pg, entry), QString());
+    const double cube = secondsSince(opened);
     core->writeback();
-    if (opening) *opening = secondsSince(opened);
+    if (opening) *opening = Opening{cube, secondsSince(opened) - cube};
     const auto cells = gridCells(core->data(), g);
     const auto start = Clock::now();
     prefetchCells(*core, cells);
@@ -321,7 +329,8 @@ int clientChild(const QStringList& args) {
 }
 
 // A fresh program's first read of a grid: it connects, finds the cube, opens it with its committed
-// entries and reads the grid; prints its seconds from connecting to the last cell, and the sum.
+// entries and reads the grid; prints its seconds from connecting to the last cell, the sum, and
+// the seconds its opening took for the cube and for the entries.
 int freshChild(const QStringList& args) {
     const QString server = args[0], catalog = args[1];
     GridSpec g;
@@ -339,16 +348,23 @@ int freshChild(const QStringList& args) {
     for (const ServerCubeEntry& e : listServerCubes(*pg))
         if (e.catalog == catalog) entry = e;
     double total = 0;
-    readGrid(pg, entry, g, total);
-    std::printf("%.6f %.17g", secondsSince(start), total);
+    Opening opening;
+    readGrid(pg, entry, g, total, &opening);
+    std::printf("%.6f %.17g %.6f %.6f", secondsSince(start), total, opening.cube, opening.entries);
     return 0;
 }
 
-double freshRead(const Options& o, const QString& catalog, const GridSpec& g, double& total) {
+double freshRead(const Options& o, const QString& catalog, const GridSpec& g, double& total, Opening* opening = nullptr) {
     QProcess p;
     QStringList args{QStringLiteral("--fresh"), o.server, catalog};
     for (int v : {g.rowHierarchy, g.rowDepth, g.columnHierarchy, g.columnDepth, g.count, g.sliceHierarchy, g.sliceDepth, g.sliceIndex})
         args << QString::number(v);
+    // With --verbose, how to run it alone (under a profiler, say) on a cube kept with --keep.
+    if (o.verbose) {
+        QStringList shown;
+        for (const QString& a : args) shown << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+        std::printf("  a fresh program: --fresh %s\n", qPrintable(shown.mid(1).join(QLatin1Char(' '))));
+    }
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::printf("  the fresh program failed: %s\n", p.readAllStandardError().constData());
@@ -356,6 +372,7 @@ double freshRead(const Options& o, const QString& catalog, const GridSpec& g, do
     }
     const QStringList said = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '));
     total = said.value(1).toDouble();
+    if (opening) *opening = Opening{said.value(2).toDouble(), said.value(3).toDouble()};
     return said.value(0).toDouble();
 }
 
@@ -410,6 +427,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
     };
     auto best = [&](auto&& f) { return bestOf(o.runs, f); };
     double total = 0, refTotal = 0, summaryTotal = 0;
+    double summaryTime = INFINITY;  // the upper grid's summary table, when the reads made it
     if (o.parts.contains(QStringLiteral("reads"))) {
     const QByteArray upperFacts = sql.upperOverFacts(shape.upper), upperSummary = sql.upperOverSummary(shape.upper);
     sql.makeSummary(shape.upper);
@@ -427,6 +445,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
     report.ratio(shape, QStringLiteral("upper grid vs GROUP BY over the facts"), upper, upperRef, 0.2);
     report.ratio(shape, QStringLiteral("upper grid vs summary table by hand"), upper, upperSum, 1.5);
     report.ratio(shape, QStringLiteral("a fresh program's upper grid vs summary table"), fresh, upperSum, 1.5);
+    summaryTime = upperSum;
 
     const QByteArray leafRefSql = sql.leafOverFacts(shape.leaf);
     double leaf = INFINITY, leafRef = INFINITY;
@@ -494,12 +513,27 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
         cn.reset();
         const double with = bestOf(runs, [&] { return readGrid(pg, entry, shape.upper, total); });
         report.ratio(shape, QStringLiteral("upper grid after %1 committed entries vs none").arg(added), with, none, 1.2);
-        double opening = 0;
-        readGrid(pg, entry, shape.upper, total, &opening);
         const int64_t entries =
             pg->exec("SELECT count(*) FROM " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
-        std::printf("  opening the cube with its %lld committed entries %.3f s (for information; the grids above are read after it)\n",
-                    static_cast<long long>(entries), opening);
+        if (std::isfinite(summaryTime)) {
+            // A person's next run of the program: the definition kept, the entries read anew.
+            double fresh = INFINITY, freshTotal = 0;
+            Opening freshOpening{INFINITY, INFINITY};
+            for (int i = 0; i < o.runs; ++i) {
+                Opening turn;
+                fresh = std::min(fresh, freshRead(o, catalog, shape.upper, freshTotal, &turn));
+                freshOpening = Opening{std::min(freshOpening.cube, turn.cube), std::min(freshOpening.entries, turn.entries)};
+            }
+            report.same(shape, QStringLiteral("upper grid after the entries in a fresh program"), freshTotal, total);
+            report.ratio(shape, QStringLiteral("a fresh program's upper grid after %1 entries vs summary table").arg(entries), fresh, summaryTime, 1.5);
+            std::printf("  a fresh program's opening: the cube %.4f s, its %lld committed entries %.4f s (best of each)\n", freshOpening.cube,
+                        static_cast<long long>(entries), freshOpening.entries);
+        }
+        Opening opening;
+        readGrid(pg, entry, shape.upper, total, &opening);
+        std::printf("  opening the cube %.4f s, its %lld committed entries %.4f s (%.1f us an entry); for information, the grids above are "
+                    "read after it\n",
+                    opening.cube, static_cast<long long>(entries), opening.entries, entries > 0 ? 1e6 * opening.entries / double(entries) : 0.0);
     }
 
     if (o.parts.contains(QStringLiteral("clients"))) {

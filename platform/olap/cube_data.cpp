@@ -126,23 +126,46 @@ const HierarchyDef& CubeData::hierarchyDef(int flat) const {
 const DimensionDef& CubeData::dimensionOf(int flat) const { return def.dimensions[hierarchies[flat].dimension]; }
 
 int CubeData::findMember(int hierarchy, const QStringList& keyPath) const {
-    const HierarchyData& h = hierarchies[hierarchy];
-    const std::vector<int>* level = &h.roots;
     int found = -1;
     for (const QString& key : keyPath) {
-        found = -1;
-        for (int m : *level)
-            if (h.members[m].key.compare(key, Qt::CaseInsensitive) == 0) {
-                found = m;
-                break;
-            }
+        found = childNamed(hierarchy, found, key);
         if (found < 0) return -1;
-        level = &h.members[found].children;
     }
     return found;
 }
 
+void CubeData::ChildTables::clear() {
+    const std::lock_guard lock(mutex);
+    tables.clear();
+}
+
+int CubeData::childNamed(int hierarchy, int parent, const QString& text, bool byName) const {
+    if (hierarchy < 0 || hierarchy >= static_cast<int>(hierarchies.size())) return -1;
+    const HierarchyData& h = hierarchies[hierarchy];
+    if (parent < -1 || parent >= static_cast<int>(h.members.size())) return -1;
+    const std::vector<int>& children = parent < 0 ? h.roots : h.members[parent].children;
+    const auto textOf = [&](int m) -> const QString& { return byName ? h.members[m].name : h.members[m].key; };
+    // A few siblings are compared one by one: a table would cost more than it saves.
+    constexpr size_t kScanned = 16;
+    if (children.size() <= kScanned) {
+        for (int m : children)
+            if (textOf(m).compare(text, Qt::CaseInsensitive) == 0) return m;
+        return -1;
+    }
+    const uint64_t slot = (uint64_t(uint32_t(hierarchy)) << 33) | (uint64_t(uint32_t(parent + 1)) << 1) | (byName ? 1 : 0);
+    const std::lock_guard lock(childTables_.mutex);
+    auto it = childTables_.tables.find(slot);
+    if (it == childTables_.tables.end()) {
+        QHash<QString, int> table;
+        table.reserve(qsizetype(children.size()));
+        for (auto m = children.rbegin(); m != children.rend(); ++m) table.insert(textOf(*m).toCaseFolded(), *m);  // the first of equal ones last
+        it = childTables_.tables.emplace(slot, std::move(table)).first;
+    }
+    return it->second.value(text.toCaseFolded(), -1);
+}
+
 void CubeData::prepare() {
+    childTables_.clear();
     depthRank_.assign(hierarchies.size(), {});
     depthCounts_.assign(hierarchies.size(), {});
     for (size_t hi = 0; hi < hierarchies.size(); ++hi) {

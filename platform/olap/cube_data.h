@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace vt::olap {
@@ -116,6 +118,11 @@ public:
 
     // The member reached from the top by keys (without regard to case), -1 when none.
     int findMember(int hierarchy, const QStringList& keyPath) const;
+    // The first child of `parent` (-1: the top members) whose key (or name, with `byName`) is `text`
+    // without regard to case, -1 when none. The children of a member with many are looked up in a
+    // table made at the first look-up among them, so that naming members one by one (the entries
+    // of a write-back, the names of a query) does not go through every sibling each time.
+    int childNamed(int hierarchy, int parent, const QString& text, bool byName = false) const;
 
     // The value of a stored measure at a coordinate: the measure's function over the fact rows that
     // lie at or below every given member; hierarchies not given are not restricted. Empty when no
@@ -171,6 +178,19 @@ private:
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
     mutable QHash<QString, std::vector<int>> rankCache_;
+    // The tables of childNamed, by hierarchy, parent and kind; a copy of the cube starts without.
+    struct ChildTables {
+        ChildTables() = default;
+        ChildTables(const ChildTables&) {}
+        ChildTables& operator=(const ChildTables&) {
+            clear();
+            return *this;
+        }
+        void clear();
+        std::mutex mutex;
+        std::unordered_map<uint64_t, QHash<QString, int>> tables;
+    };
+    mutable ChildTables childTables_;
     // Aggregate tables, the most recently used first, within a budget of memory.
     mutable std::list<std::pair<Signature, std::shared_ptr<const Aggregates>>> cache_;
     mutable size_t cacheBytes_ = 0;

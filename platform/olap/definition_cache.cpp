@@ -1,8 +1,10 @@
 #include "olap/definition_cache.h"
 
+#include "olap/compact_definition.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QSaveFile>
 
 namespace vt::olap {
@@ -28,35 +30,43 @@ QString cubeFolder(const DefinitionKey& key) {
 
 QString fileName(const DefinitionKey& key) {
     QByteArray published = QCryptographicHash::hash(key.published.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("%1-%2-%3-%4.cub").arg(key.id).arg(key.tableOid).arg(key.length).arg(QString::fromLatin1(published));
+    return QStringLiteral("%1-%2-%3-%4.vtdef").arg(key.id).arg(key.tableOid).arg(key.length).arg(QString::fromLatin1(published));
 }
 
 }  // namespace
 
-QString cachedDefinition(const DefinitionKey& key) {
-    const QString path = cubeFolder(key) + QLatin1Char('/') + fileName(key);
-    const QFileInfo file(path);
-    return file.isFile() && file.size() == key.length ? path : QString();
+std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key) {
+    QFile file(cubeFolder(key) + QLatin1Char('/') + fileName(key));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    const qint64 size = file.size();
+    // Mapped rather than copied: the pages are the page cache's own.
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        auto data = readCompactDefinition(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        file.unmap(mapped);
+        return data;
+    }
+    return readCompactDefinition(file.readAll());
 }
 
-QString keepDefinition(const DefinitionKey& key, const QByteArray& definition) {
+bool keepDefinition(const DefinitionKey& key, const CubeData& definition) {
     const QString folder = cubeFolder(key);
-    if (!QDir().mkpath(folder)) return QString();
+    if (!QDir().mkpath(folder)) return false;
     // The account's own: the members of a cube are its catalog's readers' only.
     QFile::setPermissions(cacheRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString name = fileName(key);
-    const QString path = folder + QLatin1Char('/') + name;
-    QSaveFile out(path);
+    QSaveFile out(folder + QLatin1Char('/') + name);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return QString();
+    if (!out.open(QIODevice::WriteOnly)) return false;
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (out.write(definition) != definition.size() || !out.commit()) return QString();
-    // The cube's earlier definitions are of cubes no longer published under its name.
-    const QStringList earlier = QDir(folder).entryList({QStringLiteral("*.cub")}, QDir::Files);
+    const QByteArray bytes = compactDefinition(definition);
+    if (out.write(bytes) != bytes.size() || !out.commit()) return false;
+    // The cube's earlier definitions are of cubes no longer published under its name (or kept by
+    // an earlier version of the program, as cube files).
+    const QStringList earlier = QDir(folder).entryList({QStringLiteral("*.vtdef"), QStringLiteral("*.cub")}, QDir::Files);
     for (const QString& other : earlier)
         if (other != name) QFile::remove(folder + QLatin1Char('/') + other);
-    return path;
+    return true;
 }
 
 }  // namespace vt::olap

@@ -5,17 +5,21 @@
 // again.
 //
 //   const DefinitionKey key{server, database, catalog, cube, id, published, tableOid, length};
-//   QString path = cachedDefinition(key);          // empty: not kept (or kept damaged)
-//   if (path.isEmpty()) path = keepDefinition(key, bytesFromTheServer);
+//   std::shared_ptr<CubeData> data = keptDefinition(key);   // null: not kept (or kept damaged)
+//   if (!data) { data = readFromTheServer(); keepDefinition(key, *data); }
 //
+// What is kept is the definition as read, in the compact form of compact_definition.h: opening
+// it again reads a few arrays and texts per hierarchy, not the cube file's rows one by one.
 // A cube's definitions are kept in a folder of their own ("server-cubes" under VANTREL_HOME, else
 // ~/.local/share/vantrel), readable by the account alone; keeping a new one removes the earlier
 // ones of the same cube. A file is written beside its place and renamed into it, so a reader
-// finds a whole file or none; a file of another length than the server's is not used.
+// finds a whole file or none; a file that is not whole (its digest) is not used.
 
-#include <QByteArray>
+#include "olap/cube_data.h"
+
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace vt::olap {
 
@@ -27,10 +31,11 @@ struct DefinitionKey {
     int64_t length = 0;    // the definition's length in bytes
 };
 
-// The kept definition's file, or empty.
-QString cachedDefinition(const DefinitionKey& key);
-// Keeps the definition and answers its file; empty when it could not be written (the caller then
-// writes it where it can).
-QString keepDefinition(const DefinitionKey& key, const QByteArray& definition);
+// The kept definition, prepared as CubeData::load prepares a cube without facts; null when none
+// is kept under the key or the kept file is damaged.
+std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key);
+// Keeps the definition (a cube without facts); false when it could not be written, which costs
+// only the next opening's sending it again.
+bool keepDefinition(const DefinitionKey& key, const CubeData& definition);
 
 }  // namespace vt::olap

@@ -36,22 +36,11 @@ public:
     // data member.
     KMember* walk(int flat, const std::vector<NameSegment>& path, size_t from, bool keysOnly) const {
         const HierarchyData& h = data_.hierarchies[flat];
-        const std::vector<int>* candidates = &h.roots;
         int current = -1;
         for (size_t i = from; i < path.size(); ++i) {
             const NameSegment& seg = path[i];
-            int found = -1;
-            for (int m : *candidates)
-                if (sameText(h.members[m].key, seg.name)) {
-                    found = m;
-                    break;
-                }
-            if (found < 0 && !keysOnly && !seg.key)
-                for (int m : *candidates)
-                    if (sameText(h.members[m].name, seg.name)) {
-                        found = m;
-                        break;
-                    }
+            int found = data_.childNamed(flat, current, seg.name);
+            if (found < 0 && !keysOnly && !seg.key) found = data_.childNamed(flat, current, seg.name, true);
             if (found < 0) {
                 if (i + 1 == path.size() && current >= 0 && sameText(h.members[current].key, seg.name) &&
                     core_->hasDataMember(flat, current))
@@ -59,7 +48,6 @@ public:
                 return nullptr;
             }
             current = found;
-            candidates = &h.members[found].children;
         }
         return current < 0 ? nullptr : core_->member(flat, current);
     }

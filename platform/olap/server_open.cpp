@@ -66,35 +66,28 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     if (may.rows() != 1 || may.isNull(0, 0)) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
     if (may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
     // The definition is a cube file without facts, read through the cube file's own reader. It is
-    // sent once: a cube opened before is read from the copy this account kept of it.
+    // sent once: a cube opened before is read from the compact copy this account kept of it.
     const PgResult stored = pg->exec("SELECT tableoid::int8, octet_length(definition), current_database() FROM " + definitionTable, context);
     if (stored.rows() != 1 || stored.isNull(0, 1)) raiseOlap(context);
     const DefinitionKey key{pg->server(), stored.text(0, 2), current.catalog, current.cube, current.id,
                             current.published.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + current.updated.toString(Qt::ISODateWithMs),
                             stored.integer(0, 0), stored.integer(0, 1)};
-    std::shared_ptr<CubeData> data;
-    if (const QString path = cachedDefinition(key); !path.isEmpty()) {
-        try {
-            data = std::const_pointer_cast<CubeData>(CubeData::load(path));
-        } catch (const VtError&) {
-            // A copy damaged on this disk: the server's is read below and kept anew.
-        }
-    }
+    std::shared_ptr<CubeData> data = keptDefinition(key);
     if (!data) {
+        // Not kept, or kept damaged on this disk: the server's is read and kept anew.
         const PgResult d = pg->execBinaryAnswer("SELECT definition FROM " + definitionTable, {}, context);
         if (d.rows() != 1) raiseOlap(context);
         const QByteArray definition = d.bytes(0, 0);
         if (definition.size() != key.length) raiseOlap(context);
-        QString path = keepDefinition(key, definition);
         QTemporaryDir dir;
-        if (path.isEmpty()) {
-            // Nowhere to keep it: read from a file of this opening's own.
-            if (!dir.isValid()) raiseOlap(context);
-            path = dir.filePath(QStringLiteral("definition.cub"));
+        if (!dir.isValid()) raiseOlap(context);
+        const QString path = dir.filePath(QStringLiteral("definition.cub"));
+        {
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly) || f.write(definition) != definition.size()) raiseOlap(context);
         }
-        data = std::const_pointer_cast<CubeData>(CubeData::load(path));
+        data = loadCubeDefinition(path);
+        keepDefinition(key, *data);
     }
     data->info.writeEnabled = current.writeEnabled;
     std::vector<QByteArray> functions;

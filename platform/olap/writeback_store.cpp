@@ -123,6 +123,9 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     wb.syncedAt = now;
     if (rows.empty()) return;
     QHash<QString, std::optional<MemberId>> known;  // the members the entries name, looked up once
+    // The entries of one commit share its time: each is turned into local time once, as the
+    // system's time zone rules are asked at every turning.
+    QDateTime writtenUtc, writtenLocal;
     const size_t before = wb.committed.size();
     wb.committed.reserve(wb.committed.size() + rows.size());
     for (const ServerCube::WritebackRow& row : rows) {
@@ -134,7 +137,11 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
             continue;
         }
         e.user = row.user;
-        e.written = row.written.toLocalTime();
+        if (row.written != writtenUtc) {
+            writtenUtc = row.written;
+            writtenLocal = row.written.toLocalTime();
+        }
+        e.written = writtenLocal;
         if (e.method == WritebackEntry::Allocation && row.before) e.before = *row.before;
         wb.committed.push_back(std::move(e));
     }

@@ -529,7 +529,7 @@ TEST_F(ServerCubeTest, ACubeOpenedBeforeIsNotSentItsDefinitionAgain) {
     // The definitions kept by the tests before this one, which ran in this process.
     const auto keptDefinitions = [] {
         QStringList files;
-        for (QDirIterator it(qEnvironmentVariable("VANTREL_HOME") + QStringLiteral("/server-cubes"), {QStringLiteral("*.cub")}, QDir::Files,
+        for (QDirIterator it(qEnvironmentVariable("VANTREL_HOME") + QStringLiteral("/server-cubes"), {QStringLiteral("*.vtdef")}, QDir::Files,
                              QDirIterator::Subdirectories);
              it.hasNext();)
             files << it.next();

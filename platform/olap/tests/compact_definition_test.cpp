@@ -1,0 +1,123 @@
+// The compact form in which a server cube's definition is kept on the person's disk: read back it
+// is the cube the cube file reader reads, and a copy that is not whole reads as nothing.
+
+#include "olap/testing/fact_fixture.h"
+#include "olap/ado_connection.h"
+#include "olap/compact_definition.h"
+#include "olap/cube_file.h"
+#include "runtime/testing/qt_printers.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vt;
+using namespace vt::olap;
+using namespace vt::olap::testing;
+
+namespace {
+
+// Everything of a definition a reader uses, as text (a null text shown apart from an empty one).
+QString describe(const CubeData& c) {
+    QStringList out;
+    auto t = [](const QString& s) { return s.isNull() ? QStringLiteral("<null>") : QLatin1Char('"') + s + QLatin1Char('"'); };
+    const CubeInfo& i = c.info;
+    out << t(i.createCube) << t(i.insertInto) << i.created.toString(Qt::ISODateWithMs) + QString::number(int(i.created.timeSpec()))
+        << i.updated.toString(Qt::ISODateWithMs) << t(i.updatedBy) << t(i.description) << QString::number(i.writeEnabled) << t(c.def.name);
+    for (const DimensionDef& d : c.def.dimensions) {
+        out << QStringLiteral("dim %1 %2 %3 %4 %5 %6 %7").arg(t(d.name)).arg(d.dimensionType).arg(d.parentChild).arg(d.membersWithData)
+                   .arg(t(d.dataMemberCaptionTemplate)).arg(d.options).arg(d.hasNamedHierarchies);
+        for (const HierarchyDef& h : d.hierarchies) {
+            out << QStringLiteral(" hier ") + t(h.name);
+            for (const LevelDef& l : h.levels) {
+                out << QStringLiteral("  level %1 %2 %3 %4 %5 %6").arg(t(l.name)).arg(l.levelType).arg(l.options).arg(t(l.sortProperty))
+                           .arg(l.hideRule).arg(l.rootRule);
+                for (const PropertyDef& p : l.properties) out << QStringLiteral("   prop ") + t(p.name) + t(p.caption);
+            }
+        }
+    }
+    for (const MeasureDef& m : c.def.measures)
+        out << QStringLiteral("measure %1 %2 %3 %4 %5").arg(t(m.name)).arg(int(m.function)).arg(t(m.format), t(m.dataType)).arg(m.hidden);
+    for (const CalculatedMemberDef& m : c.def.calculatedMembers) out << QStringLiteral("calc ") + t(m.name) + t(m.dimension) + t(m.expression);
+    for (const CellCalculationDef& m : c.def.cellCalculations) out << QStringLiteral("cellcalc ") + t(m.name) + t(m.forSet) + t(m.formula) + t(m.condition);
+    for (const HierarchyData& h : c.hierarchies) {
+        QStringList roots;
+        for (int r : h.roots) roots << QString::number(r);
+        out << QStringLiteral("members of %1/%2, roots %3").arg(h.dimension).arg(h.hierarchy).arg(roots.join(','));
+        for (const MemberData& m : h.members) {
+            QStringList children, properties;
+            for (int k : m.children) children << QString::number(k);
+            for (const QString& p : m.properties) properties << t(p);
+            out << QStringLiteral(" %1 %2 %3 %4 %5 [%6] {%7}").arg(t(m.key), t(m.name)).arg(m.parent).arg(m.depth).arg(m.subtreeEnd)
+                       .arg(children.join(','), properties.join(','));
+        }
+    }
+    out << QStringLiteral("facts %1 %2 %3 %4").arg(c.factCount).arg(c.factMembers.size()).arg(c.factValues.size()).arg(c.factPresent.size());
+    return out.join('\n');
+}
+
+std::shared_ptr<CubeData> builtDefinition(const QString& name, QString* cubePath = nullptr) {
+    const FactFixture f = FactFixture::create(name);
+    Connection cn;
+    cn.Open(f.connectionString(), "", "", -1);
+    cn.Close();
+    if (cubePath) *cubePath = f.cubePath;
+    return loadCubeDefinition(f.cubePath);
+}
+
+}  // namespace
+
+// Every part of the definition comes back as the cube file's reader reads it: members with their
+// order, parents, properties (a null value apart from an empty one), levels, measures and
+// calculations, and the ranks and descendants worked out from them; and the cells read the same.
+TEST(CompactDefinitionTest, ReadsBackAsTheCubeFileReads) {
+    const auto cube = builtDefinition(QStringLiteral("compact"));
+    ASSERT_TRUE(cube);
+    ASSERT_GE(cube->hierarchies.size(), 3u);
+    ASSERT_EQ(cube->hierarchies[0].members[1].properties.size(), 2);
+    cube->hierarchies[0].members[1].properties[0] = QString();  // null
+    cube->hierarchies[0].members[1].properties[1] = QStringLiteral("");  // empty
+    cube->hierarchies[0].members[3].name = QStringLiteral("Ünïcødé \U0001F34E");
+    const auto again = readCompactDefinition(compactDefinition(*cube));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(describe(*again), describe(*cube));
+    EXPECT_TRUE(again->hierarchies[0].members[1].properties[0].isNull());
+    EXPECT_FALSE(again->hierarchies[0].members[1].properties[1].isNull());
+    // Prepared as a loaded cube: members found by their keys.
+    EXPECT_EQ(again->findMember(1, {"italy", "MILAN"}), cube->findMember(1, {"italy", "MILAN"}));
+    EXPECT_GE(again->findMember(1, {"italy", "MILAN"}), 0);
+}
+
+// A copy damaged on the disk, cut short, of another version or of another kind reads as nothing,
+// so that the opening reads the server's again.
+TEST(CompactDefinitionTest, ACopyThatIsNotWholeReadsAsNothing) {
+    QString cubePath;
+    const auto cube = builtDefinition(QStringLiteral("compact-damaged"), &cubePath);
+    ASSERT_TRUE(cube);
+    const QByteArray whole = compactDefinition(*cube);
+    ASSERT_TRUE(readCompactDefinition(whole));
+    QFile file(cubePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray cubeFile = file.readAll();
+    const auto changed = [&](qsizetype at, char by) {
+        QByteArray b = whole;
+        b[at] = char(b[at] ^ by);
+        return b;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"cut short by a byte", whole.left(whole.size() - 1)},
+        {"cut after its header", whole.left(32)},
+        {"a byte longer", whole + 'x'},
+        {"a byte of a member changed", changed(whole.size() - 40, 0x10)},
+        {"a byte of the structure changed", changed(60, 0x01)},
+        {"another version", changed(8, 0x02)},
+        {"its length changed", changed(16, 0x01)},
+        {"the cube file itself", cubeFile},
+        {"the same bytes written over", QByteArray(whole.size(), 'x')},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(readCompactDefinition(c.bytes)) << c.what;
+}
