@@ -154,7 +154,7 @@ void Menus::xlEvents_SheetChange(const sheet::SheetRef& Sh, const sheet::RangeRe
     trap({deliverable(), kModule}, "Private Sub xlEvents_SheetChange(ByVal Sh As Object, ByVal Target As Excel.Range)", [&] {
         const DataEntryState& de = dataEntry();
         if (shell().ignoreEvents || de.sheetUpdating || de.creatingSheet) return;
-        if (de.dataEntryActive && de.theCommand) {
+        if (de.dataEntryActive && (de.theCommand || !de.awayText.isEmpty())) {
             dataValueChanged(Target);
             return;
         }

@@ -9,6 +9,10 @@
 // and call Menus::createDataEntryMenu / removeDataEntryMenu (data_entry_menu.cpp); while
 // `dataEntryActive` is set, edits reach dataValueChanged and double clicks sheetDoubleClicked.
 //
+// A server cube's sheet whose server cannot be reached as it is activated still enters data entry
+// mode, without a session (`awayText` says why): its edits go to keepFiguresWhileAway and its commit
+// connects it first (data_entry_away.cpp).
+//
 // Guards: `sheetUpdating` while the support writes into the grid itself (hold a SheetUpdating
 // scope), shell().ignoreEvents while it activates sheets or writes other sheets (IgnoreEvents),
 // `creatingSheet` while the wizard builds a workbook. Every scope clears its flag on every way
@@ -70,6 +74,14 @@ struct DataEntryState {
     // Figures taken before this connection and never committed: offered to the person once the
     // sheet is drawn.
     std::vector<UncommittedFigure> uncommitted;
+    // A server cube's sheet in data entry mode while its server cannot be reached (or the person
+    // stopped connecting): why, in plain words. The sheet has no session; its tracking database is
+    // open and keeps the figures typed until the sheet connects (data_entry_away.cpp).
+    QString awayText;
+    bool awayStopped = false;  // the person stopped the wait for the server
+    // The figures offered again are figures the person was told are kept: they are entered again
+    // without asking.
+    bool enterKeptFigures = false;
     // What one edit keeps for the next (the layout's links, model members); the drawing drops it.
     std::shared_ptr<detail::EditMemory> editMemory;
 
@@ -130,9 +142,14 @@ QString detailsFilePath(const QString& extension);
 
 // ---- the tracking database ("deFact")
 void createDataEntryTableForServer(const olap::KSessionRef& theSess);
+// Adds the table "deFact" to a tracking database: a text field for each dimension, the two values
+// and the comment.
+void createTrackingTable(const dao::DatabasePtr& db, const QStringList& dimensions);
 void dataEntryConnectToMDB();
 // Adds the rows of a tracking database's "deFact" to the figures offered again (data entry state).
 void keepUncommittedFigures(const dao::DatabasePtr& db);
+// The figures a tracking database's "deFact" holds (none without the table).
+std::vector<UncommittedFigure> trackedFigures(const dao::DatabasePtr& db);
 // Tells the person of the figures taken before and never committed, and enters those they want
 // again into the grid as typed (data_entry_uncommitted.cpp).
 void offerUncommittedFigures();
@@ -143,6 +160,20 @@ bool tableExists(const dao::DatabasePtr& theDB, const QString& tableName);
 int findRecordPos(const QStringList& fNames, const QStringList& fValues, const dao::RecordsetPtr& factRS);
 // The number of pending changes, counted through a handle of its own.
 int pendingChangeCount();
+
+// ---- a server cube's sheet while its server cannot be reached (data_entry_away.cpp)
+// Data entry mode without the server: the tracking database opened (made from the Details sheet's
+// dimensions when there is none), the figures it keeps shown on the grid. False (after a message)
+// when it cannot be opened.
+bool openSheetWhileAway();
+// The figures typed into the grid of such a sheet: each kept in "deFact" over what the grid showed,
+// the person told they are kept.
+void keepFiguresWhileAway();
+// Connects such a sheet (the wait shown); the figures it kept are entered again as typed. False
+// when it still cannot connect: the sheet stays as it was, its figures kept.
+bool connectKeptSheet();
+// The figures such a sheet keeps, for the person: "B5 (Amount, Apples, North): 14" a line.
+QStringList keptFigureLines();
 
 // ---- checking and member names
 bool checkCube(const olap::KSessionRef& theSession, const sheet::WorksheetRef& detail,

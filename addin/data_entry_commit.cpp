@@ -369,6 +369,16 @@ void deCommit(bool leaving) {
                   QStringLiteral("Error"));
         return;
     }
+    // A sheet whose server could not be reached connects first, entering again the figures it kept;
+    // still away, they stay kept (connectKeptSheet says so).
+    if (de.serverCube && !de.theSession && !de.awayText.isEmpty()) {
+        if (!connectKeptSheet()) return;
+        if (pendingChangeCount() <= 0) {
+            deMessage(QStringLiteral("The figures this sheet kept are those the cube now holds: there is nothing to commit."),
+                      ui::vbOKOnly + ui::vbInformation, QStringLiteral("Commit"));
+            return;
+        }
+    }
     if (!de.serverCube) {
         const QString cub = de.cubeLocation;
         const QString mdb = detailsFilePath(QStringLiteral(".VTF"));
@@ -450,7 +460,11 @@ void deCommit(bool leaving) {
     if (leaving) return;
     // A cube that can no longer be connected (it turned read-only) has said why: the sheet takes no
     // figures until it is connected again.
-    if (!dataEntryConnectToCube()) return;
+    if (!dataEntryConnectToCube()) {
+        // The server went away meanwhile: the sheet keeps taking figures for when it connects.
+        if (!de.awayText.isEmpty()) openSheetWhileAway();
+        return;
+    }
     de.parentWarningDone = false;
     adoMDConnect();
     dataEntryConnectToMDB();
@@ -458,6 +472,19 @@ void deCommit(bool leaving) {
 }
 
 void deViewChanges() {
+    const DataEntryState& de = dataEntry();
+    // Without its server the sheet lists what it keeps; the list of changes needs the cube.
+    if (!de.theSession && !de.awayText.isEmpty()) {
+        const QStringList kept = keptFigureLines();
+        if (kept.isEmpty()) {
+            deMessage(QStringLiteral("You have made no changes"), ui::vbOKOnly + ui::vbInformation, QStringLiteral("Error"));
+            return;
+        }
+        deMessage(de.awayText + kCrLf + kCrLf + QStringLiteral("These figures are kept on this sheet for your next commit:") + kCrLf +
+                      kept.join(kCrLf),
+                  ui::vbOKOnly + ui::vbInformation, QStringLiteral("Data Entry - Changes Made"));
+        return;
+    }
     if (pendingChangeCount() > 0) {
         showDataEntryChanges();
         return;

@@ -115,13 +115,22 @@ bool connectServer() {
     const sheet::WorksheetRef& details = de.detailSheet;
     de.theConnection = std::make_shared<olap::KConnection>();
     const CancelWatch watch;
-    const bool connected = silentTrap([&] {
-        de.theConnection->connect(deformat::detailsText(details, deformat::kProviderName),
-                                  deformat::detailsText(details, deformat::kServerName), QString(), QString());
+    const QString server = deformat::detailsText(details, deformat::kServerName);
+    const std::optional<VtError> failure = ignoreErrors([&] {
+        de.theConnection->connect(deformat::detailsText(details, deformat::kProviderName), server, QString(), QString());
     });
-    if (!connected) {
-        // The person who stopped the wait knows why the sheet is not connected.
-        if (!watch.cancelled()) error(QStringLiteral("The server could not be found.  This data entry sheet cannot be reconnected"));
+    if (failure) {
+        de.theConnection = nullptr;
+        // A server away, or a wait the person stopped: the caller keeps the sheet taking figures
+        // for when it connects (the person who stopped the wait knows why it is not connected).
+        if (watch.cancelled() || failure->number() == err::UserInterrupt) {
+            de.awayStopped = true;
+            de.awayText = QStringLiteral("This sheet is not connected to the OLAP server '%1': connecting to it was stopped.").arg(server);
+        } else if (failure->number() == olap::kErrUnreachable || failure->number() == olap::kErrTimeout) {
+            de.awayText = failure->description();
+        } else {
+            error(QStringLiteral("The server could not be found.  This data entry sheet cannot be reconnected"));
+        }
         return false;
     }
     auto release = [&] {
@@ -284,6 +293,8 @@ bool dataEntryConnectToCube() {
     ConnectingScope scope;
     const CancelWatch watch;
     de.uncommitted.clear();
+    de.awayText.clear();
+    de.awayStopped = false;
     HoldOwner owner(dataEntryHolderName());
     de.parentChanged = false;
     de.cubeLocation = deformat::detailsText(de.detailSheet, deformat::kCubeName);

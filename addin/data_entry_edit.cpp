@@ -30,6 +30,58 @@ using detail::kCrLf;
 
 void showParentChangedForm();
 
+namespace detail {
+
+// The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
+// and those showing a text, which is what was typed into the grid (the cell is then refused).
+//
+// While the host calculates automatically, as data entry mode has it, the If sheet's formulas were
+// recalculated before the change event and a full recalculation of every open workbook would give
+// them the same values again: it is only made when the host calculates by hand.
+std::vector<sheet::RangeRef> changedGridCells() {
+    DataEntryState& de = dataEntry();
+    if (shell().excelApp && shell().excelApp->Calculation() != sheet::xlCalculationAutomatic)
+        shell().excelApp->CalculateFull();
+    std::vector<sheet::RangeRef> out;
+    const sheet::RangeRef used = de.ifSheet->UsedRange();
+    const int top = used->Row(), left = used->Column();
+    const int rows = static_cast<int>(used->rowCount()), cols = static_cast<int>(used->columnCount());
+    const Variant block = used->Value();  // the whole block in one read
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const Variant& v = block.isArray() ? block.array().at(r + 1, c + 1) : block;
+            if (!(v.isNumber() || (v.isString() && !v.toString().isEmpty()))) continue;
+            if (!de.ifSheet->Cells(top + r, left + c)->HasFormula()) continue;
+            out.push_back(de.deSheet->Cells(top + r, left + c));
+        }
+    return out;
+}
+
+// What the grid showed in a cell before the person typed there (the copy the drawing keeps).
+void putBackShown(const sheet::RangeRef& cell) {
+    const DataEntryState& de = dataEntry();
+    if (!de.copySheet) return;
+    IgnoreEvents ignoring;
+    cell->setValue(de.copySheet->Cells(cell->Row(), cell->Column())->Value());
+}
+
+// What the grid showed in a cell before the person typed there, as a number.
+double shownBefore(const sheet::RangeRef& cell) {
+    const DataEntryState& de = dataEntry();
+    double v = 0;
+    if (de.copySheet) ignoreErrors([&] {
+            const Variant shown = de.copySheet->Cells(cell->Row(), cell->Column())->Value();
+            if (shown.isNumeric()) v = shown.toDouble();
+        });
+    return v;
+}
+
+}  // namespace detail
+
+using detail::changedGridCells;
+using detail::putBackShown;
+using detail::shownBefore;
+
 namespace {
 
 // One changed cell that passed every check.
@@ -52,40 +104,7 @@ struct Background {
     MemberCollection model;
 };
 
-// The grid cells that the If sheet reports as changed, in cell order: its formulas showing a number,
-// and those showing a text, which is what was typed into the grid (the cell is then refused).
-//
-// While the host calculates automatically, as data entry mode has it, the If sheet's formulas were
-// recalculated before the change event and a full recalculation of every open workbook would give
-// them the same values again: it is only made when the host calculates by hand.
-std::vector<sheet::RangeRef> changedCells() {
-    DataEntryState& de = dataEntry();
-    if (shell().excelApp && shell().excelApp->Calculation() != sheet::xlCalculationAutomatic)
-        shell().excelApp->CalculateFull();
-    std::vector<sheet::RangeRef> out;
-    const sheet::RangeRef used = de.ifSheet->UsedRange();
-    const int top = used->Row(), left = used->Column();
-    const int rows = static_cast<int>(used->rowCount()), cols = static_cast<int>(used->columnCount());
-    const Variant block = used->Value();  // the whole block in one read
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const Variant& v = block.isArray() ? block.array().at(r + 1, c + 1) : block;
-            if (!(v.isNumber() || (v.isString() && !v.toString().isEmpty()))) continue;
-            if (!de.ifSheet->Cells(top + r, left + c)->HasFormula()) continue;
-            out.push_back(de.deSheet->Cells(top + r, left + c));
-        }
-    return out;
-}
-
 void putBack(const sheet::RangeRef& cell, double value) { cell->setValue(Variant(value)); }
-
-// What the grid showed in a cell before the person typed there (the copy the drawing keeps).
-void putBackShown(const sheet::RangeRef& cell) {
-    const DataEntryState& de = dataEntry();
-    if (!de.copySheet) return;
-    IgnoreEvents ignoring;
-    cell->setValue(de.copySheet->Cells(cell->Row(), cell->Column())->Value());
-}
 
 const QString kNotConnectedMessage = QStringLiteral(
     "This data entry sheet is not connected to its cube, so it cannot take figures.  Switch to another sheet and back "
@@ -159,7 +178,7 @@ void refuseUnconnected() {
     deMessage(QStringLiteral("This data entry sheet is not connected to the cube.  Another process may have the cube open"),
               ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Error"));
     if (de.ifSheet) ignoreErrors([&] {
-            for (const sheet::RangeRef& c : changedCells()) putBackShown(c);
+            for (const sheet::RangeRef& c : changedGridCells()) putBackShown(c);
         });
 }
 
@@ -196,17 +215,6 @@ Step locateCell(const sheet::RangeRef& c, EditScope& s, AcceptedEdit& e) {
     deformat::splitCoordinates(coordText, e.rowElements, e.colElements);
     s.positions.find(e.rowElements, e.colElements, e.rPos, e.cPos);
     return Step::Next;
-}
-
-// What the grid showed in a cell before the person typed there, as a number.
-double shownBefore(const sheet::RangeRef& cell) {
-    const DataEntryState& de = dataEntry();
-    double v = 0;
-    if (de.copySheet) ignoreErrors([&] {
-            const Variant shown = de.copySheet->Cells(cell->Row(), cell->Column())->Value();
-            if (shown.isNumeric()) v = shown.toDouble();
-        });
-    return v;
 }
 
 // What the cell held before the edit, read from the cube. While the server cannot be reached, or
@@ -353,8 +361,9 @@ void writeEdits(const std::vector<AcceptedEdit>& accepted) {
 void dataValueChanged(const sheet::RangeRef&) {
     DataEntryState& de = dataEntry();
     SheetUpdating updating;
-    if (!de.theSession) return refuseUnconnected();
-    const std::vector<sheet::RangeRef> cells = changedCells();
+    // A sheet whose server could not be reached keeps the figures for when it connects.
+    if (!de.theSession) return de.awayText.isEmpty() ? refuseUnconnected() : keepFiguresWhileAway();
+    const std::vector<sheet::RangeRef> cells = changedGridCells();
     if (cells.empty()) return;
     EditScope scope;
     scope.S = deformat::detailsNumber(de.detailSheet, deformat::kSliceDims);

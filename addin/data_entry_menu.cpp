@@ -98,6 +98,12 @@ void Menus::createDataEntryMenu() {
         if (deformat::detailsFlag(de.detailSheet, deformat::kServerCube)) {
             de.serverCube = true;
             connected = connectAndDraw();
+            // A server that cannot be reached: the sheet takes figures all the same and keeps them
+            // for when it connects.
+            if (!connected && !de.awayText.isEmpty() && openSheetWhileAway()) {
+                makeDEMenu();
+                connected = true;
+            }
         } else {
             de.serverCube = false;
             // A name that is not a plain file name is refused (said so); an empty one is not in the store.
@@ -232,6 +238,9 @@ void Menus::closeDataEntry() {
     de.theConnection = nullptr;
     de.theCube = nullptr;
     de.parentValues.reset();
+    de.awayText.clear();
+    de.awayStopped = false;
+    de.enterKeptFigures = false;
     // Figures taken and neither committed nor dropped by the person (a commit the server did not
     // take) stay in the tracking database, to be offered again at the next connection.
     bool pending = false;

@@ -37,8 +37,10 @@ QString cubeFailureText(const VtError& e, bool recursionMatters) {
     return e.description();
 }
 
-QString figuresKeptText(const VtError& e) {
-    return e.description() + kCrLf + kCrLf +
+QString figuresKeptText(const VtError& e) { return figuresKeptText(e.description()); }
+
+QString figuresKeptText(const QString& reason) {
+    return reason + kCrLf + kCrLf +
            QStringLiteral("The figures you typed are kept on this sheet and in its list of changes: your next commit writes them to "
                           "the cube.");
 }

@@ -37,6 +37,11 @@ bool keepsFigures(const VtError& e);
 QString cubeFailureText(const VtError& e, bool recursionMatters = true);
 // Such a failure, and that the figures typed are kept for the next commit.
 QString figuresKeptText(const VtError& e);
+QString figuresKeptText(const QString& reason);
+
+// A figure of "deFact" for the person: "B5 (Amount, Apples, North): 14", or "Amount, Apples,
+// North: 14 (not on this sheet)" without a grid address.
+QString figureLine(const QString& address, const UncommittedFigure& figure);
 
 // True for a member the library reports as calculated (types 4 and 257).
 inline bool isCalculatedType(int memberType) { return memberType == 4 || memberType == 257; }
@@ -132,6 +137,8 @@ public:
     // The change of the cell of `members` (those of its row, column and background members that
     // the cube has): a new row with both values, or the cell's row with its new value.
     void record(const std::vector<olap::KMemberRef>& members, double value, double oldValue);
+    // The same by the cell's dimension names (fields of "deFact") and member names.
+    void record(const QStringList& fields, const QStringList& names, double value, double oldValue);
     void finish();
 
 private:
@@ -145,6 +152,13 @@ private:
     std::vector<Row> rows_;  // the table's rows in order
     QHash<QStringList, QHash<QStringList, int>> byFields_;  // fields -> their member names -> first row
 };
+
+// The grid cells that the If sheet reports as changed, in cell order (data_entry_edit.cpp).
+std::vector<sheet::RangeRef> changedGridCells();
+// What the grid showed in a cell before the person typed there (the copy the drawing keeps), as a
+// number (0 for none); and that value put back into the cell.
+double shownBefore(const sheet::RangeRef& cell);
+void putBackShown(const sheet::RangeRef& cell);
 
 // The worksheet behind a sheet reference (nullptr for a chart or nothing).
 sheet::WorksheetRef asWorksheet(const sheet::SheetRef& sheet);

@@ -29,8 +29,12 @@ void closeQuietly(const dao::DatabasePtr& db) {
 }  // namespace
 
 void keepUncommittedFigures(const dao::DatabasePtr& db) {
-    DataEntryState& de = dataEntry();
-    if (!tableExists(db, QStringLiteral("deFact"))) return;
+    for (UncommittedFigure& f : trackedFigures(db)) dataEntry().uncommitted.push_back(std::move(f));
+}
+
+std::vector<UncommittedFigure> trackedFigures(const dao::DatabasePtr& db) {
+    std::vector<UncommittedFigure> out;
+    if (!tableExists(db, QStringLiteral("deFact"))) return out;
     const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("deFact"));
     const int n = realRecordCount(rs);
     if (n > 0) {
@@ -51,10 +55,11 @@ void keepUncommittedFigures(const dao::DatabasePtr& db) {
             const Variant value = rs->value(QStringLiteral("New Value"));
             if (value.isNull() || !value.isNumeric()) continue;
             figure.value = value.toDouble();
-            de.uncommitted.push_back(std::move(figure));
+            out.push_back(std::move(figure));
         }
     }
     rs->Close();
+    return out;
 }
 
 void createDataEntryTableForServer(const olap::KSessionRef& theSess) {
@@ -88,14 +93,20 @@ void createDataEntryTableForServer(const olap::KSessionRef& theSess) {
                   QStringLiteral("Error"));
         return;
     }
-    auto table = db->CreateTableDef(QStringLiteral("deFact"));
+    QStringList dimensions;
     const olap::KDimensions dims = theSess->dimensions();
-    for (int i = 0; i < dims.count(); ++i) table->Fields().Append(table->CreateField(dims.item(i)->name(), dao::dbText));
+    for (int i = 0; i < dims.count(); ++i) dimensions << dims.item(i)->name();
+    createTrackingTable(db, dimensions);
+    db->Close();
+}
+
+void createTrackingTable(const dao::DatabasePtr& db, const QStringList& dimensions) {
+    auto table = db->CreateTableDef(QStringLiteral("deFact"));
+    for (const QString& name : dimensions) table->Fields().Append(table->CreateField(name, dao::dbText));
     table->Fields().Append(table->CreateField(QStringLiteral("Original Value"), dao::dbDouble));
     table->Fields().Append(table->CreateField(QStringLiteral("New Value"), dao::dbDouble));
     table->Fields().Append(table->CreateField(QStringLiteral("Comment"), dao::dbText, 255));
     db->TableDefs().Append(table);
-    db->Close();
 }
 
 void dataEntryConnectToMDB() {
@@ -245,15 +256,20 @@ int ChangeRecorder::find(const QStringList& fields, const QStringList& names) {
 }
 
 void ChangeRecorder::record(const std::vector<olap::KMemberRef>& members, double value, double oldValue) {
-    if (!open_) open();
-    const dao::RecordsetPtr& rs = dataEntry().deFactRS;
-    QStringList fields, keys, names;
+    QStringList fields, names;
     for (const auto& m : members) {
         fields << m->dimension()->name();
-        keys << fields.last().toCaseFolded();
         names << getMemberName(m);
     }
-    const int row = members.empty() ? -1 : find(keys, names);
+    record(fields, names, value, oldValue);
+}
+
+void ChangeRecorder::record(const QStringList& fields, const QStringList& names, double value, double oldValue) {
+    if (!open_) open();
+    const dao::RecordsetPtr& rs = dataEntry().deFactRS;
+    QStringList keys;
+    for (const QString& f : fields) keys << f.toCaseFolded();
+    const int row = fields.isEmpty() ? -1 : find(keys, names);
     if (row >= 0) {
         rs->MoveFirst();
         if (row > 0) rs->Move(row);

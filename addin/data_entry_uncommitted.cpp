@@ -45,13 +45,15 @@ QList<QPair<QHash<QString, QString>, QString>> gridCells() {
     return cells;
 }
 
-QString describe(const QHash<QString, QString>& members) {
-    QStringList names = members.values();
-    names.sort(Qt::CaseInsensitive);
-    return names.join(QStringLiteral(", "));
-}
-
 }  // namespace
+
+QString detail::figureLine(const QString& address, const UncommittedFigure& figure) {
+    QStringList names = figure.members.values();
+    names.sort(Qt::CaseInsensitive);
+    const QString members = names.join(QStringLiteral(", ")), value = numberToInvariantText(figure.value);
+    if (address.isEmpty()) return QStringLiteral("%1: %2 (not on this sheet)").arg(members, value);
+    return QStringLiteral("%1 (%2): %3").arg(QString(address).remove(QLatin1Char('$')), members, value);
+}
 
 void offerUncommittedFigures() {
     DataEntryState& de = dataEntry();
@@ -68,13 +70,20 @@ void offerUncommittedFigures() {
                 address = cell.second;
                 break;
             }
-        const QString figure = numberToInvariantText(f.value);
-        if (address.isEmpty()) {
-            lines << QStringLiteral("%1: %2 (not on this sheet)").arg(describe(f.members), figure);
-            continue;
-        }
-        lines << QStringLiteral("%1 (%2): %3").arg(QString(address).remove(QLatin1Char('$')), describe(f.members), figure);
-        again.emplace_back(address, f.value);
+        lines << detail::figureLine(address, f);
+        if (!address.isEmpty()) again.emplace_back(address, f.value);
+    }
+    // Figures the person was told are kept go back into their cells without a question; those
+    // the sheet has no cell for are named.
+    if (de.enterKeptFigures) {
+        const QStringList away = lines.filter(QStringLiteral("(not on this sheet)"));
+        if (!away.isEmpty())
+            deMessage(QStringLiteral("These figures were kept for this sheet, but it has no cell for them any more, so they cannot be "
+                                     "committed:") +
+                          kCrLf + kCrLf + away.join(kCrLf),
+                      ui::vbOKOnly + ui::vbExclamation, QStringLiteral("Warning"));
+        for (const auto& [address, value] : again) de.deSheet->Range(address)->setValue(Variant(value));
+        return;
     }
     QString text = QStringLiteral("These figures were entered on this sheet but never committed, and the cube does not hold them:") +
                    kCrLf + kCrLf + lines.join(kCrLf);

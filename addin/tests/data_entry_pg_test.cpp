@@ -128,6 +128,10 @@ private:
     QString output_;
 };
 
+const QString kNorth = QStringLiteral("[Region].[North]"), kAmount = QStringLiteral("[Measures].[Amount]");
+const QString kFruit = QStringLiteral("[Product].[Fruit]"), kApples = QStringLiteral("[Product].[Fruit].[Apples]"),
+              kPears = QStringLiteral("[Product].[Fruit].[Pears]");
+
 class DataEntryPgTest : public DataEntryTest {
 protected:
     void SetUp() override {
@@ -222,6 +226,50 @@ protected:
         }
         return rows;
     }
+    // The figures of "deFact" in order: "original|new" each (only "new" when `withOriginal` is off).
+    QStringList trackedFigures(bool withOriginal = false) const {
+        QStringList figures;
+        for (const QString& row : trackedRows()) figures << row.section(QLatin1Char('|'), withOriginal ? -3 : -2, -2);
+        figures.sort();
+        return figures;
+    }
+    // The person switches to the sheet while its server cannot be reached: data entry mode starts,
+    // and they are told once why the sheet is not connected and that what they type is kept.
+    void enterWhileAway(const sheet::WorkbookRef& wb, const QString& server) {
+        User::instance().answerMsgBox(ui::vbOK);
+        enter(wb);
+        const QStringList told = messages();
+        ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("The OLAP server '%1' cannot be reached").arg(server))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("kept"))) << told[0].toStdString();
+        EXPECT_TRUE(dataEntryMenu());
+    }
+    // The person types a figure while the server is away: it stays where it was typed and they are
+    // told once, in a message that begins with `says`, that it is kept.
+    void typeWhileAway(const QString& cell, const QString& figure, const QString& says) {
+        User::instance().answerMsgBox(ui::vbOK);
+        ASSERT_TRUE(atWindow().typeCell(cell, figure));
+        const QStringList told = messages();
+        ASSERT_EQ(told.size(), 1) << cell.toStdString() << ": " << told.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(told[0].startsWith(says)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("kept"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("writeback table"))) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("Switch to another sheet"))) << told[0].toStdString();
+        EXPECT_EQ(sheetOf(app->ActiveWorkbook(), "Data Entry")->Range(cell)->Value().toDouble(), figure.toDouble())
+            << "the figure stays where it was typed";
+    }
+    // The server back, the commit writes Apples 210 and Pears 330 (North, Amount), each once, and
+    // the sheet shows them.
+    void commitsBothOnce(const olap::ServerCubeEntry& entry, const sheet::WorkbookRef& wb) {
+        commit("Data Entry Commit Successful");
+        EXPECT_EQ(writebackRows(entry), 2) << "each figure written once";
+        EXPECT_EQ(committed({kNorth, kApples, kAmount}), 210);
+        EXPECT_EQ(committed({kNorth, kPears, kAmount}), 330);
+        EXPECT_EQ(grid(wb, "B5"), 210);
+        EXPECT_EQ(grid(wb, "B6"), 330);
+        EXPECT_EQ(grid(wb, "B4"), 540);
+        EXPECT_TRUE(trackedRows().isEmpty());
+    }
     int64_t writebackRows(const olap::ServerCubeEntry& entry) const {
         auto admin = olap::PgConnection::open(olap::testing::testServer());
         return admin->exec("SELECT count(*) FROM " + olap::cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")),
@@ -231,9 +279,6 @@ protected:
     QString catalog;
 };
 
-const QString kNorth = QStringLiteral("[Region].[North]"), kAmount = QStringLiteral("[Measures].[Amount]");
-const QString kFruit = QStringLiteral("[Product].[Fruit]"), kApples = QStringLiteral("[Product].[Fruit].[Apples]"),
-              kPears = QStringLiteral("[Product].[Fruit].[Pears]");
 
 TEST_F(DataEntryPgTest, TwoProgramsWriteBackAtOnceAndEachSeesTheOthersCommit) {
     olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
@@ -535,9 +580,10 @@ TEST_F(DataEntryPgTest, NothingElseRunsWhileAReadWaitsOnTheServer) {
     EXPECT_EQ(grid(wb, "B5"), 10);
 }
 
-// The server is away: switching to the sheet shows that it waits and can be cancelled; the sheet,
-// not connected, refuses a figure where it is typed, so nothing typed is dropped later without a word.
-TEST_F(DataEntryPgTest, ASheetWhoseServerIsAwayShowsTheWaitAndRefusesFiguresWhereTheyAreTyped) {
+// The server is away as the sheet is taken into use (the wait stopped by the person, or a time to
+// connect that runs out): the sheet takes figures all the same and keeps them; once the server
+// is back the commit connects it and writes each kept figure once.
+TEST_F(DataEntryPgTest, ASheetWhoseWaitForTheServerIsStoppedKeepsTheFiguresTyped) {
     olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
     auto wb = makeWorkbook(serverLayout());
     olap::testing::SilentServer away;
@@ -547,47 +593,121 @@ TEST_F(DataEntryPgTest, ASheetWhoseServerIsAwayShowsTheWaitAndRefusesFiguresWher
     enter(wb);
     EXPECT_TRUE(watch.cancelled());
     EXPECT_EQ(watch.text(), QStringLiteral("Connecting to the OLAP server '%1'...").arg(away.name()));
-    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(dataEntryMenu());
+    EXPECT_TRUE(messages().isEmpty()) << "the person who stopped the wait is not told why: " << messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dataEntryMenu());
+
+    typeWhileAway("B5", "700", QStringLiteral("This sheet is not connected to the OLAP server '%1'").arg(away.name()));
+
+    // The server found again (named where it is): the commit connects the sheet and writes the figure.
+    nameServer(wb, olap::testing::testServer());
+    commit("Data Entry Commit Successful");
+    EXPECT_EQ(committed({kNorth, kApples, kAmount}), 700);
+    EXPECT_EQ(grid(wb, "B4"), 720);
+    EXPECT_TRUE(trackedRows().isEmpty());
+
+    // A server that does not answer within the time to connect: said at once, and figures are kept.
+    const QByteArray saved = qgetenv("PGCONNECT_TIMEOUT");
+    qputenv("PGCONNECT_TIMEOUT", "2");
+    nameServer(wb, away.name());
+    leave(wb);
+    QElapsedTimer clock;
+    clock.start();
+    enterWhileAway(wb, away.name());
+    EXPECT_LT(clock.elapsed(), 10000);
+    if (saved.isNull()) qunsetenv("PGCONNECT_TIMEOUT");
+    else qputenv("PGCONNECT_TIMEOUT", saved);
+    EXPECT_EQ(grid(wb, "B5"), 700);
+}
+
+// The server is away when the sheet is first taken into use: the person is told, and the sheet
+// takes figures over what it shows, keeping each on the sheet and in its tracking database. A
+// commit while the server is still away keeps them; once it is back one commit writes each once.
+TEST_F(DataEntryPgTest, ASheetOpenedWhileTheServerIsAwayKeepsTheFiguresAndCommitsThemOnceItIsBack) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    olap::testing::CutProxy net;
+    auto wb = makeWorkbook(serverLayout());
+    nameServer(wb, net.server());
+    net.stop();
+    enterWhileAway(wb, net.server());
+    const QString unreachable = QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server());
+
+    typeWhileAway("B5", "210", unreachable);
+    typeWhileAway("B6", "330", unreachable);
+    EXPECT_EQ(grid(wb, "B5"), 210) << "the second edit left the first figure as it was";
+    // Each figure tracked once, over what the grid showed.
+    EXPECT_EQ(trackedFigures(true), QStringList({"10|210", "20|330"})) << trackedRows().join(QLatin1Char(' ')).toStdString();
 
     User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(atWindow().typeCell("B5", "700"));
-    EXPECT_EQ(messages(), QStringList({"This data entry sheet is not connected to its cube, so it cannot take figures.  Switch to "
-                                       "another sheet and back to connect it again."}));
-    EXPECT_EQ(grid(wb, "B5"), 10) << "the figure was refused where it was typed";
-    // A server that refuses at once: said as before; the sheet refuses figures all the same.
-    nameServer(wb, olap::testing::refusingServer());
+    ASSERT_TRUE(atWindow().clickMenu({"Data Entry", "View Changes"}));
+    const QStringList told = messages();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("B5 (Amount, Apples, North): 210\r\nB6 (Amount, North, Pears): 330"))) << told[0].toStdString();
+
+    commit(unreachable);
+    EXPECT_EQ(writebackRows(entry), 0);
+    EXPECT_EQ(trackedRows().size(), 2) << "still kept";
+    EXPECT_EQ(grid(wb, "B5"), 210);
+
+    net.start();
+    commitsBothOnce(entry, wb);
+}
+
+// A workbook saved before figures were typed while the server was away, left with the commit
+// failing, and opened again while the server is still away: the sheet shows the kept figure from
+// its tracking database and takes more; once the server is back one commit writes both.
+TEST_F(DataEntryPgTest, AWorkbookOpenedAgainWhileTheServerIsAwayShowsTheKeptFigures) {
+    const olap::ServerCubeEntry entry = olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    olap::testing::CutProxy net;
+    auto wb = makeWorkbook(serverLayout());
+    nameServer(wb, net.server());
+    const QString path = QDir(folder).filePath(QStringLiteral("Entry.xls"));
+    wb->SaveAs(path);
+    const QString unreachable = QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server());
+    net.stop();
+    enterWhileAway(wb, net.server());
+    typeWhileAway("B5", "210", unreachable);
+    User::instance().answerMsgBox(ui::vbYes);  // commit the changes
+    User::instance().answerMsgBox(ui::vbOK);   // the server cannot be reached
     leave(wb);
-    User::instance().answerMsgBox(ui::vbOK);
-    enter(wb);
-    EXPECT_EQ(messages(), QStringList({"The server could not be found.  This data entry sheet cannot be reconnected"}));
-    User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(atWindow().typeCell("B6", "800"));
-    EXPECT_EQ(messages().size(), 1);
-    EXPECT_EQ(grid(wb, "B6"), 20);
-    // A server that does not answer within the time to connect: said as the same failure.
-    {
-        const QByteArray saved = qgetenv("PGCONNECT_TIMEOUT");
-        qputenv("PGCONNECT_TIMEOUT", "2");
-        nameServer(wb, away.name());
-        leave(wb);
-        User::instance().answerMsgBox(ui::vbOK);
-        QElapsedTimer clock;
-        clock.start();
-        enter(wb);
-        EXPECT_LT(clock.elapsed(), 10000);
-        EXPECT_EQ(messages(), QStringList({"The server could not be found.  This data entry sheet cannot be reconnected"}));
-        if (saved.isNull()) qunsetenv("PGCONNECT_TIMEOUT");
-        else qputenv("PGCONNECT_TIMEOUT", saved);
-    }
-    // The server back: the sheet connects and shows the cube's figures.
-    nameServer(wb, olap::testing::testServer());
-    leave(wb);
-    enter(wb);
-    EXPECT_TRUE(messages().isEmpty()) << messages().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(dataEntryMenu());
-    EXPECT_EQ(grid(wb, "B5"), 10);
-    EXPECT_EQ(grid(wb, "B6"), 20);
+    const QStringList leaving = messages();
+    ASSERT_EQ(leaving.size(), 2) << leaving.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(leaving[1].contains(QStringLiteral("Your changes are kept"))) << leaving[1].toStdString();
+    wb->Close(false);
+
+    const sheet::WorkbookRef again = app->Workbooks()->Open(path);
+    ASSERT_EQ(grid(again, "B5"), 10) << "the workbook was saved before the figure was typed";
+    enterWhileAway(again, net.server());
+    EXPECT_EQ(grid(again, "B5"), 210) << "the kept figure is shown";
+    EXPECT_EQ(grid(again, "B6"), 20);
+    typeWhileAway("B6", "330", unreachable);
+    EXPECT_EQ(trackedFigures(), QStringList({"210", "330"}));
+
+    net.start();
+    commitsBothOnce(entry, again);
+}
+
+// File > Exit with figures kept while the server is away: the person is asked about the changes,
+// told once that they are kept, asked to save, and nothing else; the figures stay tracked.
+TEST_F(DataEntryPgTest, FileExitWhileTheServerIsAwayKeepsTheFiguresCalmly) {
+    olap::publishToServer(cubPath, olap::testing::testServer(), catalog, true);
+    olap::testing::CutProxy net;
+    auto wb = makeWorkbook(serverLayout());
+    nameServer(wb, net.server());
+    net.stop();
+    enterWhileAway(wb, net.server());
+    typeWhileAway("B5", "210", QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server()));
+
+    User::instance().answerMsgBox(ui::vbYes);  // commit the changes
+    User::instance().answerMsgBox(ui::vbOK);   // the server cannot be reached
+    User::instance().answerMsgBox(ui::vbNo);   // the workbook not saved
+    ASSERT_TRUE(atWindow().clickMenu({"File", "Exit"}));
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("You have changes that are not committed."))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server()))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("Your changes are kept"))) << shown[1].toStdString();
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("Do you want to save"))) << shown[2].toStdString();
+    EXPECT_EQ(trackedFigures(), QStringList({"210"})) << "the figure stays kept";
 }
 
 // A commit the server holds up (another session holds the write-back table) is cancelled in the wait
@@ -691,29 +811,12 @@ TEST_F(DataEntryPgTest, AFigureTypedWhileTheServerIsAwayIsKeptAndCommittedOnce) 
     EXPECT_EQ(grid(wb, "B4"), 230);
 
     net.stop();
-    User::instance().answerMsgBox(ui::vbOK);
-    ASSERT_TRUE(atWindow().typeCell("B6", "330"));
-    const QStringList told = messages();
-    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server()))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("kept"))) << told[0].toStdString();
-    EXPECT_FALSE(told[0].contains(QStringLiteral("writeback table"))) << told[0].toStdString();
+    typeWhileAway("B6", "330", QStringLiteral("The OLAP server '%1' cannot be reached").arg(net.server()));
     EXPECT_EQ(grid(wb, "B5"), 210);
-    EXPECT_EQ(grid(wb, "B6"), 330);
-    QStringList figures;
-    for (const QString& row : trackedRows()) figures << row.section(QLatin1Char('|'), -2, -2);
-    figures.sort();
-    EXPECT_EQ(figures, QStringList({"210", "330"})) << trackedRows().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(trackedFigures(), QStringList({"210", "330"})) << trackedRows().join(QLatin1Char(' ')).toStdString();
 
     net.start();
-    commit("Data Entry Commit Successful");
-    EXPECT_EQ(writebackRows(entry), 2) << "each figure written once";
-    EXPECT_EQ(committed({kNorth, kApples, kAmount}), 210);
-    EXPECT_EQ(committed({kNorth, kPears, kAmount}), 330);
-    EXPECT_EQ(grid(wb, "B5"), 210);
-    EXPECT_EQ(grid(wb, "B6"), 330);
-    EXPECT_EQ(grid(wb, "B4"), 540);
-    EXPECT_TRUE(trackedRows().isEmpty());
+    commitsBothOnce(entry, wb);
 }
 
 // A writer whose right is taken away while figures wait: the commit says what they lack and whom
