@@ -114,8 +114,9 @@ constexpr qsizetype kCopyBlock = 1 << 20;
 // facts each sums, and per measure its value (NULL when no fact had one) and count. Handed to
 // `put` a block of about kCopyBlock bytes at a time (the first with the header, the last with the
 // trailer), so that what they take while sent does not grow with the aggregation.
-void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells,
+void aggregationRows(const CubeData& cube, const AggregationBuilder& aggregations, size_t aggregation,
                      const std::function<void(const QByteArray&)>& put) {
+    const CellSums& cells = aggregations.cells(aggregation);
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
     std::vector<int> members(hierarchies);
@@ -123,9 +124,7 @@ void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vect
     out.reserve(kCopyBlock + 4096);
     auto copy = std::make_unique<BinaryRows>(out);
     for (uint32_t i : cells.sortedByKey()) {
-        key.decode(cells.key(i), members.data());
-        for (int h = 0; h < hierarchies; ++h)
-            if (levels[h] < 0) members[h] = -1;
+        aggregations.members(aggregation, cells.key(i), members.data());
         copy->row(hierarchies + 1 + 2 * measures);
         for (int h = 0; h < hierarchies; ++h) {
             if (narrowMembers(cube, h)) copy->int2(static_cast<qint16>(members[h]));
@@ -531,7 +530,7 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
 
 // Step 3: the aggregations, the smallest first, none kept that came out larger than half the facts;
 // each a megabyte of rows at a time on a connection of its own.
-std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube, const MemberKey& key,
+std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube,
                                           const std::vector<std::vector<int>>& chosen, const AggregationBuilder& aggregations, MadeTables& made,
                                           int64_t facts, const PublishProgress& report, const QString& context) {
     std::vector<size_t> kept;
@@ -546,7 +545,7 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
         objects.makeAggregation(c, i, context);
         made.add(objects.table(QStringLiteral("a%1").arg(i)));
         c.copyInStart(objects.copyAggregation(i), context);
-        aggregationRows(cube, key, chosen[kept[i]], cells, [&](const QByteArray& rows) { c.copyInPut(rows, context); });
+        aggregationRows(cube, aggregations, kept[i], [&](const QByteArray& rows) { c.copyInPut(rows, context); });
         c.copyInFinish(context);
         objects.indexAggregation(c, i, cells.cells() >= kIndexedAggregation, context);
         c.command("COMMIT", context);
@@ -577,7 +576,9 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
     const std::vector<int> order = factOrder(cube);
     const MemberKey key(cube, order);
     std::vector<std::vector<int>> chosen;
-    if (key.fits() && !cube.hierarchies.empty())
+    // An aggregation's cells are numbered by the members it keeps, whether or not the facts' own
+    // members number within 64 bits.
+    if (!cube.hierarchies.empty())
         chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
     AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
@@ -619,7 +620,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         summing.get();
         aggregations.finish();
         out.aggregationBytes = aggregations.bytes();
-        out.aggregations = sendAggregations(workers, objects, cube, key, chosen, aggregations, made, out.facts, report, context);
+        out.aggregations = sendAggregations(workers, objects, cube, chosen, aggregations, made, out.facts, report, context);
         if (plan.lead >= 0)
             for (size_t p = 1; p < plan.partitions(); ++p) out.partitionStarts.push_back(plan.partitionFrom(p));
         // In the publishing transaction: the facts over their partitions, and the hierarchies'
