@@ -561,41 +561,53 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
 }  // namespace
 
 CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
-                           const QString& context, const TableLayout& tableLayout) {
+                           const QString& context, const TableLayout& tableLayout, const BesideFacts& beside) {
     const PublishProgress report = [&](const QString& step, int64_t done, int64_t total) {
         if (progress) progress(step, done, total);
     };
     const CubeObjects objects(catalog, id, cube);
-    for (int h = 0; h < static_cast<int>(cube.hierarchies.size()); ++h) objects.makeHierarchy(pg, h, hierarchyRows(cube, h), context);
+    // The tables are made by connections of their own, side by side (the server takes rows on
+    // several connections at once much faster than on one), each in a transaction of its own so
+    // that its rows are written frozen, as the publishing transaction's role (the catalog's
+    // publishers own them); the publishing transaction then makes the partitions the facts'.
+    const QString role = pg.exec("SELECT current_user", context).text(0, 0);
+    MadeTables made;
+    // The hierarchies, and what the caller makes beside the facts, on one more connection while the
+    // facts are read and sent.
+    std::atomic<bool> stopping{false};
+    auto besides = std::async(std::launch::async, [&] {
+        auto own = PgConnection::open(pg.server());
+        own->command("SET ROLE " + PgConnection::identifier(role), context);
+        own->command("BEGIN", context);
+        for (int h = 0; h < static_cast<int>(cube.hierarchies.size()) && !stopping; ++h) {
+            objects.makeHierarchy(*own, h, hierarchyRows(cube, h), context);
+            made.add(objects.table(QStringLiteral("h%1").arg(h)));
+        }
+        own->command("COMMIT", context);
+        if (beside && !stopping) beside(*own, [&](const QByteArray& table) { made.add(table); });
+    });
 
     CubeTables out;
-    // The readers of the facts check them against the definition at hand rather than read it again
-    // (the cube outlives them).
-    const std::shared_ptr<const CubeData> definition(std::shared_ptr<const CubeData>(), &cube);
-    out.facts = FactChunks(cubeFile, definition).total();
-    const std::vector<int> order = factOrder(cube);
-    const MemberKey key(cube, order);
-    std::vector<std::vector<int>> chosen;
-    // An aggregation's cells are numbered by the members it keeps, whether or not the facts' own
-    // members number within 64 bits.
-    if (!cube.hierarchies.empty())
-        chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
-    AggregationBuilder aggregations(cube, order, chosen, out.facts);
-
-    FactPlan plan(cube, order);
-    const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
-    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
-    plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
-
-    // The partitions and the aggregations are made by connections of their own, side by side (the
-    // server takes rows on several connections at once much faster than on one), each in a
-    // transaction of its own so that its rows are written frozen, as the publishing transaction's
-    // role (the catalog's publishers own them); the publishing transaction then makes them the
-    // facts' partitions.
-    const QString role = pg.exec("SELECT current_user", context).text(0, 0);
-    TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
-    MadeTables made;
     try {
+        // The readers of the facts check them against the definition at hand rather than read it
+        // again (the cube outlives them).
+        const std::shared_ptr<const CubeData> definition(std::shared_ptr<const CubeData>(), &cube);
+        out.facts = FactChunks(cubeFile, definition).total();
+        const std::vector<int> order = factOrder(cube);
+        const MemberKey key(cube, order);
+        // An aggregation's cells are numbered by the members it keeps, whether or not the facts'
+        // own members number within 64 bits.
+        std::vector<std::vector<int>> chosen;
+        if (!cube.hierarchies.empty())
+            chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
+        AggregationBuilder aggregations(cube, order, chosen, out.facts);
+
+        FactPlan plan(cube, order);
+        const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
+        std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
+        plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
+
+        TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
         // While the server takes the facts, they are summed into the aggregations, a unit at a time
         // as it is sent (nearby facts fall into nearby cells).
         ChunkQueue queue;
@@ -618,15 +630,21 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         sendPartitions(workers, objects, cube, plan, key, layout, spills, queue, made, out.facts, report, context);
         queue.close();
         summing.get();
+        report(QStringLiteral("Summing the aggregations"), 0, 0);
         aggregations.finish();
         out.aggregationBytes = aggregations.bytes();
         out.aggregations = sendAggregations(workers, objects, cube, chosen, aggregations, made, out.facts, report, context);
         if (plan.lead >= 0)
             for (size_t p = 1; p < plan.partitions(); ++p) out.partitionStarts.push_back(plan.partitionFrom(p));
+        report(QStringLiteral("Finishing the definition"), 0, 0);
+        besides.get();
         // In the publishing transaction: the facts over their partitions, and the hierarchies'
         // statistics.
+        report(QStringLiteral("Joining the partitions"), 0, 0);
         objects.joinPartitions(pg, plan.partitions(), context);
     } catch (...) {
+        stopping = true;
+        if (besides.valid()) besides.wait();
         made.drop(pg.server(), context);
         throw;
     }
