@@ -79,6 +79,7 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
     const auto cube = loadCubeDefinition(cubeFile);
     refuseControlCharacters(QStringLiteral("cube"), cube->def.name);
     const bool writeEnabled = options.writeEnabled;
+    step(QStringLiteral("Taking the catalog's turn"));
     auto pg = PgConnection::open(server);
     const QString context = QStringLiteral("The cube %1 cannot be published to the OLAP server '%2'").arg(cube->def.name, pg->server());
     // Other publishers waiting for this one are told what it does.

@@ -572,19 +572,25 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
     // publishers own them); the publishing transaction then makes the partitions the facts'.
     const QString role = pg.exec("SELECT current_user", context).text(0, 0);
     MadeTables made;
-    // The hierarchies, and what the caller makes beside the facts, on one more connection while the
-    // facts are read and sent.
+    // The hierarchies, and what the caller makes beside the facts, each on one more connection
+    // while the facts are read and sent.
     std::atomic<bool> stopping{false};
-    auto besides = std::async(std::launch::async, [&] {
+    auto ownConnection = [&] {
         auto own = PgConnection::open(pg.server());
         own->command("SET ROLE " + PgConnection::identifier(role), context);
+        return own;
+    };
+    auto members = std::async(std::launch::async, [&] {
+        auto own = ownConnection();
         own->command("BEGIN", context);
         for (int h = 0; h < static_cast<int>(cube.hierarchies.size()) && !stopping; ++h) {
             objects.makeHierarchy(*own, h, hierarchyRows(cube, h), context);
             made.add(objects.table(QStringLiteral("h%1").arg(h)));
         }
         own->command("COMMIT", context);
-        if (beside && !stopping) beside(*own, [&](const QByteArray& table) { made.add(table); });
+    });
+    auto besides = std::async(std::launch::async, [&] {
+        if (beside) beside(*ownConnection(), [&](const QByteArray& table) { made.add(table); });
     });
 
     CubeTables out;
@@ -637,6 +643,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         if (plan.lead >= 0)
             for (size_t p = 1; p < plan.partitions(); ++p) out.partitionStarts.push_back(plan.partitionFrom(p));
         report(QStringLiteral("Finishing the definition"), 0, 0);
+        members.get();
         besides.get();
         // In the publishing transaction: the facts over their partitions, and the hierarchies'
         // statistics.
@@ -644,6 +651,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         objects.joinPartitions(pg, plan.partitions(), context);
     } catch (...) {
         stopping = true;
+        if (members.valid()) members.wait();
         if (besides.valid()) besides.wait();
         made.drop(pg.server(), context);
         throw;
