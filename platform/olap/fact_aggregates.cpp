@@ -8,6 +8,7 @@
 #include <thread>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace vt::olap {
 
@@ -134,112 +135,109 @@ size_t CellSums::bytes() const {
 
 // ----- AggregationBuilder -----
 
+namespace {
+
+double initialValue(AggregateFunction f) {
+    return f == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
+           : f == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
+                                         : 0.0;
+}
+
+}  // namespace
+
 AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts)
-    : cube_(cube), key_(cube, std::move(order)), levels_(std::move(levels)) {
-    std::vector<AggregateFunction>& functions = functions_;
-    for (const MeasureDef& m : cube.def.measures) functions.push_back(m.function);
+    : cube_(cube), levels_(std::move(levels)) {
+    for (const MeasureDef& m : cube.def.measures) functions_.push_back(m.function);
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
+    // Per hierarchy and depth, the members kept there: those of that depth and those above it.
     keptAt_.resize(hierarchies);
     for (int h = 0; h < hierarchies; ++h) {
         const auto& members = cube.hierarchies[h].members;
         int depths = 1;
         for (const MemberData& m : members) depths = std::max(depths, m.depth + 1);
-        keptAt_[h].assign(depths, std::vector<int>(members.size()));
-        for (int d = 0; d < depths; ++d)
+        keptAt_[h].resize(depths);
+        for (int d = 0; d < depths; ++d) {
+            Kept& k = keptAt_[h][d];
+            k.rank.assign(members.size(), 0);
+            for (size_t m = 0; m < members.size(); ++m)
+                if (members[m].depth <= d) {
+                    k.rank[m] = static_cast<uint32_t>(k.member.size());
+                    k.member.push_back(static_cast<int>(m));
+                }
             for (size_t m = 0; m < members.size(); ++m) {
                 int a = static_cast<int>(m);
                 while (members[a].depth > d) a = members[a].parent;
-                keptAt_[h][d][m] = a;
+                k.rank[m] = k.rank[a];
             }
+            if (k.member.empty()) k.member = {0};
+        }
+    }
+    for (const std::vector<int>& l : levels_) {
+        CellKey& key = keys_.emplace_back();
+        for (int h : order) {
+            if (l[h] < 0 || keptAt_[h].empty()) continue;
+            const Kept& k = keptAt_[h][std::min<size_t>(l[h], keptAt_[h].size() - 1)];
+            const uint64_t radix = k.member.size();
+            if (key.space > std::numeric_limits<uint64_t>::max() / radix)
+                throw std::invalid_argument("an aggregation's cells do not number within 64 bits");
+            key.space *= radix;
+            key.hierarchy.push_back(h);
+            key.kept.push_back(&k);
+            key.radix.push_back(radix);
+        }
     }
     // Each aggregation is summed from the smallest finer one of the set (fewest possible cells),
     // else from the facts.
-    // Per hierarchy and depth, the members a column kept at that depth can hold.
-    std::vector<std::vector<int64_t>> values(hierarchies);
-    for (int h = 0; h < hierarchies; ++h) {
-        values[h].assign(keptAt_[h].size(), 0);
-        for (size_t d = 0; d < values[h].size(); ++d)
-            for (const MemberData& m : cube.hierarchies[h].members)
-                values[h][d] += m.depth == static_cast<int>(d) || (m.depth < static_cast<int>(d) && m.children.empty());
-    }
-    auto cellSpace = [&](const std::vector<int>& l) {
-        double space = 1;
-        for (int h = 0; h < hierarchies; ++h)
-            if (l[h] >= 0) space *= static_cast<double>(std::max<int64_t>(1, values[h][l[h]]));
-        return space;
-    };
     source_.assign(levels_.size(), -1);
     for (size_t a = 0; a < levels_.size(); ++a) {
-        double best = std::numeric_limits<double>::infinity();
+        uint64_t best = std::numeric_limits<uint64_t>::max();
         for (size_t b = 0; b < levels_.size(); ++b) {
             if (a == b || levels_[a] == levels_[b]) continue;
             bool finer = true;
             for (int h = 0; h < hierarchies; ++h) finer = finer && levels_[b][h] >= levels_[a][h];
-            if (finer && cellSpace(levels_[b]) < best) {
-                best = cellSpace(levels_[b]);
+            if (finer && keys_[b].space < best) {
+                best = keys_[b].space;
                 source_[a] = static_cast<int>(b);
             }
         }
     }
-    for (size_t a = 0; a < levels_.size(); ++a) sums_.emplace_back(functions);
+    for (size_t a = 0; a < levels_.size(); ++a) sums_.emplace_back(functions_);
     // Those summed from the facts go into an array when it would hold no more than a few times the
     // cells the facts are expected to fill (C (1 - e^(-facts / C)) of C).
     dense_.resize(levels_.size());
     for (size_t a = 0; a < levels_.size(); ++a) {
         if (source_[a] >= 0) continue;
-        const double space = cellSpace(levels_[a]);
+        const double space = static_cast<double>(keys_[a].space);
         const double expected = space * -std::expm1(-static_cast<double>(std::max<int64_t>(facts, 1)) / space);
         if (space > (1 << 22) || space > std::max(65536.0, 4 * expected)) continue;
-        auto d = std::make_unique<Dense>();
-        uint64_t stride = 1;
-        d->index.resize(hierarchies);
-        d->member.resize(hierarchies);
-        d->stride.resize(hierarchies);
-        for (int h = hierarchies; h-- > 0;) {
-            const auto& members = cube.hierarchies[h].members;
-            d->index[h].assign(members.size(), 0);
-            const int level = levels_[a][h];
-            if (level < 0) {
-                d->member[h] = {0};
-            } else {
-                std::vector<int> at(members.size(), -1);
-                for (size_t m = 0; m < members.size(); ++m) {
-                    const int k = keptAt_[h][level][m];
-                    if (at[k] < 0) {
-                        at[k] = static_cast<int>(d->member[h].size());
-                        d->member[h].push_back(k);
-                    }
-                    d->index[h][m] = static_cast<uint32_t>(at[k]);
-                }
-                if (d->member[h].empty()) d->member[h] = {0};
-            }
-            d->stride[h] = stride;
-            stride *= d->member[h].size();
-        }
-        d->cells = stride;
-        denseBytes_ += d->cells * (8 + 16 * functions_.size());
-        dense_[a] = std::move(d);
+        dense_[a] = std::make_unique<Dense>();
+        denseBytes_ += keys_[a].space * (8 + 16 * functions_.size());
+    }
+}
+
+void AggregationBuilder::members(size_t a, uint64_t key, int* membersByHierarchy) const {
+    const CellKey& k = keys_[a];
+    for (size_t h = 0; h < cube_.hierarchies.size(); ++h) membersByHierarchy[h] = kSummedOver;
+    for (size_t p = k.hierarchy.size(); p-- > 0;) {
+        membersByHierarchy[k.hierarchy[p]] = k.kept[p]->member[key % k.radix[p]];
+        key /= k.radix[p];
     }
 }
 
 void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
-    const int hierarchies = static_cast<int>(cube_.hierarchies.size());
+    const CellKey& key = keys_[a];
     if (Dense* d = dense_[a].get()) {
         const size_t measures = functions_.size();
         if (d->facts.empty()) {
             // The array is made on the summing thread when the first facts come.
-            d->facts.assign(d->cells, 0);
-            d->counts.assign(d->cells * measures, 0);
-            d->values.resize(d->cells * measures);
-            for (uint64_t c = 0; c < d->cells; ++c)
-                for (size_t m = 0; m < measures; ++m)
-                    d->values[c * measures + m] = functions_[m] == AggregateFunction::Min   ? std::numeric_limits<double>::infinity()
-                                                  : functions_[m] == AggregateFunction::Max ? -std::numeric_limits<double>::infinity()
-                                                                                             : 0.0;
+            d->facts.assign(key.space, 0);
+            d->counts.assign(key.space * measures, 0);
+            d->values.resize(key.space * measures);
+            for (uint64_t c = 0; c < key.space; ++c)
+                for (size_t m = 0; m < measures; ++m) d->values[c * measures + m] = initialValue(functions_[m]);
         }
         for (int row = 0; row < chunk.rows; ++row) {
-            uint64_t cell = 0;
-            for (int h = 0; h < hierarchies; ++h) cell += d->index[h][chunk.members[h][row]] * d->stride[h];
+            const uint64_t cell = key.ofFact(chunk, row);
             ++d->facts[cell];
             for (size_t m = 0; m < measures; ++m)
                 if (chunk.present[m][row]) {
@@ -249,11 +247,7 @@ void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
         }
         return;
     }
-    std::vector<int> members(hierarchies);
-    for (int row = 0; row < chunk.rows; ++row) {
-        for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], chunk.members[h][row]);
-        sums_[a].addFact(key_.encode(members.data()), chunk, row);
-    }
+    for (int row = 0; row < chunk.rows; ++row) sums_[a].addFact(key.ofFact(chunk, row), chunk, row);
 }
 
 void AggregationBuilder::addFacts(const FactChunk& chunk) {
@@ -289,18 +283,14 @@ void AggregationBuilder::finish() {
         run();
         for (auto& r : running) r.get();
     };
-    // The arrays into cells.
+    // The arrays into cells: an array's place is the cell's key.
     std::vector<size_t> arrays;
     for (size_t a = 0; a < levels_.size(); ++a)
         if (dense_[a]) arrays.push_back(a);
     each(arrays, [&](size_t a) {
         std::unique_ptr<Dense> d = std::move(dense_[a]);
-        std::vector<int> members(hierarchies);
-        for (uint64_t cell = 0; cell < d->facts.size(); ++cell) {
-            if (d->facts[cell] == 0) continue;
-            for (int h = 0; h < hierarchies; ++h) members[h] = d->member[h][(cell / d->stride[h]) % d->member[h].size()];
-            sums_[a].addSums(key_.encode(members.data()), d->facts[cell], &d->values[cell * measures], &d->counts[cell * measures]);
-        }
+        for (uint64_t cell = 0; cell < d->facts.size(); ++cell)
+            if (d->facts[cell] != 0) sums_[a].addSums(cell, d->facts[cell], &d->values[cell * measures], &d->counts[cell * measures]);
     });
     // Then each from its source, a source before those it serves.
     std::vector<bool> done(levels_.size());
@@ -314,9 +304,8 @@ void AggregationBuilder::finish() {
             std::vector<int> members(hierarchies);
             const CellSums& from = sums_[source_[a]];
             for (size_t c = 0; c < from.cells(); ++c) {
-                key_.decode(from.key(c), members.data());
-                for (int h = 0; h < hierarchies; ++h) members[h] = levels_[a][h] < 0 ? 0 : kept(h, levels_[a][h], members[h]);
-                sums_[a].addCell(key_.encode(members.data()), from, c);
+                this->members(source_[a], from.key(c), members.data());
+                sums_[a].addCell(keys_[a].ofMembers(members.data()), from, c);
             }
         });
         for (size_t a : ready) done[a] = true;

@@ -8,7 +8,11 @@
 //   AggregationBuilder b(cube, order, {{1, 2, 0}, {2, 1, 1}});   // order: hierarchies, first = most significant
 //   for (FactChunk chunk; facts.next(chunk);) b.addFacts(chunk);
 //   b.finish();
-//   for (size_t i : b.cells(0).sortedByKey()) b.key().decode(b.cells(0).key(i), members);
+//   for (size_t i : b.cells(0).sortedByKey()) b.members(0, b.cells(0).key(i), members);
+//
+// A cell's key numbers only what its aggregation keeps: each hierarchy's members at the depth kept
+// (a summed-over hierarchy not at all), so the keys fit in 64 bits even where the leaves of all
+// hierarchies together would not.
 
 #include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
@@ -20,7 +24,7 @@
 
 namespace vt::olap {
 
-// A cell's members as one number: each hierarchy's member ordinal in mixed radix, the hierarchies
+// A fact's members as one number: each hierarchy's member ordinal in mixed radix, the hierarchies
 // in the given order (so that keys sort as the members do, the first hierarchy first).
 class MemberKey {
 public:
@@ -69,12 +73,15 @@ private:
 
 class AggregationBuilder {
 public:
-    // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none; its key
-    // part is 0).
-    // `facts`: about how many facts will pass (it sizes the arrays).
+    // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none).
+    // `facts`: about how many facts will pass (it sizes the arrays). Raises std::invalid_argument
+    // for an aggregation whose cells do not number within 64 bits (more than half as many cells as
+    // facts, which chooseAggregations never keeps).
     AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts = 0);
-    const MemberKey& key() const { return key_; }
     const std::vector<std::vector<int>>& levels() const { return levels_; }
+    // The members of a cell of aggregation a by hierarchy: each as the aggregation keeps it,
+    // kSummedOver for a hierarchy summed over.
+    void members(size_t aggregation, uint64_t key, int* membersByHierarchy) const;
     void addFacts(const FactChunk& chunk);
     // Sums the aggregations served by finer ones; call once, after the last chunk.
     void finish();
@@ -84,26 +91,44 @@ public:
     size_t bytes() const;
 
 private:
-    // An aggregation summed from the facts into an array of every possible cell.
+    // A hierarchy kept at a depth: for each member, the number of the member kept for it among
+    // those the depth keeps (in member order), and those members.
+    struct Kept {
+        std::vector<uint32_t> rank;  // [member]
+        std::vector<int> member;     // [rank]
+    };
+    // An aggregation's cell key: the kept members' numbers in mixed radix, the hierarchies it keeps
+    // in the fact order.
+    struct CellKey {
+        std::vector<int> hierarchy;      // by position
+        std::vector<const Kept*> kept;   // the same
+        std::vector<uint64_t> radix;     // the same
+        uint64_t space = 1;              // the keys there can be
+        uint64_t ofMembers(const int* membersByHierarchy) const {
+            uint64_t key = 0;
+            for (size_t p = 0; p < hierarchy.size(); ++p) key = key * radix[p] + kept[p]->rank[membersByHierarchy[hierarchy[p]]];
+            return key;
+        }
+        uint64_t ofFact(const FactChunk& chunk, int row) const {
+            uint64_t key = 0;
+            for (size_t p = 0; p < hierarchy.size(); ++p) key = key * radix[p] + kept[p]->rank[chunk.members[hierarchy[p]][row]];
+            return key;
+        }
+    };
+    // An aggregation summed from the facts into an array of every possible cell, by key.
     struct Dense {
-        std::vector<std::vector<uint32_t>> index;   // [hierarchy][member]: the index of the member kept for it among the level's
-        std::vector<std::vector<int>> member;       // [hierarchy][index]: that member
-        std::vector<uint64_t> stride;               // per hierarchy
-        uint64_t cells = 0;                         // the array's size (made when the first facts come)
         std::vector<int64_t> facts;
-        std::vector<double> values;                 // cell * measures + m
+        std::vector<double> values;  // cell * measures + m
         std::vector<int64_t> counts;
     };
     void sumFacts(size_t aggregation, const FactChunk& chunk);
-    // The member kept for `member` of hierarchy h at depth `level`.
-    int kept(int h, int level, int member) const { return keptAt_[h][level][member]; }
     const CubeData& cube_;
-    MemberKey key_;
     std::vector<std::vector<int>> levels_;
-    std::vector<int> source_;                           // per aggregation: the finer one it is summed from, -1 the facts
-    std::vector<std::vector<std::vector<int>>> keptAt_;  // [hierarchy][depth][member]
+    std::vector<int> source_;                // per aggregation: the finer one it is summed from, -1 the facts
+    std::vector<std::vector<Kept>> keptAt_;  // [hierarchy][depth]
+    std::vector<CellKey> keys_;              // per aggregation
     std::vector<CellSums> sums_;
-    std::vector<std::unique_ptr<Dense>> dense_;          // per aggregation summed from the facts into an array
+    std::vector<std::unique_ptr<Dense>> dense_;  // per aggregation summed from the facts into an array
     std::vector<AggregateFunction> functions_;
     size_t denseBytes_ = 0;  // the arrays', made before the facts come
     size_t peakBytes_ = 0;   // what bytes() answers once finished

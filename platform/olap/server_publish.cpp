@@ -1,6 +1,7 @@
 #include "olap/server_cube.h"
 
 #include "olap/cube_file.h"
+#include "olap/definition_image.h"
 #include "olap/k_cube_core.h"
 #include "olap/olap_error.h"
 #include "olap/server_catalog.h"
@@ -9,8 +10,7 @@
 #include "olap/server_turns.h"
 #include "olap/writeback_store.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <future>
 #include <map>
 
 namespace vt::olap {
@@ -67,10 +67,19 @@ void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, co
 PublishOutcome publishCube(const QString& cubeFile, const QString& server, const QString& catalog, const PublishOptions& options) {
     if (catalog.trimmed().isEmpty()) raiseOlap(QStringLiteral("No catalog was named"));
     refuseControlCharacters(QStringLiteral("catalog"), catalog);
-    // The facts stay in the file: they stream from it to the server.
+    auto step = [&](const QString& what) {
+        if (options.progress) options.progress(what, 0, 0);
+    };
+    // The definition, the cube file without its facts, is made from the file while the cube is
+    // read; the facts stay in the file: they stream from it to the server.
+    std::shared_future<QByteArray> definition =
+        std::async(std::launch::async, [cubeFile] { return definitionImage(cubeFile, QStringLiteral("The cube file %1 cannot be read").arg(cubeFile)); })
+            .share();
+    step(QStringLiteral("Reading the cube"));
     const auto cube = loadCubeDefinition(cubeFile);
     refuseControlCharacters(QStringLiteral("cube"), cube->def.name);
     const bool writeEnabled = options.writeEnabled;
+    step(QStringLiteral("Taking the catalog's turn"));
     auto pg = PgConnection::open(server);
     const QString context = QStringLiteral("The cube %1 cannot be published to the OLAP server '%2'").arg(cube->def.name, pg->server());
     // Other publishers waiting for this one are told what it does.
@@ -79,18 +88,6 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
     if (!hasCatalogRight(*pg, target, CatalogRight::Publish, context)) raiseNoRight(*pg, target.name, CatalogRight::Publish);
     const LockWait wait{options.waitSeconds, options.say};
     PublishOutcome outcome;
-
-    // The definition: the cube file without its facts.
-    QByteArray definition;
-    {
-        QTemporaryDir dir;
-        if (!dir.isValid()) raiseOlap(context);
-        const QString path = dir.filePath(QStringLiteral("definition.cub"));
-        writeCubeFile(path, *cube);
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) raiseOlap(context);
-        definition = f.readAll();
-    }
 
     int64_t id = 0;
     bool committing = false;
@@ -111,14 +108,27 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
         // holds the turn.
         id = pg->exec(kClaimCubeNumber, {QString::number(target.id)}, context).integer(0, 0);
         const CubeObjects objects(target.id, id, *cube);
-        // The definition holds every member and is compressed as the server stores it: lz4, where
-        // the server has it, takes a fraction of the time of its default.
-        if (pg->exec("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)", context).rows() == 1)
-            pg->command("SET LOCAL default_toast_compression = lz4", context);
-        objects.makeDefinition(*pg, definition, context);
-        // Members, facts and aggregations (server_tables.h).
-        outcome.tables = writeCubeTables(*pg, target.id, id, *cube, cubeFile, options.progress, context, options.layout);
-        if (writeEnabled) objects.makeWriteback(*pg, context);
+        // Members, facts and aggregations (server_tables.h); beside the facts, on a connection of
+        // its own, the definition and the write-back's objects.
+        const BesideFacts beside = [&](PgConnection& own, const std::function<void(const QByteArray&)>& made) {
+            // The definition holds every member and is compressed as the server stores it: lz4,
+            // where the server has it, takes a fraction of the time of its default.
+            own.command("BEGIN", context);
+            if (own.exec("SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)", context).rows() == 1)
+                own.command("SET LOCAL default_toast_compression = lz4", context);
+            objects.makeDefinition(own, definition.get(), context);
+            made(objects.table(QStringLiteral("definition")));
+            own.command("COMMIT", context);
+            if (writeEnabled) {
+                own.command("BEGIN", context);
+                objects.makeWriteback(own, context);
+                made(objects.table(QStringLiteral("writeback")));
+                made(objects.table(QStringLiteral("names")));
+                own.command("COMMIT", context);
+            }
+        };
+        outcome.tables = writeCubeTables(*pg, target.id, id, *cube, cubeFile, options.progress, context, options.layout, beside);
+        step(QStringLiteral("Publishing"));
         objects.grant(*pg, target, writeEnabled, context);
         // The team's committed entries move to the new cube; then the new cube takes the old one's
         // place under its name, all at the commit.

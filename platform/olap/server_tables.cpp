@@ -114,8 +114,9 @@ constexpr qsizetype kCopyBlock = 1 << 20;
 // facts each sums, and per measure its value (NULL when no fact had one) and count. Handed to
 // `put` a block of about kCopyBlock bytes at a time (the first with the header, the last with the
 // trailer), so that what they take while sent does not grow with the aggregation.
-void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vector<int>& levels, const CellSums& cells,
+void aggregationRows(const CubeData& cube, const AggregationBuilder& aggregations, size_t aggregation,
                      const std::function<void(const QByteArray&)>& put) {
+    const CellSums& cells = aggregations.cells(aggregation);
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
     std::vector<int> members(hierarchies);
@@ -123,9 +124,7 @@ void aggregationRows(const CubeData& cube, const MemberKey& key, const std::vect
     out.reserve(kCopyBlock + 4096);
     auto copy = std::make_unique<BinaryRows>(out);
     for (uint32_t i : cells.sortedByKey()) {
-        key.decode(cells.key(i), members.data());
-        for (int h = 0; h < hierarchies; ++h)
-            if (levels[h] < 0) members[h] = -1;
+        aggregations.members(aggregation, cells.key(i), members.data());
         copy->row(hierarchies + 1 + 2 * measures);
         for (int h = 0; h < hierarchies; ++h) {
             if (narrowMembers(cube, h)) copy->int2(static_cast<qint16>(members[h]));
@@ -531,7 +530,7 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
 
 // Step 3: the aggregations, the smallest first, none kept that came out larger than half the facts;
 // each a megabyte of rows at a time on a connection of its own.
-std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube, const MemberKey& key,
+std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube,
                                           const std::vector<std::vector<int>>& chosen, const AggregationBuilder& aggregations, MadeTables& made,
                                           int64_t facts, const PublishProgress& report, const QString& context) {
     std::vector<size_t> kept;
@@ -546,7 +545,7 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
         objects.makeAggregation(c, i, context);
         made.add(objects.table(QStringLiteral("a%1").arg(i)));
         c.copyInStart(objects.copyAggregation(i), context);
-        aggregationRows(cube, key, chosen[kept[i]], cells, [&](const QByteArray& rows) { c.copyInPut(rows, context); });
+        aggregationRows(cube, aggregations, kept[i], [&](const QByteArray& rows) { c.copyInPut(rows, context); });
         c.copyInFinish(context);
         objects.indexAggregation(c, i, cells.cells() >= kIndexedAggregation, context);
         c.command("COMMIT", context);
@@ -562,39 +561,59 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
 }  // namespace
 
 CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
-                           const QString& context, const TableLayout& tableLayout) {
+                           const QString& context, const TableLayout& tableLayout, const BesideFacts& beside) {
     const PublishProgress report = [&](const QString& step, int64_t done, int64_t total) {
         if (progress) progress(step, done, total);
     };
     const CubeObjects objects(catalog, id, cube);
-    for (int h = 0; h < static_cast<int>(cube.hierarchies.size()); ++h) objects.makeHierarchy(pg, h, hierarchyRows(cube, h), context);
+    // The tables are made by connections of their own, side by side (the server takes rows on
+    // several connections at once much faster than on one), each in a transaction of its own so
+    // that its rows are written frozen, as the publishing transaction's role (the catalog's
+    // publishers own them); the publishing transaction then makes the partitions the facts'.
+    const QString role = pg.exec("SELECT current_user", context).text(0, 0);
+    MadeTables made;
+    // The hierarchies, and what the caller makes beside the facts, each on one more connection
+    // while the facts are read and sent.
+    std::atomic<bool> stopping{false};
+    auto ownConnection = [&] {
+        auto own = PgConnection::open(pg.server());
+        own->command("SET ROLE " + PgConnection::identifier(role), context);
+        return own;
+    };
+    auto members = std::async(std::launch::async, [&] {
+        auto own = ownConnection();
+        own->command("BEGIN", context);
+        for (int h = 0; h < static_cast<int>(cube.hierarchies.size()) && !stopping; ++h) {
+            objects.makeHierarchy(*own, h, hierarchyRows(cube, h), context);
+            made.add(objects.table(QStringLiteral("h%1").arg(h)));
+        }
+        own->command("COMMIT", context);
+    });
+    auto besides = std::async(std::launch::async, [&] {
+        if (beside) beside(*ownConnection(), [&](const QByteArray& table) { made.add(table); });
+    });
 
     CubeTables out;
-    // The readers of the facts check them against the definition at hand rather than read it again
-    // (the cube outlives them).
-    const std::shared_ptr<const CubeData> definition(std::shared_ptr<const CubeData>(), &cube);
-    out.facts = FactChunks(cubeFile, definition).total();
-    const std::vector<int> order = factOrder(cube);
-    const MemberKey key(cube, order);
-    std::vector<std::vector<int>> chosen;
-    if (key.fits() && !cube.hierarchies.empty())
-        chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
-    AggregationBuilder aggregations(cube, order, chosen, out.facts);
-
-    FactPlan plan(cube, order);
-    const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
-    std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
-    plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
-
-    // The partitions and the aggregations are made by connections of their own, side by side (the
-    // server takes rows on several connections at once much faster than on one), each in a
-    // transaction of its own so that its rows are written frozen, as the publishing transaction's
-    // role (the catalog's publishers own them); the publishing transaction then makes them the
-    // facts' partitions.
-    const QString role = pg.exec("SELECT current_user", context).text(0, 0);
-    TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
-    MadeTables made;
     try {
+        // The readers of the facts check them against the definition at hand rather than read it
+        // again (the cube outlives them).
+        const std::shared_ptr<const CubeData> definition(std::shared_ptr<const CubeData>(), &cube);
+        out.facts = FactChunks(cubeFile, definition).total();
+        const std::vector<int> order = factOrder(cube);
+        const MemberKey key(cube, order);
+        // An aggregation's cells are numbered by the members it keeps, whether or not the facts'
+        // own members number within 64 bits.
+        std::vector<std::vector<int>> chosen;
+        if (!cube.hierarchies.empty())
+            chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
+        AggregationBuilder aggregations(cube, order, chosen, out.facts);
+
+        FactPlan plan(cube, order);
+        const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
+        std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
+        plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
+
+        TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
         // While the server takes the facts, they are summed into the aggregations, a unit at a time
         // as it is sent (nearby facts fall into nearby cells).
         ChunkQueue queue;
@@ -617,15 +636,23 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         sendPartitions(workers, objects, cube, plan, key, layout, spills, queue, made, out.facts, report, context);
         queue.close();
         summing.get();
+        report(QStringLiteral("Summing the aggregations"), 0, 0);
         aggregations.finish();
         out.aggregationBytes = aggregations.bytes();
-        out.aggregations = sendAggregations(workers, objects, cube, key, chosen, aggregations, made, out.facts, report, context);
+        out.aggregations = sendAggregations(workers, objects, cube, chosen, aggregations, made, out.facts, report, context);
         if (plan.lead >= 0)
             for (size_t p = 1; p < plan.partitions(); ++p) out.partitionStarts.push_back(plan.partitionFrom(p));
+        report(QStringLiteral("Finishing the definition"), 0, 0);
+        members.get();
+        besides.get();
         // In the publishing transaction: the facts over their partitions, and the hierarchies'
         // statistics.
+        report(QStringLiteral("Joining the partitions"), 0, 0);
         objects.joinPartitions(pg, plan.partitions(), context);
     } catch (...) {
+        stopping = true;
+        if (members.valid()) members.wait();
+        if (besides.valid()) besides.wait();
         made.drop(pg.server(), context);
         throw;
     }

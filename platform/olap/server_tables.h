@@ -40,11 +40,19 @@ struct CubeTables {
     size_t aggregationBytes = 0;            // the memory their cells took while publishing
 };
 
+// Work done beside the facts on a connection of its own, acting as the publishing transaction's
+// role, in transactions of its own: it tells `made` each table it makes, which is dropped should
+// publishing fail.
+using BesideFacts = std::function<void(PgConnection& own, const std::function<void(const QByteArray& table)>& made)>;
+
 // Writes the tables of cube `id` of the catalog (server_cube_objects.h makes them) from a cube file whose
-// definition is `definition`, in the connection's open transaction. Raises `context` with the
-// server's reason.
+// definition is `definition`, the connection's open transaction acting as the catalog's publishers:
+// the facts' partitions and the aggregations on connections of their own, the hierarchies and then
+// `beside` on one more beside them, and the facts' table over the partitions in the transaction.
+// Raises `context` with the server's reason.
 CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const CubeData& definition, const QString& cubeFile,
-                           const PublishProgress& progress, const QString& context, const TableLayout& layout = {});
+                           const PublishProgress& progress, const QString& context, const TableLayout& layout = {},
+                           const BesideFacts& beside = {});
 
 // The aggregations and partitions as the cube's row lists them ("1.2.0:300;2.2.1:4500|52,1210":
 // levels and rows, the smallest first, then the partitions' starts), and back; a text of any other

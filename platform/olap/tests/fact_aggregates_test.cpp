@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 using namespace vt::olap;
 
@@ -26,47 +27,28 @@ HierarchyData hierarchy(const std::vector<std::pair<int, int>>& members) {
     return h;
 }
 
-// The member an aggregation keeps for m (0 in its key when the hierarchy is summed over).
+// The member an aggregation keeps for m.
 int keptAt(const HierarchyData& h, int m, int level) {
-    if (level == kSummedOver) return 0;
+    if (level == kSummedOver) return kSummedOver;
     while (h.members[m].depth > level) m = h.members[m].parent;
     return m;
 }
 
-TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
-    CubeData cube;
-    // A: two tops with leaves under them; B: a top with two leaves, and a top that is a leaf.
-    cube.hierarchies = {hierarchy({{-1, 0}, {0, 1}, {0, 1}, {-1, 0}, {3, 1}}), hierarchy({{-1, 0}, {0, 1}, {0, 1}, {-1, 0}})};
-    for (AggregateFunction f : {AggregateFunction::Sum, AggregateFunction::Count, AggregateFunction::Max, AggregateFunction::Min})
-        cube.def.measures.push_back(MeasureDef{QString(), f, QString(), QString(), false});
-    const std::vector<std::pair<int, int>> rows = {{1, 1}, {1, 1}, {2, 2}, {4, 1}, {4, 3}, {2, 3}, {1, 2}};
+// Sums `cube`'s facts (a chunk of `chunkRows` at a time) into aggregations kept at `levels` and
+// checks every cell of each against the facts summed one by one.
+void expectEveryCellIsItsFactsFunction(const CubeData& cube, const std::vector<int>& order, const std::vector<std::vector<int>>& levels,
+                                       int chunkRows) {
+    const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
-    cube.factMembers.assign(2, {});
-    cube.factValues.assign(measures, {});
-    cube.factPresent.assign(measures, {});
-    for (size_t r = 0; r < rows.size(); ++r) {
-        cube.factMembers[0].push_back(rows[r].first);
-        cube.factMembers[1].push_back(rows[r].second);
-        for (int m = 0; m < measures; ++m) {
-            cube.factValues[m].push_back(double(r * 3 % 7) - 2.5 + m);
-            cube.factPresent[m].push_back((r + m) % 4 != 0);  // some values missing
-        }
-    }
-    cube.factCount = static_cast<int>(rows.size());
-    // Every combination of levels, and A summed over: the finest is summed from the facts, the
-    // others from it or from one another.
-    const std::vector<std::vector<int>> levels = {{1, 1}, {1, 0}, {0, 1}, {0, 0}, {kSummedOver, 1}};
-    AggregationBuilder b(cube, {1, 0}, levels);
-    ASSERT_TRUE(b.key().fits());
-    // Two chunks, as a cube file holds them.
-    for (int from : {0, 4}) {
+    AggregationBuilder b(cube, order, levels, cube.factCount);
+    for (int from = 0; from < cube.factCount; from += chunkRows) {
         FactChunk chunk;
-        chunk.rows = std::min(cube.factCount, from + 4) - from;
-        chunk.members.resize(2);
+        chunk.rows = std::min(cube.factCount, from + chunkRows) - from;
+        chunk.members.resize(hierarchies);
         chunk.values.resize(measures);
         chunk.present.resize(measures);
         for (int r = from; r < from + chunk.rows; ++r) {
-            for (int h = 0; h < 2; ++h) chunk.members[h].push_back(cube.factMembers[h][r]);
+            for (int h = 0; h < hierarchies; ++h) chunk.members[h].push_back(cube.factMembers[h][r]);
             for (int m = 0; m < measures; ++m) {
                 chunk.values[m].push_back(cube.factValues[m][r]);
                 chunk.present[m].push_back(cube.factPresent[m][r]);
@@ -75,7 +57,7 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
         b.addFacts(chunk);
     }
     b.finish();
-    std::vector<int> members(2);
+    std::vector<int> members(hierarchies);
     for (size_t a = 0; a < levels.size(); ++a) {
         SCOPED_TRACE(a);
         const CellSums& s = b.cells(a);
@@ -87,8 +69,8 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
         };
         std::map<std::vector<int>, Expected> expected;
         for (int r = 0; r < cube.factCount; ++r) {
-            const std::vector<int> key = {keptAt(cube.hierarchies[0], cube.factMembers[0][r], levels[a][0]),
-                                          keptAt(cube.hierarchies[1], cube.factMembers[1][r], levels[a][1])};
+            std::vector<int> key;
+            for (int h = 0; h < hierarchies; ++h) key.push_back(keptAt(cube.hierarchies[h], cube.factMembers[h][r], levels[a][h]));
             Expected& e = expected[key];
             e.values.resize(measures, std::numeric_limits<double>::quiet_NaN());
             e.counts.resize(measures, 0);
@@ -107,11 +89,14 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
             }
         }
         ASSERT_EQ(s.cells(), expected.size());
-        uint64_t previous = 0;
+        // In the order of their keys, the cells come in the fact order of their members.
+        std::vector<int> previous;
         for (uint32_t i : s.sortedByKey()) {
-            EXPECT_TRUE(i == s.sortedByKey().front() || s.key(i) > previous) << "cells in the order of their keys";
-            previous = s.key(i);
-            b.key().decode(s.key(i), members.data());
+            b.members(a, s.key(i), members.data());
+            std::vector<int> inOrder;
+            for (int h : order) inOrder.push_back(members[h]);
+            EXPECT_TRUE(previous.empty() || inOrder > previous) << "cells in the fact order";
+            previous = inOrder;
             const auto it = expected.find(members);
             ASSERT_NE(it, expected.end()) << members[0] << "," << members[1];
             EXPECT_EQ(s.facts(i), it->second.facts);
@@ -122,6 +107,73 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
             }
         }
     }
+}
+
+void addMeasures(CubeData& cube) {
+    for (AggregateFunction f : {AggregateFunction::Sum, AggregateFunction::Count, AggregateFunction::Max, AggregateFunction::Min})
+        cube.def.measures.push_back(MeasureDef{QString(), f, QString(), QString(), false});
+}
+
+// A fact of the given members with a value per measure, some missing.
+void addFact(CubeData& cube, const std::vector<int>& members) {
+    const size_t r = static_cast<size_t>(cube.factCount);
+    cube.factMembers.resize(members.size());
+    cube.factValues.resize(cube.def.measures.size());
+    cube.factPresent.resize(cube.def.measures.size());
+    for (size_t h = 0; h < members.size(); ++h) cube.factMembers[h].push_back(members[h]);
+    for (size_t m = 0; m < cube.def.measures.size(); ++m) {
+        cube.factValues[m].push_back(double(r * 3 % 7) - 2.5 + double(m));
+        cube.factPresent[m].push_back((r + m) % 4 != 0);
+    }
+    ++cube.factCount;
+}
+
+TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
+    CubeData cube;
+    // A: two tops with leaves under them; B: a top with two leaves, and a top that is a leaf.
+    cube.hierarchies = {hierarchy({{-1, 0}, {0, 1}, {0, 1}, {-1, 0}, {3, 1}}), hierarchy({{-1, 0}, {0, 1}, {0, 1}, {-1, 0}})};
+    addMeasures(cube);
+    for (const auto& [a, b] : std::vector<std::pair<int, int>>{{1, 1}, {1, 1}, {2, 2}, {4, 1}, {4, 3}, {2, 3}, {1, 2}}) addFact(cube, {a, b});
+    // Every combination of levels, and A summed over: the finest is summed from the facts, the
+    // others from it or from one another.
+    expectEveryCellIsItsFactsFunction(cube, {1, 0}, {{1, 1}, {1, 0}, {0, 1}, {0, 0}, {kSummedOver, 1}}, 4);
+}
+
+// Seven hierarchies of 600 leaves under 8 groups under a top: their members together do not
+// number within 64 bits, as the facts' key of a wide cube does not. The aggregations chosen for it
+// (with the facts' own few hundred rows as budget) are summed all the same, each cell its facts',
+// those summed from the facts and those summed from a finer one; one that could not be numbered
+// is refused rather than summed into the wrong cells.
+TEST(FactAggregates, ACubeWhoseMembersPassSixtyFourBitsIsAggregated) {
+    CubeData cube;
+    const int hierarchies = 7, groups = 8, perGroup = 75;
+    for (int h = 0; h < hierarchies; ++h) {
+        std::vector<std::pair<int, int>> members = {{-1, 0}};
+        for (int g = 0; g < groups; ++g) {
+            const int group = static_cast<int>(members.size());
+            members.push_back({0, 1});
+            for (int l = 0; l < perGroup; ++l) members.push_back({group, 2});
+        }
+        cube.hierarchies.push_back(hierarchy(members));
+    }
+    addMeasures(cube);
+    auto leaf = [&](int i) { return 1 + (i / perGroup) * (perGroup + 1) + 1 + i % perGroup; };
+    for (int f = 0; f < 900; ++f) {
+        std::vector<int> members;
+        for (int h = 0; h < hierarchies; ++h) members.push_back(leaf((f * (7 + 2 * h) + h * h * f / 11) % (f % 3 == 0 ? 40 : groups * perGroup)));
+        addFact(cube, members);
+    }
+    const MemberKey factKey(cube, {0, 1, 2, 3, 4, 5, 6});
+    ASSERT_FALSE(factKey.fits()) << "the cube's members must pass 64 bits";
+
+    std::vector<AggregationShape> shapes(hierarchies, AggregationShape{{1, groups, groups * perGroup}});
+    std::vector<std::vector<int>> chosen = chooseAggregations(shapes, cube.factCount, cube.factCount * 4);
+    ASSERT_GE(chosen.size(), 2u);
+    // One summed from the facts by leaves of two hierarchies, and one served by it.
+    chosen.push_back({2, 2, 0, 0, 0, 0, 0});
+    chosen.push_back({1, 2, 0, 0, 0, 0, 0});
+    expectEveryCellIsItsFactsFunction(cube, {3, 0, 1, 2, 4, 5, 6}, chosen, 128);
+    EXPECT_THROW(AggregationBuilder(cube, {0, 1, 2, 3, 4, 5, 6}, {{2, 2, 2, 2, 2, 2, 2}}), std::invalid_argument);
 }
 
 // The aggregations chosen for a cube of four hierarchies (time by year, quarter and month; products

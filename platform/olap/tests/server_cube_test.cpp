@@ -6,6 +6,7 @@
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
+#include "olap/fact_aggregates.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_catalog.h"
@@ -278,6 +279,75 @@ TEST_F(ServerCubeTest, FactsOfCrowdedMembersArePublishedWholeAndInOrder) {
     std::sort(stored.begin(), stored.end());
     std::sort(local.begin(), local.end());
     EXPECT_EQ(stored, local);
+}
+
+// Seven dimensions of 600 leaves: their members together do not number within 64 bits. The cube
+// is published with aggregations all the same, and every cell of every pair of dimensions by their
+// groups (the others whole), read ahead on a fresh open, shows the local cube's sums of its facts.
+TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregations) {
+    CubeSpec spec;
+    spec.name = QStringLiteral("Wide");
+    const int dimensions = 7, groups = 8, perGroup = 75;
+    for (int d = 0; d < dimensions; ++d) {
+        const QString name = QStringLiteral("D%1").arg(d);
+        SpecDimension dim{name, false, {{"All", "ALL"}, {"Group", ""}, {"Leaf", ""}}, {}};
+        for (int g = 0; g < groups; ++g)
+            for (int l = 0; l < perGroup; ++l)
+                dim.rows.push_back({{"All", ""}, {QStringLiteral("%1G%2").arg(name).arg(g), ""}, {QStringLiteral("%1L%2").arg(name).arg(g * perGroup + l), ""}});
+        spec.dimensions.push_back(dim);
+    }
+    spec.measures = {{"Amount", "SUM"}, {"Most", "MAX"}};
+    for (int f = 0; f < 600; ++f) {
+        SpecFact fact;
+        for (int d = 0; d < dimensions; ++d) fact.leaves << QStringLiteral("D%1L%2").arg(d).arg((f * (7 + 2 * d) + d * d * f / 11) % (f % 3 == 0 ? 40 : groups * perGroup));
+        fact.values = {f % 13 - 4.5, f % 5 == 0 ? std::nullopt : std::optional<double>(f % 17)};
+        spec.facts.push_back(fact);
+    }
+    const QTemporaryDir folder;
+    const QString cubeFile = spec.build(folder.path());
+    const KSessionRef localSession = openSession(cubeFile);
+    KCubeCore& local = *localSession->core();
+    const CubeData& data = local.data();
+    ASSERT_EQ(data.hierarchies.size(), size_t(dimensions));
+    ASSERT_FALSE(MemberKey(data, factOrder(data)).fits()) << "the members must pass 64 bits";
+
+    CubeTables made;
+    publishToServer(cubeFile, testServer(), catalog, false, {}, &made, TableLayout{4.0, 64});
+    EXPECT_GE(made.aggregations.size(), 2u);
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
+
+    auto membersAt = [&](int h, int depth) {
+        std::vector<int> out;
+        for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
+            if (data.hierarchies[h].members[m].depth == depth) out.push_back(int(m));
+        return out;
+    };
+    int withValue = 0;
+    for (int a = 0; a < dimensions; ++a)
+        for (int b = a + 1; b < dimensions; ++b) {
+            auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+            std::vector<std::vector<MemberId>> cells;
+            for (int x : membersAt(a, 1))
+                for (int y : membersAt(b, 1))
+                    for (size_t m = 0; m < data.def.measures.size(); ++m) {
+                        std::vector<MemberId> cell;
+                        for (int h = 0; h < dimensions; ++h) cell.push_back(MemberId{MemberId::Regular, h, h == a ? x : h == b ? y : 0});
+                        cell.push_back(MemberId{MemberId::Measure, -1, int(m)});
+                        cells.push_back(cell);
+                    }
+            prefetchCells(*remote, cells);
+            for (const auto& cell : cells) {
+                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+                withValue += expected.status == CellValue::Value;
+                ASSERT_EQ(expected.status, got.status) << a << "/" << b;
+                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b;
+            }
+        }
+    EXPECT_GT(withValue, 100);
 }
 
 // Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
