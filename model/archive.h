@@ -165,7 +165,7 @@ public:
 private:
     enum class State { Closed, Saving, Restoring };
     // The write buffer is written out once it holds this many bytes.
-    static constexpr qsizetype kFlushAt = 1 << 18;
+    static constexpr qsizetype kFlushAt = 1 << 17;
     struct Record {
         int16_t type = 0;
         int32_t number = 0;  // types 2, 3 and 11 (True is -1)
