@@ -49,9 +49,12 @@ bool isReplacingFileName(const QString& fileName) { return namePattern().match(f
 
 void removeLeftoverSaves(const QString& folder) {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // The names are sifted here rather than by a name filter, which would build a pattern at each
+    // save.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     const QString host = hostTag();
     for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String(".~"))) continue;
         const QRegularExpressionMatch m = namePattern().match(name);
         if (!m.hasMatch() || m.captured(2) != host) continue;
         bool ok = false;
