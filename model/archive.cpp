@@ -3,6 +3,7 @@
 #include "model/model_private.h"
 #include "runtime/binaryfile.h"
 #include "runtime/cp1252.h"
+#include "runtime/replacing_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,9 +21,7 @@ constexpr int16_t kInteger = 2;
 constexpr int16_t kLong = 3;
 constexpr int16_t kString = 8;
 constexpr int16_t kBoolean = 11;
-constexpr qsizetype kFlushAt = 1 << 16;
-// The write buffer: kFlushAt bytes, then room for the largest record, a text of 65,535 bytes.
-constexpr qsizetype kOutRoom = kFlushAt + 4 + 0xFFFF + 64;
+
 constexpr qsizetype kWindow = 1 << 18;  // the bytes read from the file at a time
 // Leads a text record written as UTF-8 (a text that code page 1252 cannot hold).
 constexpr char kUtf8Mark[3] = {'\xEF', '\xBB', '\xBF'};
@@ -121,15 +120,7 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
     if (bStore && versionID_ < 1) raiseError(ERROR_NO_VERSIONID, QStringLiteral("Current VersionID is invalid"), kSource);
     asArchive([&] {
         auto opened = std::make_unique<BinaryFile>(file, bStore ? BinaryFile::Write : BinaryFile::Read);
-        if (bStore) {
-            out_ = std::make_unique<char[]>(kOutRoom);
-            outSize_ = 0;
-            written_ = 0;
-            putLE(out_.get(), static_cast<uint32_t>(versionID_), 4);
-            outSize_ = 4;
-            file_ = std::move(opened);
-            return;
-        }
+        if (bStore) return startSaving(std::move(opened));
         fileSize_ = opened->size();
         if (fileSize_ < 4) raiseError(err::InputPastEndOfFile);
         file_ = std::move(opened);
@@ -146,6 +137,24 @@ void CArchive::OpenArchive(const QString& file, bool bStore) {
     fileName_ = file;
     state_ = bStore ? State::Saving : State::Restoring;
     storedAt_.clear();
+}
+
+void CArchive::OpenArchive(ReplacingFile& out) {
+    if (file_) raiseError(ERROR_ARCHIVE_OPEN, QStringLiteral("Archive already open"), kSource);
+    if (versionID_ < 1) raiseError(ERROR_NO_VERSIONID, QStringLiteral("Current VersionID is invalid"), kSource);
+    asArchive([&] { startSaving(std::make_unique<BinaryFile>(out.handle(), out.tempPath())); });
+    fileName_ = out.tempPath();
+    state_ = State::Saving;
+    storedAt_.clear();
+}
+
+void CArchive::startSaving(std::unique_ptr<BinaryFile> opened) {
+    // kFlushAt bytes, then room for the largest record, a text of 65,535 bytes.
+    out_ = std::make_unique_for_overwrite<char[]>(kFlushAt + 4 + 0xFFFF + 64);
+    written_ = 0;
+    putLE(out_.get(), static_cast<uint32_t>(versionID_), 4);
+    outSize_ = 4;
+    file_ = std::move(opened);
 }
 
 qint64 CArchive::position() const {
@@ -178,10 +187,6 @@ void CArchive::put(const char* bytes, qsizetype n) {
     flushWhenFull();
 }
 
-void CArchive::flushWhenFull() {
-    if (outSize_ >= kFlushAt) flush();
-}
-
 void CArchive::flush() {
     asArchive([&] { file_->write(out_.get(), outSize_); });
     written_ += outSize_;
@@ -195,19 +200,6 @@ void CArchive::writeInt16(int16_t v) {
     put(b, 4);
 }
 
-void CArchive::writeInt32(int32_t v) {
-    char b[6];
-    putLE(b, kLong, 2);
-    putLE(b + 2, static_cast<uint32_t>(v), 4);
-    put(b, 6);
-}
-
-void CArchive::writeBool(bool v) {
-    char b[4];
-    putLE(b, kBoolean, 2);
-    putLE(b + 2, v ? 0xFFFF : 0, 2);
-    put(b, 4);
-}
 
 namespace {
 
@@ -216,30 +208,43 @@ namespace {
 bool encodeCp1252(const QChar* text, qsizetype n, char* out) {
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Sixteen ASCII characters at a time, packed to their bytes.
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
-        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
-    }
-    if (i + 8 <= n) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128())) == 0xFFFF) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
-            i += 8;
+    if (n >= 8) {
+        const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        // Sixteen ASCII characters at a time, packed to their bytes.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+            const __m128i high = _mm_and_si128(_mm_or_si128(a, b), notAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+        }
+        // Then eight at a time, the last eight ending at the text's end, over some already done.
+        while (i < n) {
+            const qsizetype at = std::min(i, n - 8);
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, notAscii), _mm_setzero_si128())) != 0xFFFF) {
+                i = at;
+                break;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(a, a));
+            i = at + 8;
         }
     }
 #endif
-    for (; i + 4 <= n; i += 4) {
+    // Four at a time the same way (a text of four to seven characters: twice).
+    while (i + 4 <= n || (i > 0 && i < n && n >= 4)) {
+        const qsizetype at = std::min(i, n - 4);
         uint64_t w;
-        std::memcpy(&w, text + i, 8);
-        if (w & 0xFF80FF80FF80FF80ULL) break;
-        out[i] = static_cast<char>(w);
-        out[i + 1] = static_cast<char>(w >> 16);
-        out[i + 2] = static_cast<char>(w >> 32);
-        out[i + 3] = static_cast<char>(w >> 48);
+        std::memcpy(&w, text + at, 8);
+        if (w & 0xFF80FF80FF80FF80ULL) {
+            i = at;
+            break;
+        }
+        out[at] = static_cast<char>(w);
+        out[at + 1] = static_cast<char>(w >> 16);
+        out[at + 2] = static_cast<char>(w >> 32);
+        out[at + 3] = static_cast<char>(w >> 48);
+        i = at + 4;
     }
     for (; i < n; ++i) {
         const int code = cp1252Byte(text[i]);
@@ -251,19 +256,13 @@ bool encodeCp1252(const QChar* text, qsizetype n, char* out) {
 
 }  // namespace
 
-void CArchive::writeText(const QString& v) {
+void CArchive::writeTextOf(const QString& v) {
     // Code page 1252 where every character has a code there, encoded straight into the buffer;
     // otherwise UTF-8 behind a byte order mark, which the reader recognises. A text in code page
     // 1252 that itself begins with the mark's three characters is written as UTF-8 too, so that it
     // cannot be mistaken for one.
     char* head = out_.get() + outSize_;
     qsizetype n = v.size();
-    if (n == 0) {
-        static constexpr char empty[4] = {kString, 0, 0, 0};
-        std::memcpy(head, empty, 4);
-        outSize_ += 4;
-        return flushWhenFull();
-    }
     bool fits = n <= 0xFFFF && encodeCp1252(v.constData(), n, head + 4);
     if (fits && n >= 3 && std::memcmp(head + 4, kUtf8Mark, 3) == 0) fits = false;
     if (!fits) {
@@ -297,7 +296,7 @@ void CArchive::addText(const QChar* part, qsizetype n) {
     outSize_ += n;
 }
 
-bool CArchive::endText(QByteArray* record) {
+bool CArchive::endText(std::vector<char>* record) {
     const qsizetype head = textStart_;
     textStart_ = -1;
     const qsizetype n = outSize_ - head - 4;
@@ -308,10 +307,7 @@ bool CArchive::endText(QByteArray* record) {
     }
     putLE(at, kString, 2);
     putLE(at + 2, static_cast<uint32_t>(n), 2);
-    if (record) {
-        record->resize(4 + n);
-        std::memcpy(record->data(), at, static_cast<size_t>(4 + n));
-    }
+    if (record) record->insert(record->end(), at, at + 4 + n);
     flushWhenFull();
     return true;
 }

@@ -49,6 +49,7 @@
 namespace vt {
 
 class BinaryFile;
+class ReplacingFile;
 
 enum ARCHIVE_ERRORS : int32_t {
     ERROR_NO_VERSIONID = 21701,
@@ -77,6 +78,9 @@ public:
     // Opens `file` for writing (bStore true: created when missing, written from its first byte
     // and not truncated) or for reading (bStore false: VersionID is read from its first bytes).
     void OpenArchive(const QString& file, bool bStore);
+    // Opens for writing into the temporary file of a save that replaces its target, through the
+    // handle the save holds; the save commits once the archive is closed.
+    void OpenArchive(ReplacingFile& out);
 
     // Writes the slot while saving, fills it while restoring. A record of another kind than the
     // slot is converted by the old runtime's rules (a 32-bit record into a 16-bit slot, ...).
@@ -106,19 +110,44 @@ public:
     // A text record as characters in the archive's own buffer, without a string made for it;
     // valid until the next read.
     QStringView readTextView();
-    void writeBool(bool v);
-    void writeInt32(int32_t v);
-    void writeText(const QString& v);
+    void writeBool(bool v) {
+        char* at = out_.get() + outSize_;
+        at[0] = 11;
+        at[1] = 0;
+        at[2] = at[3] = v ? '\xFF' : '\0';
+        outSize_ += 4;
+        flushWhenFull();
+    }
+    void writeInt32(int32_t v) {
+        char* at = out_.get() + outSize_;
+        const auto u = static_cast<uint32_t>(v);
+        at[0] = 3;
+        at[1] = 0;
+        at[2] = static_cast<char>(u);
+        at[3] = static_cast<char>(u >> 8);
+        at[4] = static_cast<char>(u >> 16);
+        at[5] = static_cast<char>(u >> 24);
+        outSize_ += 6;
+        flushWhenFull();
+    }
+    void writeText(const QString& v) {
+        if (!v.isEmpty()) return writeTextOf(v);
+        char* at = out_.get() + outSize_;
+        at[0] = 8;
+        at[1] = at[2] = at[3] = 0;
+        outSize_ += 4;
+        flushWhenFull();
+    }
     // A text made of parts, written straight into the archive's buffer as one text record: begin,
     // add the parts, end. endText answers false and leaves nothing written when the text is not
     // plain code page 1252 text; the caller then writes it whole with writeText.
     void beginText();
     void addText(const QChar* part, qsizetype n);
     void addText(const QString& part) { addText(part.constData(), part.size()); }
-    // With `record`, the bytes of the text record written are copied there too.
-    bool endText(QByteArray* record = nullptr);
+    // With `record`, the bytes of the text record written are appended there too.
+    bool endText(std::vector<char>* record = nullptr);
     // A record as bytes endText copied, written again.
-    void writeRecord(const QByteArray& record) { put(record.constData(), record.size()); }
+    void writeRecord(const char* record, qsizetype n) { put(record, n); }
 
     // Object records. Reading: the value of the record (0, the position of a first storing, or a
     // back reference), and whether it is a first storing; the caller then registers the object and
@@ -135,12 +164,15 @@ public:
 
 private:
     enum class State { Closed, Saving, Restoring };
+    // The write buffer is written out once it holds this many bytes.
+    static constexpr qsizetype kFlushAt = 1 << 17;
     struct Record {
         int16_t type = 0;
         int32_t number = 0;  // types 2, 3 and 11 (True is -1)
         QString text;        // type 8
         Variant asVariant() const;
     };
+    void startSaving(std::unique_ptr<BinaryFile> opened);
     // Reports 21703 through the trap and answers false when the archive is closed.
     bool checkOpen();
     // `record` is the slot's object seen as ISerialize (null when the slot is empty).
@@ -151,9 +183,12 @@ private:
     template <class T, class Fast>
     T readValue(Fast&& fast, T (*convert)(const Record&));
     void writeInt16(int16_t v);
+    void writeTextOf(const QString& v);  // a text that is not empty
     void put(const char* bytes, qsizetype n);
     // Writes the buffer out when it holds kFlushAt bytes or more.
-    void flushWhenFull();
+    void flushWhenFull() {
+        if (outSize_ >= kFlushAt) flush();
+    }
     void flush();
     Record readRecord();
     const char* take(qsizetype n);

@@ -195,7 +195,7 @@ void Cube::Save(const QString& FileName, bool showProgress) {
     CArchive ar;
     ar.setVersionID(1);
     const std::unique_ptr<ReplacingFile> out = replacing(FileName);
-    ar.OpenArchive(out->tempPath(), true);
+    ar.OpenArchive(*out);
     try {
         model::setProgressShown(showProgress);
         memberTotal_ = memberCount();
@@ -219,7 +219,7 @@ void Dimension::Save(const QString& FileName, bool showProgress) {
     CArchive ar;
     ar.setVersionID(1);
     const std::unique_ptr<ReplacingFile> out = replacing(FileName);
-    ar.OpenArchive(out->tempPath(), true);
+    ar.OpenArchive(*out);
     try {
         const int total = memberCount();
         int16_t stored = storedTotal(total);

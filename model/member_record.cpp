@@ -23,9 +23,58 @@ const QString& noText() {
 
 }  // namespace
 
+namespace {
+
+inline size_t pointerSlot(const void* p) {
+    uint64_t h = reinterpret_cast<uintptr_t>(p);
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
+}
+
+}  // namespace
+
+const ParentPaths::Kept* ParentPaths::find(const Member* parent) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = pointerSlot(parent) & mask;; i = (i + 1) & mask) {
+        const Kept& k = slots_[i];
+        if (k.parent == parent) return &k;
+        if (!k.parent) return nullptr;
+    }
+}
+
+void ParentPaths::keep(const Member* parent, size_t at, size_t length) {
+    if (records_.size() > UINT32_MAX) return;  // not kept: written anew each time
+    if ((keptCount_ + 1) * 2 > slots_.size()) {
+        std::vector<Kept> bigger(std::max<size_t>(64, slots_.size() * 2));
+        const size_t mask = bigger.size() - 1;
+        for (const Kept& k : slots_) {
+            if (!k.parent) continue;
+            size_t i = pointerSlot(k.parent) & mask;
+            while (bigger[i].parent) i = (i + 1) & mask;
+            bigger[i] = k;
+        }
+        slots_ = std::move(bigger);
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = pointerSlot(parent) & mask;
+    while (slots_[i].parent) i = (i + 1) & mask;
+    slots_[i] = Kept{parent, static_cast<uint32_t>(at), static_cast<uint32_t>(length)};
+    ++keptCount_;
+    lastParent_ = parent;
+    last_ = &slots_[i];
+}
+
 void ParentPaths::write(CArchive& ar, const Member* parent) {
     if (!parent) return ar.writeText(noText());
-    if (parent == lastParent_) return ar.writeRecord(lastRecord_);
+    const Kept* kept = parent == lastParent_ ? last_ : find(parent);
+    if (kept) {
+        lastParent_ = parent;
+        last_ = kept;
+        return ar.writeRecord(records_.data() + kept->at, kept->length);
+    }
     // The parent's full path, "[hierarchy]." and the names from the top down, written as it is
     // walked; a path that is no plain code page 1252 text is written the usual way.
     const vt::level* l = parent->levelIfHome();
@@ -48,11 +97,9 @@ void ParentPaths::write(CArchive& ar, const Member* parent) {
         ar.addText(close, 1);
         if (i > 0) ar.addText(dot, 1);
     }
-    if (!ar.endText(&lastRecord_)) {
-        lastParent_ = nullptr;
-        return ar.writeText(parent->fullPathI());
-    }
-    lastParent_ = parent;
+    const size_t at = records_.size();
+    if (!ar.endText(&records_)) return ar.writeText(parent->fullPathI());
+    keep(parent, at, records_.size() - at);
 }
 
 void MemberRecord::write(CArchive& ar, const Member& m, ParentPaths& parents) {

@@ -9,7 +9,10 @@
 
 #include <QVarLengthArray>
 
-#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
 
 namespace vt {
 
@@ -29,16 +32,28 @@ struct MemberPlace {
 };
 
 // Writes the full paths of members' parents, remembering the hierarchy name of the last level met
-// and the record written for the last parent, which the siblings that follow write again as it is.
+// and the record written for each parent, which its other children write again as it is (children
+// of one parent need not follow each other on their level).
 class ParentPaths {
 public:
     void write(CArchive& ar, const Member* parent);
 
 private:
+    // Where a parent's record lies in records_.
+    struct Kept {
+        const Member* parent = nullptr;  // null: a free slot
+        uint32_t at = 0, length = 0;
+    };
+    const Kept* find(const Member* parent) const;
+    void keep(const Member* parent, size_t at, size_t length);
+
     const vt::level* level_ = nullptr;
     QString prefix_;  // "[hierarchy]." of that level, or nothing
     const Member* lastParent_ = nullptr;
-    QByteArray lastRecord_;
+    const Kept* last_ = nullptr;
+    std::vector<Kept> slots_;  // open addressing by the parent; a power of two of them, or none
+    size_t keptCount_ = 0;
+    std::vector<char> records_;
 };
 
 class MemberRecord {

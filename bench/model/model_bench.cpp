@@ -10,8 +10,11 @@
 //   case-folded) is measured too, and the goal is taken against the faster of the two tables; a
 //   QHash of the paths as they are (which finds them only in the case they were written in) is
 //   shown beside them;
-// - growth of both from 10,000 to 200,000 members (goal: at most 1.1 times linear), and to
-//   1,000,000.
+// - growth of both from 10,000 to 200,000 members, and to 1,000,000. Adding grows with the members
+//   (goal: at most 1.1 times linear). A look-up's own time grows with the table, in any hash table,
+//   as less of it stays in the processor's caches: the look-ups' growth is judged against the
+//   growth of the reference's (the faster hash table at each size) in the same run (goal: at most
+//   1.1 times that).
 // Look-ups through the cube and through the member's level are shown beside them, and look-ups of
 // paths no member has (their last name changed), which hash the path and walk the index's slots
 // but compare no member's path: the part of a look-up that finds where to look.
@@ -198,15 +201,19 @@ int main(int argc, char** argv) {
                     "member has %5.0f ns; a QHash of the paths as written, not folded %4.0f ns\n",
                     ns(f.lookupCube, f.members), ns(f.lookupLevel, f.members), ns(f.lookupAbsent, f.members), ns(f.lookupQHash, f.members));
     }
-    const double linear = double(large.members) / small.members;
-    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear %.2f, goal at most %.2f); "
-                "hash table: adds %.2f, look-ups %.2f\n",
-                small.members, large.members, large.add / small.add, large.lookup / small.lookup, linear, 1.1 * linear,
-                large.addTable / small.addTable, large.lookupTable / small.lookupTable);
-    std::printf("growth from %d to %d members: adds %.2f times, look-ups %.2f times (linear %.2f); "
-                "hash table: adds %.2f, look-ups %.2f\n",
-                large.members, huge.members, double(huge.members) / large.members, huge.add / large.add, huge.lookup / large.lookup,
-                huge.addTable / large.addTable, huge.lookupTable / large.lookupTable);
+    // The reference at each size is the faster of the two case-folded tables, as for the goal.
+    auto reference = [](const Figures& f) { return std::min(f.lookupTable, f.lookupFolded); };
+    auto growth = [&](const Figures& from, const Figures& to) {
+        const double linear = double(to.members) / from.members;
+        const double lookups = to.lookup / from.lookup, tableLookups = reference(to) / reference(from);
+        std::printf("growth from %d to %d members: adds %.2f times (linear %.2f, goal at most %.2f); hash table: adds %.2f\n",
+                    from.members, to.members, to.add / from.add, linear, 1.1 * linear, to.addTable / from.addTable);
+        std::printf("                 look-ups %.2f times, the faster hash table's %.2f times: %.2f times its growth "
+                    "(goal at most 1.10)\n",
+                    lookups, tableLookups, lookups / tableLookups);
+    };
+    growth(small, large);
+    growth(large, huge);
     bench::Check check;
     for (const Figures& f : {small, large, huge})
         for (double figure : {f.add, f.addTable, f.lookup, f.lookupTable, f.lookupFolded, f.lookupQHash, f.lookupCube, f.lookupLevel, f.lookupAbsent})

@@ -140,6 +140,64 @@ TEST_F(ArchiveEngineTest, EveryTextReadsBackEqual) {
     EXPECT_EQ(readBinaryFile(overPath).size(), 4);
 }
 
+// Texts of every length up to a few blocks of the encoder, plain or with one character above ASCII
+// at the start, the middle or the end: in the code page (é, €) byte for byte, outside it (ł) as
+// UTF-8; each reads back equal.
+TEST_F(ArchiveEngineTest, TextsOfAnyLengthKeepEveryCharacterInItsPlace) {
+    struct Case {
+        QString text;
+        QByteArray stored;
+    };
+    std::vector<Case> cases;
+    const struct {
+        QChar c;
+        char byte;  // its code page byte; 0 when the code page has none
+    } specials[] = {{QChar(0xE9), '\xE9'}, {QChar(0x20AC), '\x80'}, {QChar(0x142), 0}};
+    for (int n = 1; n <= 40; ++n) {
+        QString plain;
+        QByteArray bytes;
+        for (int i = 0; i < n; ++i) {
+            const char c = static_cast<char>((i % 3 == 0 ? 'A' : 'a') + i % 26);
+            plain += QLatin1Char(c);
+            bytes += c;
+        }
+        cases.push_back({plain, bytes});
+        for (const auto& special : specials)
+            for (int at : {0, n / 2, n - 1}) {
+                QString text = plain;
+                text[at] = special.c;
+                QByteArray stored = bytes;
+                if (special.byte)
+                    stored[at] = special.byte;
+                else
+                    stored = "\xEF\xBB\xBF" + text.toUtf8();
+                cases.push_back({text, stored});
+            }
+    }
+    {
+        CArchive ar;
+        ar.setVersionID(1);
+        ar.OpenArchive(path, true);
+        for (Case c : cases) ar.Serialize(c.text);
+        ar.CloseArchive();
+    }
+    QByteArray expected;
+    for (const Case& c : cases) {
+        const auto n = static_cast<uint16_t>(c.stored.size());
+        expected += QByteArray::fromHex("0800") + char(n & 0xFF) + char(n >> 8) + c.stored;
+    }
+    EXPECT_EQ(hex(records()), hex(expected));
+
+    CArchive ar;
+    ar.OpenArchive(path, false);
+    for (const Case& c : cases) {
+        QString read;
+        ar.Serialize(read);
+        EXPECT_EQ(read, c.text);
+    }
+    ar.CloseArchive();
+}
+
 // Member and level names that code page 1252 cannot hold stay apart after a round trip.
 TEST_F(ArchiveEngineTest, NamesOutsideTheCodePageStayApartInACube) {
     auto d = std::make_shared<Dimension>();

@@ -61,6 +61,35 @@ TEST_F(ArchiveMembersTest, AnArchiveLargerThanTheReadersWindowReadsBackWhole) {
     EXPECT_EQ(traps(), 0);
 }
 
+// Children of several parents taking turns on their level, two levels deep, parents with names
+// in and outside the code page: each member is read back under its own parent.
+TEST_F(ArchiveMembersTest, ChildrenOfParentsThatTakeTurnsAreReadUnderTheirOwnParents) {
+    auto d = addDimension(QStringLiteral("Products"));
+    HierarchyRef h = addHierarchy(d, QStringLiteral("Products"));
+    LevelRef groups = addLevel(h, QStringLiteral("Group"));
+    addLevel(h, QStringLiteral("Family"));
+    addLevel(h, QStringLiteral("Item"));
+    const QStringList groupNames = {QStringLiteral("A"), QString::fromUtf8("\u00c9t\u00e9"), QString::fromUtf8("\u03a9mega"),
+                                    QStringLiteral("A long group name that fills more than one block")};
+    std::vector<MemberRef> tops, families;
+    for (const QString& name : groupNames) tops.push_back(addTop(groups, name));
+    for (int i = 0; i < 12; ++i) families.push_back(addChild(tops[i % tops.size()], QStringLiteral("F%1").arg(i)));
+    for (int i = 0; i < 60; ++i) addChild(families[i % families.size()], QStringLiteral("I%1").arg(i));
+
+    auto read = std::make_shared<Cube>();
+    read->load(writeFile(QStringLiteral("turns.vtc"), saved(cube)), false);
+    EXPECT_EQ(traps(), 0);
+    EXPECT_EQ(read->memberCount(), 76);
+    for (int i = 0; i < 60; ++i) {
+        const int f = i % 12;
+        const QString path = QStringLiteral("[Products].[%1].[F%2].[I%3]").arg(groupNames[f % 4]).arg(f).arg(i);
+        const MemberRef item = read->memberByName(path);
+        ASSERT_NE(item, nullptr) << path.toStdString();
+        EXPECT_EQ(item->fullPathI(), path);
+        EXPECT_EQ(item->level()->name(), "Item");
+    }
+}
+
 // A member read under its parent gets the tag the parent setter gives a member on a level: the path
 // it had before it had a parent. The text stays as read when names change later.
 TEST_F(ArchiveMembersTest, AMemberReadUnderItsParentBearsTheTagTheParentSetterGives) {

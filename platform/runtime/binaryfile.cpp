@@ -11,6 +11,12 @@ BinaryFile::BinaryFile(const QString& path, Mode mode) {
     openFileForStatement(file_, path, mode == Write ? FileOpenMode::WriteInPlace : FileOpenMode::Read);
 }
 
+BinaryFile::BinaryFile(int handle, const QString& path) {
+    file_.setFileName(path);
+    errno = 0;
+    if (!file_.open(handle, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) raiseFileIoError(file_);
+}
+
 qint64 BinaryFile::position() const { return file_.pos(); }
 qint64 BinaryFile::size() const { return file_.size(); }
 bool BinaryFile::atEnd() const { return !file_.isOpen() || file_.pos() >= file_.size(); }

@@ -16,6 +16,9 @@ class BinaryFile {
 public:
     enum Mode { Read, Write };
     BinaryFile(const QString& path, Mode mode);
+    // Writing through a handle already open on `path` (a ReplacingFile's, say), from where the
+    // handle stands; closing leaves the handle open to its owner.
+    BinaryFile(int handle, const QString& path);
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 

@@ -49,9 +49,12 @@ bool isReplacingFileName(const QString& fileName) { return namePattern().match(f
 
 void removeLeftoverSaves(const QString& folder) {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // The names are sifted here rather than by a name filter, which would build a pattern at each
+    // save.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     const QString host = hostTag();
     for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String(".~"))) continue;
         const QRegularExpressionMatch m = namePattern().match(name);
         if (!m.hasMatch() || m.captured(2) != host) continue;
         bool ok = false;
@@ -76,15 +79,27 @@ ReplacingFile::ReplacingFile(const QString& target) : target_(fileForWriting(tar
 }
 
 ReplacingFile::~ReplacingFile() {
+    if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temp_.isEmpty()) QFile::remove(temp_);
+}
+
+int ReplacingFile::handle() {
+    if (fd_ < 0) {
+        fd_ = ::open(QFile::encodeName(temp_).constData(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) fail(err::PermissionDenied, errno);
+    }
+    return fd_;
 }
 
 void ReplacingFile::commit() {
     const QByteArray tempName = QFile::encodeName(temp_);
     const QByteArray targetName = QFile::encodeName(target_);
-    const int fd = ::open(tempName.constData(), O_RDWR);
+    const int fd = fd_ >= 0 ? fd_ : ::open(tempName.constData(), O_RDWR | O_CLOEXEC);
+    fd_ = -1;
     if (fd < 0) fail(err::PathFileAccessError, errno);
-    const bool synced = ::fsync(fd) == 0;
+    // The data, and what the file system needs to find it again (its size and where it lies);
+    // the times of the file need not reach the disk before the rename.
+    const bool synced = ::fdatasync(fd) == 0;
     const int syncError = errno;
     // The new file keeps the permissions of the one it replaces (a new one gets the usual ones).
     struct stat st {};

@@ -12,6 +12,10 @@
 //   writeEverything(out.tempPath());      // an empty file to fill; written as one likes
 //   out.commit();                         // the target now holds the new content
 //   // without commit, the destructor removes the temporary file and the target stays as it was
+//
+// A writer that fills the temporary file through handle() instead (vt::BinaryFile can write
+// through it) saves opening it again, here and at commit; it must not put another file in its
+// place by name.
 
 #include <QString>
 
@@ -27,8 +31,11 @@ public:
     // The target as found on disk (whatever the letter case it was given in).
     const QString& target() const { return target_; }
     const QString& tempPath() const { return temp_; }
+    // The temporary file open for reading and writing, kept open until commit or the end; the
+    // caller does not close it. Raises 70 when it cannot be opened.
+    int handle();
 
-    // Flushes the temporary file to the disk, gives it the target's permissions (a new target the
+    // Flushes the temporary file's data to the disk, gives it the target's permissions (a new target the
     // usual ones) and renames it over the target. Raises 61 (disk full) or 75 when that fails, and
     // the target then stays as it was.
     void commit();
@@ -37,6 +44,7 @@ public:
 private:
     QString target_;
     QString temp_;
+    int fd_ = -1;
     bool committed_ = false;
 };
 

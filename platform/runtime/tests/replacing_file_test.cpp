@@ -1,3 +1,4 @@
+#include "runtime/binaryfile.h"
 #include "runtime/error.h"
 #include "runtime/replacing_file.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +72,37 @@ TEST(ReplacingFile, TheTargetChangesOnlyOnCommitAndKeepsItsPermissions) {
 
     EXPECT_EQ(errorNumberOf([&] { ReplacingFile missing(folder + QStringLiteral("/no folder/x.vtc")); }),
               err::PathNotFound);
+}
+
+// A writer that fills the temporary file through the handle: the target changes only on commit,
+// and the handle is closed either way.
+TEST(ReplacingFile, WrittenThroughItsHandle) {
+    const QString folder = testkit::freshFolder(QStringLiteral("handle"));
+    const QString target = folder + QStringLiteral("/Sales.vtc");
+    writeFile(target, "old");
+    int handle = -1;
+    {
+        ReplacingFile out(target);
+        handle = out.handle();
+        EXPECT_EQ(out.handle(), handle);
+        BinaryFile file(handle, out.tempPath());
+        file.write("half");
+        file.close();
+        EXPECT_EQ(readFile(out.tempPath()), "half");
+    }
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_TRUE(hiddenNames(folder).isEmpty());
+    EXPECT_EQ(::fcntl(handle, F_GETFD), -1) << "the handle is closed";
+
+    ReplacingFile out(target);
+    handle = out.handle();
+    BinaryFile file(handle, out.tempPath());
+    file.write("the new content");
+    file.close();
+    out.commit();
+    EXPECT_EQ(readFile(target), "the new content");
+    EXPECT_TRUE(hiddenNames(folder).isEmpty());
+    EXPECT_EQ(::fcntl(handle, F_GETFD), -1) << "the handle is closed";
 }
 
 // Leftovers of ended processes of this host go; those of running processes, of other hosts and
