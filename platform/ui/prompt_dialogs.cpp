@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -142,6 +143,10 @@ void setUpInputBox(QInputDialog& dialog, const QString& prompt, const QString& t
     dialog.setLabelText(shownText(prompt));
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
+    // A short prompt would make the box narrower than its title; the title bar would then cut it.
+    dialog.minimumSizeHint();  // lays the dialog out, which it otherwise does only when shown
+    if (auto* box = qobject_cast<QBoxLayout*>(dialog.layout()))
+        box->addSpacerItem(new QSpacerItem(titleBarWidth(dialog.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
 }
 
 // The extension a save dialog adds to a name typed without one: the first pattern of the chosen
