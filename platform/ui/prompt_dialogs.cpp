@@ -5,6 +5,8 @@
 #include "ui/shown.h"
 #include "runtime/error.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
@@ -174,6 +176,8 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest& request, bool nat
     auto dlg = std::make_unique<QFileDialog>(promptOwner(), request.title, start, filter);
     dlg->setOption(QFileDialog::DontUseNativeDialog, !native);
     dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Never narrower than its title, which the title bar would then cut, however small it is made.
+    dlg->setMinimumWidth(std::max(dlg->minimumSizeHint().width(), titleBarWidth(dlg->windowTitle())));
     dlg->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg->setFileMode(!request.save && request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!selected.isEmpty()) dlg->selectNameFilter(selected);
