@@ -11,8 +11,9 @@ void frmLoadAddin::build() {
     setMinButton(false);
     setMaxButton(false);
     setStartUpPosition(ui::vbStartUpOwner);
-    resizeClient(2685, 510);
-    add(lblInfo, {120, 120, 2415, 255})->setCaption(QStringLiteral("Loading Formatted Report Wizard"));
+    // Wide enough for the title bar to show the whole caption beside its buttons.
+    resizeClient(2925, 510);
+    add(lblInfo, {120, 120, 2685, 255})->setCaption(QStringLiteral("Loading Formatted Report Wizard"));
 }
 
 void frmLoadAddin::Form_Load() {

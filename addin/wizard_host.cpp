@@ -96,16 +96,15 @@ void WizardHostForm::centreOnScreen() {
 }
 
 void WizardHostForm::moveOffScreen() {
-    // A second request while the form is away would lose its place: it is passed over.
-    if (offScreen_) return;
-    savedTop_ = Variant(static_cast<double>(top())).toInt32();
-    offScreen_ = true;
-    setTop(-10000);
+    // Out of the way while the person works in the spreadsheet: the window steps aside (hidden,
+    // the form still loaded and shown) and keeps its place for when it comes back. Moved past the
+    // screen's top edge, a window manager would leave it hanging there; minimised, it would take
+    // the spreadsheet it belongs to with it. A second request while it is away changes nothing.
+    stepAside();
 }
 
 void WizardHostForm::moveBackOnScreen() {
-    if (offScreen_) setTop(savedTop_);
-    offScreen_ = false;
+    stepBack();
     closingWindowCall();
 }
 

@@ -85,7 +85,8 @@ protected:
 
     // Centres the form on the screen (fractions kept until the twips are set).
     void centreOnScreen();
-    // The minimise and restore requests: off the screen (Top -10000) and back to the Top it had.
+    // The minimise and restore requests: the window steps aside, off the screen, and comes back
+    // where it was.
     void moveOffScreen();
     void moveBackOnScreen();
     // The one call on its own window at the end of an activation or a restore: a repaint.
@@ -102,8 +103,6 @@ private:
     QString controlName_;
     QByteArray module_;
     QPointer<ui::Control> control_;
-    int32_t savedTop_ = 0;
-    bool offScreen_ = false;
 };
 
 }  // namespace vt::vtmain

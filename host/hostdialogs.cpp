@@ -4,6 +4,7 @@
 #include "sheet/application.h"
 #include "sheet/comaddin.h"
 #include "sheet/user_actions.h"
+#include "ui/look.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -148,6 +149,8 @@ void AddInsDialog::apply() {
 ComAddInsDialog::ComAddInsDialog(ComAddIns& addIns, QWidget* parent) : QDialog(parent), addIns_(addIns) {
     setObjectName(QStringLiteral("dlgComAddIns"));
     setWindowTitle(QStringLiteral("COM Add-Ins"));
+    // Never narrower than its title, which the title bar would then cut.
+    setMinimumWidth(ui::titleBarWidth(windowTitle()));
     auto* layout = new QVBoxLayout(this);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("lstComAddIns"));

@@ -51,12 +51,17 @@ TEST_F(HostFormsTest, DataLoadFormStartsItsWizardOnActivationAndClosesOnTheResul
     EXPECT_EQ(f.caption(), QStringLiteral("Step 2 of 7 - Choose the cube"));
 
     // Off the screen while the user works in the spreadsheet, and back to exactly where it was.
-    const int top = f.top();
+    const int top = f.top(), left = f.left();
+    const int activations = f.activateCount();
     d->raise(QStringLiteral("FormMinimize"));
-    EXPECT_EQ(f.top(), -10000);
+    EXPECT_FALSE(f.window()->isVisible());
+    EXPECT_TRUE(f.visible());
     d->raise(QStringLiteral("FormMinimize"));  // a second request does not lose the place
     d->raise(QStringLiteral("RestoreForm"));
+    EXPECT_TRUE(f.window()->isVisible());
     EXPECT_EQ(f.top(), top);
+    EXPECT_EQ(f.left(), left);
+    EXPECT_EQ(f.activateCount(), activations);  // back without starting the wizard again
 
     menus->changesMade = false;
     d->raise(QStringLiteral("wizardResult"), {false});
@@ -192,8 +197,9 @@ TEST_F(HostFormsTest, CubeFormStartsItsWizardOnLoadBeforeTheCommandSetsItUp) {
 
     const int top = f.top();
     d->raise(QStringLiteral("minimizeForm"));
-    EXPECT_EQ(f.top(), -10000);
+    EXPECT_FALSE(f.window()->isVisible());
     d->raise(QStringLiteral("restoreForm"));
+    EXPECT_TRUE(f.window()->isVisible());
     EXPECT_EQ(f.top(), top);
     menus->changesMade = false;
     d->raise(QStringLiteral("wizardResult"), {false});

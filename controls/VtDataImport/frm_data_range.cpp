@@ -114,6 +114,12 @@ void frmDataRange::butCancel_Click() {
 
 void frmDataRange::CloseDown() { butCancel_Click(); }
 
+void frmDataRange::takePlaceOf(Form* wizard) {
+    if (!wizard || wizard == this || !wizard->visible() || wizard->isSteppedAside()) return;
+    setStartUpPosition(vbStartUpManual);
+    move(wizard->left(), wizard->top());
+}
+
 void frmDataRange::Form_QueryUnload(int16_t& Cancel, int16_t UnloadMode) {
     trap(formSite(this), "Private Sub Form_QueryUnload(Cancel As Integer, UnloadMode As Integer)", [&] {
         if (TheControl) release(true);

@@ -33,6 +33,9 @@ public:
     int What = 0;
     // Closes the picker as Cancel does.
     void CloseDown();
+    // Puts the picker where the wizard's window (about to step aside) stands, as a dialog
+    // collapses to its range box: where the person was looking.
+    void takePlaceOf(ui::Form* wizard);
 
     ui::Ctl<ui::Label> lblRange{this, "lblRange"};
     ui::Ctl<ui::CommandButton> butOK{this, "butOK"};

@@ -284,7 +284,7 @@ void VmDataImportCtrl::buildReportPages() {
     // Step 6: the load options of the report route.
     Frame* p6 = fraStepReports(6);
     addText(p6, 120, QStringLiteral("Here you can select the options for loading data. You can also specify error logs and audit files."), 435);
-    Frame* f = add(Frame6, {240, 2520, 3855, 1335}, p6);
+    Frame* f = add(Frame6, {240, 2040, 3855, 1335}, p6);
     f->setCaption(QStringLiteral("Processing Options"));
     add(radInitializeReports, {120, 270, 1800, 255}, f)->setCaption(QStringLiteral("Initialize Cube"));
     add(radOverwriteReports, {120, 600, 1800, 255}, f)->setCaption(QStringLiteral("Overwrite Data"));
@@ -298,10 +298,11 @@ void VmDataImportCtrl::buildReportPages() {
     e->addItem(QStringLiteral("Ignore Errors"));
     e->addItem(QStringLiteral("Stop on errors"));
     add(chkAuditReports, {240, 1560, 2400, 255}, p6)->setCaption(QStringLiteral("Create an Audit File"));
-    add(butViewAuditReports, {4320, 2640, 1800, 375}, p6)->setCaption(QStringLiteral("View Audit File"));
-    add(butViewErrorsReports, {6240, 2640, 1800, 375}, p6)->setCaption(QStringLiteral("View Error Log"));
-    add(butRunReports, {4320, 3240, 1800, 375}, p6)->setCaption(QStringLiteral("Execute Data Load"));
-    add(trvProgressReports, {240, 3960, 7935, 1500}, p6);
+    add(butViewAuditReports, {4320, 2160, 1800, 375}, p6)->setCaption(QStringLiteral("View Audit File"));
+    add(butViewErrorsReports, {6240, 2160, 1800, 375}, p6)->setCaption(QStringLiteral("View Error Log"));
+    add(butRunReports, {4320, 2760, 1800, 375}, p6)->setCaption(QStringLiteral("Execute Data Load"));
+    // The run's outcome, with the figures named for a reason, gets the room the page has left.
+    add(trvProgressReports, {240, 3480, 7935, 1980}, p6);
     butViewAuditReports->setEnabled(false);
     butViewErrorsReports->setEnabled(false);
 

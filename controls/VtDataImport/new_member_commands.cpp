@@ -105,6 +105,7 @@ void VmDataImportCtrl::AddMembersRange() {
         if (picked) {
             runNewMembersWindow(true, picked);
             ignoreErrors([&] { picked->Select(); });
+            showCalculatedCellsNote();
         }
         emit RestoreForm();
     });
@@ -112,7 +113,9 @@ void VmDataImportCtrl::AddMembersRange() {
 
 void VmDataImportCtrl::cmdEditNewMembers_Click() {
     trap(site(this), "Private Sub cmdEditNewMembers_Click()", [&] {
-        if (repDetails_) runNewMembersWindow(false, nullptr);
+        if (!repDetails_) return;
+        runNewMembersWindow(false, nullptr);
+        showCalculatedCellsNote();
     });
 }
 

@@ -217,6 +217,7 @@ void VmDataImportCtrl::setupStep5Report() {
         if (repDetails_) MakeOnlySheetVisible(repDetails_->DataSheet);
         UnFreezeExcel();
         cmdEditNewMembers->setEnabled(AnyNewMembers());
+        showCalculatedCellsNote();
         UnShowHourglass();
     });
 }
@@ -234,6 +235,7 @@ void VmDataImportCtrl::butGetRange_Click() {
         picker.What = 0;
         const sheet::RangeRef stored = repDetails_ ? repDetails_->ReportRangeOriginal : nullptr;
         picker.TheRange = IsGoodRange(stored) && IsGoodSheet(stored->Worksheet()) ? stored : nullptr;
+        picker.takePlaceOf(parentForm());
         emit FormMinimize();
         picker.show();
     });

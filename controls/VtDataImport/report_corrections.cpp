@@ -33,6 +33,9 @@ void VmDataImportCtrl::TheReportSheet_BeforeDoubleClick(const RangeRef& Target, 
             dataCellCorrection(Target);
         else if (isect(Target, RangeOnWorksheet(repDetails_->DataSheet, repDetails_->ReportMemberCells)))
             memberCellCorrection(Target);
+        else
+            return;
+        showCalculatedCellsNote();
     });
 }
 

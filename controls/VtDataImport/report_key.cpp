@@ -99,6 +99,7 @@ void VmDataImportCtrl::buildColourKeys() {
     describe->setCaption(QStringLiteral("Description"));
     Label* postText = add<Label>(QStringLiteral("lblKeyDescription"), {120, 225, 7455, 720}, describe);
     postText->setWordWrap(true);
+    keyDescription_ = postText;
     struct Group {
         const char* frame;
         const char* caption;
@@ -149,7 +150,8 @@ void VmDataImportCtrl::buildColourKeys() {
         }
         left += 2595;
     }
-    post->MouseMove = [postText](int16_t, int16_t, float, float) { postText->setCaption(QString()); };
+    // Over no sample the description is at rest: the grey cells a calculated cell computes, if any.
+    post->MouseMove = [this, postText](int16_t, int16_t, float, float) { postText->setCaption(calculatedCellsNote_); };
 }
 
 }  // namespace vt::dataimport

@@ -57,6 +57,7 @@ void VmDataImportCtrl::openDataPicker(int what, const sheet::WorksheetRef& onShe
     picker.lblRange->setCaption(QString());
     picker.What = what;
     if (onSheet) onSheet->Activate();
+    picker.takePlaceOf(parentForm());
     emit FormMinimize();
     picker.show();
 }

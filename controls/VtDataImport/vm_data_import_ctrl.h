@@ -482,6 +482,11 @@ private:
     void DeselectDataCells(sheet::RangeRef aRange);
     void ReselectDataCells(sheet::RangeRef aRange);
     void buildColourKeys();
+    // The key's description at rest on the page after the analysis: the grey cells a calculated
+    // cell computes, by calculated cell (report_calc_note.cpp); "" when there are none.
+    void showCalculatedCellsNote();
+    QString calculatedCellsNote_;
+    QPointer<ui::Label> keyDescription_;
     // the report brought up to date after members to create were declared (report_new_members.cpp)
     void CheckDataCells(const PendingMembers& pending);
 

@@ -20,10 +20,11 @@ void frmHelp::build() {
     setMinButton(false);
     setMaxButton(false);
     setStartUpPosition(ui::vbStartUpWindowsDefault);
-    // The window holds the whole panel at its design size.
-    resizeClient(3075, 1800);
+    // The window holds the whole panel at its design size, centred in a window a little wider,
+    // so that the title bar shows the whole caption beside its buttons.
+    resizeClient(3195, 1800);
     registerControls();
-    VmHelpCtrl1 = ui::createControl(*this, kHelpProgId, QStringLiteral("VmHelpCtrl1"), {0, 0, 3075, 1800});
+    VmHelpCtrl1 = ui::createControl(*this, kHelpProgId, QStringLiteral("VmHelpCtrl1"), {60, 0, 3075, 1800});
     ui::lateConnect(VmHelpCtrl1, QStringLiteral("hotTipCalled"), [this](QList<Variant>&) { VmHelpCtrl1_hotTipCalled(); });
     ui::lateConnect(VmHelpCtrl1, QStringLiteral("wizardResult"), [this](QList<Variant>&) { VmHelpCtrl1_wizardResult(); });
 }

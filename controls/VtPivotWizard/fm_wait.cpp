@@ -12,9 +12,10 @@ namespace vt::pivotwizard {
 void FmWait::build() {
     setCaption(QStringLiteral("Please wait Creating Pivot details ..."));
     setBorderStyle(ui::vbFixedDialog);
-    resizeClient(4815, 1020);
-    ui::Frame* frame = add(frmWait, {60, 0, 4695, 975});
-    add(PrgWait, {120, 360, 4455, 375}, frame);
+    // Wide enough for the title bar to show the whole caption beside its buttons.
+    resizeClient(5055, 1020);
+    ui::Frame* frame = add(frmWait, {60, 0, 4935, 975});
+    add(PrgWait, {120, 360, 4695, 375}, frame);
 }
 
 void FmWait::Form_Activate() {

@@ -27,13 +27,19 @@
 #include "ui/controls/lists.h"
 #include "ui/form.h"
 #include "ui/msgbox.h"
+#include "ui/testing/pictures.h"
 #include "ui/testing/realinput.h"
 #include "ui/testing/simulator.h"
+#include "ui/testing/stacking.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
+#include <QWindow>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -73,6 +79,13 @@ protected:
         QStringList names;
         for (int i = 1; i <= book->Worksheets()->Count(); ++i) names << book->Worksheets()->Item(i)->Name();
         return names;
+    }
+    // A picture of the screen, for a person to look at, in the build's folder of this test's pictures.
+    void picture(const QString& step) {
+        pumpEvents();
+        const QString folder = QStringLiteral(VT_LOAD_PICTURES) + (ui::testing::windowManagerRuns() ? QStringLiteral("-openbox") : QString());
+        QDir().mkpath(folder);
+        EXPECT_TRUE(ui::testing::saveScreenPicture(folder + u'/' + step + QStringLiteral(".png")));
     }
     QStringList messages() {
         QStringList out;
@@ -364,6 +377,100 @@ TEST_F(LoadsTest, AReportLabelWithBlanksAroundItLoadsUnderTheMemberItNames) {
     const MemberRef italy = stored->memberByName(QStringLiteral("[Region].[Italy]"));
     ASSERT_NE(italy, nullptr);
     EXPECT_EQ(italy->caption(), QStringLiteral("Italy"));
+}
+
+// While the person picks cells on the sheet (the report range at step 3, the new members at step
+// 5), the wizard steps aside and the small range picker stands where the wizard stood, whole on the
+// screen, the spreadsheet still shown beneath it; after the pick the wizard is back exactly where it
+// was, the window the person works in. On a desktop with a window manager too (openbox.*).
+TEST_F(LoadsTest, TheWizardStepsAsideForARangePickAndComesBackWhereItWas) {
+    startProgram();
+    addCubeDesign(QStringLiteral("Sales"));
+    ASSERT_NO_FATAL_FAILURE(buildCube(QStringLiteral("Sales")));
+    const std::vector<std::tuple<int, int, QString>> typed{{1, 2, QStringLiteral("Sales")}, {2, 1, QStringLiteral("France")},
+                                                           {2, 2, QStringLiteral("10")},    {3, 1, QStringLiteral("Italy")},
+                                                           {3, 2, QStringLiteral("20")}};
+    for (const auto& [row, column, text] : typed) typeCell(row, column, text);
+
+    ASSERT_TRUE(clickMenu({"Va&ntrel", "&New", "Data &Loading Profile"}));
+    ui::Form& load = loadForm();
+    ASSERT_TRUE(load.visible());
+    Simulator wizard(load);
+    wizard.click(QStringLiteral("butNext"));
+    wizard.clickItem(QStringLiteral("VmStoreLoadCtrl1.lstStore"), QStringLiteral("#1"));
+    wizard.choose(QStringLiteral("optnFromReport"));
+    wizard.click(QStringLiteral("butNext"));
+    auto& picker = ui::forms(dataimport::deliverable()).get<dataimport::frmDataRange>();
+    const QRect screen = host->screen()->geometry();
+
+    // Where a window stands, frame and all, once the desktop has placed it.
+    auto placeOf = [](QWidget* w) {
+        ui::input::waitFor([w] { return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); });
+        ui::input::settle();
+        return w ? w->frameGeometry() : QRect();
+    };
+    // Where its content stands (the frame a desktop draws around a window shown again may differ).
+    auto contentOf = [&](QWidget* w) {
+        placeOf(w);
+        return w ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect wizardPlace = contentOf(load.window());
+    ASSERT_TRUE(screen.contains(placeOf(load.window()))) << wizardPlace.x() << "," << wizardPlace.y();
+    // One pick: the wizard aside while the picker is up, `pick` done in it, then the wizard back.
+    auto pickWithTheWizardAside = [&](const char* what, const std::function<void()>& open, const std::function<void()>& pick) {
+        SCOPED_TRACE(what);
+        open();
+        ASSERT_TRUE(picker.visible());
+        const QRect pickerFrame = placeOf(picker.window());
+        const QRect pickerPlace = contentOf(picker.window());
+        EXPECT_FALSE(load.window()->isVisible());
+        EXPECT_TRUE(load.visible());  // still loaded and shown to the program: it only stepped aside
+        EXPECT_FALSE(host->isMinimized());
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_TRUE(screen.contains(pickerFrame)) << pickerFrame.x() << "," << pickerFrame.y();
+        // Where the wizard stood (a desktop may draw the small window's frame a pixel or two apart).
+        EXPECT_LE((pickerPlace.topLeft() - wizardPlace.topLeft()).manhattanLength(), 8)
+            << pickerPlace.x() << "," << pickerPlace.y() << " for " << wizardPlace.x() << "," << wizardPlace.y();
+        EXPECT_LT(pickerPlace.height() * 3, wizardPlace.height());
+        EXPECT_EQ(ui::testing::windowsOutOfPlace(), "");
+        picture(QStringLiteral("range-pick-") + QString::fromLatin1(what).replace(u' ', u'-'));
+        pick();
+        EXPECT_FALSE(picker.visible());
+        EXPECT_EQ(contentOf(load.window()), wizardPlace);
+        EXPECT_EQ(ui::testing::windowsOutOfPlace(), "");
+        if (ui::testing::windowManagerRuns())
+            EXPECT_TRUE(ui::input::waitFor([&] { return QApplication::activeWindow() == load.window(); }));
+    };
+    pickWithTheWizardAside(
+        "the report range", [&] { wizard.click(QStringLiteral("butGetRange")); },
+        [&] {
+            EXPECT_TRUE(atWindow().select(QStringLiteral("A1:B3")));
+            pumpEvents();
+            Simulator(picker).click(QStringLiteral("butOK"));
+        });
+    EXPECT_EQ(wizard.as<ui::TextBox>(QStringLiteral("txtReportRange"))->text().section(u'!', 1), QStringLiteral("$A$1:$B$3"));
+    for (int page = 3; page <= 4; ++page) wizard.click(QStringLiteral("butNext"));
+    ASSERT_EQ(load.caption(), QStringLiteral("Data Load Wizard (Step 5 of 6)"));
+    picture(QStringLiteral("report-step-5"));
+    QStringList listed;
+    pickWithTheWizardAside(
+        "the new members", [&] { wizard.click(QStringLiteral("cmdAddMembers")); },
+        [&] {
+            EXPECT_TRUE(atWindow().select(QStringLiteral("A3")));
+            pumpEvents();
+            user().onModal(QStringLiteral("frmNewMembers"), [&](ui::Form& f) {
+                Simulator dialog(f);
+                auto* rows = dialog.as<ui::ListView>(QStringLiteral("lstVwNewMembers"));
+                for (int i = 1; i <= rows->listItems().count(); ++i) listed << rows->listItems().item(i)->subItem(1);
+                dialog.click(QStringLiteral("cmdOk"));
+            });
+            Simulator(picker).click(QStringLiteral("butOK"));
+        });
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Italy")});
+    wizard.click(QStringLiteral("butNext"));
+    wizard.click(QStringLiteral("butRunReports"));
+    picture(QStringLiteral("report-step-6"));
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 // A hotel report as a person types it: a title, a label row, the months across the top typed as

@@ -207,6 +207,7 @@ void Form::load() {
     keyPreview_ = false;
     modal_ = false;
     shownOnce_ = false;
+    aside_ = false;
     controls_.clear();
     hosted_.clear();
     defaultButton_ = nullptr;
@@ -342,6 +343,7 @@ void Form::show(int modal, Form* owner) {
     if (modal == vbModeless && (g_modalDepth > 0 || openPrompts() > 0) && !(modal_ && window_ && window_->isVisible()))
         raiseError(err::CantShowNonModal);
     if (owner) owner_ = owner;
+    if (aside_) stepBack();
     const bool wasVisible = window_ && window_->isVisible();
     if (!wasVisible) {
         if (!shownOnce_) placeOnFirstShow();
@@ -383,8 +385,42 @@ void Form::show(int modal, Form* owner) {
     }
 }
 
+void Form::stepAside() {
+    touch();
+    if (aside_ || !window_ || !window_->isVisible()) return;
+    aside_ = true;
+    handOnOwned(window_);
+    window_->hide();
+    if (Activation::current() == this) Activation::activateExternal();
+}
+
+void Form::stepBack() {
+    if (!aside_) return;
+    aside_ = false;
+    if (state_ != State::Loaded || !window_ || window_->isVisible()) return;
+    // Back with the owner it had: the window it opened from is still the one it belongs to.
+    auto* formWindow = dynamic_cast<FormWindow*>(window_.data());
+    window_->show();
+    if (windowState_ == vbMaximized) window_->showMaximized();
+    Activation::resume(this);
+    window_->raise();
+    if (formWindow)
+        formWindow->activateWhenOnScreen();
+    else
+        window_->activateWindow();
+    g_requested = window_;
+    g_requestedAt.start();
+    windowShown(window_);
+}
+
 void Form::hide() {
     touch();
+    if (aside_) {
+        // Hidden while away: it stays hidden when it would have come back.
+        aside_ = false;
+        Activation::formGone(this);
+        return;
+    }
     if (!window_ || !window_->isVisible()) return;
     handOnOwned(window_);
     window_->hide();
@@ -593,7 +629,7 @@ void Form::setStartUpPosition(int p) {
 }
 bool Form::visible() {
     touch();
-    return window_ && window_->isVisible();
+    return aside_ || (window_ && window_->isVisible());
 }
 void Form::setVisible(bool v) {
     if (v)
@@ -832,6 +868,11 @@ void Activation::formShown(Form* form) {
     g_current = form;
     toFront(form);
     form->raiseActivate();
+}
+
+void Activation::resume(Form* form) {
+    g_current = form;
+    toFront(form);
 }
 
 void Activation::formGone(Form* form) {

@@ -225,6 +225,13 @@ public:
     // while a modal form is displayed raises error 401.
     void show(int modal = vbModeless, Form* owner = nullptr);
     void hide();
+    // Out of the person's way while they work in another window (picking cells on a sheet): the
+    // window leaves the screen as hidden, handing the windows it owns to its own owner, while the
+    // form stays loaded and Visible. stepBack() brings it back where it was, the window the person
+    // works in again; neither raises Activate (the form never stopped being shown).
+    void stepAside();
+    void stepBack();
+    bool isSteppedAside() const { return aside_; }
     // Unload; returns false when Form_QueryUnload or Form_Unload cancelled it. Does nothing when the
     // form is not loaded or an unload of it is already running.
     bool unload(int16_t unloadMode = vbFormCode);
@@ -381,6 +388,7 @@ private:
     bool unloading_ = false;
     bool modal_ = false;
     bool shownOnce_ = false;
+    bool aside_ = false;
     int activateCount_ = 0;
     int32_t hwnd_ = 0;
     bool applyingGeometry_ = false;
@@ -457,6 +465,8 @@ public:
     // Called by forms.
     static void formShown(Form* form);
     static void formGone(Form* form);
+    // A form back from stepping aside is the active one again, without an Activate.
+    static void resume(Form* form);
 };
 
 // Number of modal forms displayed now (a modeless show then fails with 401).

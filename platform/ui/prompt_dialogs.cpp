@@ -5,8 +5,11 @@
 #include "ui/shown.h"
 #include "runtime/error.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -142,6 +145,10 @@ void setUpInputBox(QInputDialog& dialog, const QString& prompt, const QString& t
     dialog.setLabelText(shownText(prompt));
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
+    // A short prompt would make the box narrower than its title; the title bar would then cut it.
+    dialog.minimumSizeHint();  // lays the dialog out, which it otherwise does only when shown
+    if (auto* box = qobject_cast<QBoxLayout*>(dialog.layout()))
+        box->addSpacerItem(new QSpacerItem(titleBarWidth(dialog.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
 }
 
 // The extension a save dialog adds to a name typed without one: the first pattern of the chosen
@@ -169,6 +176,8 @@ std::unique_ptr<QFileDialog> makeFileDialog(const FileRequest& request, bool nat
     auto dlg = std::make_unique<QFileDialog>(promptOwner(), request.title, start, filter);
     dlg->setOption(QFileDialog::DontUseNativeDialog, !native);
     dlg->setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Never narrower than its title, which the title bar would then cut, however small it is made.
+    dlg->setMinimumWidth(std::max(dlg->minimumSizeHint().width(), titleBarWidth(dlg->windowTitle())));
     dlg->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg->setFileMode(!request.save && request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!selected.isEmpty()) dlg->selectNameFilter(selected);

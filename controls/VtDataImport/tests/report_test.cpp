@@ -1198,6 +1198,15 @@ TEST_F(ReportTest, FiguresACalculatedCellComputesAreNamedAndCountedAsNotLoaded) 
         EXPECT_TRUE(comment(cell).endsWith("Import this data : FALSE"));
     }
     EXPECT_EQ(fill("D8"), 0);
+    // The page names the grey cells with their reason as it opens, and again whenever the mouse
+    // leaves the key's samples.
+    const QString note = QStringLiteral("Grey cells not loaded: the calculated cell 'Japan Net' computes the figures of 2 cells (C8, E8).");
+    auto* description = ctl<ui::Label>(QStringLiteral("lblKeyDescription"));
+    EXPECT_EQ(description->caption(), note);
+    sim().mouseMove(QStringLiteral("pctrDataBad"), 0, 10, 10);
+    EXPECT_TRUE(description->caption().startsWith("Cell contains data which won't be imported")) << description->caption().toStdString();
+    sim().mouseMove(QStringLiteral("frameKeyPost"), 0, 10, 10);
+    EXPECT_EQ(description->caption(), note);
 
     host::testing::WindowUser& person = atWindow();
     frmDataRange& picker = ui::forms(deliverable()).get<frmDataRange>();

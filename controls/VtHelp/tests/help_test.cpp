@@ -171,7 +171,7 @@ TEST_F(HelpTest, TheHelpButtonShowsThePanelWithTheWizardsNumberAndStepAndCloseEn
     EXPECT_FALSE(f.isModal());
     EXPECT_EQ(f.caption(), "Vt Tessivo - Help");
     // The window holds the whole panel.
-    EXPECT_EQ(f.scaleWidth(), 3075);
+    EXPECT_GE(f.scaleWidth(), f.VmHelpCtrl1->left() + f.VmHelpCtrl1->width());
     EXPECT_EQ(f.scaleHeight(), 1800);
     EXPECT_EQ(f.VmHelpCtrl1->width(), 3075);
     // The activation gave the panel the wizard's number and step, by dispatch id.

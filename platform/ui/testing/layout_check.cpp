@@ -11,7 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMessageBox>
+#include <QMainWindow>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -328,9 +328,10 @@ void checkPlacement(QWidget* parent, QStringList& out) {
 
 }  // namespace
 
-// A message box narrower than its title: the title bar cuts the title.
+// A window narrower than its title (a message box, an input box, a form, any dialog): the title bar
+// cuts the title. The main window's title bar is as wide as the screen it fills.
 static void checkTitle(QWidget* window, QStringList& out) {
-    if (!qobject_cast<QMessageBox*>(window) || window->windowTitle().isEmpty()) return;
+    if (!window->isWindow() || window->windowTitle().isEmpty() || qobject_cast<QMainWindow*>(window)) return;
     const Qt::WindowType type = window->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip || (window->windowFlags() & Qt::FramelessWindowHint)) return;
     const int needed = titleBarWidth(window->windowTitle());

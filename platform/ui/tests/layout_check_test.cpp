@@ -13,6 +13,7 @@
 #include "ui/testing/ui_test.h"
 
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -240,19 +241,51 @@ TEST_F(LayoutCheckTest, MenusBarsAndToolbarsOfAWindowShowAllTheyHold) {
     }
 }
 
-TEST_F(LayoutCheckTest, AMessageBoxIsWideEnoughForItsWholeTitle) {
-    // A box narrower than its title: the title bar cuts the title.
-    QMessageBox narrow;
-    narrow.setWindowTitle("Created Successfully");
-    narrow.setFixedSize(120, 80);
-    const QStringList cut = reportForWindow(narrow);
-    EXPECT_TRUE(anyContains(cut, {"the window's title \"Created Successfully\" is cut off"})) << joined(cut).toStdString();
+TEST_F(LayoutCheckTest, EveryDialogIsWideEnoughForItsWholeTitle) {
+    // A window narrower than its title, of every kind a test shows: the title bar cuts the title.
+    struct Case {
+        const char* kind;
+        std::function<QStringList()> report;
+    };
+    const QString title = QStringLiteral("Created Successfully");
+    const Case cut[] = {
+        {"message box",
+         [&] {
+             QMessageBox box;
+             box.setWindowTitle(title);
+             box.setFixedSize(120, 80);
+             return reportForWindow(box);
+         }},
+        {"input box",
+         [&] {
+             QInputDialog box;
+             box.setWindowTitle(title);
+             box.setFixedSize(120, 100);
+             return reportForWindow(box);
+         }},
+        {"form",
+         [&] {
+             return reportFor([&](frmCheck& f) {
+                 f.setCaption(title);
+                 f.resizeClient(1800, 600);
+             });
+         }},
+    };
+    for (const Case& c : cut) {
+        SCOPED_TRACE(c.kind);
+        const QStringList r = c.report();
+        EXPECT_TRUE(anyContains(r, {"the window's title \"Created Successfully\" is cut off"})) << joined(r).toStdString();
+    }
 
-    // A message box of a short text is made as wide as its title needs.
+    // The boxes the program shows are made as wide as their titles need, however short their text.
     QMessageBox box;
-    setUpMessageBox(box, "Done", vbOKOnly, "Created Successfully");
+    setUpMessageBox(box, "Done", vbOKOnly, title);
     const QStringList message = reportForWindow(box);
     EXPECT_TRUE(message.isEmpty()) << joined(message).toStdString();
+    QInputDialog input;
+    setUpInputBox(input, "Name:", QStringLiteral("Name of the new calculated member"), QString());
+    const QStringList asked = reportForWindow(input);
+    EXPECT_TRUE(asked.isEmpty()) << joined(asked).toStdString();
 }
 
 TEST_F(LayoutCheckTest, AControlUnderAWindowItsFormOwnsCannotBeClicked) {
