@@ -1,6 +1,7 @@
 #include "model/member_index.h"
 
 #include "model/member.h"
+#include "model/pointer_hash.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -212,17 +213,6 @@ bool MemberIndex::sameAsKept(const Slot& s, const QChar* text, qsizetype n) cons
     return sameText(name, text + head + 2, name.size()) && sameText(keptText, head, text, head);
 }
 
-namespace {
-
-inline uint64_t pointerHash(const void* p) {
-    uint64_t h = reinterpret_cast<uintptr_t>(p);
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 32;
-    return h;
-}
-
-}  // namespace
 
 uint32_t MemberIndex::keptPathOf(const Member* parent) const {
     if (byParent_.empty()) return 0;

@@ -6,6 +6,7 @@
 #include "model/load_progress.h"
 #include "model/member_extras.h"
 #include "model/member_index.h"
+#include "model/pointer_hash.h"
 
 #include <algorithm>
 
@@ -23,22 +24,10 @@ const QString& noText() {
 
 }  // namespace
 
-namespace {
-
-inline size_t pointerSlot(const void* p) {
-    uint64_t h = reinterpret_cast<uintptr_t>(p);
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 32;
-    return static_cast<size_t>(h);
-}
-
-}  // namespace
-
 const ParentPaths::Kept* ParentPaths::find(const Member* parent) const {
     if (slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
-    for (size_t i = pointerSlot(parent) & mask;; i = (i + 1) & mask) {
+    for (size_t i = model::pointerHash(parent) & mask;; i = (i + 1) & mask) {
         const Kept& k = slots_[i];
         if (k.parent == parent) return &k;
         if (!k.parent) return nullptr;
@@ -52,14 +41,14 @@ void ParentPaths::keep(const Member* parent, size_t at, size_t length) {
         const size_t mask = bigger.size() - 1;
         for (const Kept& k : slots_) {
             if (!k.parent) continue;
-            size_t i = pointerSlot(k.parent) & mask;
+            size_t i = model::pointerHash(k.parent) & mask;
             while (bigger[i].parent) i = (i + 1) & mask;
             bigger[i] = k;
         }
         slots_ = std::move(bigger);
     }
     const size_t mask = slots_.size() - 1;
-    size_t i = pointerSlot(parent) & mask;
+    size_t i = model::pointerHash(parent) & mask;
     while (slots_[i].parent) i = (i + 1) & mask;
     slots_[i] = Kept{parent, static_cast<uint32_t>(at), static_cast<uint32_t>(length)};
     ++keptCount_;
