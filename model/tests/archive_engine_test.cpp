@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 namespace vt::modeltest {
 namespace {
 
@@ -49,6 +51,38 @@ protected:
     QByteArray fileBytes() const { return readBinaryFile(path); }
     // The bytes after the four of VersionID.
     QByteArray records() const { return fileBytes().mid(4); }
+
+    struct TextCase {
+        QString text;
+        QByteArray stored;  // the bytes after the length
+    };
+    // Writes the texts, checks each record's bytes (type code, length, the stored bytes) and reads
+    // them back; returns how many bytes were left unread.
+    qint64 writeAndReadBack(const std::vector<TextCase>& cases) const {
+        {
+            CArchive ar;
+            ar.setVersionID(1);
+            ar.OpenArchive(path, true);
+            for (TextCase c : cases) ar.Serialize(c.text);
+            ar.CloseArchive();
+        }
+        QByteArray expected;
+        for (const TextCase& c : cases) {
+            const auto n = static_cast<uint16_t>(c.stored.size());
+            expected += QByteArray::fromHex("0800") + char(n & 0xFF) + char(n >> 8) + c.stored;
+        }
+        EXPECT_EQ(hex(records()), hex(expected));
+        CArchive ar;
+        ar.OpenArchive(path, false);
+        for (const TextCase& c : cases) {
+            QString read;
+            ar.Serialize(read);
+            EXPECT_EQ(read, c.text);
+        }
+        const qint64 left = ar.bytesLeft();
+        ar.CloseArchive();
+        return left;
+    }
 };
 
 TEST_F(ArchiveEngineTest, ValuesAreWrittenAsTypeCodeAndValue) {
@@ -89,12 +123,8 @@ TEST_F(ArchiveEngineTest, ValuesAreWrittenAsTypeCodeAndValue) {
 // Every text reads back equal: code page 1252 where it holds every character, byte for byte as
 // before; UTF-8 behind a byte order mark where it does not, within the 65,535 bytes of the length.
 TEST_F(ArchiveEngineTest, EveryTextReadsBackEqual) {
-    struct Case {
-        QString text;
-        QByteArray stored;  // the bytes after the length
-    };
     const QString cjkLimit(21844, QChar(0x4E2D));  // 65,532 bytes of UTF-8, 65,535 with the mark
-    const Case cases[] = {
+    const std::vector<TextCase> cases = {
         {QStringLiteral("Sales ?"), "Sales ?"},
         {QString::fromUtf8("Caf\u00e9 \u20ac\u2122 \u0081"), QByteArray::fromHex("436166E920809920" "81")},
         {QString::fromUtf8("\u041f\u0440\u043e\u0434\u0430\u0436\u0438"), "\xEF\xBB\xBF" + QString::fromUtf8("\u041f\u0440\u043e\u0434\u0430\u0436\u0438").toUtf8()},
@@ -105,29 +135,7 @@ TEST_F(ArchiveEngineTest, EveryTextReadsBackEqual) {
         {QString::fromUtf8("\u00ef\u00bb\u00bfabc"), "\xEF\xBB\xBF" + QString::fromUtf8("\u00ef\u00bb\u00bfabc").toUtf8()},
         {cjkLimit, "\xEF\xBB\xBF" + cjkLimit.toUtf8()},
     };
-    {
-        CArchive ar;
-        ar.setVersionID(1);
-        ar.OpenArchive(path, true);
-        for (Case c : cases) ar.Serialize(c.text);
-        ar.CloseArchive();
-    }
-    QByteArray expected;
-    for (const Case& c : cases) {
-        const auto n = static_cast<uint16_t>(c.stored.size());
-        expected += QByteArray::fromHex("0800") + char(n & 0xFF) + char(n >> 8) + c.stored;
-    }
-    EXPECT_EQ(records(), expected);
-
-    CArchive ar;
-    ar.OpenArchive(path, false);
-    for (const Case& c : cases) {
-        QString read;
-        ar.Serialize(read);
-        EXPECT_EQ(read, c.text);
-    }
-    EXPECT_EQ(ar.bytesLeft(), 0);
-    ar.CloseArchive();
+    EXPECT_EQ(writeAndReadBack(cases), 0);
 
     // One character more than the length can describe: refused, and nothing of it is written.
     const QString overPath = folder + QStringLiteral("/over.bin");
@@ -144,11 +152,7 @@ TEST_F(ArchiveEngineTest, EveryTextReadsBackEqual) {
 // at the start, the middle or the end: in the code page (é, €) byte for byte, outside it (ł) as
 // UTF-8; each reads back equal.
 TEST_F(ArchiveEngineTest, TextsOfAnyLengthKeepEveryCharacterInItsPlace) {
-    struct Case {
-        QString text;
-        QByteArray stored;
-    };
-    std::vector<Case> cases;
+    std::vector<TextCase> cases;
     const struct {
         QChar c;
         char byte;  // its code page byte; 0 when the code page has none
@@ -174,28 +178,7 @@ TEST_F(ArchiveEngineTest, TextsOfAnyLengthKeepEveryCharacterInItsPlace) {
                 cases.push_back({text, stored});
             }
     }
-    {
-        CArchive ar;
-        ar.setVersionID(1);
-        ar.OpenArchive(path, true);
-        for (Case c : cases) ar.Serialize(c.text);
-        ar.CloseArchive();
-    }
-    QByteArray expected;
-    for (const Case& c : cases) {
-        const auto n = static_cast<uint16_t>(c.stored.size());
-        expected += QByteArray::fromHex("0800") + char(n & 0xFF) + char(n >> 8) + c.stored;
-    }
-    EXPECT_EQ(hex(records()), hex(expected));
-
-    CArchive ar;
-    ar.OpenArchive(path, false);
-    for (const Case& c : cases) {
-        QString read;
-        ar.Serialize(read);
-        EXPECT_EQ(read, c.text);
-    }
-    ar.CloseArchive();
+    EXPECT_EQ(writeAndReadBack(cases), 0);
 }
 
 // Member and level names that code page 1252 cannot hold stay apart after a round trip.
