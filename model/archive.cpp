@@ -23,6 +23,27 @@ constexpr int16_t kString = 8;
 constexpr int16_t kBoolean = 11;
 
 constexpr qsizetype kWindow = 1 << 18;  // the bytes read from the file at a time
+
+// The buffer a save writes its records into, kept for the thread's next save when the archive is
+// closed: a model is saved again and again while a person works, and memory already in use is
+// written faster than memory taken afresh, which the system first has to map page by page.
+struct SaveBuffer {
+    static thread_local std::unique_ptr<char[]> kept;
+    // Every save asks for the same size.
+    static std::unique_ptr<char[]> take(size_t size) {
+        if (kept) return std::move(kept);
+        return std::make_unique_for_overwrite<char[]>(size);
+    }
+    explicit SaveBuffer(std::unique_ptr<char[]> b) : bytes(std::move(b)) {}
+    ~SaveBuffer() {
+        if (bytes) kept = std::move(bytes);
+    }
+    SaveBuffer(const SaveBuffer&) = delete;
+    SaveBuffer& operator=(const SaveBuffer&) = delete;
+    std::unique_ptr<char[]> bytes;
+};
+thread_local std::unique_ptr<char[]> SaveBuffer::kept;
+
 // Leads a text record written as UTF-8 (a text that code page 1252 cannot hold).
 constexpr char kUtf8Mark[3] = {'\xEF', '\xBB', '\xBF'};
 
@@ -106,11 +127,11 @@ void CArchive::CloseArchive() {
     textStart_ = -1;
     std::unique_ptr<BinaryFile> file = std::move(file_);
     if (!file) return;
+    const SaveBuffer rest(std::move(out_));
+    const qsizetype restSize = outSize_;
+    outSize_ = 0;
     asArchive([&] {
-        const std::unique_ptr<char[]> rest = std::move(out_);
-        const qsizetype restSize = outSize_;
-        outSize_ = 0;
-        if (saving && restSize > 0) file->write(rest.get(), restSize);
+        if (saving && restSize > 0) file->write(rest.bytes.get(), restSize);
         file->close();
     });
 }
@@ -150,7 +171,7 @@ void CArchive::OpenArchive(ReplacingFile& out) {
 
 void CArchive::startSaving(std::unique_ptr<BinaryFile> opened) {
     // kFlushAt bytes, then room for the largest record, a text of 65,535 bytes.
-    out_ = std::make_unique_for_overwrite<char[]>(kFlushAt + 4 + 0xFFFF + 64);
+    out_ = SaveBuffer::take(kFlushAt + 4 + 0xFFFF + 64);
     written_ = 0;
     putLE(out_.get(), static_cast<uint32_t>(versionID_), 4);
     outSize_ = 4;

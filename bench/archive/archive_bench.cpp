@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +97,13 @@ void writeRaw(const QString& path, const QByteArray& data, bool safe) {
     if (safe && ::rename(file.constData(), target.constData()) != 0) ++failures;
 }
 
+// What the last round freed (a loaded model of a million members, the bytes of its archive) is
+// given back to the system before the next figure is taken: the C library hands back the freed top
+// of its heap at the next free that reaches it, which would otherwise fall in whichever timed save,
+// load or write frees a block first, and charge it tens of milliseconds that belong to the round
+// before.
+void settleHeap() { ::malloc_trim(0); }
+
 // Reads `path` in blocks through one buffer; answers the number of bytes read.
 qint64 readRaw(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
@@ -154,6 +162,7 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
         std::printf("the loaded cube has %d members, not %d\n", read->memberCount(), f.members);
     }
     read.reset();
+    settleHeap();
     measureMaking(f);
 
     start = bench::processSeconds();
@@ -181,6 +190,9 @@ void measureTimes(Figures& f, const CubeRef& cube, const QString& folder) {
     start = bench::processSeconds();
     writeRaw(raw, bytes, true);
     f.rawSafeWrite.push_back(bench::processSeconds() - start);
+    bytes.clear();
+    bytes.squeeze();
+    settleHeap();
 }
 
 // ----- memory -----
