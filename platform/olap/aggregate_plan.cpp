@@ -17,9 +17,9 @@ constexpr double kSmallTable = 65536;
 // Every combination of depths, or (for cubes of many hierarchies) those that group at most two
 // hierarchies below their top.
 std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& shapes) {
-    // Per hierarchy, the levels from the first: summed over (when it has several top members), then
-    // each depth.
-    auto first = [](const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kSummedOver : 0; };
+    // Per hierarchy, the levels from the first: at its default member alone and summed over (when
+    // it has several top members), then each depth.
+    auto first = [](const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kDefaultMember : 0; };
     size_t all = 1;
     for (const AggregationShape& s : shapes) {
         all *= std::max<size_t>(1, s.values.size() - first(s));
@@ -45,20 +45,28 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
     return out;
 }
 
-bool covers(const std::vector<int>& finer, const std::vector<int>& coarser) {
-    for (size_t h = 0; h < finer.size(); ++h)
-        if (finer[h] < coarser[h]) return false;
+}  // namespace
+
+bool keepsAll(const std::vector<int>& finer, const std::vector<int>& coarser) {
+    if (finer.size() != coarser.size()) return false;
+    for (size_t h = 0; h < finer.size(); ++h) {
+        // Summed over whole, a hierarchy's facts can no longer be told apart by member.
+        if (coarser[h] == kDefaultMember ? finer[h] == kSummedOver : finer[h] < coarser[h]) return false;
+    }
     return true;
 }
 
-}  // namespace
-
 double estimatedCells(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels, int64_t facts) {
     // Facts thrown at random over C cells fill C (1 - e^(-facts / C)) of them.
+    // A hierarchy kept at its default member alone keeps that member's share of the facts.
     double cells = 1;
-    for (size_t h = 0; h < shapes.size(); ++h)
-        if (!shapes[h].values.empty() && levels[h] >= 0) cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
-    const double n = static_cast<double>(facts);
+    double n = static_cast<double>(facts);
+    for (size_t h = 0; h < shapes.size(); ++h) {
+        if (shapes[h].values.empty()) continue;
+        if (levels[h] == kDefaultMember)
+            n *= shapes[h].defaultShare >= 0 ? std::min(1.0, shapes[h].defaultShare) : 1.0 / static_cast<double>(std::max<int64_t>(1, shapes[h].values[0]));
+        else if (levels[h] >= 0) cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
+    }
     if (cells > 1e15) return n;
     return std::min(n, cells * -std::expm1(-n / cells));
 }
@@ -86,7 +94,7 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
             const double read = std::max(size[v], small);
             double benefit = 0;
             for (size_t q = 0; q < lattice.size(); ++q)
-                if (cost[q] > read && covers(lattice[v], lattice[q])) benefit += cost[q] - read;
+                if (cost[q] > read && keepsAll(lattice[v], lattice[q])) benefit += cost[q] - read;
             const double score = benefit / read;
             if (score > bestScore) {
                 bestScore = score;
@@ -98,7 +106,7 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
         spent += size[best];
         chosen.emplace_back(size[best], lattice[best]);
         for (size_t q = 0; q < lattice.size(); ++q)
-            if (covers(lattice[best], lattice[q])) cost[q] = std::min(cost[q], std::max(size[best], small));
+            if (keepsAll(lattice[best], lattice[q])) cost[q] = std::min(cost[q], std::max(size[best], small));
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::vector<int>> out;
@@ -106,9 +114,10 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
     return out;
 }
 
-bool servesPart(const std::vector<int>& levels, int hierarchy, int depth, bool dataOnly) {
+bool servesPart(const std::vector<int>& levels, int hierarchy, int depth, bool dataOnly, bool atDefault) {
     if (hierarchy < 0 || hierarchy >= static_cast<int>(levels.size())) return false;
     const int kept = levels[hierarchy];
+    if (kept == kDefaultMember) return atDefault && depth == 0 && !dataOnly;
     return depth < kept || (depth == kept && !dataOnly);
 }
 

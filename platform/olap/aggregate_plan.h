@@ -22,13 +22,23 @@ namespace vt::olap {
 // of their own).
 struct AggregationShape {
     std::vector<int64_t> values;  // per depth, from the top
+    // For a hierarchy of several top members: the share of the facts at or below its default
+    // member (its first top member), from 0 to 1; negative when not known (then taken as an even
+    // share of the top members').
+    double defaultShare = -1;
 };
 
 // The level of a hierarchy summed over whole: an aggregation without it serves only reads that do
 // not ask it (of use for a hierarchy of several top members; its column holds -1).
 constexpr int kSummedOver = -1;
+// The level of a hierarchy of several top members kept at its default member (its first top
+// member) alone: only the facts at or below that member are summed, into one value for the
+// hierarchy (its column holds that member). An aggregation with it serves only reads that ask the
+// hierarchy at that member alone, as a grid that does not show the hierarchy does.
+constexpr int kDefaultMember = -2;
 
-// An aggregation as published: the depth of each hierarchy (or kSummedOver) and its number of cells.
+// An aggregation as published: the depth of each hierarchy (or kSummedOver, kDefaultMember) and its
+// number of cells.
 struct Aggregation {
     std::vector<int> levels;
     int64_t rows = 0;
@@ -45,7 +55,13 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
 std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows);
 
 // Whether an aggregation kept at `levels` holds the cells of a hierarchy asked at `depth` (only
-// members of that depth when `dataOnly`: they must still be apart from their descendants).
-bool servesPart(const std::vector<int>& levels, int hierarchy, int depth, bool dataOnly);
+// members of that depth when `dataOnly`: they must still be apart from their descendants);
+// `atDefault`: the hierarchy is asked at its default member alone (depth 0).
+bool servesPart(const std::vector<int>& levels, int hierarchy, int depth, bool dataOnly, bool atDefault = false);
+
+// Whether an aggregation kept at `finer` holds everything one kept at `coarser` does: each
+// hierarchy at the same depth or below, a hierarchy kept at its default member alone by one that
+// keeps it at that member or at any depth.
+bool keepsAll(const std::vector<int>& finer, const std::vector<int>& coarser);
 
 }  // namespace vt::olap

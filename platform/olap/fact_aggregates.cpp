@@ -174,6 +174,12 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
     }
     for (const std::vector<int>& l : levels_) {
         CellKey& key = keys_.emplace_back();
+        for (int h = 0; h < hierarchies; ++h)
+            if (l[h] == kDefaultMember && !cube.hierarchies[h].roots.empty()) {
+                const int top = cube.hierarchies[h].roots.front();
+                key.within.push_back(h);
+                key.span.emplace_back(top, cube.hierarchies[h].members[top].subtreeEnd);
+            }
         for (int h : order) {
             if (l[h] < 0 || keptAt_[h].empty()) continue;
             const Kept& k = keptAt_[h][std::min<size_t>(l[h], keptAt_[h].size() - 1)];
@@ -193,9 +199,7 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
         uint64_t best = std::numeric_limits<uint64_t>::max();
         for (size_t b = 0; b < levels_.size(); ++b) {
             if (a == b || levels_[a] == levels_[b]) continue;
-            bool finer = true;
-            for (int h = 0; h < hierarchies; ++h) finer = finer && levels_[b][h] >= levels_[a][h];
-            if (finer && keys_[b].space < best) {
+            if (keepsAll(levels_[b], levels_[a]) && keys_[b].space < best) {
                 best = keys_[b].space;
                 source_[a] = static_cast<int>(b);
             }
@@ -218,6 +222,7 @@ AggregationBuilder::AggregationBuilder(const CubeData& cube, std::vector<int> or
 void AggregationBuilder::members(size_t a, uint64_t key, int* membersByHierarchy) const {
     const CellKey& k = keys_[a];
     for (size_t h = 0; h < cube_.hierarchies.size(); ++h) membersByHierarchy[h] = kSummedOver;
+    for (size_t w = 0; w < k.within.size(); ++w) membersByHierarchy[k.within[w]] = k.span[w].first;
     for (size_t p = k.hierarchy.size(); p-- > 0;) {
         membersByHierarchy[k.hierarchy[p]] = k.kept[p]->member[key % k.radix[p]];
         key /= k.radix[p];
@@ -237,6 +242,7 @@ void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
                 for (size_t m = 0; m < measures; ++m) d->values[c * measures + m] = initialValue(functions_[m]);
         }
         for (int row = 0; row < chunk.rows; ++row) {
+            if (!key.within.empty() && !key.holdsFact(chunk, row)) continue;
             const uint64_t cell = key.ofFact(chunk, row);
             ++d->facts[cell];
             for (size_t m = 0; m < measures; ++m)
@@ -247,7 +253,8 @@ void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
         }
         return;
     }
-    for (int row = 0; row < chunk.rows; ++row) sums_[a].addFact(key.ofFact(chunk, row), chunk, row);
+    for (int row = 0; row < chunk.rows; ++row)
+        if (key.within.empty() || key.holdsFact(chunk, row)) sums_[a].addFact(key.ofFact(chunk, row), chunk, row);
 }
 
 void AggregationBuilder::addFacts(const FactChunk& chunk) {
@@ -305,7 +312,7 @@ void AggregationBuilder::finish() {
             const CellSums& from = sums_[source_[a]];
             for (size_t c = 0; c < from.cells(); ++c) {
                 this->members(source_[a], from.key(c), members.data());
-                sums_[a].addCell(keys_[a].ofMembers(members.data()), from, c);
+                if (keys_[a].holds(members.data())) sums_[a].addCell(keys_[a].ofMembers(members.data()), from, c);
             }
         });
         for (size_t a : ready) done[a] = true;

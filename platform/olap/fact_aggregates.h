@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vt::olap {
@@ -73,14 +74,15 @@ private:
 
 class AggregationBuilder {
 public:
-    // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none).
+    // `levels`: per aggregation, the depth each hierarchy is kept at (kSummedOver: none;
+    // kDefaultMember: its default member alone, only the facts at or below it summed).
     // `facts`: about how many facts will pass (it sizes the arrays). Raises std::invalid_argument
     // for an aggregation whose cells do not number within 64 bits (more than half as many cells as
     // facts, which chooseAggregations never keeps).
     AggregationBuilder(const CubeData& cube, std::vector<int> order, std::vector<std::vector<int>> levels, int64_t facts = 0);
     const std::vector<std::vector<int>>& levels() const { return levels_; }
     // The members of a cell of aggregation a by hierarchy: each as the aggregation keeps it,
-    // kSummedOver for a hierarchy summed over.
+    // kSummedOver for a hierarchy summed over, the default member for one kept at it alone.
     void members(size_t aggregation, uint64_t key, int* membersByHierarchy) const;
     void addFacts(const FactChunk& chunk);
     // Sums the aggregations served by finer ones; call once, after the last chunk.
@@ -104,6 +106,22 @@ private:
         std::vector<const Kept*> kept;   // the same
         std::vector<uint64_t> radix;     // the same
         uint64_t space = 1;              // the keys there can be
+        // The hierarchies kept at their default member alone, and the members [from, to) at or
+        // below it: only facts (and finer cells) within them are summed.
+        std::vector<int> within;
+        std::vector<std::pair<int, int>> span;
+        bool holds(const int* membersByHierarchy) const {
+            for (size_t w = 0; w < within.size(); ++w)
+                if (membersByHierarchy[within[w]] < span[w].first || membersByHierarchy[within[w]] >= span[w].second) return false;
+            return true;
+        }
+        bool holdsFact(const FactChunk& chunk, int row) const {
+            for (size_t w = 0; w < within.size(); ++w) {
+                const int m = chunk.members[within[w]][row];
+                if (m < span[w].first || m >= span[w].second) return false;
+            }
+            return true;
+        }
         uint64_t ofMembers(const int* membersByHierarchy) const {
             uint64_t key = 0;
             for (size_t p = 0; p < hierarchy.size(); ++p) key = key * radix[p] + kept[p]->rank[membersByHierarchy[hierarchy[p]]];

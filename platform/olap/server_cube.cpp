@@ -109,16 +109,44 @@ QByteArray rangeCondition(const QByteArray& column, const Ranges& r) {
     return out + ')';
 }
 
-// The smallest aggregation that keeps every hierarchy asked at the depth asked or below; else
-// the facts (-1), which keep every member as it is.
-int servingTable(const ServerCubeEntry& entry, const std::vector<FactServer::Part>& parts) {
+// Whether part p asks its hierarchy at the default member alone: the part's ranks, or the cells'
+// p-th ranks when `cells` are given.
+bool asksDefaultAlone(const FactServer::Part& part, const ServerCube::Members& members, size_t p, const std::vector<std::vector<int>>* cells) {
+    if (part.depth != 0 || part.dataOnly || members.rank.empty()) return false;
+    const int rank = members.rank[members.defaultMember];
+    if (cells) {
+        if (cells->empty()) return false;
+        for (const std::vector<int>& cell : *cells)
+            if (cell[p] != rank) return false;
+        return true;
+    }
+    return !part.ranks.empty() && std::all_of(part.ranks.begin(), part.ranks.end(), [&](int r) { return r == rank; });
+}
+
+// The smallest aggregation that keeps every hierarchy asked at the depth asked or below (one kept
+// at its default member alone only where the read asks it there); else the facts (-1), which keep
+// every member as it is.
+int servingTable(const ServerCubeEntry& entry, const std::vector<ServerCube::Members>& members, const std::vector<FactServer::Part>& parts,
+                 const std::vector<std::vector<int>>* cells = nullptr) {
+    std::vector<uint8_t> atDefault(members.size(), 0);
+    for (size_t p = 0; p < parts.size(); ++p)
+        if (asksDefaultAlone(parts[p], members[parts[p].hierarchy], p, cells)) atDefault[parts[p].hierarchy] = 1;
     for (size_t a = 0; a < entry.aggregations.size(); ++a) {
+        const std::vector<int>& levels = entry.aggregations[a].levels;
         bool serves = true;
-        for (const FactServer::Part& part : parts) serves = serves && servesPart(entry.aggregations[a].levels, part.hierarchy, part.depth, part.dataOnly);
+        for (const FactServer::Part& part : parts)
+            serves = serves && servesPart(levels, part.hierarchy, part.depth, part.dataOnly, atDefault[part.hierarchy] != 0);
+        // A hierarchy the read does not ask is summed over whole: not held by a table that keeps
+        // the facts of its default member alone.
+        for (size_t h = 0; serves && h < levels.size(); ++h) serves = levels[h] != kDefaultMember || atDefault[h];
         if (serves) return static_cast<int>(a);
     }
     return -1;
 }
+
+// The depth whose members a table's column holds for a hierarchy kept at `level` (one kept at its
+// default member alone holds that top member).
+int heldDepth(int level) { return level == kDefaultMember ? 0 : level; }
 
 // The aggregates a read selects after its member columns: the number of fact rows, and per
 // measure its function over the values and their count.
@@ -167,12 +195,12 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     for (const Part& part : parts)
         if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
-    const int table = servingTable(entry_, parts);
+    const int table = servingTable(entry_, members_, parts, &cells);
     const bool facts = table < 0;
     // Only where the table holds each part's members themselves is a cell a row of it; else the
     // members' product is read.
     for (const Part& part : parts) {
-        const int kept = facts ? members_[part.hierarchy].deepest() : entry_.aggregations[table].levels[part.hierarchy];
+        const int kept = facts ? members_[part.hierarchy].deepest() : heldDepth(entry_.aggregations[table].levels[part.hierarchy]);
         if (part.depth != kept || (part.dataOnly && !facts)) return FactServer::aggregateCells(parts, cells);
     }
     if (parts.empty() || cells.empty()) return FactServer::aggregateCells(parts, cells);
@@ -217,7 +245,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
     for (const Part& part : parts)
         if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
-    const int table = servingTable(entry_, parts);
+    const int table = servingTable(entry_, members_, parts);
     const bool facts = table < 0;
     QByteArray select = "SELECT ";
     QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
@@ -236,14 +264,16 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
         const Members& members = members_[part.hierarchy];
-        const int kept = facts ? members.deepest() : entry_.aggregations[table].levels[part.hierarchy];
+        const int level = facts ? members.deepest() : entry_.aggregations[table].levels[part.hierarchy];
+        const int kept = heldDepth(level);
         const QByteArray column = "f.h" + n(part.hierarchy);
         if (part.depth == kept && (!part.dataOnly || facts)) {
             // The column holds the members of the depth asked (and members above it that hold
             // facts, whose rows the client leaves out): no join is needed.
             byMember[p] = true;
             select += column + ", ";
-            if (part.ranks.empty()) continue;
+            // A table of the default member's facts alone holds nothing else.
+            if (part.ranks.empty() || level == kDefaultMember) continue;
             std::vector<int> asked;
             for (int rank : part.ranks)
                 if (part.depth < static_cast<int>(members.atDepth.size()) && rank >= 0 && rank < static_cast<int>(members.atDepth[part.depth].size()))

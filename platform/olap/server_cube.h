@@ -55,6 +55,7 @@ public:
         std::vector<int> end;               // one past the last ordinal of its descendants
         std::vector<uint8_t> holdsFacts;    // whether facts can name it (a leaf, or any member of a parent-child hierarchy)
         std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
+        int defaultMember = 0;                  // the first top member
         int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
     // `factOrder`: the hierarchies in the order the facts are stored in (server_cube_objects.h).

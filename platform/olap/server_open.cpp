@@ -113,6 +113,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
             info.holdsFacts[m] = md.children.empty() || parentChild;
         }
         if (info.atDepth.empty()) info.atDepth.resize(1);
+        if (!h.roots.empty()) info.defaultMember = h.roots.front();
     }
     ServerCubeEntry opened = current;
     for (const Aggregation& a : current.aggregations)

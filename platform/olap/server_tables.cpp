@@ -45,15 +45,18 @@ QByteArray n(qint64 v) { return QByteArray::number(v); }
 
 namespace {
 
-std::vector<AggregationShape> shapesOf(const CubeData& cube) {
+// `atDefault`: per hierarchy, the facts at or below its default member; `facts`: all of them.
+std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<int64_t>& atDefault, int64_t facts) {
     std::vector<AggregationShape> shapes;
-    for (const HierarchyData& h : cube.hierarchies) {
+    for (size_t hi = 0; hi < cube.hierarchies.size(); ++hi) {
+        const HierarchyData& h = cube.hierarchies[hi];
         int depths = 1;
         for (const MemberData& m : h.members) depths = std::max(depths, m.depth + 1);
         AggregationShape& s = shapes.emplace_back();
         s.values.assign(depths, 0);
         for (int d = 0; d < depths; ++d)
             for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
+        if (hi < atDefault.size() && facts > 0) s.defaultShare = static_cast<double>(atDefault[hi]) / static_cast<double>(facts);
     }
     return shapes;
 }
@@ -252,11 +255,17 @@ QByteArray hierarchyRows(const CubeData& cube, int h) {
 
 }  // namespace
 
+// A hierarchy kept at its default member alone is written as a letter: programs of earlier versions
+// read every level as a number and take a text they cannot read as a cube without aggregations
+// (they read its facts), where a number such as -2 would have been kept by some of them and served
+// reads that sum the hierarchy over whole.
+constexpr char kDefaultMemberText[] = "d";
+
 QString tablesText(const std::vector<Aggregation>& aggregations, const std::vector<int64_t>& partitionStarts) {
     QStringList out;
     for (const Aggregation& a : aggregations) {
         QStringList levels;
-        for (int l : a.levels) levels << QString::number(l);
+        for (int l : a.levels) levels << (l == kDefaultMember ? QString(kDefaultMemberText) : QString::number(l));
         out << levels.join(QLatin1Char('.')) + QLatin1Char(':') + QString::number(a.rows);
     }
     QStringList starts;
@@ -275,8 +284,15 @@ void readTablesText(const QString& text, std::vector<Aggregation>& aggregations,
         bool ok = parts.size() == 2;
         if (ok) a.rows = parts[1].toLongLong(&ok);
         for (const QString& l : ok ? parts[0].split(QLatin1Char('.')) : QStringList()) {
+            if (l == QLatin1String(kDefaultMemberText)) {
+                a.levels.push_back(kDefaultMember);
+                continue;
+            }
             a.levels.push_back(l.toInt(&ok));
-            if (!ok || a.levels.back() < kSummedOver) break;
+            if (!ok || a.levels.back() < kSummedOver) {
+                ok = false;
+                break;
+            }
         }
         if (!ok) {
             aggregations.clear();
@@ -305,6 +321,10 @@ struct FactPlan {
     int64_t secondMembers = 1, pairs = 1;
     int buckets = 1;
     std::vector<int64_t> inBucket;
+    // Per hierarchy of several top members, the members at or below its default member [from, to)
+    // and the facts among them (the aggregations' choice weighs that member's share).
+    std::vector<std::pair<int, int>> defaultSpan;
+    std::vector<int64_t> atDefault;
     std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
     std::vector<size_t> partitionStart;      // the first unit of each partition
     int64_t unitRows_ = 1;                   // the facts a unit takes (about)
@@ -317,6 +337,10 @@ struct FactPlan {
         pairs = leadMembers * secondMembers;
         buckets = static_cast<int>(std::min<int64_t>(kBuckets, pairs));
         inBucket.assign(buckets, 0);
+        for (const HierarchyData& h : cube.hierarchies)
+            defaultSpan.push_back(h.roots.size() > 1 ? std::pair<int, int>(h.roots.front(), h.members[h.roots.front()].subtreeEnd)
+                                                     : std::pair<int, int>(0, 0));
+        atDefault.assign(cube.hierarchies.size(), 0);
     }
     int64_t pairOf(const FactChunk& c, int row) const {
         return (lead >= 0 ? c.members[lead][row] : 0) * secondMembers + (second >= 0 ? c.members[second][row] : 0);
@@ -381,6 +405,10 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
                                                const PublishProgress& report, const QString& context) {
     std::vector<std::unique_ptr<Spill>> spills;
     std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(plan.buckets, 0));
+    std::vector<std::vector<int64_t>> atDefault(kReaders, std::vector<int64_t>(plan.atDefault.size(), 0));
+    std::vector<int> severalTops;
+    for (size_t h = 0; h < plan.defaultSpan.size(); ++h)
+        if (plan.defaultSpan[h].second > plan.defaultSpan[h].first) severalTops.push_back(static_cast<int>(h));
     for (int r = 0; r < kReaders; ++r) spills.push_back(std::make_unique<Spill>(plan.buckets, layout.size(), context));
     std::atomic<int64_t> read{0};
     std::mutex reportMutex;
@@ -388,6 +416,7 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
         FactChunks chunks(cubeFile, definition, part, kReaders);
         Spill& spill = *spills[part];
         std::vector<int64_t>& inBucket = counted[part];
+        std::vector<int64_t>& underDefault = atDefault[part];
         FactChunk current, next;
         bool more = chunks.next(current);
         std::vector<char> record(layout.size());
@@ -398,6 +427,13 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
                     layout.write(current, row, record.data());
                     spill.add(b, record.data());
                     ++inBucket[b];
+                }
+                for (int h : severalTops) {
+                    const auto [from, to] = plan.defaultSpan[h];
+                    const std::vector<int32_t>& members = current.members[h];
+                    int64_t under = 0;
+                    for (int row = 0; row < current.rows; ++row) under += members[row] >= from && members[row] < to;
+                    underDefault[h] += under;
                 }
             });
             bool following = false;
@@ -436,6 +472,8 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
     if (failed) std::rethrow_exception(failed);
     for (const auto& c : counted)
         for (int b = 0; b < plan.buckets; ++b) plan.inBucket[b] += c[b];
+    for (const auto& c : atDefault)
+        for (size_t h = 0; h < c.size(); ++h) plan.atDefault[h] += c[h];
     return spills;
 }
 
@@ -601,17 +639,19 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         out.facts = FactChunks(cubeFile, definition).total();
         const std::vector<int> order = factOrder(cube);
         const MemberKey key(cube, order);
-        // An aggregation's cells are numbered by the members it keeps, whether or not the facts'
-        // own members number within 64 bits.
-        std::vector<std::vector<int>> chosen;
-        if (!cube.hierarchies.empty())
-            chosen = chooseAggregations(shapesOf(cube), out.facts, static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
-        AggregationBuilder aggregations(cube, order, chosen, out.facts);
-
         FactPlan plan(cube, order);
         const RecordLayout layout{static_cast<int>(cube.hierarchies.size()), static_cast<int>(cube.def.measures.size())};
         std::vector<std::unique_ptr<Spill>> spills = spillFacts(cubeFile, definition, plan, layout, out.facts, report, context);
         plan.divide(tableLayout.rowsPerPartition, out.facts, tableLayout.unitRows);
+
+        // An aggregation's cells are numbered by the members it keeps, whether or not the facts'
+        // own members number within 64 bits. The choice weighs the default members' shares of the
+        // facts just read.
+        std::vector<std::vector<int>> chosen;
+        if (!cube.hierarchies.empty())
+            chosen = chooseAggregations(shapesOf(cube, plan.atDefault, out.facts), out.facts,
+                                        static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
+        AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
         TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
         // While the server takes the facts, they are summed into the aggregations, a unit at a time

@@ -54,9 +54,9 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
                            const PublishProgress& progress, const QString& context, const TableLayout& layout = {},
                            const BesideFacts& beside = {});
 
-// The aggregations and partitions as the cube's row lists them ("1.2.0:300;2.2.1:4500|52,1210":
-// levels and rows, the smallest first, then the partitions' starts), and back; a text of any other
-// form reads as none.
+// The aggregations and partitions as the cube's row lists them ("1.2.0:300;2.d.1:4500|52,1210":
+// levels and rows, the smallest first, then the partitions' starts; -1 a hierarchy summed over, d
+// one kept at its default member alone), and back; a text of any other form reads as none.
 QString tablesText(const std::vector<Aggregation>& aggregations, const std::vector<int64_t>& partitionStarts);
 void readTablesText(const QString& text, std::vector<Aggregation>& aggregations, std::vector<int64_t>& partitionStarts);
 

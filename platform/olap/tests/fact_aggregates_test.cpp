@@ -4,9 +4,11 @@
 
 #include "olap/aggregate_plan.h"
 #include "olap/fact_aggregates.h"
+#include "olap/server_tables.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -22,14 +24,24 @@ HierarchyData hierarchy(const std::vector<std::pair<int, int>>& members) {
         MemberData m;
         m.parent = parent;
         m.depth = depth;
+        if (parent < 0) h.roots.push_back(static_cast<int>(h.members.size()));
         h.members.push_back(m);
+    }
+    for (size_t m = 0; m < h.members.size(); ++m) {
+        size_t end = m + 1;
+        while (end < h.members.size() && h.members[end].depth > h.members[m].depth) ++end;
+        h.members[m].subtreeEnd = static_cast<int>(end);
     }
     return h;
 }
 
-// The member an aggregation keeps for m.
+// The member an aggregation keeps for m; -3 when the aggregation leaves its facts out.
 int keptAt(const HierarchyData& h, int m, int level) {
     if (level == kSummedOver) return kSummedOver;
+    if (level == kDefaultMember) {
+        const int top = h.roots.front();
+        return m >= top && m < h.members[top].subtreeEnd ? top : -3;
+    }
     while (h.members[m].depth > level) m = h.members[m].parent;
     return m;
 }
@@ -71,6 +83,7 @@ void expectEveryCellIsItsFactsFunction(const CubeData& cube, const std::vector<i
         for (int r = 0; r < cube.factCount; ++r) {
             std::vector<int> key;
             for (int h = 0; h < hierarchies; ++h) key.push_back(keptAt(cube.hierarchies[h], cube.factMembers[h][r], levels[a][h]));
+            if (std::find(key.begin(), key.end(), -3) != key.end()) continue;
             Expected& e = expected[key];
             e.values.resize(measures, std::numeric_limits<double>::quiet_NaN());
             e.counts.resize(measures, 0);
@@ -137,6 +150,12 @@ TEST(FactAggregates, EveryCellOfEveryAggregationIsItsFactsFunction) {
     // Every combination of levels, and A summed over: the finest is summed from the facts, the
     // others from it or from one another.
     expectEveryCellIsItsFactsFunction(cube, {1, 0}, {{1, 1}, {1, 0}, {0, 1}, {0, 0}, {kSummedOver, 1}}, 4);
+    // Kept at their default members alone (A's facts under its first top, B's under its own): from
+    // the facts, from finer aggregations that keep every member, and from one another; never from
+    // one that sums the hierarchy over whole.
+    expectEveryCellIsItsFactsFunction(cube, {1, 0}, {{kDefaultMember, 1}}, 3);
+    expectEveryCellIsItsFactsFunction(
+        cube, {0, 1}, {{1, 1}, {kSummedOver, 1}, {kDefaultMember, 1}, {kDefaultMember, 0}, {0, kDefaultMember}, {kDefaultMember, kDefaultMember}}, 2);
 }
 
 // Seven hierarchies of 600 leaves under 8 groups under a top: their members together do not
@@ -207,6 +226,78 @@ TEST(AggregatePlan, ChoosesSmallAggregationsThatServeTheUpperLevels) {
     EXPECT_EQ(smallestServing({3, 3, 3, 0}), static_cast<double>(facts)) << "leaves by leaves are read from the facts";
     EXPECT_FALSE(servesPart({1, 2}, 0, 1, true)) << "members of a depth without their descendants need a finer aggregation";
     EXPECT_TRUE(servesPart({2, 2}, 0, 1, true));
+}
+
+// A hierarchy of many top members and no ALL member, most facts on its default member (as
+// promotions are): a read at that member by the leaves of another hierarchy is served by an
+// aggregation that keeps the default member's facts alone, as no aggregation keeping every top
+// member is small enough; its size is weighed by the member's share of the facts, so a default
+// member of few facts makes it smaller. A table kept at the default member never serves a read of
+// another top member, nor one that sums the hierarchy over whole.
+TEST(AggregatePlan, AHierarchyWithoutAllIsKeptAtItsDefaultMember) {
+    const int64_t facts = 1000000, budget = 100000;
+    auto shapes = [](double share) {
+        std::vector<AggregationShape> s = {{{1, 100, 6000}}, {{1, 36, 1000}}, {{300}}};
+        s[2].defaultShare = share;
+        return s;
+    };
+    const auto chosen = chooseAggregations(shapes(0.8), facts, budget);
+    auto smallestServing = [&](const std::vector<int>& depths, bool atDefault) {
+        for (const auto& levels : chosen) {
+            bool serves = true;
+            for (size_t h = 0; h < depths.size(); ++h) serves = serves && servesPart(levels, static_cast<int>(h), depths[h], false, h == 2 && atDefault);
+            if (serves) return levels;
+        }
+        return std::vector<int>();
+    };
+    const std::vector<int> months = smallestServing({1, 1, 0}, true);
+    ASSERT_FALSE(months.empty()) << "groups by months at the default promotion";
+    EXPECT_EQ(months[2], kDefaultMember);
+    EXPECT_LE(estimatedCells(shapes(0.8), months, facts), 3600.0);
+    const std::vector<int> leaves = smallestServing({2, 0, 0}, true);
+    ASSERT_FALSE(leaves.empty()) << "customers at the default promotion";
+    EXPECT_EQ(leaves[2], kDefaultMember);
+    const std::vector<int> anyTop = smallestServing({1, 1, 0}, false);
+    EXPECT_TRUE(anyTop.empty() || anyTop[2] >= 0) << "another promotion is read where every top member is kept";
+
+    // The estimate follows the default member's share of the facts, not an even share of the tops.
+    // (Facts thrown at random over the 216,000 cells of customers by months.)
+    auto thrown = [](double n) { return 216000 * -std::expm1(-n / 216000); };
+    EXPECT_NEAR(estimatedCells(shapes(0.8), {2, 1, kDefaultMember}, facts), thrown(800000), 1);
+    EXPECT_NEAR(estimatedCells(shapes(0.002), {2, 1, kDefaultMember}, facts), thrown(2000), 1);
+    EXPECT_NEAR(estimatedCells(shapes(-1), {2, 1, kDefaultMember}, facts), thrown(facts / 300.0), 1);
+
+    // Which tables hold which: a table at the default member holds what one at it needs, and is
+    // held by any that keeps the hierarchy's members, never by one that sums it over whole.
+    EXPECT_TRUE(keepsAll({2, 1, 0}, {1, 1, kDefaultMember}));
+    EXPECT_TRUE(keepsAll({2, 1, kDefaultMember}, {1, 1, kDefaultMember}));
+    EXPECT_FALSE(keepsAll({2, 1, kSummedOver}, {1, 1, kDefaultMember}));
+    EXPECT_FALSE(keepsAll({2, 1, kDefaultMember}, {1, 1, kSummedOver}));
+    EXPECT_FALSE(keepsAll({2, 1, kDefaultMember}, {1, 1, 0}));
+    EXPECT_TRUE(servesPart({1, kDefaultMember}, 1, 0, false, true));
+    EXPECT_FALSE(servesPart({1, kDefaultMember}, 1, 0, false, false)) << "another top member";
+    EXPECT_FALSE(servesPart({1, kDefaultMember}, 1, 0, true, true)) << "the member's own facts apart from its descendants'";
+    EXPECT_FALSE(servesPart({1, kDefaultMember}, 1, 1, false, false));
+}
+
+// The cube's row lists an aggregation kept at a default member with a letter, which reads back as
+// written; a level no reader knows (a number below -1 among them, which an earlier reader kept as
+// if it summed the hierarchy over whole) makes the text read as no aggregations at all.
+TEST(AggregatePlan, TheCubesRowListsAggregationsKeptAtADefaultMember) {
+    const std::vector<Aggregation> written = {{{1, kSummedOver, 0}, 12}, {{2, kDefaultMember, 1}, 4500}};
+    const QString text = tablesText(written, {52, 1210});
+    EXPECT_EQ(text, QStringLiteral("1.-1.0:12;2.d.1:4500|52,1210"));
+    std::vector<Aggregation> read;
+    std::vector<int64_t> starts;
+    readTablesText(text, read, starts);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].levels, written[1].levels);
+    EXPECT_EQ(read[1].rows, 4500);
+    EXPECT_EQ(starts, (std::vector<int64_t>{52, 1210}));
+    for (const char* unknown : {"1.-2.0:12|", "1.0.-2:12|", "1.e.0:12|", "1.D.0:12|"}) {
+        readTablesText(QString::fromLatin1(unknown), read, starts);
+        EXPECT_TRUE(read.empty()) << unknown;
+    }
 }
 
 }  // namespace

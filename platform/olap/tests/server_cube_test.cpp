@@ -24,6 +24,7 @@
 #include <QThread>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 using namespace vt;
@@ -348,6 +349,164 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
             }
         }
     EXPECT_GT(withValue, 100);
+}
+
+// Promotions in 40 kinds and no ALL member, most facts on the first kind (the default member a
+// grid that does not show promotions reads): the cube is published with an aggregation that keeps
+// that kind's facts alone, the only one small enough to keep customers by months at it. A grid of
+// customers by months, and cells scattered over them as a data entry sheet reads them, read at the
+// default kind from it (the facts untouched) show the sums of the facts under that kind, as the
+// local cube does; the same grid at another kind reads the facts, with the local cube's figures.
+TEST_F(ServerCubeTest, AHierarchyWithoutAllIsReadAtItsDefaultMemberFromItsOwnAggregation) {
+    CubeSpec spec;
+    spec.name = QStringLiteral("Promoted");
+    const int groups = 10, perGroup = 10, months = 6, kinds = 40;
+    SpecDimension customer{"Customer", false, {{"All", "ALL"}, {"Group", ""}, {"Customer", ""}}, {}};
+    for (int c = 0; c < groups * perGroup; ++c)
+        customer.rows.push_back({{"All", ""}, {QStringLiteral("G%1").arg(c / perGroup), ""}, {QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')), ""}});
+    SpecDimension month{"Month", false, {{"All", "ALL"}, {"Month", ""}}, {}};
+    for (int m = 0; m < months; ++m) month.rows.push_back({{"All", ""}, {QStringLiteral("M%1").arg(m), ""}});
+    SpecDimension promotion{"Promotion", false, {{"Kind", ""}, {"Promotion", ""}}, {}};
+    for (int k = 0; k < kinds; ++k)
+        for (int p = 0; p < 2; ++p)
+            promotion.rows.push_back({{QStringLiteral("K%1").arg(k, 2, 10, QLatin1Char('0')), ""}, {QStringLiteral("P%1_%2").arg(k, 2, 10, QLatin1Char('0')).arg(p), ""}});
+    spec.dimensions = {customer, month, promotion};
+    spec.measures = {{"Amount", "SUM"}, {"Most", "MAX"}};
+    struct Fact {
+        int customer, month, kind;
+        double amount;
+        std::optional<double> most;
+    };
+    std::vector<Fact> facts;
+    for (int f = 0; f < 2400; ++f) {
+        const Fact fact{(f * 7 + f / 13) % (groups * perGroup), (f / 5) % months, f % 10 < 7 ? 0 : 1 + f % (kinds - 1), double(f % 11) - 3.5,
+                        f % 9 == 0 ? std::nullopt : std::optional<double>(f % 17)};
+        facts.push_back(fact);
+        SpecFact sf;
+        sf.leaves = {QStringLiteral("C%1").arg(fact.customer, 2, 10, QLatin1Char('0')), QStringLiteral("M%1").arg(fact.month),
+                     QStringLiteral("P%1_%2").arg(fact.kind, 2, 10, QLatin1Char('0')).arg(f % 2)};
+        sf.values = {fact.amount, fact.most};
+        spec.facts.push_back(sf);
+    }
+    const QTemporaryDir folder;
+    const QString cubeFile = spec.build(folder.path());
+    const KSessionRef localSession = openSession(cubeFile);
+    KCubeCore& local = *localSession->core();
+    const CubeData& data = local.data();
+    ASSERT_EQ(data.hierarchies.size(), 3u);
+    const HierarchyData& promotions = data.hierarchies[2];
+    ASSERT_EQ(promotions.roots.size(), size_t(kinds));
+    ASSERT_EQ(promotions.members[promotions.roots.front()].name, QStringLiteral("K00")) << "the default member";
+
+    CubeTables made;
+    publishToServer(cubeFile, testServer(), catalog, false, {}, &made, TableLayout{4.0, 256});
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
+    bool keptAtDefault = false;
+    for (const Aggregation& a : entry.aggregations) {
+        ASSERT_EQ(a.levels.size(), 3u);
+        if (a.levels[0] == 2 && a.levels[1] == 1) EXPECT_LT(a.levels[2], 0) << "only the default kind's facts are few enough";
+        if (a.levels[0] == 2 && a.levels[1] == 1 && a.levels[2] == kDefaultMember) {
+            keptAtDefault = true;
+            // One row per customer and month the default kind's facts name.
+            std::set<std::pair<int, int>> cells;
+            for (const Fact& f : facts)
+                if (f.kind == 0) cells.insert({f.customer, f.month});
+            EXPECT_EQ(a.rows, static_cast<int64_t>(cells.size()));
+        }
+    }
+    ASSERT_TRUE(keptAtDefault);
+
+    // Scans of the facts' partitions and of the aggregations, as the server counts them once the
+    // reading connection has flushed its counts.
+    auto scans = [&](bool ofFacts) {
+        pg->exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
+        const QString tables = QStringLiteral("^cube_%1_%2[0-9]+$").arg(entry.id).arg(ofFacts ? QStringLiteral("facts_p") : QStringLiteral("a"));
+        const PgResult r = pg->exec("SELECT coalesce(sum(seq_scan + coalesce(idx_scan, 0)), 0), count(*) FROM pg_stat_user_tables "
+                                    "WHERE schemaname = $1 AND relname ~ $2",
+                                    {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), tables}, QStringLiteral("scans"));
+        EXPECT_GT(r.integer(0, 1), 0) << tables.toStdString();
+        return r.integer(0, 0);
+    };
+    auto member = [&](int h, const QString& name) {
+        for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
+            if (data.hierarchies[h].members[m].name == name) return int(m);
+        ADD_FAILURE() << name.toStdString();
+        return 0;
+    };
+    auto customerOf = [&](int c) { return MemberId{MemberId::Regular, 0, member(0, QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')))}; };
+    auto monthOf = [&](int m) { return MemberId{MemberId::Regular, 1, member(1, QStringLiteral("M%1").arg(m))}; };
+    // The facts' own figures at a kind: the sum of Amount and the largest Most.
+    auto expected = [&](int c, int m, int kind, int measure) -> std::optional<double> {
+        std::optional<double> out;
+        for (const Fact& f : facts) {
+            if (f.customer != c || f.month != m || f.kind != kind) continue;
+            const std::optional<double> v = measure == 0 ? std::optional<double>(f.amount) : f.most;
+            if (v) out = !out ? *v : measure == 0 ? *out + *v : std::max(*out, *v);
+        }
+        return out;
+    };
+    auto compare = [&](KCubeCore& remote, const std::vector<MemberId>& cell, std::optional<double> fromFacts, const std::string& what) {
+        const CellValue l = evaluateCell(local, cell), r = evaluateCell(remote, cell);
+        ASSERT_EQ(l.status, r.status) << what;
+        ASSERT_EQ(r.status == CellValue::Value, fromFacts.has_value()) << what;
+        if (fromFacts) {
+            EXPECT_NEAR(r.number, *fromFacts, 1e-9 * std::max(1.0, std::fabs(*fromFacts))) << what;
+            EXPECT_NEAR(l.number, *fromFacts, 1e-9 * std::max(1.0, std::fabs(*fromFacts))) << what;
+        }
+    };
+
+    const int64_t factsBefore = scans(true), aggregationsBefore = scans(false);
+    int withValue = 0;
+    {
+        auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+        std::vector<std::vector<MemberId>> grid;
+        for (int c = 0; c < groups * perGroup; ++c)
+            for (int m = 0; m < months; ++m)
+                for (int measure = 0; measure < 2; ++measure) grid.push_back({customerOf(c), monthOf(m), MemberId{MemberId::Measure, -1, measure}});
+        prefetchCells(*remote, grid);
+        for (int c = 0; c < groups * perGroup; ++c)
+            for (int m = 0; m < months; ++m)
+                for (int measure = 0; measure < 2; ++measure) {
+                    const std::optional<double> want = expected(c, m, 0, measure);
+                    withValue += want.has_value();
+                    compare(*remote, {customerOf(c), monthOf(m), MemberId{MemberId::Measure, -1, measure}}, want,
+                            "C" + std::to_string(c) + " M" + std::to_string(m) + " measure " + std::to_string(measure));
+                }
+    }
+    {
+        auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+        std::vector<std::vector<MemberId>> cells;
+        for (int c = 0; c < groups * perGroup; ++c) cells.push_back({customerOf(c), monthOf((c * 5 + c / 7) % months), MemberId{MemberId::Measure, -1, 0}});
+        prefetchCells(*remote, cells);
+        for (int c = 0; c < groups * perGroup; ++c) {
+            const int m = (c * 5 + c / 7) % months;
+            compare(*remote, {customerOf(c), monthOf(m), MemberId{MemberId::Measure, -1, 0}}, expected(c, m, 0, 0), "scattered C" + std::to_string(c));
+        }
+    }
+    EXPECT_GT(withValue, 500);
+    EXPECT_EQ(scans(true), factsBefore) << "the facts are not read at the default member";
+    EXPECT_GT(scans(false), aggregationsBefore);
+
+    // Another kind: every top member's customers by months are too many to keep, so the facts answer.
+    const MemberId kind3{MemberId::Regular, 2, member(2, QStringLiteral("K03"))};
+    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+    std::vector<std::vector<MemberId>> grid;
+    for (int c = 0; c < groups * perGroup; ++c)
+        for (int m = 0; m < months; ++m) grid.push_back({customerOf(c), monthOf(m), kind3, MemberId{MemberId::Measure, -1, 0}});
+    prefetchCells(*remote, grid);
+    int atKind3 = 0;
+    for (int c = 0; c < groups * perGroup; ++c)
+        for (int m = 0; m < months; ++m) {
+            const std::optional<double> want = expected(c, m, 3, 0);
+            atKind3 += want.has_value();
+            compare(*remote, {customerOf(c), monthOf(m), kind3, MemberId{MemberId::Measure, -1, 0}}, want, "K03 C" + std::to_string(c) + " M" + std::to_string(m));
+        }
+    EXPECT_GT(atKind3, 5);
+    EXPECT_GT(scans(true), factsBefore);
 }
 
 // Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
