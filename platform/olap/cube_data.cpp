@@ -253,6 +253,7 @@ int CubeData::childNamed(int hierarchy, int parent, const QString& text, bool by
 void CubeData::prepare() {
     childTables_.clear();
     depthRank_.assign(hierarchies.size(), {});
+    depthOf_.assign(hierarchies.size(), {});
     depthCounts_.assign(hierarchies.size(), {});
     for (size_t hi = 0; hi < hierarchies.size(); ++hi) {
         HierarchyData& h = hierarchies[hi];
@@ -264,8 +265,10 @@ void CubeData::prepare() {
         std::vector<int>& rank = depthRank_[hi];
         std::vector<int>& counts = depthCounts_[hi];
         rank.resize(n);
+        depthOf_[hi].resize(n);
         for (int m = 0; m < n; ++m) {
             const int d = h.members[m].depth;
+            depthOf_[hi][m] = d;
             if (static_cast<int>(counts.size()) <= d) counts.resize(d + 1, 0);
             rank[m] = counts[d]++;
         }
@@ -514,8 +517,8 @@ bool CubeData::sortParts(std::span<CellMember> parts) const {
             c.member >= static_cast<int>(hierarchies[c.hierarchy].members.size()))
             return false;
     std::sort(parts.begin(), parts.end(), [this](const CellMember& a, const CellMember& b) {
-        const int da = hierarchies[a.hierarchy].members[a.member].depth;
-        const int db = hierarchies[b.hierarchy].members[b.member].depth;
+        const int da = depthOf(a);
+        const int db = depthOf(b);
         return std::tie(a.hierarchy, da, a.dataOnly) < std::tie(b.hierarchy, db, b.dataOnly);
     });
     return true;
@@ -525,7 +528,7 @@ CubeData::Signature CubeData::signatureOf(std::span<const CellMember> parts) con
     Signature sig;
     for (const CellMember& c : parts) {
         sig.hierarchy.push_back(c.hierarchy);
-        sig.depth.push_back(hierarchies[c.hierarchy].members[c.member].depth);
+        sig.depth.push_back(depthOf(c));
         sig.dataOnly.push_back(c.dataOnly);
     }
     return sig;
@@ -535,7 +538,7 @@ bool CubeData::sameSignature(const Signature& sig, std::span<const CellMember> p
     if (sig.hierarchy.size() != parts.size()) return false;
     for (size_t p = 0; p < parts.size(); ++p) {
         const CellMember& c = parts[p];
-        if (sig.hierarchy[p] != c.hierarchy || sig.dataOnly[p] != c.dataOnly || sig.depth[p] != hierarchies[c.hierarchy].members[c.member].depth)
+        if (sig.hierarchy[p] != c.hierarchy || sig.dataOnly[p] != c.dataOnly || sig.depth[p] != depthOf(c))
             return false;
     }
     return true;
@@ -544,7 +547,7 @@ bool CubeData::sameSignature(const Signature& sig, std::span<const CellMember> p
 bool CubeData::cellKey(std::span<const CellMember> parts, uint64_t& key) const {
     key = 0;
     for (const CellMember& c : parts) {
-        const uint64_t radix = radixAt(c.hierarchy, hierarchies[c.hierarchy].members[c.member].depth);
+        const uint64_t radix = radixAt(c.hierarchy, depthOf(c));
         if (key > (std::numeric_limits<uint64_t>::max() - radix) / radix) return false;
         key = key * radix + static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]);
     }

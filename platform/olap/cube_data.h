@@ -179,6 +179,8 @@ private:
     void prefetchFromFacts(std::vector<PrefetchWork>& work) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
+    std::vector<std::vector<int>> depthOf_;      // [hierarchy][member]: its depth, apart from the members' records
+    int depthOf(const CellMember& c) const { return depthOf_[c.hierarchy][c.member]; }
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
     mutable QHash<QString, std::vector<int>> rankCache_;
     // The tables of childNamed, by hierarchy, parent and kind; a copy of the cube starts without.

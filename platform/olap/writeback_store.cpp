@@ -106,10 +106,12 @@ int64_t coarseMilliseconds() {
 }  // namespace
 
 void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
-    const ServerCube* server = serverCubeOf(core.data());
-    if (!server || !core.data().info.writeEnabled) return;
+    // Asked at every cell read: the cheapest tests first.
+    if (!core.data().info.writeEnabled) return;
     const int64_t now = coarseMilliseconds();
     if (!force && wb.syncedAt != 0 && now - wb.syncedAt < 1000) return;
+    const ServerCube* server = serverCubeOf(core.data());
+    if (!server) return;
     const QString cube = core.data().def.name;
     std::vector<ServerCube::WritebackRow> rows;
     try {
