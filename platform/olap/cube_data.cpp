@@ -512,10 +512,15 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
 }
 
 bool CubeData::sortParts(std::span<CellMember> parts) const {
-    for (const CellMember& c : parts)
+    bool inOrder = true;  // one member of each hierarchy, in hierarchy order: as a cell is mostly given
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const CellMember& c = parts[p];
         if (c.hierarchy < 0 || c.hierarchy >= static_cast<int>(hierarchies.size()) || c.member < 0 ||
             c.member >= static_cast<int>(hierarchies[c.hierarchy].members.size()))
             return false;
+        if (p > 0 && parts[p - 1].hierarchy >= c.hierarchy) inOrder = false;
+    }
+    if (inOrder) return true;
     std::sort(parts.begin(), parts.end(), [this](const CellMember& a, const CellMember& b) {
         const int da = depthOf(a);
         const int db = depthOf(b);
@@ -548,8 +553,8 @@ bool CubeData::cellKey(std::span<const CellMember> parts, uint64_t& key) const {
     key = 0;
     for (const CellMember& c : parts) {
         const uint64_t radix = radixAt(c.hierarchy, depthOf(c));
-        if (key > (std::numeric_limits<uint64_t>::max() - radix) / radix) return false;
-        key = key * radix + static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]);
+        if (__builtin_mul_overflow(key, radix, &key) || __builtin_add_overflow(key, static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]), &key))
+            return false;
     }
     return true;
 }
