@@ -139,11 +139,16 @@ struct CubeData::Aggregates {
         values.insert(values.end(), initial.begin(), initial.end());
         counts.resize(counts.size() + initial.size(), 0);
     }
-    // Room for `more` slots beyond those there are.
+    // Room for `more` slots beyond those there are, growing by at least half again: a table
+    // given a few cells at a time is not copied whole at each.
+    template <typename V>
+    static void roomFor(V& v, size_t more) {
+        if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+    }
     void reserveSlots(size_t more, size_t measures) {
-        rows.reserve(rows.size() + more);
-        values.reserve(values.size() + more * measures);
-        counts.reserve(counts.size() + more * measures);
+        roomFor(rows, more);
+        roomFor(values, more * measures);
+        roomFor(counts, more * measures);
         if (!dense && !wide) slotOf.reserve(slotOf.size() + more);
     }
     // The cells another sparse table of the same signature knows added to this one's; where both

@@ -6,6 +6,7 @@
 //   const int n = numbers.add(key);  // key: 3 ints; a number seen before when it was added before
 //   const int m = numbers.find(key);  // -1 when it was never added
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,7 +34,7 @@ public:
 
     // Room for `count` tuples in all, so that adding them grows nothing.
     void reserve(size_t count) {
-        store_.reserve(count * width_);
+        if (count * width_ > store_.capacity()) store_.reserve(std::max(count * width_, store_.capacity() + store_.capacity() / 2));
         size_t room = slots_.empty() ? 16 : slots_.size();
         while (count * 2 > room) room *= 2;
         if (room > slots_.size()) rehash(room);
