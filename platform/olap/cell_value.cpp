@@ -5,6 +5,8 @@
 #include "olap/k_cube_core.h"
 #include "runtime/passing_points.h"
 
+#include <algorithm>
+
 namespace vt::olap {
 
 CellValue evaluateCell(KCubeCore& core, std::span<const MemberId> coordinate,
@@ -17,17 +19,19 @@ void prefetchCells(KCubeCore& core, const std::vector<std::vector<MemberId>>& co
     const Evaluator ev(core);
     std::vector<std::vector<CellMember>> cells;
     cells.reserve(coordinates.size());
+    Evaluator::Coord scratch;
     for (const std::vector<MemberId>& coordinate : coordinates) {
-        CellMembers members;
         try {
-            members = ev.storedMembersOf(coordinate);
+            ev.storedMembersOf(coordinate, scratch);
         } catch (const VtError&) {
             continue;  // evaluating the cell itself reports what is wrong
         }
-        std::vector<CellMember> cell;
+        const CellMembers& members = scratch.members;
+        const auto given = static_cast<size_t>(std::count_if(members.member.begin(), members.member.end(), [](int m) { return m >= 0; }));
+        std::vector<CellMember>& cell = cells.emplace_back();
+        cell.reserve(given);
         for (size_t h = 0; h < members.member.size(); ++h)
             if (members.member[h] >= 0) cell.push_back(CellMember{static_cast<int>(h), members.member[h], members.dataOnly[h] != 0});
-        cells.push_back(std::move(cell));
     }
     core.data().prefetch(cells);
 }

@@ -1,5 +1,7 @@
 #include "olap/cube_data.h"
 
+#include "olap/tuple_numbers.h"
+
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -18,18 +20,56 @@ constexpr uint64_t kServerTableCells = uint64_t(1) << 16;
 
 }  // namespace
 
+// Keys numbered 0, 1, 2, ... in the order they are added: the slots of a sparse table, in one flat
+// table without an allocation per key.
+class KeySlots {
+public:
+    // The key's slot, -1 when none.
+    int find(uint64_t key) const {
+        int k[2];
+        split(key, k);
+        return numbers_.find(k);
+    }
+    // The key's slot, and whether it was added now (the next slot).
+    std::pair<uint32_t, bool> add(uint64_t key) {
+        int k[2];
+        split(key, k);
+        const int before = numbers_.size();
+        const int n = numbers_.add(k);
+        return {static_cast<uint32_t>(n), n == before};
+    }
+    size_t size() const { return static_cast<size_t>(numbers_.size()); }
+    uint64_t key(size_t slot) const {
+        const int* k = numbers_.tuple(static_cast<int>(slot));
+        return uint64_t(uint32_t(k[0])) | (uint64_t(uint32_t(k[1])) << 32);
+    }
+    void reserve(size_t count) { numbers_.reserve(count); }
+    size_t bytes() const { return numbers_.bytes(); }
+
+private:
+    static void split(uint64_t key, int* k) {
+        k[0] = static_cast<int>(static_cast<uint32_t>(key));
+        k[1] = static_cast<int>(static_cast<uint32_t>(key >> 32));
+    }
+    TupleNumbers numbers_{2};
+};
+
 // The stored measures aggregated over every cell of one combination of hierarchy depths (or, for a
 // partial table, over the cells some coordinates asked for).
 struct CubeData::Aggregates {
     std::vector<uint64_t> radix;
     bool dense = true;
     bool wide = false;                                   // keys that do not fit 64 bits
-    bool partial = false;                                // only the cells in slotOf
-    std::unordered_map<uint64_t, uint32_t> slotOf;       // sparse tables
+    bool partial = false;                                // only the cells it knows (below)
+    KeySlots slotOf;                                     // sparse tables
     std::unordered_map<std::string, uint32_t> wideSlotOf;  // sparse tables with wide keys
     std::vector<int64_t> rows;                           // [slot]
     std::vector<double> values;                          // [slot * measures + m]
     std::vector<int64_t> counts;                         // [slot * measures + m]
+    // A partial table knows the cells of its slots, and every cell of each region: cells read
+    // from a server as the product of the ranks asked of each part, those without facts having no
+    // slot. [region][part][rank]: 1 when asked.
+    std::vector<std::vector<std::vector<uint8_t>>> regions;
 
     static void appendRank(std::string& wideKey, int rank) {
         wideKey.append(reinterpret_cast<const char*>(&rank), sizeof rank);
@@ -40,16 +80,41 @@ struct CubeData::Aggregates {
             auto it = wideSlotOf.find(wideKey);
             return it == wideSlotOf.end() ? -1 : static_cast<int>(it->second);
         }
-        auto it = slotOf.find(key);
-        return it == slotOf.end() ? -1 : static_cast<int>(it->second);
+        return slotOf.find(key);
+    }
+    // Whether a cell of no slot lies in a region: read, and without facts. `ranks`: one per part.
+    bool inRegion(const int* ranks) const {
+        for (const auto& region : regions) {
+            bool in = true;
+            for (size_t p = 0; p < region.size() && in; ++p) {
+                const auto r = static_cast<size_t>(ranks[p]);
+                in = r < region[p].size() && region[p][r];
+            }
+            if (in) return true;
+        }
+        return false;
+    }
+    bool keyInRegion(uint64_t key) const {
+        if (regions.empty()) return false;
+        int buffer[16];
+        std::vector<int> spill(radix.size() > 16 ? radix.size() : 0);
+        int* ranks = spill.empty() ? buffer : spill.data();
+        for (size_t p = radix.size(); p-- > 0;) {
+            ranks[p] = static_cast<int>(key % radix[p]);
+            key /= radix[p];
+        }
+        return inRegion(ranks);
     }
     // Roughly the memory the table takes.
     size_t bytes() const {
         const size_t node = 48;  // a hash node and its bucket
         size_t wideBytes = 0;
         for (const auto& [k, v] : wideSlotOf) wideBytes += node + k.capacity();
+        size_t regionBytes = 0;
+        for (const auto& region : regions)
+            for (const auto& part : region) regionBytes += part.capacity() + sizeof part;
         return rows.capacity() * sizeof(int64_t) + values.capacity() * sizeof(double) + counts.capacity() * sizeof(int64_t) +
-               slotOf.size() * node + wideBytes + radix.size() * sizeof(uint64_t) + sizeof(Aggregates);
+               slotOf.bytes() + wideBytes + regionBytes + radix.size() * sizeof(uint64_t) + sizeof(Aggregates);
     }
     // Adds fact row `row` to a slot.
     void add(const CubeData& cube, size_t slot, int row) {
@@ -74,24 +139,50 @@ struct CubeData::Aggregates {
         values.insert(values.end(), initial.begin(), initial.end());
         counts.resize(counts.size() + initial.size(), 0);
     }
-    // The cells of another sparse table of the same signature added to this one's; where both have
-    // a cell, `from`'s replaces this one's when `overwrite` holds.
+    // Room for `more` slots beyond those there are, growing by at least half again: a table
+    // given a few cells at a time is not copied whole at each.
+    template <typename V>
+    static void roomFor(V& v, size_t more) {
+        if (v.size() + more > v.capacity()) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+    }
+    void reserveSlots(size_t more, size_t measures) {
+        roomFor(rows, more);
+        roomFor(values, more * measures);
+        roomFor(counts, more * measures);
+        if (!dense && !wide) slotOf.reserve(slotOf.size() + more);
+    }
+    // The cells another sparse table of the same signature knows added to this one's; where both
+    // know a cell, `from`'s replaces this one's when `overwrite` holds.
     void takeCells(const Aggregates& from, bool overwrite, int measures) {
         const auto at = [measures](size_t s) { return static_cast<long>(s) * measures; };
-        for (const auto& [key, slot] : from.slotOf) {
-            const auto there = slotOf.find(key);
-            if (there != slotOf.end()) {
+        if (overwrite && !from.regions.empty()) {
+            // Cells `from` read without facts are empty, whatever this table held for them.
+            for (size_t s = 0; s < slotOf.size(); ++s) {
+                const uint64_t key = slotOf.key(s);
+                if (from.slotOf.find(key) >= 0 || !from.keyInRegion(key)) continue;
+                rows[s] = 0;
+                std::fill_n(counts.begin() + at(s), measures, 0);
+            }
+        }
+        reserveSlots(from.slotOf.size(), static_cast<size_t>(measures));
+        for (size_t slot = 0; slot < from.slotOf.size(); ++slot) {
+            const uint64_t key = from.slotOf.key(slot);
+            const int there = slotOf.find(key);
+            if (there >= 0) {
                 if (!overwrite) continue;
-                rows[there->second] = from.rows[slot];
-                std::copy_n(from.values.begin() + at(slot), measures, values.begin() + at(there->second));
-                std::copy_n(from.counts.begin() + at(slot), measures, counts.begin() + at(there->second));
+                rows[there] = from.rows[slot];
+                std::copy_n(from.values.begin() + at(slot), measures, values.begin() + at(there));
+                std::copy_n(from.counts.begin() + at(slot), measures, counts.begin() + at(there));
                 continue;
             }
-            slotOf.emplace(key, static_cast<uint32_t>(rows.size()));
+            if (!overwrite && keyInRegion(key)) continue;  // read here since, without facts
+            slotOf.add(key);
             rows.push_back(from.rows[slot]);
             values.insert(values.end(), from.values.begin() + at(slot), from.values.begin() + at(slot + 1));
             counts.insert(counts.end(), from.counts.begin() + at(slot), from.counts.begin() + at(slot + 1));
         }
+        for (const auto& region : from.regions)
+            if (std::find(regions.begin(), regions.end(), region) == regions.end()) regions.push_back(region);
     }
 };
 
@@ -167,6 +258,7 @@ int CubeData::childNamed(int hierarchy, int parent, const QString& text, bool by
 void CubeData::prepare() {
     childTables_.clear();
     depthRank_.assign(hierarchies.size(), {});
+    depthOf_.assign(hierarchies.size(), {});
     depthCounts_.assign(hierarchies.size(), {});
     for (size_t hi = 0; hi < hierarchies.size(); ++hi) {
         HierarchyData& h = hierarchies[hi];
@@ -178,8 +270,10 @@ void CubeData::prepare() {
         std::vector<int>& rank = depthRank_[hi];
         std::vector<int>& counts = depthCounts_[hi];
         rank.resize(n);
+        depthOf_[hi].resize(n);
         for (int m = 0; m < n; ++m) {
             const int d = h.members[m].depth;
+            depthOf_[hi][m] = d;
             if (static_cast<int>(counts.size()) <= d) counts.resize(d + 1, 0);
             rank[m] = counts[d]++;
         }
@@ -297,9 +391,7 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
                 slot = it->second;
                 added = isNew;
             } else {
-                auto [it, isNew] = agg->slotOf.try_emplace(key, next);
-                slot = it->second;
-                added = isNew;
+                std::tie(slot, added) = agg->slotOf.add(key);
             }
             if (added) agg->addSlot(initial);
         }
@@ -325,11 +417,12 @@ std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts,
         agg = std::make_shared<Aggregates>();
         agg->partial = true;
         agg->dense = false;
+        for (const CellMember& c : parts) agg->radix.push_back(radixAt(c.hierarchy, hierarchies[c.hierarchy].members[c.member].depth));
     }
-    const std::vector<double> initial = initialValues(def);
-    const auto slot = static_cast<uint32_t>(agg->rows.size());
-    agg->slotOf.emplace(key, slot);
-    agg->addSlot(initial);
+    // The cell is known once read, with facts or without: a slot of its own, empty until its row
+    // comes.
+    const auto [slot, added] = agg->slotOf.add(key);
+    if (added) agg->addSlot(initialValues(def));
     std::vector<std::vector<int>> filters;
     for (const CellMember& c : parts) filters.push_back({depthRank_[c.hierarchy][c.member]});
     fillFromServer(sig, *agg, filters);
@@ -370,6 +463,9 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
     const int measures = static_cast<int>(def.measures.size());
     const std::vector<double> initial = initialValues(def);
     std::string wideKey;
+    std::vector<int> ranks(partCount);
+    std::vector<uint64_t> radix(partCount);
+    for (size_t p = 0; p < partCount; ++p) radix[p] = radixAt(sig.hierarchy[p], sig.depth[p]);
     std::vector<FactServer::Row> answers;
     if (cells) {
         std::vector<std::vector<int>> askedCells;
@@ -383,32 +479,31 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
     } else {
         answers = factServer->aggregate(asked);
     }
-    for (FactServer::Row& answered : answers) {
-        FactServer::Row& row = answered;
-        std::vector<int> ranks(partCount, 0);
-        for (size_t p = 0; p < partCount; ++p)
-            if (askedAt[p] >= 0) ranks[p] = row.ranks[askedAt[p]];
-        row.ranks = std::move(ranks);
+    // The table takes the rows whole, reserved at once.
+    if (!agg.dense && !(agg.partial && cells)) agg.reserveSlots(answers.size(), static_cast<size_t>(measures));
+    for (const FactServer::Row& row : answers) {
+        for (size_t p = 0; p < partCount; ++p) ranks[p] = askedAt[p] >= 0 ? row.ranks[askedAt[p]] : 0;
         uint64_t key = 0;
         wideKey.clear();
         bool fits = true;
         for (size_t p = 0; p < partCount; ++p) {
-            const uint64_t radix = radixAt(sig.hierarchy[p], sig.depth[p]);
-            if (row.ranks[p] < 0 || static_cast<uint64_t>(row.ranks[p]) >= radix) fits = false;
+            if (ranks[p] < 0 || static_cast<uint64_t>(ranks[p]) >= radix[p]) fits = false;
             if (agg.wide)
-                Aggregates::appendRank(wideKey, row.ranks[p]);
+                Aggregates::appendRank(wideKey, ranks[p]);
             else
-                key = key * radix + static_cast<uint64_t>(row.ranks[p]);
+                key = key * radix[p] + static_cast<uint64_t>(ranks[p]);
         }
         if (!fits) continue;
         int slot = agg.slot(key, wideKey);
         if (slot < 0) {
-            if (agg.partial || agg.dense) continue;  // a cell not asked for
+            // Cells asked as themselves have their slots already: another is a cell not asked
+            // for. A product of ranks read whole gives a slot to each cell that holds facts.
+            if (agg.dense || (agg.partial && cells)) continue;
             slot = static_cast<int>(agg.rows.size());
             if (agg.wide)
                 agg.wideSlotOf.emplace(wideKey, static_cast<uint32_t>(slot));
             else
-                agg.slotOf.emplace(key, static_cast<uint32_t>(slot));
+                agg.slotOf.add(key);
             agg.addSlot(initial);
         }
         const size_t at = static_cast<size_t>(slot) * measures;
@@ -421,30 +516,50 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
     }
 }
 
-bool CubeData::signatureOf(std::vector<CellMember>& parts, Signature& sig) const {
-    for (const CellMember& c : parts)
+bool CubeData::sortParts(std::span<CellMember> parts) const {
+    bool inOrder = true;  // one member of each hierarchy, in hierarchy order: as a cell is mostly given
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const CellMember& c = parts[p];
         if (c.hierarchy < 0 || c.hierarchy >= static_cast<int>(hierarchies.size()) || c.member < 0 ||
             c.member >= static_cast<int>(hierarchies[c.hierarchy].members.size()))
             return false;
+        if (p > 0 && parts[p - 1].hierarchy >= c.hierarchy) inOrder = false;
+    }
+    if (inOrder) return true;
     std::sort(parts.begin(), parts.end(), [this](const CellMember& a, const CellMember& b) {
-        const int da = hierarchies[a.hierarchy].members[a.member].depth;
-        const int db = hierarchies[b.hierarchy].members[b.member].depth;
+        const int da = depthOf(a);
+        const int db = depthOf(b);
         return std::tie(a.hierarchy, da, a.dataOnly) < std::tie(b.hierarchy, db, b.dataOnly);
     });
+    return true;
+}
+
+CubeData::Signature CubeData::signatureOf(std::span<const CellMember> parts) const {
+    Signature sig;
     for (const CellMember& c : parts) {
         sig.hierarchy.push_back(c.hierarchy);
-        sig.depth.push_back(hierarchies[c.hierarchy].members[c.member].depth);
+        sig.depth.push_back(depthOf(c));
         sig.dataOnly.push_back(c.dataOnly);
+    }
+    return sig;
+}
+
+bool CubeData::sameSignature(const Signature& sig, std::span<const CellMember> parts) const {
+    if (sig.hierarchy.size() != parts.size()) return false;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const CellMember& c = parts[p];
+        if (sig.hierarchy[p] != c.hierarchy || sig.dataOnly[p] != c.dataOnly || sig.depth[p] != depthOf(c))
+            return false;
     }
     return true;
 }
 
-bool CubeData::cellKey(const std::vector<CellMember>& parts, uint64_t& key) const {
+bool CubeData::cellKey(std::span<const CellMember> parts, uint64_t& key) const {
     key = 0;
     for (const CellMember& c : parts) {
-        const uint64_t radix = radixAt(c.hierarchy, hierarchies[c.hierarchy].members[c.member].depth);
-        if (key > (std::numeric_limits<uint64_t>::max() - radix) / radix) return false;
-        key = key * radix + static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]);
+        const uint64_t radix = radixAt(c.hierarchy, depthOf(c));
+        if (__builtin_mul_overflow(key, radix, &key) || __builtin_add_overflow(key, static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]), &key))
+            return false;
     }
     return true;
 }
@@ -466,36 +581,67 @@ std::optional<double> CubeData::answer(const Aggregates& agg, int slot, int meas
 
 std::optional<double> CubeData::value(std::span<const CellMember> coordinate, int measure) const {
     if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
-    std::vector<CellMember> parts(coordinate.begin(), coordinate.end());
-    Signature sig;
-    if (!signatureOf(parts, sig)) return std::nullopt;
-    // Cells computed ahead of time.
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-        if (!(it->first == sig) || !it->second->partial) continue;
-        uint64_t key = 0;
-        if (!cellKey(parts, key)) break;
-        const int slot = it->second->slot(key, std::string());
-        if (slot < 0) break;
-        cache_.splice(cache_.begin(), cache_, it);
-        return answer(*cache_.front().second, slot, measure);
+    // The parts and their ranks on the stack: a grid reads every cell through here.
+    constexpr size_t kOnStack = 16;
+    CellMember partBuffer[kOnStack];
+    int rankBuffer[kOnStack];
+    std::vector<CellMember> partSpill;
+    std::vector<int> rankSpill;
+    if (coordinate.size() > kOnStack) {
+        partSpill.resize(coordinate.size());
+        rankSpill.resize(coordinate.size());
     }
+    const std::span<CellMember> parts(partSpill.empty() ? partBuffer : partSpill.data(), coordinate.size());
+    int* const ranks = rankSpill.empty() ? rankBuffer : rankSpill.data();
+    std::copy(coordinate.begin(), coordinate.end(), parts.begin());
+    if (!sortParts(parts)) return std::nullopt;
+    for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
+    // The one table kept at the coordinate's signature, if any: a table replaces any other of its
+    // signature.
+    auto kept = std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return sameSignature(c.first, parts); });
+    if (kept != cache_.end()) {
+        const Aggregates& agg = *kept->second;
+        if (agg.partial) {
+            // Cells computed ahead of time, with facts or without.
+            uint64_t key = 0;
+            if (cellKey(parts, key)) {
+                const int slot = agg.slot(key, std::string());
+                if (slot >= 0 || agg.inRegion(ranks)) {
+                    cache_.splice(cache_.begin(), cache_, kept);
+                    return answer(agg, slot, measure);
+                }
+            }
+        } else {
+            uint64_t key = 0;
+            std::string wideKey;
+            for (size_t p = 0; p < parts.size(); ++p) {
+                if (agg.wide)
+                    Aggregates::appendRank(wideKey, ranks[p]);
+                else
+                    key = key * agg.radix[p] + static_cast<uint64_t>(ranks[p]);
+            }
+            cache_.splice(cache_.begin(), cache_, kept);
+            return answer(agg, agg.slot(key, wideKey), measure);
+        }
+    }
+    const std::vector<CellMember> sorted(parts.begin(), parts.end());
+    const Signature sig = signatureOf(sorted);
     if (factServer) {
         // On a server a table of every cell of a fine combination (leaves by leaves) is not worth
         // its transfer: a cell read alone is asked alone, and kept with the others read so.
         uint64_t cells = 1;
-        for (size_t p = 0; p < parts.size() && cells <= kServerTableCells; ++p) cells *= radixAt(parts[p].hierarchy, sig.depth[p]);
+        for (size_t p = 0; p < sorted.size() && cells <= kServerTableCells; ++p) cells *= radixAt(sorted[p].hierarchy, sig.depth[p]);
         uint64_t key = 0;
-        if (!fullTableKept(sig) && cells > kServerTableCells && cellKey(parts, key)) return serverCell(parts, sig, key, measure);
+        if (!fullTableKept(sig) && cells > kServerTableCells && cellKey(sorted, key)) return serverCell(sorted, sig, key, measure);
     }
     const auto agg = aggregatesFor(sig);
     uint64_t key = 0;
     std::string wideKey;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        const int r = depthRank_[parts[p].hierarchy][parts[p].member];
+    for (size_t p = 0; p < sorted.size(); ++p) {
         if (agg->wide)
-            Aggregates::appendRank(wideKey, r);
+            Aggregates::appendRank(wideKey, ranks[p]);
         else
-            key = key * agg->radix[p] + static_cast<uint64_t>(r);
+            key = key * agg->radix[p] + static_cast<uint64_t>(ranks[p]);
     }
     return answer(*agg, agg->slot(key, wideKey), measure);
 }
@@ -504,20 +650,21 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
 // cell is a small number and a fact row is placed by one table look-up per part.
 struct CubeData::PrefetchBatch {
     Signature sig;
+    bool kept = false;                            // the full table of the signature is kept: nothing to read
     std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
     std::vector<int> sizes;                       // [part]: compact indexes in use
-    std::vector<std::vector<int>> cells;          // the asked cells as compact indexes per part
+    std::vector<int> cells;                       // the asked cells as compact indexes, a part after another
     std::vector<uint64_t> keys;                   // their keys in full tables
 
+    size_t count() const { return keys.size(); }
+    const int* cell(size_t c) const { return cells.data() + c * sizes.size(); }
     // Adds a cell, its parts in signature order, numbering the ranks not asked before.
-    void add(const std::vector<int>& ranks, uint64_t key) {
-        std::vector<int> cell(ranks.size());
-        for (size_t p = 0; p < ranks.size(); ++p) {
+    void add(const int* ranks, uint64_t key) {
+        for (size_t p = 0; p < sizes.size(); ++p) {
             int& c = compactOfRank[p][ranks[p]];
             if (c < 0) c = sizes[p]++;
-            cell[p] = c;
+            cells.push_back(c);
         }
-        cells.push_back(std::move(cell));
         keys.push_back(key);
     }
     // The ranks asked of each part, in rank order.
@@ -533,7 +680,7 @@ struct CubeData::PrefetchBatch {
     bool scattered(const std::vector<std::vector<int>>& filters) const {
         uint64_t product = 1;
         for (const std::vector<int>& f : filters) product = f.empty() ? product : std::min<uint64_t>(product * f.size(), uint64_t(1) << 40);
-        return cells.size() > 1 && product > 8 * cells.size();
+        return count() > 1 && product > 8 * count();
     }
     // The asked cells as ranks per part, back from their compact indexes.
     std::vector<std::vector<int>> cellRanks(const std::vector<std::vector<int>>& filters) const {
@@ -543,9 +690,10 @@ struct CubeData::PrefetchBatch {
             for (int r : filters[p]) rankOf[p][compactOfRank[p][r]] = r;
         }
         std::vector<std::vector<int>> out;
-        for (const std::vector<int>& compact : cells) {
-            std::vector<int>& cell = out.emplace_back();
-            for (size_t p = 0; p < compact.size(); ++p) cell.push_back(rankOf[p][compact[p]]);
+        out.reserve(count());
+        for (size_t c = 0; c < count(); ++c) {
+            std::vector<int>& ranks = out.emplace_back(sizes.size());
+            for (size_t p = 0; p < sizes.size(); ++p) ranks[p] = rankOf[p][cell(c)[p]];
         }
         return out;
     }
@@ -578,32 +726,42 @@ struct CubeData::PrefetchWork {
 void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) const {
     std::vector<PrefetchBatch> batches = prefetchBatches(coordinates);
     if (batches.empty()) return;
+    if (factServer) {
+        // The server aggregates each batch over the ranks asked.
+        for (const PrefetchBatch& batch : batches) prefetchFromServer(batch);
+        return;
+    }
     std::vector<PrefetchWork> work;
     work.reserve(batches.size());
     for (const PrefetchBatch& batch : batches) work.push_back(prefetchWork(batch));
-    if (factServer) {
-        // The server aggregates each batch over the ranks asked.
-        for (size_t b = 0; b < batches.size(); ++b) prefetchFromServer(batches[b], std::move(work[b].agg));
-        return;
-    }
     prefetchFromFacts(work);
     for (size_t b = 0; b < batches.size(); ++b) remember(batches[b].sig, std::move(work[b].agg));
 }
 
 std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const {
     std::vector<PrefetchBatch> batches;
+    std::vector<CellMember> parts;
+    std::vector<int> ranks;
+    size_t last = 0;  // cells come in runs of one signature
     for (const std::vector<CellMember>& coordinate : coordinates) {
-        std::vector<CellMember> parts = coordinate;
-        Signature sig;
+        parts.assign(coordinate.begin(), coordinate.end());
         uint64_t key = 0;
-        if (!signatureOf(parts, sig) || !cellKey(parts, key)) continue;
-        if (fullTableKept(sig)) continue;
-        auto batch = std::find_if(batches.begin(), batches.end(), [&](const PrefetchBatch& b) { return b.sig == sig; });
-        if (batch == batches.end()) batch = batches.insert(batches.end(), newBatch(sig));
-        std::vector<int> ranks(parts.size());
+        if (!sortParts(parts) || !cellKey(parts, key)) continue;
+        if (last >= batches.size() || !sameSignature(batches[last].sig, parts)) {
+            last = 0;
+            while (last < batches.size() && !sameSignature(batches[last].sig, parts)) ++last;
+            if (last == batches.size()) {
+                batches.push_back(newBatch(signatureOf(parts)));
+                batches.back().kept = fullTableKept(batches.back().sig);
+            }
+        }
+        PrefetchBatch& batch = batches[last];
+        if (batch.kept) continue;
+        ranks.resize(parts.size());
         for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
-        batch->add(ranks, key);
+        batch.add(ranks.data(), key);
     }
+    std::erase_if(batches, [](const PrefetchBatch& b) { return b.kept; });
     return batches;
 }
 
@@ -644,25 +802,45 @@ CubeData::PrefetchWork CubeData::prefetchWork(const PrefetchBatch& batch) const 
     agg.partial = true;
     agg.dense = false;
     const std::vector<double> initial = initialValues(def);
-    for (size_t c = 0; c < batch.cells.size(); ++c) {
+    agg.reserveSlots(batch.count(), initial.size());
+    for (size_t c = 0; c < batch.count(); ++c) {
         uint64_t compact = 0;
-        for (size_t p = 0; p < parts; ++p) compact = compact * w.sizes[p] + static_cast<uint64_t>(batch.cells[c][p]);
-        const auto next = static_cast<int32_t>(agg.rows.size());
-        if (!agg.slotOf.try_emplace(batch.keys[c], static_cast<uint32_t>(next)).second) continue;
+        for (size_t p = 0; p < parts; ++p) compact = compact * w.sizes[p] + static_cast<uint64_t>(batch.cell(c)[p]);
+        const auto [next, added] = agg.slotOf.add(batch.keys[c]);
+        if (!added) continue;
         if (w.dense)
-            w.denseSlot[compact] = next;
+            w.denseSlot[compact] = static_cast<int32_t>(next);
         else
-            w.slotOf.emplace(compact, next);
+            w.slotOf.emplace(compact, static_cast<int32_t>(next));
         agg.addSlot(initial);
     }
     return w;
 }
 
-void CubeData::prefetchFromServer(const PrefetchBatch& batch, std::shared_ptr<Aggregates> agg) const {
+void CubeData::prefetchFromServer(const PrefetchBatch& batch) const {
     const std::vector<std::vector<int>> filters = batch.askedRanks();
-    const bool scattered = batch.scattered(filters);
-    const std::vector<std::vector<int>> cells = scattered ? batch.cellRanks(filters) : std::vector<std::vector<int>>();
-    fillFromServer(batch.sig, *agg, filters, scattered ? &cells : nullptr);
+    auto agg = std::make_shared<Aggregates>();
+    agg->partial = true;
+    agg->dense = false;
+    for (size_t p = 0; p < batch.sig.hierarchy.size(); ++p) agg->radix.push_back(radixAt(batch.sig.hierarchy[p], batch.sig.depth[p]));
+    if (batch.scattered(filters)) {
+        // Asked as themselves, each cell is known by a slot of its own, empty until its row comes.
+        const std::vector<std::vector<int>> cells = batch.cellRanks(filters);
+        const std::vector<double> initial = initialValues(def);
+        agg->reserveSlots(batch.count(), initial.size());
+        for (uint64_t key : batch.keys)
+            if (agg->slotOf.add(key).second) agg->addSlot(initial);
+        fillFromServer(batch.sig, *agg, filters, &cells);
+    } else {
+        // The product of the ranks asked is read whole: its cells without facts need no slot.
+        std::vector<std::vector<uint8_t>> region(filters.size());
+        for (size_t p = 0; p < filters.size(); ++p) {
+            region[p].assign(filters[p].empty() ? 0 : static_cast<size_t>(filters[p].back()) + 1, 0);
+            for (int r : filters[p]) region[p][static_cast<size_t>(r)] = 1;
+        }
+        agg->regions.push_back(std::move(region));
+        fillFromServer(batch.sig, *agg, filters);
+    }
     remember(batch.sig, withCellsReadBefore(batch.sig, std::move(agg)));
 }
 

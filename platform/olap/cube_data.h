@@ -144,10 +144,13 @@ private:
         bool operator==(const Signature&) const = default;
     };
     std::shared_ptr<const Aggregates> aggregatesFor(const Signature& sig) const;
-    // The coordinate's parts in signature order and its signature; false for a member out of range.
-    bool signatureOf(std::vector<CellMember>& parts, Signature& sig) const;
+    // Puts a coordinate's parts in signature order; false for a member out of range.
+    bool sortParts(std::span<CellMember> parts) const;
+    // The signature of parts in signature order, and whether it is `sig`.
+    Signature signatureOf(std::span<const CellMember> parts) const;
+    bool sameSignature(const Signature& sig, std::span<const CellMember> parts) const;
     // The key of a coordinate's cell in its signature's tables; false when it does not fit 64 bits.
-    bool cellKey(const std::vector<CellMember>& parts, uint64_t& key) const;
+    bool cellKey(std::span<const CellMember> parts, uint64_t& key) const;
     void remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const;
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     // Whether the table of every cell of the signature is kept.
@@ -169,13 +172,15 @@ private:
     std::vector<PrefetchBatch> prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const;
     PrefetchBatch newBatch(const Signature& sig) const;
     PrefetchWork prefetchWork(const PrefetchBatch& batch) const;
-    void prefetchFromServer(const PrefetchBatch& batch, std::shared_ptr<Aggregates> agg) const;
+    void prefetchFromServer(const PrefetchBatch& batch) const;
     // The table to keep for a signature once `fresh` is read: it, or the cells read ahead before at
     // the signature with its cells put in.
     std::shared_ptr<Aggregates> withCellsReadBefore(const Signature& sig, std::shared_ptr<Aggregates> fresh) const;
     void prefetchFromFacts(std::vector<PrefetchWork>& work) const;
 
     std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
+    std::vector<std::vector<int>> depthOf_;      // [hierarchy][member]: its depth, apart from the members' records
+    int depthOf(const CellMember& c) const { return depthOf_[c.hierarchy][c.member]; }
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
     mutable QHash<QString, std::vector<int>> rankCache_;
     // The tables of childNamed, by hierarchy, parent and kind; a copy of the cube starts without.

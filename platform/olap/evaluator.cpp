@@ -39,8 +39,15 @@ Evaluator::~Evaluator() = default;
 
 Evaluator::Coord Evaluator::coordinateOf(std::span<const MemberId> coordinate) const {
     Coord c;
+    fillCoordinate(coordinate, c);
+    return c;
+}
+
+void Evaluator::fillCoordinate(std::span<const MemberId> coordinate, Coord& c) const {
     c.members.member.assign(data_.hierarchies.size(), -1);
     c.members.dataOnly.assign(data_.hierarchies.size(), 0);
+    c.measure = MemberId{MemberId::Measure, -1, -1};
+    c.sets.clear();
     bool measure = false;
     for (const MemberId& id : coordinate) {
         setMember(c, id);
@@ -50,13 +57,17 @@ Evaluator::Coord Evaluator::coordinateOf(std::span<const MemberId> coordinate) c
         const auto visible = core_.visibleMeasures();
         c.measure = MemberId{MemberId::Measure, -1, visible.empty() ? (data_.def.measures.empty() ? -1 : 0) : visible.front()};
     }
-    return c;
 }
 
 CellMembers Evaluator::storedMembersOf(std::span<const MemberId> coordinate) const {
     Coord c = coordinateOf(coordinate);
     applyDefaultMembers(c);
     return c.members;
+}
+
+void Evaluator::storedMembersOf(std::span<const MemberId> coordinate, Coord& into) const {
+    fillCoordinate(coordinate, into);
+    applyDefaultMembers(into);
 }
 
 CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets) {
@@ -212,6 +223,11 @@ Evaluator::Scalar Evaluator::evalCell(const Coord& cell, int start) {
         for (const Frame& f : frames_)
             if (f.cell == cell) raiseRecursion(*f.what);
     }
+    const int calcs = static_cast<int>(model_->cellCalculations.size());
+    // A stored cell no calculation can cover, asked first in an evaluation (each cell of a grid
+    // is): nothing in it can ask for the cell again, so it is read without being kept.
+    if (start >= calcs && cell.measure.kind != MemberId::Calculated && frames_.empty() && memo_.empty() && waiting_.empty())
+        return storedScalar(cell);
     const std::string key = memoKey(cell, start);
     if (auto it = memo_.find(key); it != memo_.end()) return it->second;
     if (!waiting_.empty())
@@ -222,7 +238,6 @@ Evaluator::Scalar Evaluator::evalCell(const Coord& cell, int start) {
         throw d;
     }
 
-    const int calcs = static_cast<int>(model_->cellCalculations.size());
     Scalar result;
     bool done = false;
     for (int i = start; i < calcs && !done; ++i) {

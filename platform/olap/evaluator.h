@@ -88,6 +88,8 @@ public:
     Coord coordinateOf(std::span<const MemberId> coordinate) const;
     // The members whose facts a cell of stored measures covers (default members applied).
     CellMembers storedMembersOf(std::span<const MemberId> coordinate) const;
+    // The same into `into`, whose memory is used again (a grid's cells one after another).
+    void storedMembersOf(std::span<const MemberId> coordinate, Coord& into) const;
     // A cell's value with every calculation applied ("#ERR" for what cannot be computed).
     Scalar value(const Coord& cell);
     // The stored value of a stored measure's cell: facts and write-back.
@@ -132,6 +134,7 @@ public:
     };
 
 private:
+    void fillCoordinate(std::span<const MemberId> coordinate, Coord& c) const;
     struct Frame {
         Coord cell;
         int level;  // the cell calculation being applied, or the calculated member's level

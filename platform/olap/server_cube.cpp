@@ -172,6 +172,8 @@ QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts) 
 // Reads a row's figures after its `np` member columns.
 void readFigures(const PgResult& r, int i, int np, size_t measures, FactServer::Row& row) {
     row.rows = r.integer(i, np);
+    row.counts.reserve(measures);
+    row.values.reserve(measures);
     for (size_t m = 0; m < measures; ++m) {
         const int c = np + 1 + 2 * static_cast<int>(m);
         row.counts.push_back(r.integer(i, c + 1));
@@ -352,6 +354,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     const int np = static_cast<int>(parts.size());
     for (int i = 0; i < r.rows(); ++i) {
         Row row;
+        row.ranks.reserve(static_cast<size_t>(np));
         for (int p = 0; p < np; ++p) {
             const int value = static_cast<int>(r.integer(i, p));
             if (!byMember[p]) {

@@ -6,6 +6,7 @@
 //   const int n = numbers.add(key);  // key: 3 ints; a number seen before when it was added before
 //   const int m = numbers.find(key);  // -1 when it was never added
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,16 @@ public:
         }
     }
 
+    // Room for `count` tuples in all, so that adding them grows nothing.
+    void reserve(size_t count) {
+        if (count * width_ > store_.capacity()) store_.reserve(std::max(count * width_, store_.capacity() + store_.capacity() / 2));
+        size_t room = slots_.empty() ? 16 : slots_.size();
+        while (count * 2 > room) room *= 2;
+        if (room > slots_.size()) rehash(room);
+    }
+    // Roughly the memory the table takes.
+    size_t bytes() const { return (store_.capacity() + slots_.capacity()) * sizeof(int); }
+
     int add(const int* key) {
         if (static_cast<size_t>(count_ + 1) * 2 > slots_.size()) grow();
         const size_t mask = slots_.size() - 1;
@@ -55,8 +66,9 @@ private:
     bool same(int number, const int* key) const {
         return width_ == 0 || std::memcmp(tuple(number), key, width_ * sizeof(int)) == 0;
     }
-    void grow() {
-        std::vector<int> table(slots_.empty() ? 16 : slots_.size() * 2, -1);
+    void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+    void rehash(size_t room) {
+        std::vector<int> table(room, -1);
         const size_t mask = table.size() - 1;
         for (int n = 0; n < count_; ++n) {
             size_t s = hash(tuple(n)) & mask;

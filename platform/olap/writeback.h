@@ -46,7 +46,7 @@ public:
     // Not empty when the cube's write-back cannot be read: every value read raises it.
     QString error;
     // A server cube's: the number of the last committed entry read, and when the server was last
-    // asked for newer ones (milliseconds since the epoch).
+    // asked for newer ones (milliseconds of a monotonic clock; 0: not yet).
     int64_t serverMark = 0;
     int64_t syncedAt = 0;
     // A server cube's committed entries that name no cell of the cube (a member or measure it does

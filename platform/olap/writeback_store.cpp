@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 namespace vt::olap {
 
@@ -87,11 +89,29 @@ QString writebackTableError(const QString& cubeName) {
     return QStringLiteral("The writeback table of cube %1 does not exist or is invalid").arg(cubeName);
 }
 
+namespace {
+
+// Milliseconds of a coarse monotonic clock (a tick of a few milliseconds): asked at every cell a
+// grid reads, where a precise clock would cost more than the cell's own look-up.
+int64_t coarseMilliseconds() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+#else
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+}
+
+}  // namespace
+
 void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
+    // Asked at every cell read: the cheapest tests first.
+    if (!core.data().info.writeEnabled) return;
+    const int64_t now = coarseMilliseconds();
+    if (!force && wb.syncedAt != 0 && now - wb.syncedAt < 1000) return;
     const ServerCube* server = serverCubeOf(core.data());
-    if (!server || !core.data().info.writeEnabled) return;
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    if (!force && now - wb.syncedAt < 1000) return;
+    if (!server) return;
     const QString cube = core.data().def.name;
     std::vector<ServerCube::WritebackRow> rows;
     try {

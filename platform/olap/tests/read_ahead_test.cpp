@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 using namespace vt::olap;
 
@@ -78,6 +79,37 @@ TEST(ReadAhead, CellsReadBeforeStayAndTheFigureJustReadStands) {
     EXPECT_EQ(server->calls, 3);
     for (const auto& [m, expected] : std::map<int, double>{{0, 55}, {1, 99}, {2, 77}, {3, 13}}) EXPECT_EQ(figure(m), expected) << m;
     EXPECT_EQ(server->calls, 3);  // every figure from the cells read ahead
+}
+
+// Cells read ahead without facts are known to be empty: reading them asks the server nothing
+// more. A cell that had facts and has none at a later read reads empty from then on, whichever
+// of the two tables takes the other's cells.
+TEST(ReadAhead, CellsReadWithoutFactsStayEmptyWithoutAnotherRead) {
+    auto server = std::make_shared<FiguresServer>();
+    server->figures = {{0, 10}, {2, 12}};
+    const auto cube = cubeOver(server);
+    const auto figure = [&](int m) { return cube->value(cellsOf({m}).front(), 0); };
+
+    cube->prefetch(cellsOf({0, 1, 2}));
+    EXPECT_EQ(figure(1), std::nullopt);
+    EXPECT_EQ(figure(0), 10);
+    EXPECT_EQ(figure(2), 12);
+    EXPECT_EQ(server->calls, 1);
+
+    // Read again into the larger table of the cells read before: its figure for 0 goes.
+    server->figures.erase(0);
+    cube->prefetch(cellsOf({0}));
+    EXPECT_EQ(server->calls, 2);
+    EXPECT_EQ(figure(0), std::nullopt);
+    EXPECT_EQ(figure(2), 12);
+
+    // The cells read before go into the new table, but for those it read without facts.
+    server->figures = {{1, 5}, {3, 13}};
+    cube->prefetch(cellsOf({1, 2, 3}));
+    EXPECT_EQ(server->calls, 3);
+    for (const auto& [m, expected] : std::map<int, std::optional<double>>{{0, std::nullopt}, {1, 5}, {2, std::nullopt}, {3, 13}})
+        EXPECT_EQ(figure(m), expected) << m;
+    EXPECT_EQ(server->calls, 3);
 }
 
 }  // namespace
