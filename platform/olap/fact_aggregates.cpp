@@ -257,18 +257,23 @@ void AggregationBuilder::sumFacts(size_t a, const FactChunk& chunk) {
         if (key.within.empty() || key.holdsFact(chunk, row)) sums_[a].addFact(key.ofFact(chunk, row), chunk, row);
 }
 
+size_t AggregationBuilder::summers() const {
+    size_t roots = 0;
+    for (size_t a = 0; a < levels_.size(); ++a) roots += source_[a] < 0;
+    return std::min<size_t>(roots, std::max(1u, std::thread::hardware_concurrency() / 2));
+}
+
+void AggregationBuilder::addFacts(const FactChunk& chunk, size_t part, size_t parts) {
+    // The aggregations summed from the facts, dealt out in turn.
+    for (size_t a = 0, root = 0; a < levels_.size(); ++a)
+        if (source_[a] < 0 && root++ % parts == part) sumFacts(a, chunk);
+}
+
 void AggregationBuilder::addFacts(const FactChunk& chunk) {
-    // The aggregations summed from the facts, dealt out to a few threads.
-    std::vector<size_t> roots;
-    for (size_t a = 0; a < levels_.size(); ++a)
-        if (source_[a] < 0) roots.push_back(a);
-    const size_t threads = std::min<size_t>(roots.size(), std::max(1u, std::thread::hardware_concurrency() / 2));
-    auto work = [&](size_t t) {
-        for (size_t i = t; i < roots.size(); i += threads) sumFacts(roots[i], chunk);
-    };
+    const size_t threads = summers();
     std::vector<std::future<void>> running;
-    for (size_t t = 1; t < threads; ++t) running.push_back(std::async(std::launch::async, work, t));
-    if (threads > 0) work(0);
+    for (size_t t = 1; t < threads; ++t) running.push_back(std::async(std::launch::async, [&, t] { addFacts(chunk, t, threads); }));
+    if (threads > 0) addFacts(chunk, 0, threads);
     for (auto& r : running) r.get();
 }
 

@@ -6,7 +6,8 @@
 // afterwards from the smallest finer one. Memory is what the cells take, however many facts pass.
 //
 //   AggregationBuilder b(cube, order, {{1, 2, 0}, {2, 1, 1}});   // order: hierarchies, first = most significant
-//   for (FactChunk chunk; facts.next(chunk);) b.addFacts(chunk);
+//   for (FactChunk chunk; facts.next(chunk);) b.addFacts(chunk);   // or each chunk by every part t of
+//                                                                   // b.summers(): b.addFacts(chunk, t, parts)
 //   b.finish();
 //   for (size_t i : b.cells(0).sortedByKey()) b.members(0, b.cells(0).key(i), members);
 //
@@ -85,6 +86,11 @@ public:
     // kSummedOver for a hierarchy summed over, the default member for one kept at it alone.
     void members(size_t aggregation, uint64_t key, int* membersByHierarchy) const;
     void addFacts(const FactChunk& chunk);
+    // The same dealt out to `parts` threads that each see every chunk: part `part` sums the
+    // aggregations dealt to it, so that the threads never wait for one another. `summers()`: the
+    // parts worth having (one aggregation each at least).
+    size_t summers() const;
+    void addFacts(const FactChunk& chunk, size_t part, size_t parts);
     // Sums the aggregations served by finer ones; call once, after the last chunk.
     void finish();
     const CellSums& cells(size_t aggregation) const { return sums_[aggregation]; }

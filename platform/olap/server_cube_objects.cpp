@@ -206,10 +206,13 @@ void CubeObjects::makeHierarchy(PgConnection& pg, int h, const QByteArray& rows,
     int depths = 1;
     for (const MemberData& m : cube_.hierarchies[h].members) depths = std::max(depths, m.depth + 1);
     const QByteArray t = table(QStringLiteral("h%1").arg(h));
-    QByteArray ddl = "CREATE TABLE " + t + "(member int4 PRIMARY KEY, depth int4 NOT NULL";
+    QByteArray ddl = "CREATE TABLE " + t + "(member int4 NOT NULL, depth int4 NOT NULL";
     for (int d = 0; d < depths; ++d) ddl += ", r" + n(d) + " int4";
     pg.command(ddl + ')', context);
     pg.copyIn("COPY " + t + " FROM STDIN", rows, context);
+    // The key's index built over the rows in one pass: kept up row by row, it took twice as long.
+    pg.command("ALTER TABLE " + t + " ADD PRIMARY KEY (member)", context);
+    pg.command("ANALYZE " + t, context);
 }
 
 QByteArray CubeObjects::partition(size_t p) const {
@@ -296,15 +299,13 @@ void CubeObjects::joinPartitions(PgConnection& pg, size_t partitions, const QStr
         pg.command("CREATE TABLE " + facts + '(' + columns + ')', context);
         for (size_t p = 0; p < partitions; ++p) pg.command("ALTER TABLE " + partition(p) + " INHERIT " + facts, context);
     }
-    for (size_t h = 0; h < cube_.hierarchies.size(); ++h) pg.command("ANALYZE " + table(QStringLiteral("h%1").arg(h)), context);
 }
 
-void CubeObjects::makeWriteback(PgConnection& pg, const QString& context) const {
+void CubeObjects::makeWriteback(PgConnection& pg, const QByteArray& cellNames, const QString& context) const {
     const QByteArray wb = table(QStringLiteral("writeback"));
     pg.command(filled(kWritebackTable, {{"writeback", wb}}), context);
     pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
-    // The cube is the caller's for the call: the names are made from it and let go.
-    makeCellNames(pg, catalog_, id_, cellNameRows(std::shared_ptr<const CubeData>(std::shared_ptr<const CubeData>(), &cube_)), context);
+    makeCellNames(pg, catalog_, id_, cellNames, context);
     makeCommitFunction(pg, catalog_, id_, context);
 }
 

@@ -52,7 +52,7 @@ public:
 
     // The definition (the cube file without its facts) in a table of one row.
     void makeDefinition(PgConnection& pg, const QByteArray& definition, const QString& context) const;
-    // Hierarchy h's table, filled from rows in COPY text form.
+    // Hierarchy h's table, filled from rows in COPY text form, and its statistics.
     void makeHierarchy(PgConnection& pg, int h, const QByteArray& rows, const QString& context) const;
 
     // Partition p of the facts ("facts_p<p>"; the facts' table itself for a cube without
@@ -68,12 +68,13 @@ public:
     void makeAggregation(PgConnection& pg, size_t i, const QString& context) const;
     QByteArray copyAggregation(size_t i) const;
     void indexAggregation(PgConnection& pg, size_t i, bool indexed, const QString& context) const;
-    // The facts' table over its partitions, and the hierarchies' statistics.
+    // The facts' table over its partitions.
     void joinPartitions(PgConnection& pg, size_t partitions, const QString& context) const;
 
     // The write-back table, the names of the cube's cells (what the commit function takes for a
-    // cell) and the commit function, the one way writers add to the table.
-    void makeWriteback(PgConnection& pg, const QString& context) const;
+    // cell; `cellNames`: cellNameRows of the cube) and the commit function, the one way writers add
+    // to the table.
+    void makeWriteback(PgConnection& pg, const QByteArray& cellNames, const QString& context) const;
     // Every table of the cube to the catalog's readers, the commit function to its writers.
     void grant(PgConnection& pg, const ServerCatalog& catalog, bool writeEnabled, const QString& context) const;
 

@@ -75,12 +75,14 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
     std::shared_future<QByteArray> definition =
         std::async(std::launch::async, [cubeFile] { return definitionImage(cubeFile, QStringLiteral("The cube file %1 cannot be read").arg(cubeFile)); })
             .share();
+    // The server is reached while the cube is read.
+    std::future<std::shared_ptr<PgConnection>> connecting = std::async(std::launch::async, [server] { return PgConnection::open(server); });
     step(QStringLiteral("Reading the cube"));
     const auto cube = loadCubeDefinition(cubeFile);
     refuseControlCharacters(QStringLiteral("cube"), cube->def.name);
     const bool writeEnabled = options.writeEnabled;
     step(QStringLiteral("Taking the catalog's turn"));
-    auto pg = PgConnection::open(server);
+    auto pg = connecting.get();
     const QString context = QStringLiteral("The cube %1 cannot be published to the OLAP server '%2'").arg(cube->def.name, pg->server());
     // Other publishers waiting for this one are told what it does.
     pg->command("SET application_name = 'vantrel publish'", context);
@@ -108,6 +110,9 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
         // holds the turn.
         id = pg->exec(kClaimCubeNumber, {QString::number(target.id)}, context).integer(0, 0);
         const CubeObjects objects(target.id, id, *cube);
+        // The names of the write-back's cells are made from the cube while the definition is sent.
+        std::future<QByteArray> cellNames;
+        if (writeEnabled) cellNames = std::async(std::launch::async, [cube] { return cellNameRows(cube); });
         // Members, facts and aggregations (server_tables.h); beside the facts, on a connection of
         // its own, the definition and the write-back's objects.
         const BesideFacts beside = [&](PgConnection& own, const std::function<void(const QByteArray&)>& made) {
@@ -121,7 +126,7 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
             own.command("COMMIT", context);
             if (writeEnabled) {
                 own.command("BEGIN", context);
-                objects.makeWriteback(own, context);
+                objects.makeWriteback(own, cellNames.get(), context);
                 made(objects.table(QStringLiteral("writeback")));
                 made(objects.table(QStringLiteral("names")));
                 own.command("COMMIT", context);

@@ -159,12 +159,16 @@ public:
     // `role`: the role the tables are made as (that of the publishing transaction).
     TableWorkers(const QString& server, const QString& role, int count, const QString& context)
         : server_(server), role_(role), count_(std::max(1, count)), context_(context) {}
-    void run(size_t tasks, const std::function<void(PgConnection&, size_t)>& task) {
+    // Opens the connections that `tasks` tasks take (at most the count given), ahead of run.
+    void open(size_t tasks) {
         while (static_cast<int>(connections_.size()) < std::min<int>(count_, static_cast<int>(std::max<size_t>(tasks, 1)))) {
             auto c = PgConnection::open(server_);
             c->command("SET ROLE " + PgConnection::identifier(role_), context_);
             connections_.push_back(std::move(c));
         }
+    }
+    void run(size_t tasks, const std::function<void(PgConnection&, size_t)>& task) {
+        open(tasks);
         std::atomic<size_t> next{0};
         std::atomic<bool> failed{false};
         std::exception_ptr failure;
@@ -195,28 +199,40 @@ private:
     std::vector<std::shared_ptr<PgConnection>> connections_;
 };
 
-// Chunks of facts on their way to the aggregations: a few at most, so that senders wait for the
-// summing rather than memory filling.
+// Chunks of facts on their way to the aggregations, each to every one of a few summers (each sums
+// its own aggregations): a few at most waiting for any summer, so that senders wait for the summing
+// rather than memory filling.
 class ChunkQueue {
 public:
-    void push(std::shared_ptr<FactChunk> chunk) {
+    explicit ChunkQueue(size_t summers) : chunks_(std::max<size_t>(summers, 1)) {}
+    size_t summers() const { return chunks_.size(); }
+    void push(const std::shared_ptr<FactChunk>& chunk) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return chunks_.size() < kWaiting || aborted_; });
+        changed_.wait(lock, [&] {
+            return aborted_ || std::all_of(chunks_.begin(), chunks_.end(), [](const auto& c) { return c.size() < kWaiting; });
+        });
         if (aborted_) return;
-        chunks_.push_back(std::move(chunk));
+        for (auto& c : chunks_) c.push_back(chunk);
         changed_.notify_all();
     }
-    bool pop(std::shared_ptr<FactChunk>& chunk) {
+    // Whether it was stopped before it was closed: the facts summed are not all of them.
+    bool aborted() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return aborted_ && !closed_;
+    }
+    bool pop(size_t summer, std::shared_ptr<FactChunk>& chunk) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !chunks_.empty() || closed_ || aborted_; });
-        if (chunks_.empty() || aborted_) return false;
-        chunk = std::move(chunks_.front());
-        chunks_.pop_front();
+        auto& mine = chunks_[summer];
+        changed_.wait(lock, [&] { return !mine.empty() || closed_ || aborted_; });
+        if (mine.empty() || aborted_) return false;
+        chunk = std::move(mine.front());
+        mine.pop_front();
         changed_.notify_all();
         return true;
     }
     void close() {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (aborted_) return;
         closed_ = true;
         changed_.notify_all();
     }
@@ -230,7 +246,7 @@ private:
     static constexpr size_t kWaiting = 4;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::shared_ptr<FactChunk>> chunks_;
+    std::vector<std::deque<std::shared_ptr<FactChunk>>> chunks_;  // per summer
     bool closed_ = false, aborted_ = false;
 };
 
@@ -500,10 +516,11 @@ private:
 
 // Step 2: each partition on a connection of its own, in a transaction of its own: the table with its
 // check constraint, one COPY of its units in turn (the next sorted while the server takes this one),
-// each unit then summed into the aggregations, and the indexes and statistics.
+// each unit then summed into the aggregations, and the indexes and statistics. `copied` is called
+// once every partition's COPY is over: every fact is then on its way to the aggregations.
 void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const CubeData& cube, const FactPlan& plan, const MemberKey& key,
                     const RecordLayout& layout, std::vector<std::unique_ptr<Spill>>& spills, ChunkQueue& summing, MadeTables& made,
-                    int64_t facts, const PublishProgress& report, const QString& context) {
+                    int64_t facts, const PublishProgress& report, const std::function<void()>& copied, const QString& context) {
     auto prepare = [&](size_t u, bool first, bool last) {
         qsizetype size = 0;
         for (int b = plan.units[u].first; b < plan.units[u].second; ++b)
@@ -519,7 +536,7 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
         return partitionRows(cube, layout, key, records, first, last);
     };
     std::atomic<int64_t> sent{0};
-    std::mutex reportMutex;
+    std::atomic<size_t> partitionsCopied{0};
     workers.run(plan.partitions(), [&](PgConnection& c, size_t p) {
         c.command("BEGIN", context);
         objects.makePartition(c, p, objects.partitionCheck(plan.partitionFrom(p), plan.partitionTo(p)), context);
@@ -556,11 +573,10 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
             prepared.rows = QByteArray();
             const int64_t rows = prepared.facts->rows;
             summing.push(std::move(prepared.facts));
-            const int64_t done = sent += rows;
-            std::lock_guard<std::mutex> lock(reportMutex);
-            report(QStringLiteral("Sending the facts"), done, facts);
+            report(QStringLiteral("Sending the facts"), sent += rows, facts);
         }
         c.copyInFinish(context);
+        if (++partitionsCopied == plan.partitions()) copied();
         objects.indexPartition(c, p, context);
         c.command("COMMIT", context);
     });
@@ -576,7 +592,6 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
         if (aggregations.cells(a).cells() * 2 <= static_cast<size_t>(std::max<int64_t>(facts, 1))) kept.push_back(a);
     std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return aggregations.cells(a).cells() < aggregations.cells(b).cells(); });
     std::atomic<int64_t> written{0};
-    std::mutex reportMutex;
     workers.run(kept.size(), [&](PgConnection& c, size_t i) {
         const CellSums& cells = aggregations.cells(kept[i]);
         c.command("BEGIN", context);
@@ -587,9 +602,7 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
         c.copyInFinish(context);
         objects.indexAggregation(c, i, cells.cells() >= kIndexedAggregation, context);
         c.command("COMMIT", context);
-        const int64_t done = ++written;
-        std::lock_guard<std::mutex> lock(reportMutex);
-        report(QStringLiteral("Sending the aggregations"), done, static_cast<int64_t>(kept.size()));
+        report(QStringLiteral("Sending the aggregations"), ++written, static_cast<int64_t>(kept.size()));
     });
     std::vector<Aggregation> out;
     for (size_t a : kept) out.push_back(Aggregation{chosen[a], static_cast<int64_t>(aggregations.cells(a).cells())});
@@ -600,7 +613,10 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
 
 CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const CubeData& cube, const QString& cubeFile, const PublishProgress& progress,
                            const QString& context, const TableLayout& tableLayout, const BesideFacts& beside) {
+    // Told from the threads that send the facts and those that send the aggregations, one at a time.
+    std::mutex reportMutex;
     const PublishProgress report = [&](const QString& step, int64_t done, int64_t total) {
+        std::lock_guard<std::mutex> lock(reportMutex);
         if (progress) progress(step, done, total);
     };
     const CubeObjects objects(catalog, id, cube);
@@ -654,17 +670,52 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
         TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
+        // The aggregations go on connections of their own, made while the facts are sent, so that
+        // they are sent while the server builds the partitions' indexes.
+        TableWorkers aggregationWorkers(pg.server(), role, static_cast<int>(kConnections), context);
+        auto opening = std::async(std::launch::async, [&] { aggregationWorkers.open(chosen.size()); });
         // While the server takes the facts, they are summed into the aggregations, a unit at a time
-        // as it is sent (nearby facts fall into nearby cells).
-        ChunkQueue queue;
+        // as it is sent (nearby facts fall into nearby cells), by a few summers that each sum every
+        // unit into aggregations of their own.
+        ChunkQueue queue(aggregations.summers());
         auto summing = std::async(std::launch::async, [&] {
+            auto sum = [&](size_t part) {
+                try {
+                    for (std::shared_ptr<FactChunk> chunk; queue.pop(part, chunk);) aggregations.addFacts(*chunk, part, queue.summers());
+                } catch (...) {
+                    queue.abort();
+                    throw;
+                }
+            };
+            std::vector<std::future<void>> others;
+            for (size_t part = 1; part < queue.summers(); ++part) others.push_back(std::async(std::launch::async, sum, part));
+            std::exception_ptr failed;
             try {
-                for (std::shared_ptr<FactChunk> chunk; queue.pop(chunk);) aggregations.addFacts(*chunk);
+                sum(0);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            for (auto& o : others) {
+                try {
+                    o.get();
+                } catch (...) {
+                    if (!failed) failed = std::current_exception();
+                }
+            }
+            if (failed) std::rethrow_exception(failed);
+        });
+        // The partitions are sent, indexed and committed on a thread of their own; the queue is
+        // closed once their last fact is sent, stopped should they fail.
+        auto partitions = std::async(std::launch::async, [&] {
+            try {
+                sendPartitions(workers, objects, cube, plan, key, layout, spills, queue, made, out.facts, report, [&] { queue.close(); },
+                               context);
             } catch (...) {
                 queue.abort();
                 throw;
             }
         });
+        // Whatever ends this early, the queue stops first, so that no sender waits on it.
         struct Closer {
             ChunkQueue& q;
             std::future<void>& f;
@@ -673,20 +724,24 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
                 if (f.valid()) f.wait();
             }
         } closer{queue, summing};
-        sendPartitions(workers, objects, cube, plan, key, layout, spills, queue, made, out.facts, report, context);
-        queue.close();
         summing.get();
+        // The partitions' failure, when they stopped the queue before every fact was summed.
+        if (queue.aborted()) {
+            partitions.get();
+            raiseOlap(context);
+        }
         report(QStringLiteral("Summing the aggregations"), 0, 0);
         aggregations.finish();
         out.aggregationBytes = aggregations.bytes();
-        out.aggregations = sendAggregations(workers, objects, cube, chosen, aggregations, made, out.facts, report, context);
+        opening.get();
+        out.aggregations = sendAggregations(aggregationWorkers, objects, cube, chosen, aggregations, made, out.facts, report, context);
+        partitions.get();
         if (plan.lead >= 0)
             for (size_t p = 1; p < plan.partitions(); ++p) out.partitionStarts.push_back(plan.partitionFrom(p));
         report(QStringLiteral("Finishing the definition"), 0, 0);
         members.get();
         besides.get();
-        // In the publishing transaction: the facts over their partitions, and the hierarchies'
-        // statistics.
+        // In the publishing transaction: the facts over their partitions.
         report(QStringLiteral("Joining the partitions"), 0, 0);
         objects.joinPartitions(pg, plan.partitions(), context);
     } catch (...) {

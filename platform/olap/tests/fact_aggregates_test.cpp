@@ -47,12 +47,15 @@ int keptAt(const HierarchyData& h, int m, int level) {
 }
 
 // Sums `cube`'s facts (a chunk of `chunkRows` at a time) into aggregations kept at `levels` and
-// checks every cell of each against the facts summed one by one.
+// checks every cell of each against the facts summed one by one. With `parts`, the chunks are
+// summed by that many parts as publishing's summers sum them, each at its own pace: every chunk by
+// the first part, then every chunk by the next.
 void expectEveryCellIsItsFactsFunction(const CubeData& cube, const std::vector<int>& order, const std::vector<std::vector<int>>& levels,
-                                       int chunkRows) {
+                                       int chunkRows, size_t parts = 0) {
     const int hierarchies = static_cast<int>(cube.hierarchies.size());
     const int measures = static_cast<int>(cube.def.measures.size());
     AggregationBuilder b(cube, order, levels, cube.factCount);
+    std::vector<FactChunk> chunks;
     for (int from = 0; from < cube.factCount; from += chunkRows) {
         FactChunk chunk;
         chunk.rows = std::min(cube.factCount, from + chunkRows) - from;
@@ -66,8 +69,11 @@ void expectEveryCellIsItsFactsFunction(const CubeData& cube, const std::vector<i
                 chunk.present[m].push_back(cube.factPresent[m][r]);
             }
         }
-        b.addFacts(chunk);
+        if (parts == 0) b.addFacts(chunk);
+        else chunks.push_back(std::move(chunk));
     }
+    for (size_t part = 0; part < parts; ++part)
+        for (const FactChunk& chunk : chunks) b.addFacts(chunk, part, parts);
     b.finish();
     std::vector<int> members(hierarchies);
     for (size_t a = 0; a < levels.size(); ++a) {
@@ -192,6 +198,8 @@ TEST(FactAggregates, ACubeWhoseMembersPassSixtyFourBitsIsAggregated) {
     chosen.push_back({2, 2, 0, 0, 0, 0, 0});
     chosen.push_back({1, 2, 0, 0, 0, 0, 0});
     expectEveryCellIsItsFactsFunction(cube, {3, 0, 1, 2, 4, 5, 6}, chosen, 128);
+    // The same summed by three summers, those summed from the facts dealt out among them.
+    expectEveryCellIsItsFactsFunction(cube, {3, 0, 1, 2, 4, 5, 6}, chosen, 128, 3);
     EXPECT_THROW(AggregationBuilder(cube, {0, 1, 2, 3, 4, 5, 6}, {{2, 2, 2, 2, 2, 2, 2}}), std::invalid_argument);
 }
 
