@@ -329,6 +329,27 @@ void readTablesText(const QString& text, std::vector<Aggregation>& aggregations,
 
 namespace {
 
+// Runs work(0) on this thread and work(1) to work(count - 1) on threads of their own, waits for
+// every one, then throws the first failure.
+void onThreads(size_t count, const std::function<void(size_t)>& work) {
+    std::vector<std::future<void>> others;
+    for (size_t i = 1; i < count; ++i) others.push_back(std::async(std::launch::async, work, i));
+    std::exception_ptr failed;
+    try {
+        work(0);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    for (auto& o : others) {
+        try {
+            o.get();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
+}
+
 // Where the facts go: the buckets they are spilled into by the pair of their first two members in
 // the fact order (consecutive ranges of the order, so that each can be sorted on its own), the
 // units of whole buckets they are sorted and sent in, and the partitions (runs of whole units).
@@ -470,22 +491,7 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
             more = following;
         }
     };
-    std::vector<std::future<void>> readers;
-    for (int r = 1; r < kReaders; ++r) readers.push_back(std::async(std::launch::async, readPart, r));
-    std::exception_ptr failed;
-    try {
-        readPart(0);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    for (auto& r : readers) {
-        try {
-            r.get();
-        } catch (...) {
-            if (!failed) failed = std::current_exception();
-        }
-    }
-    if (failed) std::rethrow_exception(failed);
+    onThreads(kReaders, [&](size_t r) { readPart(static_cast<int>(r)); });
     for (const auto& c : counted)
         for (int b = 0; b < plan.buckets; ++b) plan.inBucket[b] += c[b];
     for (const auto& c : atDefault)
@@ -687,22 +693,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
                     throw;
                 }
             };
-            std::vector<std::future<void>> others;
-            for (size_t part = 1; part < queue.summers(); ++part) others.push_back(std::async(std::launch::async, sum, part));
-            std::exception_ptr failed;
-            try {
-                sum(0);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            for (auto& o : others) {
-                try {
-                    o.get();
-                } catch (...) {
-                    if (!failed) failed = std::current_exception();
-                }
-            }
-            if (failed) std::rethrow_exception(failed);
+            onThreads(queue.summers(), sum);
         });
         // The partitions are sent, indexed and committed on a thread of their own; the queue is
         // closed once their last fact is sent, stopped should they fail.
