@@ -5,6 +5,7 @@
 #include "olap/server_cube_objects.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace vt::olap {
 
@@ -207,26 +208,65 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
     }
     if (parts.empty() || cells.empty()) return FactServer::aggregateCells(parts, cells);
     const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
-    // The cells as columns of members, joined to the table: one index search each.
-    std::vector<QByteArray> columns(parts.size(), "{");
-    for (const std::vector<int>& cell : cells)
-        for (size_t p = 0; p < parts.size(); ++p) {
-            const std::vector<int>& atDepth = members_[parts[p].hierarchy].atDepth[parts[p].depth];
-            const int rank = cell[p];
-            if (columns[p].size() > 1) columns[p] += ',';
-            columns[p] += n(rank >= 0 && rank < static_cast<int>(atDepth.size()) ? atDepth[rank] : -1);
+    auto memberOf = [&](size_t p, int rank) {
+        const std::vector<int>& atDepth = members_[parts[p].hierarchy].atDepth[parts[p].depth];
+        return rank >= 0 && rank < static_cast<int>(atDepth.size()) ? atDepth[rank] : -1;
+    };
+    // The cells in groups, each searched in one table: on the facts, when the cells name the
+    // members of the hierarchies that order them, each in the partition that holds it (a search of
+    // every partition's index for every cell took six times as long on a cube of six).
+    std::vector<std::vector<size_t>> groups(1);
+    std::vector<QByteArray> sources{this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table))};
+    const auto partOf = [&](int hierarchy) {
+        for (size_t p = 0; p < parts.size(); ++p)
+            if (parts[p].hierarchy == hierarchy) return static_cast<int>(p);
+        return -1;
+    };
+    const int leadPart = facts ? partOf(lead_) : -1, secondPart = second_ >= 0 ? partOf(second_) : -1;
+    const auto& starts = entry_.partitionStarts;
+    if (facts && lead_ >= 0 && !starts.empty() && leadPart >= 0 && (second_ < 0 || secondPart >= 0)) {
+        const int64_t seconds = second_ >= 0 ? static_cast<int64_t>(members_[second_].depth.size()) : 1;
+        groups.assign(starts.size() + 1, {});
+        sources.clear();
+        for (size_t k = 0; k < groups.size(); ++k) sources.push_back(this->table(QStringLiteral("facts_p%1").arg(k)));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const int lead = memberOf(static_cast<size_t>(leadPart), cells[i][leadPart]);
+            const int second = secondPart >= 0 ? memberOf(static_cast<size_t>(secondPart), cells[i][secondPart]) : 0;
+            if (lead < 0 || second < 0) continue;  // no member: no facts
+            const int64_t pair = static_cast<int64_t>(lead) * seconds + second;
+            groups[std::upper_bound(starts.begin(), starts.end(), pair) - starts.begin()].push_back(i);
         }
-    QStringList params;
-    QByteArray unnest = "unnest(", names = "c(", on;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        params << QString::fromLatin1(columns[p] + '}');
-        unnest += (p ? ", $" : "$") + n(params.size()) + "::int4[]";
-        names += "a" + n(static_cast<qint64>(p)) + ", ";
-        on += (p ? " AND f.h" : "f.h") + n(parts[p].hierarchy) + " = c.a" + n(static_cast<qint64>(p));
+    } else {
+        groups[0].resize(cells.size());
+        std::iota(groups[0].begin(), groups[0].end(), size_t(0));
     }
-    const QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
-    const QByteArray sql = "SELECT c.i, " + measureColumns(functions_, facts) + " FROM " + unnest + ") WITH ORDINALITY AS " + names +
-                           "i) JOIN " + source + " f ON " + on + " GROUP BY c.i";
+    // Each group's cells as columns of members with their places, joined to its table: one index
+    // search each.
+    QStringList params;
+    QByteArray sql;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].empty()) continue;
+        std::vector<QByteArray> columns(parts.size() + 1, "{");
+        for (size_t i : groups[g]) {
+            for (size_t c = 0; c < columns.size(); ++c)
+                if (columns[c].size() > 1) columns[c] += ',';
+            columns[0] += n(static_cast<qint64>(i + 1));
+            for (size_t p = 0; p < parts.size(); ++p) columns[p + 1] += n(memberOf(p, cells[i][p]));
+        }
+        QByteArray unnest = "unnest(", names = "c(i", on;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            params << QString::fromLatin1(columns[c] + '}');
+            unnest += (c ? ", $" : "$") + n(params.size()) + "::int4[]";
+        }
+        for (size_t p = 0; p < parts.size(); ++p) {
+            names += ", a" + n(static_cast<qint64>(p));
+            on += (p ? " AND f.h" : "f.h") + n(parts[p].hierarchy) + " = c.a" + n(static_cast<qint64>(p));
+        }
+        if (!sql.isEmpty()) sql += " UNION ALL ";
+        sql += "SELECT c.i, " + measureColumns(functions_, facts) + " FROM " + unnest + ") AS " + names + ") JOIN " + sources[g] + " f ON " +
+               on + " GROUP BY c.i";
+    }
+    if (sql.isEmpty()) return {};
     const PgResult r = readCells(sql, params, context);
     std::vector<Row> rows;
     rows.reserve(r.rows());

@@ -62,10 +62,6 @@ DECLARE
   entries integer := coalesce(array_length(p_tuples, 1), 0);
   landed bigint;
   fresh boolean;
-  tuple text;
-  names text[];
-  slot integer;
-  previous integer;
 BEGIN
   IF coalesce(p_commit, '') = '' THEN
     RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
@@ -81,20 +77,23 @@ BEGIN
   IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN
     RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
   END IF;
-  FOREACH tuple IN ARRAY coalesce(p_tuples, '{}'::text[]) LOOP
-    names := ARRAY(SELECT m[1] FROM regexp_matches(coalesce(tuple, ''), {name_pattern}, 'g') AS m);
-    IF tuple IS NULL OR cardinality(names) = 0 OR '(' || array_to_string(names, ', ') || ')' <> tuple THEN
-      RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
-    END IF;
-    previous := -1;
-    FOR k IN 1 .. cardinality(names) LOOP
-      SELECT min(c.slot) INTO slot FROM {names} c WHERE c.name = names[k];
-      IF slot IS NULL OR (k < cardinality(names)) <> (slot >= 0) OR (slot >= 0 AND slot <= previous) THEN
-        RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
-      END IF;
-      previous := slot;
-    END LOOP;
-  END LOOP;
+  -- Every entry is the tuple of its names as written, each a member of the cube's hierarchies in
+  -- their order, then a measure: checked for all entries in one statement.
+  IF EXISTS (
+    SELECT 1
+    FROM unnest(p_tuples) AS e(tuple)
+    LEFT JOIN LATERAL (
+      SELECT array_agg(x.name ORDER BY x.k) AS names,
+             bool_and(x.slot IS NOT NULL AND (x.k < x.total) = (x.slot >= 0)
+                      AND (x.slot < 0 OR x.slot > coalesce(x.previous, -1))) AS fits
+      FROM (SELECT r.m[1] AS name, r.k, s.slot, count(*) OVER () AS total, lag(s.slot) OVER (ORDER BY r.k) AS previous
+            FROM regexp_matches(coalesce(e.tuple, ''), {name_pattern}, 'g') WITH ORDINALITY AS r(m, k)
+            LEFT JOIN LATERAL (SELECT min(c.slot) AS slot FROM {names} c WHERE c.name = r.m[1]) s ON true) x
+    ) p ON true
+    WHERE e.tuple IS NULL OR p.names IS NULL OR '(' || array_to_string(p.names, ', ') || ')' <> e.tuple OR NOT p.fits
+  ) THEN
+    RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
+  END IF;
   LOCK TABLE {writeback} IN EXCLUSIVE MODE;
   IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
     RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
