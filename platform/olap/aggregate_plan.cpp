@@ -17,12 +17,15 @@ constexpr double kSmallTable = 65536;
 // Every combination of depths, or (for cubes of many hierarchies) those that group at most two
 // hierarchies below their top.
 std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& shapes) {
-    // Per hierarchy, the levels from the first: at its default member alone and summed over (when
-    // it has several top members), then each depth.
+    // Per hierarchy, the levels from the first: at its default member alone (when it has several top
+    // members), then each depth. Such a hierarchy is never summed over whole: every cell a read asks
+    // names one of its members (its default member when a grid does not show it), so no read would
+    // be served by a table that sums it.
     auto first = [](const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kDefaultMember : 0; };
+    auto levelsOf = [&](const AggregationShape& s) { return std::max<size_t>(1, s.values.size() + (first(s) == kDefaultMember ? 1 : 0)); };
     size_t all = 1;
     for (const AggregationShape& s : shapes) {
-        all *= std::max<size_t>(1, s.values.size() - first(s));
+        all *= levelsOf(s);
         if (all > kMaxCombinations) break;
     }
     const int maxBelowTop = all > kMaxCombinations ? 2 : static_cast<int>(shapes.size());
@@ -35,6 +38,7 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
         }
         const int depths = std::max<int>(1, static_cast<int>(shapes[h].values.size()));
         for (int d = first(shapes[h]); d < depths; ++d) {
+            if (d == kSummedOver) continue;
             if (d > 0 && below >= maxBelowTop) break;
             levels[h] = d;
             self(self, h + 1, below + (d > 0 ? 1 : 0));

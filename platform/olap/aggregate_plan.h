@@ -29,7 +29,9 @@ struct AggregationShape {
 };
 
 // The level of a hierarchy summed over whole: an aggregation without it serves only reads that do
-// not ask it (of use for a hierarchy of several top members; its column holds -1).
+// not ask it (its column holds -1). Cubes published by earlier versions keep such aggregations for
+// hierarchies of several top members; they are no longer chosen, as every read names a member of
+// such a hierarchy.
 constexpr int kSummedOver = -1;
 // The level of a hierarchy of several top members kept at its default member (its first top
 // member) alone: only the facts at or below that member are summed, into one value for the

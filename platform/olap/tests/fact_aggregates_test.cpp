@@ -250,6 +250,7 @@ TEST(AggregatePlan, AHierarchyWithoutAllIsKeptAtItsDefaultMember) {
         return s;
     };
     const auto chosen = chooseAggregations(shapes(0.8), facts, budget);
+    for (const auto& levels : chosen) EXPECT_NE(levels[2], kSummedOver) << "no read asks the promotions summed over whole";
     auto smallestServing = [&](const std::vector<int>& depths, bool atDefault) {
         for (const auto& levels : chosen) {
             bool serves = true;
