@@ -283,6 +283,16 @@ void CubeData::prepare() {
     cacheBytes_ = 0;
 }
 
+bool CubeData::keysFit(const Signature& sig) const {
+    uint64_t cells = 1;
+    for (size_t p = 0; p < sig.hierarchy.size(); ++p) {
+        const uint64_t r = radixAt(sig.hierarchy[p], sig.depth[p]);
+        if (cells > std::numeric_limits<uint64_t>::max() / r) return false;
+        cells *= r;
+    }
+    return true;
+}
+
 uint64_t CubeData::radixAt(int hierarchy, int depth) const {
     const std::vector<int>& counts = depthCounts_[hierarchy];
     return depth < static_cast<int>(counts.size()) ? static_cast<uint64_t>(std::max(counts[depth], 1)) : 1;
@@ -402,11 +412,12 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
     return agg;
 }
 
-std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key,
-                                            int measure) const {
+std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts, const Signature& sig, int measure) const {
+    // Cells of members whose counts multiply beyond 64 bits are kept by their ranks.
+    const bool wide = !keysFit(sig);
     std::shared_ptr<Aggregates> agg;
     for (auto it = cache_.begin(); it != cache_.end(); ++it)
-        if (it->first == sig && it->second->partial) {
+        if (it->first == sig && it->second->partial && it->second->wide == wide) {
             // Tables of this cube's own making, shared as read-only.
             agg = std::const_pointer_cast<Aggregates>(it->second);
             cacheBytes_ -= agg->bytes();
@@ -417,12 +428,26 @@ std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts,
         agg = std::make_shared<Aggregates>();
         agg->partial = true;
         agg->dense = false;
+        agg->wide = wide;
         for (const CellMember& c : parts) agg->radix.push_back(radixAt(c.hierarchy, hierarchies[c.hierarchy].members[c.member].depth));
     }
     // The cell is known once read, with facts or without: a slot of its own, empty until its row
     // comes.
-    const auto [slot, added] = agg->slotOf.add(key);
-    if (added) agg->addSlot(initialValues(def));
+    uint64_t key = 0;
+    std::string wideKey;
+    if (wide)
+        for (const CellMember& c : parts) Aggregates::appendRank(wideKey, depthRank_[c.hierarchy][c.member]);
+    else
+        cellKey(parts, key);
+    int slot = agg->slot(key, wideKey);
+    if (slot < 0) {
+        slot = static_cast<int>(agg->rows.size());
+        if (agg->wide)
+            agg->wideSlotOf.emplace(wideKey, static_cast<uint32_t>(slot));
+        else
+            agg->slotOf.add(key);
+        agg->addSlot(initialValues(def));
+    }
     std::vector<std::vector<int>> filters;
     for (const CellMember& c : parts) filters.push_back({depthRank_[c.hierarchy][c.member]});
     fillFromServer(sig, *agg, filters);
@@ -604,8 +629,11 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         if (agg.partial) {
             // Cells computed ahead of time, with facts or without.
             uint64_t key = 0;
-            if (cellKey(parts, key)) {
-                const int slot = agg.slot(key, std::string());
+            std::string wideKey;
+            if (agg.wide)
+                for (size_t p = 0; p < parts.size(); ++p) Aggregates::appendRank(wideKey, ranks[p]);
+            if (agg.wide || cellKey(parts, key)) {
+                const int slot = agg.slot(key, wideKey);
                 if (slot >= 0 || agg.inRegion(ranks)) {
                     cache_.splice(cache_.begin(), cache_, kept);
                     return answer(agg, slot, measure);
@@ -631,8 +659,7 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         // its transfer: a cell read alone is asked alone, and kept with the others read so.
         uint64_t cells = 1;
         for (size_t p = 0; p < sorted.size() && cells <= kServerTableCells; ++p) cells *= radixAt(sorted[p].hierarchy, sig.depth[p]);
-        uint64_t key = 0;
-        if (!fullTableKept(sig) && cells > kServerTableCells && cellKey(sorted, key)) return serverCell(sorted, sig, key, measure);
+        if (!fullTableKept(sig) && cells > kServerTableCells) return serverCell(sorted, sig, measure);
     }
     const auto agg = aggregatesFor(sig);
     uint64_t key = 0;
@@ -650,7 +677,10 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
 // cell is a small number and a fact row is placed by one table look-up per part.
 struct CubeData::PrefetchBatch {
     Signature sig;
-    bool kept = false;                            // the full table of the signature is kept: nothing to read
+    // Nothing to read ahead: the full table of the signature is kept, or (on a server) its members'
+    // counts multiply beyond 64 bits, so that the server's rows could not be keyed: its cells are
+    // read one at a time, each kept by its ranks.
+    bool kept = false;
     std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
     std::vector<int> sizes;                       // [part]: compact indexes in use
     std::vector<int> cells;                       // the asked cells as compact indexes, a part after another
@@ -752,7 +782,7 @@ std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const s
             while (last < batches.size() && !sameSignature(batches[last].sig, parts)) ++last;
             if (last == batches.size()) {
                 batches.push_back(newBatch(signatureOf(parts)));
-                batches.back().kept = fullTableKept(batches.back().sig);
+                batches.back().kept = fullTableKept(batches.back().sig) || (factServer && !keysFit(batches.back().sig));
             }
         }
         PrefetchBatch& batch = batches[last];

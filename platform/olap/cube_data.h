@@ -155,11 +155,13 @@ private:
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     // Whether the table of every cell of the signature is kept.
     bool fullTableKept(const Signature& sig) const;
+    // Whether every cell of the signature has a key of 64 bits.
+    bool keysFit(const Signature& sig) const;
     // The number of members at a depth of a hierarchy (at least 1): one digit of a cell's key.
     uint64_t radixAt(int hierarchy, int depth) const;
     const std::vector<int>& rankAtDepth(int hierarchy, int depth, bool dataOnly) const;
     // Fills a table from the server's rows; `asked` (partial tables) keys the cells asked first.
-    std::optional<double> serverCell(const std::vector<CellMember>& parts, const Signature& sig, uint64_t key, int measure) const;
+    std::optional<double> serverCell(const std::vector<CellMember>& parts, const Signature& sig, int measure) const;
     // `cells`, when given: the cells asked, as ranks per part of the signature; else every
     // combination of `filters`.
     void fillFromServer(const Signature& sig, Aggregates& agg, const std::vector<std::vector<int>>& filters,

@@ -3,6 +3,7 @@
 // failures a person meets (unknown server, read-only cube, hostile names, the server going away).
 
 #include "olap/testing/eval_fixture.h"
+#include "olap/testing/fact_fixture.h"
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
@@ -205,6 +206,77 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
             }
 }
 
+// A parent-child hierarchy whose parents hold facts of their own (Assets, Liabilities): grids of
+// every pair of depths, each of every member, of every other one and of each member alone, with the
+// parents' data members (their own facts without their children's), read ahead from every table on
+// a fresh open, show the local cube's figures.
+TEST_F(ServerCubeTest, AParentChildHierarchyReadsItsParentsAndTheirDataMembersAsTheLocalCube) {
+    const FactFixture fx = FactFixture::create(QStringLiteral("ParentChildOnTheServer"));
+    {
+        Connection cn;
+        cn.Open(fx.connectionString());
+    }
+    CubeTables made;
+    publishToServer(fx.cubePath, testServer(), catalog, false, {}, &made, TableLayout{100.0, 2});
+    EXPECT_GE(made.aggregations.size(), 2u);
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    ASSERT_GT(entry.id, 0);
+
+    auto local = KCubeCore::over(CubeData::load(fx.cubePath), fx.cubePath);
+    const CubeData& data = local->data();
+    ASSERT_EQ(data.hierarchies.size(), 3u);
+    // Per hierarchy and depth, its members as grids ask them: regular ones, and the data member of
+    // each parent (its own facts, if any).
+    auto idsAt = [&](int h, int depth) {
+        std::vector<MemberId> out;
+        const HierarchyData& hierarchy = data.hierarchies[h];
+        for (size_t m = 0; m < hierarchy.members.size(); ++m) {
+            if (hierarchy.members[m].depth != depth) continue;
+            out.push_back(MemberId{MemberId::Regular, h, int(m)});
+            if (!hierarchy.members[m].children.empty()) out.push_back(MemberId{MemberId::Data, h, int(m)});
+        }
+        return out;
+    };
+    auto depthsOf = [&](int h) {
+        int depths = 0;
+        for (const MemberData& m : data.hierarchies[h].members) depths = std::max(depths, m.depth + 1);
+        return depths;
+    };
+    int compared = 0, dataMembers = 0;
+    const int accounts = 2;
+    for (int other = 0; other < 2; ++other)
+        for (int da = 0; da < depthsOf(accounts); ++da)
+            for (int d = 0; d < depthsOf(other); ++d)
+                for (int way = 0; way < 3; ++way) {
+                    const std::vector<MemberId> as = idsAt(accounts, da), os = idsAt(other, d);
+                    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+                    std::vector<std::vector<MemberId>> cells;
+                    for (size_t i = 0; i < as.size(); ++i)
+                        for (size_t j = 0; j < os.size(); ++j) {
+                            if ((way == 1 && (i + j) % 2 == 0) || (way == 2 && i != j % as.size())) continue;
+                            std::vector<MemberId> cell(3, MemberId{MemberId::Regular, 0, 0});
+                            for (int h = 0; h < 3; ++h) cell[h] = MemberId{MemberId::Regular, h, data.hierarchies[h].roots.front()};
+                            cell[accounts] = as[i];
+                            cell[other] = os[j];
+                            cell.push_back(MemberId{MemberId::Measure, -1, 0});
+                            cells.push_back(std::move(cell));
+                        }
+                    prefetchCells(*remote, cells);
+                    for (const auto& cell : cells) {
+                        const CellValue expected = evaluateCell(*local, cell), got = evaluateCell(*remote, cell);
+                        ++compared;
+                        dataMembers += cell[accounts].kind == MemberId::Data;
+                        ASSERT_EQ(expected.status, got.status) << other << "/" << da << "/" << d << " way " << way;
+                        ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << other << "/" << da << "/" << d;
+                    }
+                }
+    EXPECT_GT(compared, 50);
+    EXPECT_GT(dataMembers, 4);
+}
+
 // Published with units of a single fact, the facts of a crowded pair of members (the first two of
 // the fact order) are sorted in runs on disk and merged: every partition holds its facts in the
 // fact order, the partitions follow one another in it, and together they hold exactly the cube's
@@ -349,6 +421,34 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
             }
         }
     EXPECT_GT(withValue, 100);
+
+    // Cells at the leaves of every dimension, whose keys do not fit 64 bits: each fact's own cell
+    // and its neighbour's (empty), read ahead together as a data entry sheet's, then one at a time
+    // as another's, each searched alone.
+    std::vector<std::vector<MemberId>> leaves;
+    for (int r = 0; r < data.factCount; r += 7)
+        for (int shift = 0; shift < 2; ++shift) {
+            std::vector<MemberId> cell;
+            for (int h = 0; h < dimensions; ++h) {
+                const int member = data.factMembers[h][r];
+                const int next = h == 0 && shift ? data.hierarchies[h].members[member].subtreeEnd % int(data.hierarchies[h].members.size()) : member;
+                cell.push_back(MemberId{MemberId::Regular, h, next});
+            }
+            cell.push_back(MemberId{MemberId::Measure, -1, 0});
+            leaves.push_back(cell);
+        }
+    int leafValues = 0;
+    for (bool ahead : {true, false}) {
+        auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+        if (ahead) prefetchCells(*remote, leaves);
+        for (const auto& cell : leaves) {
+            const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+            leafValues += expected.status == CellValue::Value;
+            ASSERT_EQ(expected.status, got.status) << (ahead ? "read ahead" : "one at a time");
+            ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number)));
+        }
+    }
+    EXPECT_GT(leafValues, 100);
 }
 
 // Promotions in 40 kinds and no ALL member, most facts on the first kind (the default member a
