@@ -43,10 +43,6 @@ namespace {
 // Ordinal ranges [from, to] that cover what a read asks of a column, at most kMaxRanges of them:
 // they let the server skip the partitions and block ranges of the facts that hold none of it.
 constexpr size_t kMaxRanges = 8;
-// A hierarchy grouped at a depth above the table's is read by the runs of its members' ordinals up
-// to this many members asked (their bounds go to the server as one array); beyond, or when every
-// member is asked, by a join to the hierarchy's table.
-constexpr size_t kMaxBuckets = 20000;
 
 struct Ranges {
     std::vector<std::pair<int, int>> runs;
@@ -300,8 +296,6 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     QStringList params;
     auto condition = [&](const QByteArray& c) { where += (where.isEmpty() ? " WHERE " : " AND ") + c; };
     std::vector<bool> byMember(parts.size(), false);  // parts read as the table's own members
-    // Per part read by the runs of its members' ordinals: the rank of the member of each run.
-    std::vector<std::vector<int>> bucketRanks(parts.size());
     // The ordinals the first two hierarchies of the fact order are narrowed to, for the partition.
     std::pair<int64_t, int64_t> leadSpan{0, -1}, secondSpan{0, -1};
     auto narrowed = [&](int hierarchy, const Ranges& r) {
@@ -350,51 +344,22 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             }
             continue;
         }
-        // The ordinals of the members asked and their descendants (a member alone when its own
-        // facts are asked).
-        std::vector<std::pair<int, int>> spans;  // (member, rank)
-        for (int asked : part.ranks)
-            if (part.depth < static_cast<int>(members.atDepth.size()) && asked >= 0 && asked < static_cast<int>(members.atDepth[part.depth].size()))
-                spans.emplace_back(members.atDepth[part.depth][asked], asked);
-        std::sort(spans.begin(), spans.end());
-        spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
-        if (!part.ranks.empty() && spans.empty()) {
-            // No member of that depth is asked: no row can answer.
-            select += "0, ";
-            condition("false");
-            continue;
-        }
-        if (!part.ranks.empty() && spans.size() <= kMaxBuckets) {
-            // The members asked span runs of ordinals: the row's run, found by a binary search of
-            // their bounds, names its member without a join to the hierarchy's table (a join per
-            // hierarchy grouped made a grid of two upper levels over a year of facts read 3 to 4
-            // times as long). Odd buckets lie within a run, even ones between (left out).
-            std::vector<int> bounds;
-            bounds.reserve(2 * spans.size());
-            std::vector<int>& ranks = bucketRanks[p];
-            ranks.reserve(spans.size());
-            for (const auto& [m, rank] : spans) {
-                bounds.push_back(m);
-                bounds.push_back(part.dataOnly ? m + 1 : members.end[m]);
-                ranks.push_back(rank);
-            }
-            params << QString::fromLatin1(intArray(bounds));
-            select += "width_bucket(" + column + ", $" + n(params.size()) + "::int4[]), ";
-        } else {
-            const QByteArray alias = "j" + n(static_cast<qint64>(p));
-            const QByteArray rank = alias + ".r" + n(part.depth);
-            select += rank + ", ";
-            from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
-            condition(rank + " IS NOT NULL");
-            if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
-            if (!part.ranks.empty()) {
-                params << QString::fromLatin1(intArray(part.ranks));
-                condition(rank + " = ANY($" + n(params.size()) + "::int4[])");
-            }
-        }
+        const QByteArray alias = "j" + n(static_cast<qint64>(p));
+        const QByteArray rank = alias + ".r" + n(part.depth);
+        select += rank + ", ";
+        from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
+        condition(rank + " IS NOT NULL");
+        if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
         if (!part.ranks.empty()) {
+            params << QString::fromLatin1(intArray(part.ranks));
+            condition(rank + " = ANY($" + n(params.size()) + "::int4[])");
+            // The ordinals of the members asked and their descendants.
             Ranges r;
-            for (const auto& [m, rank] : spans) r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
+            for (int asked : part.ranks)
+                if (part.depth < static_cast<int>(members.atDepth.size()) && asked >= 0 && asked < static_cast<int>(members.atDepth[part.depth].size())) {
+                    const int m = members.atDepth[part.depth][asked];
+                    r.runs.emplace_back(m, part.dataOnly ? m : members.end[m] - 1);
+                }
             // The ranges of the hierarchy that leads the facts' order stay apart: the planner
             // weighs them as the index searches they are (a rare slice's months read through the
             // B-tree in 0.04 s, where one range over the same days had it scan every fact, 0.22 s).
@@ -432,11 +397,6 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         row.ranks.reserve(static_cast<size_t>(np));
         for (int p = 0; p < np; ++p) {
             const int value = static_cast<int>(r.integer(i, p));
-            if (!bucketRanks[p].empty()) {
-                const size_t run = value > 0 && value % 2 == 1 ? static_cast<size_t>(value / 2) : bucketRanks[p].size();
-                row.ranks.push_back(run < bucketRanks[p].size() ? bucketRanks[p][run] : -1);
-                continue;
-            }
             if (!byMember[p]) {
                 row.ranks.push_back(value);
                 continue;
