@@ -82,6 +82,8 @@ public:
         QString user;
         QDateTime written;
         std::optional<std::optional<double>> before = std::nullopt;
+        // To commit: the unique names `tuple` is made of, in its order.
+        std::vector<QString> names = {};
     };
     std::vector<WritebackRow> writebackAfter(int64_t afterId, const QString& missing) const;
     // Appends rows in one transaction, in commit order among every writer, under `commitId` (a

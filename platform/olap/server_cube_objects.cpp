@@ -116,6 +116,81 @@ END
 $body$
 )sql";
 
+// The same commit with each entry's cell given as its names, one row of `p_names` per entry (the
+// unique names in the tuple's order, NULL after the last), and its method as whether it is an
+// allocation: the function makes each tuple from its names, so it never has to split one by the
+// pattern of a name (which took most of a commit's time on the server). What it takes is what the
+// function above takes; the names are looked up together, in one search of the names' index.
+const char* const kCommitByNamesFunction = R"sql(
+CREATE FUNCTION {function}(p_commit text, p_names text[], p_allocations boolean[], p_values float8[],
+                           p_after bigint, p_before float8[], p_known boolean[])
+RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+  entries integer := coalesce(array_length(p_names, 1), 0);
+  width integer := coalesce(array_length(p_names, 2), 0);
+  tuples text[];
+  fits boolean;
+  landed bigint;
+  fresh boolean;
+BEGIN
+  IF coalesce(p_commit, '') = '' THEN
+    RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
+  END IF;
+  IF (entries > 0 AND array_ndims(p_names) <> 2) OR entries <> coalesce(array_length(p_allocations, 1), 0)
+     OR entries <> coalesce(array_length(p_values, 1), 0) OR entries <> coalesce(array_length(p_before, 1), 0)
+     OR entries <> coalesce(array_length(p_known, 1), 0) THEN
+    RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
+  END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR v = 'NaN'::float8 OR abs(v) > {largest})
+     OR EXISTS (SELECT 1 FROM unnest(p_before) b WHERE b = 'NaN'::float8 OR abs(b) > {largest}) THEN
+    RAISE EXCEPTION 'a value that is no number, or one too large for totals to hold' USING ERRCODE = '22003';
+  END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_allocations) a WHERE a IS NULL) THEN
+    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
+  END IF;
+  -- Each entry's names: members of the cube's hierarchies in their order, then a measure, nothing
+  -- after it; its tuple is "(" the names joined by ", " ")".
+  IF entries > 0 THEN
+    SELECT array_agg(x.tuple ORDER BY x.e), bool_and(x.fits) INTO tuples, fits
+    FROM (
+      SELECT n.e, '(' || string_agg(n.name, ', ' ORDER BY n.p) || ')' AS tuple,
+             bool_and((CASE WHEN n.name IS NULL THEN n.p > 0 AND NOT n.more
+                            WHEN n.more THEN n.slot >= 0 AND n.slot > coalesce(n.previous, -1)
+                            ELSE n.slot < 0 END) IS TRUE) AS fits
+      FROM (
+        SELECT u.e, u.p, u.name, s.slot, lag(s.slot) OVER w AS previous, coalesce(lead(u.name IS NOT NULL) OVER w, false) AS more
+        FROM (SELECT (a.k - 1) / width AS e, (a.k - 1) % width AS p, a.name FROM unnest(p_names) WITH ORDINALITY AS a(name, k)) u
+        LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY(p_names) GROUP BY c.name) s ON s.name = u.name
+        WINDOW w AS (PARTITION BY u.e ORDER BY u.p)
+      ) n
+      GROUP BY n.e
+    ) x;
+    IF NOT coalesce(fits, false) OR coalesce(array_length(tuples, 1), 0) <> entries THEN
+      RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
+    END IF;
+  END IF;
+  LOCK TABLE {writeback} IN EXCLUSIVE MODE;
+  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
+    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
+  END IF;
+  SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
+  IF landed > 0 THEN
+    RETURN -landed;
+  END IF;
+  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
+  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
+    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
+  END IF;
+  INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
+    SELECT p_commit, e.tuple, CASE WHEN e.allocation THEN 'ALLOCATION' ELSE 'INCREMENT' END, e.value, session_user, now(),
+           CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)
+    FROM unnest(tuples, p_allocations, p_values, p_before, p_known) WITH ORDINALITY AS e(tuple, allocation, value, before, known, n)
+    ORDER BY e.n;
+  RETURN entries;
+END
+$body$
+)sql";
+
 // A member's or measure's unique name: bracketed parts ("]" doubled within), a key part marked
 // with "&", joined by dots.
 const char* const kNamePattern = R"re('&?\[(?:[^]]|\]\])*\](?:\.&?\[(?:[^]]|\]\])*\])*')re";
@@ -129,6 +204,7 @@ CREATE TABLE {names}(name text NOT NULL, slot int4 NOT NULL)
 )sql";
 
 const char* const kCommitArguments = "(text, text[], text[], float8[], bigint, float8[], boolean[])";
+const char* const kCommitByNamesArguments = "(text, text[], boolean[], float8[], bigint, float8[], boolean[])";
 
 // The tables and functions in a catalog's schema of cubes that are no longer published (or never
 // were: what a publish cut off left).
@@ -159,6 +235,12 @@ QByteArray commitFunctionSignature(int64_t catalog, int64_t id) { return commitF
 
 QByteArray commitFunctionCall(int64_t catalog, int64_t id) {
     return commitFunctionName(catalog, id) + "($1::text, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])";
+}
+
+QByteArray commitByNamesSignature(int64_t catalog, int64_t id) { return commitFunctionName(catalog, id) + kCommitByNamesArguments; }
+
+QByteArray commitByNamesCall(int64_t catalog, int64_t id) {
+    return commitFunctionName(catalog, id) + "($1::text, $2::text[], $3::boolean[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])";
 }
 
 // Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
@@ -370,7 +452,19 @@ void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QSt
                                         {"largest", kLargestValue},
                                         {"cube", n(id)}}),
                context);
-    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(catalog, id) + " FROM PUBLIC", context);
+    pg.command(filled(kCommitByNamesFunction, {{"function", commitFunctionName(catalog, id)},
+                                               {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
+                                               {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
+                                               {"largest", kLargestValue},
+                                               {"cube", n(id)}}),
+               context);
+    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(catalog, id) + ", " + commitByNamesSignature(catalog, id) + " FROM PUBLIC", context);
+}
+
+void grantCommitFunctions(PgConnection& pg, int64_t catalog, int64_t id, const QString& role, const QString& context) {
+    pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(catalog, id) + ", " + commitByNamesSignature(catalog, id) + " TO " +
+                   PgConnection::identifier(role),
+               context);
 }
 
 // Whatever tables the publish made.
@@ -383,8 +477,7 @@ void CubeObjects::grant(PgConnection& pg, const ServerCatalog& catalog, bool wri
                        PgConnection::identifier(catalog.readRole),
                    context);
     if (writeEnabled)
-        pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(catalog_, id_) + " TO " + PgConnection::identifier(catalog.writeRole),
-                   context);
+        grantCommitFunctions(pg, catalog_, id_, catalog.writeRole, context);
 }
 
 void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {

@@ -5,6 +5,7 @@
 #include "olap/server_cube_objects.h"
 #include "olap/server_rows.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vt::olap {
@@ -25,6 +26,33 @@ QString textArray(const std::vector<QString>& values) {
         QString v = values[i];
         v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
         out += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + v + QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}
+
+// A two-dimensional text[] literal of the rows' names, a row each, NULL after a row's last name.
+QString namesArray(const std::vector<ServerCube::WritebackRow>& rows) {
+    size_t width = 0;
+    for (const ServerCube::WritebackRow& r : rows) width = std::max(width, r.names.size());
+    QString out;
+    out.reserve(static_cast<qsizetype>(rows.size() * width * 40));
+    out += QLatin1Char('{');
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out += i ? QLatin1String(",{") : QLatin1String("{");
+        for (size_t k = 0; k < width; ++k) {
+            if (k) out += QLatin1Char(',');
+            if (k >= rows[i].names.size()) {
+                out += QLatin1String("NULL");
+                continue;
+            }
+            out += QLatin1Char('"');
+            for (const QChar c : rows[i].names[k]) {
+                if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
+                out += c;
+            }
+            out += QLatin1Char('"');
+        }
+        out += QLatin1Char('}');
     }
     return out + QLatin1Char('}');
 }
@@ -61,26 +89,44 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
 int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
+    // A cube published by an earlier version has only the commit function that takes tuples.
     const PgResult t = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL OR to_regclass($2) IS NULL THEN NULL "
-                                 "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END",
-                                 {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback")))},
+                                 "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END, "
+                                 "coalesce(has_function_privilege(to_regprocedure($3), 'EXECUTE'), false)",
+                                 {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback"))),
+                                  QString::fromUtf8(commitByNamesSignature(entry_.catalogId, entry_.id))},
                                  context);
     if (t.rows() != 1 || t.isNull(0, 0)) {
         raiseIfGone();
         raiseOlap(missing);
     }
     if (t.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
-    std::vector<QString> tuples, methods;
+    const bool byNames = t.text(0, 1) == QLatin1String("t") &&
+                         std::all_of(rows.begin(), rows.end(), [](const WritebackRow& r) { return !r.names.empty(); });
+    QString cells;
+    if (byNames) {
+        cells = namesArray(rows);
+    } else {
+        std::vector<QString> tuples;
+        for (const WritebackRow& r : rows) tuples.push_back(r.tuple);
+        cells = textArray(tuples);
+    }
+    QByteArray methods = "{";
     QByteArray values = "{";
     for (size_t i = 0; i < rows.size(); ++i) {
-        tuples.push_back(rows[i].tuple);
-        methods.push_back(rows[i].method);
+        if (i) methods += ',';
+        // The methods are the program's own words: nothing in them needs quoting.
+        if (byNames)
+            methods += rows[i].method == QLatin1String("ALLOCATION") ? 't' : 'f';
+        else
+            methods += '"' + rows[i].method.toUtf8() + '"';
         if (i) values += ',';
         if (rows[i].value)
             appendNumber(values, *rows[i].value);
         else
             values += "NULL";
     }
+    methods += '}';
     values += '}';
     QByteArray befores = "{", known = "{";
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -99,8 +145,8 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     // One statement, committed on its own: the server numbers the entries in commit order among
     // every writer and sets their user and time.
     try {
-        const PgResult r = pg_->exec("SELECT " + commitFunctionCall(entry_.catalogId, entry_.id),
-                                     {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values),
+        const PgResult r = pg_->exec("SELECT " + (byNames ? commitByNamesCall(entry_.catalogId, entry_.id) : commitFunctionCall(entry_.catalogId, entry_.id)),
+                                     {commitId, cells, QString::fromUtf8(methods), QString::fromLatin1(values),
                                       after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores),
                                       QString::fromLatin1(known)},
                                      context);

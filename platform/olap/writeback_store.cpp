@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <unordered_map>
+#include <cstdio>
 
 namespace vt::olap {
 
@@ -203,15 +205,54 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     return wb;
 }
 
-QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
-    QStringList names;
+namespace {
+
+// Members' unique names, each made once: the cells of a commit share most of their members.
+class UniqueNames {
+public:
+    explicit UniqueNames(KCubeCore& core) : core_(core) {}
+    const QString& of(const MemberId& id) {
+        const uint64_t key = (static_cast<uint64_t>(id.kind) << 56) | (static_cast<uint64_t>(static_cast<uint32_t>(id.hierarchy + 1)) << 32) |
+                             static_cast<uint32_t>(id.index);
+        auto it = names_.find(key);
+        if (it == names_.end()) it = names_.emplace(key, core_.member(id)->uniqueName()).first;
+        return it->second;
+    }
+
+private:
+    KCubeCore& core_;
+    std::unordered_map<uint64_t, QString> names_;
+};
+
+// The unique names of an entry's cell: its members in hierarchy order, then its measure.
+std::vector<QString> writebackNames(UniqueNames& unique, const WritebackEntry& e) {
+    std::vector<QString> names;
+    names.reserve(e.cell.member.size() + 1);
     for (size_t h = 0; h < e.cell.member.size(); ++h)
         if (e.cell.member[h] >= 0)
-            names << core.member(MemberId{e.cell.dataOnly[h] ? MemberId::Data : MemberId::Regular, static_cast<int>(h),
-                                          e.cell.member[h]})
-                         ->uniqueName();
-    names << core.member(MemberId{MemberId::Measure, -1, e.measure})->uniqueName();
-    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+            names.push_back(unique.of(MemberId{e.cell.dataOnly[h] ? MemberId::Data : MemberId::Regular, static_cast<int>(h), e.cell.member[h]}));
+    names.push_back(unique.of(MemberId{MemberId::Measure, -1, e.measure}));
+    return names;
+}
+
+QString tupleOf(const std::vector<QString>& names) {
+    qsizetype length = 2;
+    for (const QString& n : names) length += n.size() + 2;
+    QString out;
+    out.reserve(length);
+    out += QLatin1Char('(');
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) out += QLatin1String(", ");
+        out += names[i];
+    }
+    return out + QLatin1Char(')');
+}
+
+}  // namespace
+
+QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
+    UniqueNames unique(core);
+    return tupleOf(writebackNames(unique, e));
 }
 
 void workOutPendingBefores(KCubeCore& core, const Writeback& writeback) {
@@ -223,11 +264,15 @@ int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entr
     const ServerCube* server = serverCubeOf(core.data());
     if (!server) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
     std::vector<ServerCube::WritebackRow> rows;
+    rows.reserve(entries.size());
+    UniqueNames unique(core);
     for (const WritebackEntry& e : entries) {
         const bool allocation = e.method == WritebackEntry::Allocation;
-        rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e), QString::fromLatin1(kMethods[allocation ? 0 : 1]), e.value,
-                                                QString(), QDateTime(),
-                                                allocation ? e.before : std::optional<std::optional<double>>()});
+        std::vector<QString> names = writebackNames(unique, e);
+        QString tuple = tupleOf(names);
+        rows.push_back(ServerCube::WritebackRow{0, std::move(tuple), QString::fromLatin1(kMethods[allocation ? 0 : 1]), e.value, QString(),
+                                                QDateTime(), allocation ? e.before : std::optional<std::optional<double>>(),
+                                                std::move(names)});
     }
     return server->appendWriteback(rows, after, commitId, writebackTableError(core.data().def.name));
 }

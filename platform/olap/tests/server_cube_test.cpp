@@ -986,6 +986,7 @@ TEST_F(ServerCubeTest, AServerOfAnEarlierVersionIsSetUpAgainByItsAdministrator) 
         admin->command("GRANT INSERT, UPDATE, DELETE ON vantrel.cubes TO " + publish, context);
         admin->command("SET ROLE " + publish, context);
         admin->command("DROP FUNCTION " + commitFunctionSignature(e.catalogId, e.id), context);
+        admin->command("DROP FUNCTION " + commitByNamesSignature(e.catalogId, e.id), context);
         admin->command("DROP TABLE " + cubeTableName(e.catalogId, e.id, QStringLiteral("names")), context);
         const PgResult tables = admin->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
                                             "WHERE s.nspname = $1 AND c.relkind = 'r'",
