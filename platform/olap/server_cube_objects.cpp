@@ -121,10 +121,14 @@ $body$
 // allocation: the function makes each tuple from its names, so it never has to split one by the
 // pattern of a name (which took most of a commit's time on the server). What it takes is what the
 // function above takes; the names are looked up together, in one search of the names' index.
+// It answers, beside the count, the number of the last entry written when they follow directly the
+// entry p_after (no other commit landed in between), with their time (milliseconds since 1970) and
+// user: the writer then has every entry up to there without reading its own back.
 const char* const kCommitByNamesFunction = R"sql(
 CREATE FUNCTION {function}(p_commit text, p_names text[], p_allocations boolean[], p_values float8[],
                            p_after bigint, p_before float8[], p_known boolean[])
-RETURNS bigint LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+RETURNS TABLE(written_entries bigint, last_entry bigint, written_at bigint, written_by text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
   entries integer := coalesce(array_length(p_names, 1), 0);
   width integer := coalesce(array_length(p_names, 2), 0);
@@ -132,6 +136,7 @@ DECLARE
   fits boolean;
   landed bigint;
   fresh boolean;
+  last bigint;
 BEGIN
   IF coalesce(p_commit, '') = '' THEN
     RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
@@ -175,18 +180,22 @@ BEGIN
   END IF;
   SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
   IF landed > 0 THEN
-    RETURN -landed;
+    RETURN QUERY SELECT -landed, NULL::bigint, NULL::bigint, NULL::text;
+    RETURN;
   END IF;
   fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
   IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
     RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
   END IF;
-  INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
-    SELECT p_commit, e.tuple, CASE WHEN e.allocation THEN 'ALLOCATION' ELSE 'INCREMENT' END, e.value, session_user, now(),
-           CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)
-    FROM unnest(tuples, p_allocations, p_values, p_before, p_known) WITH ORDINALITY AS e(tuple, allocation, value, before, known, n)
-    ORDER BY e.n;
-  RETURN entries;
+  WITH written AS (
+    INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
+      SELECT p_commit, e.tuple, CASE WHEN e.allocation THEN 'ALLOCATION' ELSE 'INCREMENT' END, e.value, session_user, now(),
+             CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)
+      FROM unnest(tuples, p_allocations, p_values, p_before, p_known) WITH ORDINALITY AS e(tuple, allocation, value, before, known, n)
+      ORDER BY e.n
+    RETURNING id)
+  SELECT max(x.id) INTO last FROM written x;
+  RETURN QUERY SELECT entries::bigint, CASE WHEN fresh THEN last END, (extract(epoch FROM now()) * 1000)::bigint, session_user::text;
 END
 $body$
 )sql";

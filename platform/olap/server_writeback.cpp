@@ -45,10 +45,15 @@ QString namesArray(const std::vector<ServerCube::WritebackRow>& rows) {
                 out += QLatin1String("NULL");
                 continue;
             }
+            const QString& name = rows[i].names[k];
             out += QLatin1Char('"');
-            for (const QChar c : rows[i].names[k]) {
-                if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
-                out += c;
+            if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('"'))) {
+                for (const QChar c : name) {
+                    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
+                    out += c;
+                }
+            } else {
+                out += name;
             }
             out += QLatin1Char('"');
         }
@@ -86,7 +91,8 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
     return out;
 }
 
-int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const {
+int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing,
+                                    CommitReceipt* receipt) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
     // A cube published by an earlier version has only the commit function that takes tuples.
@@ -145,11 +151,17 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     // One statement, committed on its own: the server numbers the entries in commit order among
     // every writer and sets their user and time.
     try {
-        const PgResult r = pg_->exec("SELECT " + (byNames ? commitByNamesCall(entry_.catalogId, entry_.id) : commitFunctionCall(entry_.catalogId, entry_.id)),
+        const PgResult r = pg_->exec((byNames ? "SELECT * FROM " + commitByNamesCall(entry_.catalogId, entry_.id)
+                                              : "SELECT " + commitFunctionCall(entry_.catalogId, entry_.id)),
                                      {commitId, cells, QString::fromUtf8(methods), QString::fromLatin1(values),
                                       after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores),
                                       QString::fromLatin1(known)},
                                      context);
+        if (receipt && byNames && !r.isNull(0, 1) && !r.isNull(0, 2)) {
+            receipt->last = r.integer(0, 1);
+            receipt->written = QDateTime::fromMSecsSinceEpoch(r.integer(0, 2), Qt::UTC);
+            receipt->user = r.text(0, 3);
+        }
         return r.integer(0, 0);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;

@@ -207,16 +207,30 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
 
 namespace {
 
-// Members' unique names, each made once: the cells of a commit share most of their members.
+// Members' unique names, each made once, as KMember::uniqueName makes them: a member's is its
+// parent's (the hierarchy's for a top member) and its own key; the cells of a commit share most of
+// their members and all of their ancestors.
 class UniqueNames {
 public:
     explicit UniqueNames(KCubeCore& core) : core_(core) {}
     const QString& of(const MemberId& id) {
         const uint64_t key = (static_cast<uint64_t>(id.kind) << 56) | (static_cast<uint64_t>(static_cast<uint32_t>(id.hierarchy + 1)) << 32) |
                              static_cast<uint32_t>(id.index);
-        auto it = names_.find(key);
-        if (it == names_.end()) it = names_.emplace(key, core_.member(id)->uniqueName()).first;
-        return it->second;
+        if (const auto it = names_.find(key); it != names_.end()) return it->second;
+        QString name;
+        if (id.kind == MemberId::Regular || id.kind == MemberId::Data) {
+            const MemberData& m = core_.data().hierarchies[static_cast<size_t>(id.hierarchy)].members[static_cast<size_t>(id.index)];
+            if (id.kind == MemberId::Data)
+                name = of(MemberId{MemberId::Regular, id.hierarchy, id.index});
+            else if (m.parent >= 0)
+                name = of(MemberId{MemberId::Regular, id.hierarchy, m.parent});
+            else
+                name = core_.hierarchy(id.hierarchy)->uniqueName();
+            name += QLatin1Char('.') + bracketName(m.key);
+        } else {
+            name = core_.member(id)->uniqueName();
+        }
+        return names_.emplace(key, std::move(name)).first->second;
     }
 
 private:
@@ -260,7 +274,8 @@ void workOutPendingBefores(KCubeCore& core, const Writeback& writeback) {
     workOutPendingBefores(core.data(), ev.model(), writeback);
 }
 
-int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId) {
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId,
+                        ServerCube::CommitReceipt* receipt) {
     const ServerCube* server = serverCubeOf(core.data());
     if (!server) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
     std::vector<ServerCube::WritebackRow> rows;
@@ -274,7 +289,25 @@ int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entr
                                                 QDateTime(), allocation ? e.before : std::optional<std::optional<double>>(),
                                                 std::move(names)});
     }
-    return server->appendWriteback(rows, after, commitId, writebackTableError(core.data().def.name));
+    return server->appendWriteback(rows, after, commitId, writebackTableError(core.data().def.name), receipt);
+}
+
+void keepCommitted(KCubeCore& core, Writeback& wb, size_t n, const ServerCube::CommitReceipt& receipt) {
+    n = std::min(n, wb.pending.size());
+    const QDateTime written = receipt.written.toLocalTime();
+    wb.committed.reserve(wb.committed.size() + n);
+    // Each keeps its mark in the index: it stays where it was among the entries.
+    for (size_t i = 0; i < n; ++i) {
+        WritebackEntry& e = wb.pending[i];
+        e.user = receipt.user;
+        e.written = written;
+        if (e.method != WritebackEntry::Allocation) e.before.reset();
+        wb.committed.push_back(std::move(e));
+    }
+    wb.pending.erase(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
+    wb.serverMark = receipt.last;
+    wb.syncedAt = coarseMilliseconds();
+    indexWriteback(core.data(), wb);
 }
 
 const Writeback* KCubeCore::writeback() {

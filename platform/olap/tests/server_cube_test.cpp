@@ -854,6 +854,41 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
                 *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) - P::sales(1, 1, 0) + 520 + 600, 1e-9);
 }
 
+// A writer takes its own committed entries in as it sent them when nothing landed in between, and
+// reads the server's otherwise: either way its cells, and those of a person who reads every entry
+// from the server, read the same, and its next commit follows the entries the server numbered.
+TEST_F(ServerCubeTest, AWritersOwnCommittedEntriesReadAsAnyoneElsesRead) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    ann->BeginTrans();
+    ann->Execute(update(P::quarter(0, 0) + ", " + P::category(0), 9000));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 520));
+    ann->CommitTrans();
+    bob->BeginTrans();
+    bob->Execute(update(P::month(1) + ", " + P::item(0), 40));
+    bob->CommitTrans();
+    ann->BeginTrans();
+    ann->Execute(update(P::month(1) + ", " + P::item(1), 70));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 530));
+    ann->CommitTrans();
+    auto cy = adoServer(QStringLiteral("cy"));
+    const std::pair<QString, QString> cells[] = {{P::month(0), P::item(0)},       {P::month(1), P::item(0)}, {P::month(1), P::item(1)},
+                                                 {P::month(2), P::item(1)},       {P::quarter(0, 0), P::category(0)},
+                                                 {P::quarter(0, 0), P::item(0)}};
+    for (const auto& [time, product] : cells)
+        EXPECT_NEAR(valueOn(ann, time, product).toDouble(), valueOn(cy, time, product).toDouble(), 1e-6) << time.toStdString() << product.toStdString();
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 530, 1e-9);
+    EXPECT_NEAR(valueOn(ann, P::month(1), P::item(0)).toDouble(), 40, 1e-9) << "bob's, read before ann's second commit";
+    auto admin = PgConnection::open(testServer());
+    const PgResult r = admin->exec("SELECT count(*), bool_and(before_known), count(DISTINCT commit_id) FROM " +
+                                       cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")),
+                                   QStringLiteral("kept"));
+    EXPECT_EQ(r.integer(0, 0), 5);
+    EXPECT_EQ(r.text(0, 1), QStringLiteral("t")) << "every allocation kept what its cell held";
+    EXPECT_EQ(r.integer(0, 2), 3);
+}
+
 // A publish of a cube people are reading leaves the old cube whole until its end: held up
 // while carrying the write-back over (a commit in progress holds the table), it lets a person open
 // and read the old cube without waiting; once it is done, the new cube reads with the entries.

@@ -298,7 +298,7 @@ TEST_F(ServerRightsTest, TheCommitFunctionRefusesWhatNoCellCanHold) {
             known << QStringLiteral("f");
         }
         auto array = [](const QStringList& l) { return QLatin1Char('{') + l.join(QLatin1Char(',')) + QLatin1Char('}'); };
-        return pg->exec("SELECT " + commitByNamesCall(beta.catalogId, beta.id),
+        return pg->exec("SELECT * FROM " + commitByNamesCall(beta.catalogId, beta.id),
                         {QUuid::createUuid().toString(QUuid::WithoutBraces), array(rows), array(allocations), array(values), QString(), array(befores),
                          array(known)},
                         QStringLiteral("commit"));
