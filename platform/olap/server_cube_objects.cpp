@@ -165,7 +165,7 @@ BEGIN
       FROM (
         SELECT u.e, u.p, u.name, s.slot, lag(s.slot) OVER w AS previous, coalesce(lead(u.name IS NOT NULL) OVER w, false) AS more
         FROM (SELECT (a.k - 1) / width AS e, (a.k - 1) % width AS p, a.name FROM unnest(p_names) WITH ORDINALITY AS a(name, k)) u
-        LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY(p_names) GROUP BY c.name) s ON s.name = u.name
+        LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY((SELECT p_names)::text[]) GROUP BY c.name) s ON s.name = u.name
         WINDOW w AS (PARTITION BY u.e ORDER BY u.p)
       ) n
       GROUP BY n.e
