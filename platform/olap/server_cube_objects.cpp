@@ -116,22 +116,23 @@ END
 $body$
 )sql";
 
-// The same commit with each entry's cell given as its names, one row of `p_names` per entry (the
-// unique names in the tuple's order, NULL after the last), and its method as whether it is an
-// allocation: the function makes each tuple from its names, so it never has to split one by the
-// pattern of a name (which took most of a commit's time on the server). What it takes is what the
-// function above takes; the names are looked up together, in one search of the names' index.
+// The same commit with each entry's cell given as its names: `p_names` the names the commit uses,
+// each once, and `p_cells` a row per entry of the places in `p_names` of its cell's names (in the
+// tuple's order, NULL after the last); its method as whether it is an allocation. The function makes
+// each tuple from its names, so it never has to split one by the pattern of a name (which took most
+// of a commit's time on the server). What it takes is what the function above takes; the names are
+// looked up together, in one search of the names' index.
 // It answers, beside the count, the number of the last entry written when they follow directly the
 // entry p_after (no other commit landed in between), with their time (milliseconds since 1970) and
 // user: the writer then has every entry up to there without reading its own back.
 const char* const kCommitByNamesFunction = R"sql(
-CREATE FUNCTION {function}(p_commit text, p_names text[], p_allocations boolean[], p_values float8[],
+CREATE FUNCTION {function}(p_commit text, p_names text[], p_cells int4[], p_allocations boolean[], p_values float8[],
                            p_after bigint, p_before float8[], p_known boolean[])
 RETURNS TABLE(written_entries bigint, last_entry bigint, written_at bigint, written_by text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
 DECLARE
-  entries integer := coalesce(array_length(p_names, 1), 0);
-  width integer := coalesce(array_length(p_names, 2), 0);
+  entries integer := coalesce(array_length(p_cells, 1), 0);
+  width integer := coalesce(array_length(p_cells, 2), 0);
   tuples text[];
   fits boolean;
   landed bigint;
@@ -141,7 +142,7 @@ BEGIN
   IF coalesce(p_commit, '') = '' THEN
     RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
   END IF;
-  IF (entries > 0 AND array_ndims(p_names) <> 2) OR entries <> coalesce(array_length(p_allocations, 1), 0)
+  IF (entries > 0 AND array_ndims(p_cells) <> 2) OR entries <> coalesce(array_length(p_allocations, 1), 0)
      OR entries <> coalesce(array_length(p_values, 1), 0) OR entries <> coalesce(array_length(p_before, 1), 0)
      OR entries <> coalesce(array_length(p_known, 1), 0) THEN
     RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
@@ -159,13 +160,20 @@ BEGIN
     SELECT array_agg(x.tuple ORDER BY x.e), bool_and(x.fits) INTO tuples, fits
     FROM (
       SELECT n.e, '(' || string_agg(n.name, ', ' ORDER BY n.p) || ')' AS tuple,
-             bool_and((CASE WHEN n.name IS NULL THEN n.p > 0 AND NOT n.more
+             bool_and((CASE WHEN n.i IS NULL THEN n.p > 0 AND NOT n.more
+                            WHEN n.name IS NULL THEN false
                             WHEN n.more THEN n.slot >= 0 AND n.slot > coalesce(n.previous, -1)
                             ELSE n.slot < 0 END) IS TRUE) AS fits
       FROM (
-        SELECT u.e, u.p, u.name, s.slot, lag(s.slot) OVER w AS previous, coalesce(lead(u.name IS NOT NULL) OVER w, false) AS more
-        FROM (SELECT (a.k - 1) / width AS e, (a.k - 1) % width AS p, a.name FROM unnest(p_names) WITH ORDINALITY AS a(name, k)) u
-        LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY((SELECT p_names)::text[]) GROUP BY c.name) s ON s.name = u.name
+        SELECT u.e, u.p, u.i, d.name, d.slot, lag(d.slot) OVER w AS previous, coalesce(lead(u.i IS NOT NULL) OVER w, false) AS more
+        FROM (SELECT (a.k - 1) / width AS e, (a.k - 1) % width AS p, a.i FROM unnest(p_cells) WITH ORDINALITY AS a(i, k)) u
+        LEFT JOIN (
+          -- Given as a value the planner does not plan for: planned for the names given, it took each
+          -- for a row and scanned the whole table rather than search its index.
+          SELECT g.i, g.name, s.slot FROM unnest(p_names) WITH ORDINALITY AS g(name, i)
+          LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY((SELECT p_names)::text[]) GROUP BY c.name) s
+            ON s.name = g.name
+        ) d ON d.i = u.i
         WINDOW w AS (PARTITION BY u.e ORDER BY u.p)
       ) n
       GROUP BY n.e
@@ -213,7 +221,7 @@ CREATE TABLE {names}(name text NOT NULL, slot int4 NOT NULL)
 )sql";
 
 const char* const kCommitArguments = "(text, text[], text[], float8[], bigint, float8[], boolean[])";
-const char* const kCommitByNamesArguments = "(text, text[], boolean[], float8[], bigint, float8[], boolean[])";
+const char* const kCommitByNamesArguments = "(text, text[], int4[], boolean[], float8[], bigint, float8[], boolean[])";
 
 // The tables and functions in a catalog's schema of cubes that are no longer published (or never
 // were: what a publish cut off left).
@@ -249,7 +257,8 @@ QByteArray commitFunctionCall(int64_t catalog, int64_t id) {
 QByteArray commitByNamesSignature(int64_t catalog, int64_t id) { return commitFunctionName(catalog, id) + kCommitByNamesArguments; }
 
 QByteArray commitByNamesCall(int64_t catalog, int64_t id) {
-    return commitFunctionName(catalog, id) + "($1::text, $2::text[], $3::boolean[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])";
+    return commitFunctionName(catalog, id) +
+           "($1::text, $2::text[], $3::int4[], $4::boolean[], $5::float8[], $6::bigint, $7::float8[], $8::boolean[])";
 }
 
 // Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads

@@ -37,10 +37,10 @@ QByteArray commitFunctionName(int64_t catalog, int64_t id);
 QByteArray commitFunctionSignature(int64_t catalog, int64_t id);
 // The call of the commit function, its seven arguments $1 ... $7 cast to their types.
 QByteArray commitFunctionCall(int64_t catalog, int64_t id);
-// The commit function of the same name that takes each entry's cell as its names (a row of a
-// two-dimensional text array per entry, NULL after the last name) and its method as whether it is an
-// allocation; cubes published by earlier versions have only the one above, which programs of those
-// versions call.
+// The commit function of the same name that takes each entry's cell as its names (the names, each
+// once, and a row of a two-dimensional int4 array per entry of their places among them, NULL after
+// the last) and its method as whether it is an allocation, its eight arguments cast to their types;
+// cubes published by earlier versions have only the one above, which programs of those versions call.
 QByteArray commitByNamesSignature(int64_t catalog, int64_t id);
 QByteArray commitByNamesCall(int64_t catalog, int64_t id);
 

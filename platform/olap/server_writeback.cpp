@@ -5,8 +5,11 @@
 #include "olap/server_cube_objects.h"
 #include "olap/server_rows.h"
 
+#include <QHash>
 #include <algorithm>
 #include <charconv>
+#include <tuple>
+#include <utility>
 
 namespace vt::olap {
 
@@ -30,38 +33,51 @@ QString textArray(const std::vector<QString>& values) {
     return out + QLatin1Char('}');
 }
 
-// A two-dimensional text[] literal of the rows' names, a row each, NULL after a row's last name.
-QString namesArray(const std::vector<ServerCube::WritebackRow>& rows) {
+// Appends a text[] element: quoted, with its quotes and backslashes escaped.
+void appendQuoted(QString& out, const QString& v) {
+    out += QLatin1Char('"');
+    if (v.contains(QLatin1Char('\\')) || v.contains(QLatin1Char('"'))) {
+        for (const QChar c : v) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
+            out += c;
+        }
+    } else {
+        out += v;
+    }
+    out += QLatin1Char('"');
+}
+
+// The rows' cells as the commit function that takes names takes them: the names, each once (a text[]
+// literal), and a row per entry of the places of its names among them, 1 for the first, NULL after
+// its last (a two-dimensional int4[] literal).
+std::pair<QString, QByteArray> namesAndCells(const std::vector<ServerCube::WritebackRow>& rows) {
     size_t width = 0;
     for (const ServerCube::WritebackRow& r : rows) width = std::max(width, r.names.size());
-    QString out;
-    out.reserve(static_cast<qsizetype>(rows.size() * width * 40));
-    out += QLatin1Char('{');
+    QHash<QString, int> places;
+    QString names = QStringLiteral("{");
+    QByteArray cells = "{";
+    cells.reserve(static_cast<qsizetype>(rows.size() * width * 6));
     for (size_t i = 0; i < rows.size(); ++i) {
-        out += i ? QLatin1String(",{") : QLatin1String("{");
+        cells += i ? ",{" : "{";
         for (size_t k = 0; k < width; ++k) {
-            if (k) out += QLatin1Char(',');
+            if (k) cells += ',';
             if (k >= rows[i].names.size()) {
-                out += QLatin1String("NULL");
+                cells += "NULL";
                 continue;
             }
             const QString& name = rows[i].names[k];
-            out += QLatin1Char('"');
-            if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('"'))) {
-                for (const QChar c : name) {
-                    if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
-                    out += c;
-                }
-            } else {
-                out += name;
+            auto it = places.constFind(name);
+            if (it == places.cend()) {
+                if (!places.isEmpty()) names += QLatin1Char(',');
+                appendQuoted(names, name);
+                it = places.insert(name, static_cast<int>(places.size()) + 1);
             }
-            out += QLatin1Char('"');
+            cells += QByteArray::number(*it);
         }
-        out += QLatin1Char('}');
+        cells += '}';
     }
-    return out + QLatin1Char('}');
+    return {names + QLatin1Char('}'), cells + '}'};
 }
-
 
 }  // namespace
 
@@ -109,13 +125,14 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     if (t.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
     const bool byNames = t.text(0, 1) == QLatin1String("t") &&
                          std::all_of(rows.begin(), rows.end(), [](const WritebackRow& r) { return !r.names.empty(); });
-    QString cells;
+    QString names;
+    QByteArray cells;
     if (byNames) {
-        cells = namesArray(rows);
+        std::tie(names, cells) = namesAndCells(rows);
     } else {
         std::vector<QString> tuples;
         for (const WritebackRow& r : rows) tuples.push_back(r.tuple);
-        cells = textArray(tuples);
+        names = textArray(tuples);
     }
     QByteArray methods = "{";
     QByteArray values = "{";
@@ -151,12 +168,12 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     // One statement, committed on its own: the server numbers the entries in commit order among
     // every writer and sets their user and time.
     try {
+        QStringList params{commitId, names, QString::fromUtf8(methods), QString::fromLatin1(values),
+                           after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores), QString::fromLatin1(known)};
+        if (byNames) params.insert(2, QString::fromLatin1(cells));
         const PgResult r = pg_->exec((byNames ? "SELECT * FROM " + commitByNamesCall(entry_.catalogId, entry_.id)
                                               : "SELECT " + commitFunctionCall(entry_.catalogId, entry_.id)),
-                                     {commitId, cells, QString::fromUtf8(methods), QString::fromLatin1(values),
-                                      after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores),
-                                      QString::fromLatin1(known)},
-                                     context);
+                                     params, context);
         if (receipt && byNames && !r.isNull(0, 1) && !r.isNull(0, 2)) {
             receipt->last = r.integer(0, 1);
             receipt->written = QDateTime::fromMSecsSinceEpoch(r.integer(0, 2), Qt::UTC);

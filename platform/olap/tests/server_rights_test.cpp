@@ -265,42 +265,39 @@ TEST_F(ServerRightsTest, TheCommitFunctionRefusesWhatNoCellCanHold) {
     EXPECT_EQ(call(tuple, QStringLiteral("5"), 1).integer(0, 0), 1);
     EXPECT_NEAR(readersTotal(), before + 5, 1e-9) << "the program's own form lands";
 
-    // The same through the function that takes each cell as its names: a row of names per entry,
-    // NULL after the last; the function makes the tuple.
+    // The same through the function that takes each cell as its names: the names, each once, and a
+    // row per entry of their places among them (NULL after the last; "#n" below gives place n
+    // itself); the function makes the tuple.
     const QStringList names = tuple.mid(1, tuple.size() - 2).split(QStringLiteral(", "));
     QStringList gap = names, after = names, many = names;
     gap.insert(1, QStringLiteral("NULL"));
     after << P::month(1);
     many.insert(1, P::month(1));
-    auto quoted = [](const QStringList& l) {
-        QStringList out;
-        for (QString n : l) {
-            if (n == QLatin1String("NULL")) {
-                out << n;
-                continue;
-            }
-            n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-            out << QLatin1Char('"') + n + QLatin1Char('"');
-        }
-        return out;
-    };
     const double landed = readersTotal();
-    auto callByNames = [&](QStringList row, const QString& v, const QString& allocation) {
-        QStringList rows, allocations, values, befores, known;
-        for (int i = 0; i < 2; ++i) {
-            // Both rows as wide as the wider one.
-            QStringList r = quoted(row);
-            while (r.size() < names.size() + 1) r << QStringLiteral("NULL");
-            rows << QLatin1Char('{') + r.join(QLatin1Char(',')) + QLatin1Char('}');
-            allocations << allocation;
-            values << v;
-            befores << QStringLiteral("NULL");
-            known << QStringLiteral("f");
+    auto callByNames = [&](const QStringList& row, const QString& v, const QString& allocation) {
+        QStringList given, places;
+        for (const QString& n : row) {
+            if (n == QLatin1String("NULL")) {
+                places << n;
+            } else if (n.startsWith(QLatin1Char('#'))) {
+                places << n.mid(1);
+            } else {
+                if (!given.contains(n)) given << n;
+                places << QString::number(given.indexOf(n) + 1);
+            }
+        }
+        // Both rows as wide as the widest cell below.
+        while (places.size() < names.size() + 1) places << QStringLiteral("NULL");
+        QStringList quoted;
+        for (QString n : given) {
+            n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            quoted << QLatin1Char('"') + n + QLatin1Char('"');
         }
         auto array = [](const QStringList& l) { return QLatin1Char('{') + l.join(QLatin1Char(',')) + QLatin1Char('}'); };
+        const QString cells = array({array(places), array(places)});
         return pg->exec("SELECT * FROM " + commitByNamesCall(beta.catalogId, beta.id),
-                        {QUuid::createUuid().toString(QUuid::WithoutBraces), array(rows), array(allocations), array(values), QString(), array(befores),
-                         array(known)},
+                        {QUuid::createUuid().toString(QUuid::WithoutBraces), array(quoted), cells, array({allocation, allocation}), array({v, v}), QString(),
+                         array({QStringLiteral("NULL"), QStringLiteral("NULL")}), array({QStringLiteral("f"), QStringLiteral("f")})},
                         QStringLiteral("commit"));
     };
     struct Cell {
@@ -323,6 +320,7 @@ TEST_F(ServerRightsTest, TheCommitFunctionRefusesWhatNoCellCanHold) {
         {"a gap between names", gap, QStringLiteral("5"), QStringLiteral("f")},
         {"a name after the measure", after, QStringLiteral("5"), QStringLiteral("f")},
         {"two names in one", QStringList{names.mid(0, 2).join(QStringLiteral(", "))} + names.mid(2), QStringLiteral("5"), QStringLiteral("f")},
+        {"a place past the names", QStringList{QStringLiteral("#99")} + names.mid(1), QStringLiteral("5"), QStringLiteral("f")},
     };
     for (const Cell& c : hostileCells) {
         EXPECT_THROW(callByNames(c.names, c.value, c.allocation), VtError) << c.what;
