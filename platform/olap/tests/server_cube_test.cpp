@@ -889,6 +889,37 @@ TEST_F(ServerCubeTest, AWritersOwnCommittedEntriesReadAsAnyoneElsesRead) {
     EXPECT_EQ(r.integer(0, 2), 3);
 }
 
+// A cube published before the commit function that takes names has only the one that takes tuples:
+// the program commits through it, reads its entries back, and every reader reads them alike.
+TEST_F(ServerCubeTest, ACubeWithOnlyTheFunctionThatTakesTuplesTakesCommitsThroughIt) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    const QString context = QStringLiteral("the earlier form");
+    auto admin = PgConnection::open(testServer());
+    const QString publish =
+        admin->exec("SELECT vantrel.catalog_role($1::integer, 'publish'::text)", {QString::number(entry.catalogId)}, context).text(0, 0);
+    if (admin->exec("SELECT pg_has_role($1, 'MEMBER')", {publish}, context).text(0, 0) != QLatin1String("t"))
+        admin->command("GRANT " + PgConnection::identifier(publish) + " TO CURRENT_USER", context);
+    admin->command("SET ROLE " + PgConnection::identifier(publish), context);
+    admin->command("DROP FUNCTION " + commitByNamesSignature(entry.catalogId, entry.id), context);
+    admin->command("RESET ROLE", context);
+
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::quarter(0, 0) + ", " + P::category(0), 9000));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 520));
+    ann->CommitTrans();
+    auto cy = adoServer(QStringLiteral("cy"));
+    for (const auto& [time, product] : {std::pair{P::month(0), P::item(0)}, std::pair{P::quarter(0, 0), P::category(0)},
+                                        std::pair{P::month(1), P::item(1)}})
+        EXPECT_NEAR(valueOn(ann, time, product).toDouble(), valueOn(cy, time, product).toDouble(), 1e-6) << time.toStdString();
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 520, 1e-9);
+    const PgResult r = admin->exec("SELECT tuple, method FROM " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")) + " ORDER BY id",
+                                   context);
+    ASSERT_EQ(r.rows(), 2);
+    EXPECT_EQ(r.text(1, 0), QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(0), P::item(0)));
+    EXPECT_EQ(r.text(1, 1), QStringLiteral("ALLOCATION"));
+}
+
 // A publish of a cube people are reading leaves the old cube whole until its end: held up
 // while carrying the write-back over (a commit in progress holds the table), it lets a person open
 // and read the old cube without waiting; once it is done, the new cube reads with the entries.
