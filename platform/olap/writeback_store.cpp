@@ -12,7 +12,6 @@
 #include <chrono>
 #include <ctime>
 #include <unordered_map>
-#include <cstdio>
 
 namespace vt::olap {
 
