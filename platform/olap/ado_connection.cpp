@@ -362,15 +362,17 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
     };
     // Sends the first `n` pending entries under the commit id: worked out again while others
     // commit in between, a few times, then sent without what they could not settle.
-    const auto send = [&](size_t n, const QString& commitId) {
+    const auto send = [&](size_t n, const QString& commitId, ServerCube::CommitReceipt* receipt) {
         for (int attempt = 0;; ++attempt) {
             workOutBefores();
             const std::vector<WritebackEntry> entries(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
             const int64_t landed =
-                commitWriteback(*cube->core, entries, attempt < kCommitTries ? wb.serverMark : ServerCube::kSendAnyway, commitId);
+                commitWriteback(*cube->core, entries, attempt < kCommitTries ? wb.serverMark : ServerCube::kSendAnyway, commitId, receipt);
             if (landed != ServerCube::kOthersCommittedSince) return landed;
         }
     };
+    // Whether the entries read so far and the ones just committed are every entry up to the last.
+    bool complete = false;
     if (!wb.doubtfulCommit.isEmpty()) {
         // The answer to an earlier commit was lost: whether it landed is found out before
         // anything is sent again, and it is sent again under its own id, which the server writes
@@ -382,7 +384,7 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         int64_t landed = 0;
         try {
             landed = serverCubeOf(*cube->data)->commitLanded(commitId);
-            if (landed == 0) landed = -send(n, commitId);
+            if (landed == 0) landed = -send(n, commitId, nullptr);
         } catch (const VtError&) {
             wb.doubtfulCommit = commitId;
             wb.doubtfulEntries = n;
@@ -395,8 +397,9 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
         const QString commitId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QDateTime sentAt = QDateTime::currentDateTime();
         const size_t n = wb.pending.size();
+        ServerCube::CommitReceipt receipt;
         try {
-            send(n, commitId);
+            send(n, commitId, &receipt);
         } catch (const VtError& e) {
             // Refused by the server: nothing landed. Cut off, cancelled or out of time: not known
             // until it is looked up (at the next read that brings entries, or the next commit).
@@ -407,10 +410,15 @@ void Connection::commitOnce(const std::shared_ptr<AdoCube>& cube) {
             }
             throw;
         }
+        if (receipt.last > 0) {
+            // Written right after the last entry read: taken in as they were sent.
+            keepCommitted(*cube->core, wb, n, receipt);
+            complete = true;
+        }
         wb.pending.clear();
     }
     // The server numbered them among everyone's: read them back in its order.
-    ignoreSyncFailure(*cube->core, wb);
+    if (!complete) ignoreSyncFailure(*cube->core, wb);
 }
 
 void Connection::RollbackTrans() {

@@ -82,6 +82,8 @@ public:
         QString user;
         QDateTime written;
         std::optional<std::optional<double>> before = std::nullopt;
+        // To commit: the unique names `tuple` is made of, in its order.
+        std::vector<QString> names = {};
     };
     std::vector<WritebackRow> writebackAfter(int64_t afterId, const QString& missing) const;
     // Appends rows in one transaction, in commit order among every writer, under `commitId` (a
@@ -96,7 +98,16 @@ public:
     // work them out).
     static constexpr int64_t kOthersCommittedSince = INT64_MIN;
     static constexpr int64_t kSendAnyway = -1;
-    int64_t appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const;
+    // When the rows were written right after the entry `after` (no other commit landed in between):
+    // the number of the last one, and the user and time the server gave them all. The writer then
+    // has every entry up to there without reading its own back; else `last` stays 0.
+    struct CommitReceipt {
+        int64_t last = 0;
+        QString user;
+        QDateTime written;  // UTC
+    };
+    int64_t appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing,
+                            CommitReceipt* receipt = nullptr) const;
     // Empty when the connected person may write back to the cube; else the plain words that say
     // the right is lacking and whom to ask.
     QString writeRefusal() const;

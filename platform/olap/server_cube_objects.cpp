@@ -116,6 +116,98 @@ END
 $body$
 )sql";
 
+// The same commit with each entry's cell given as its names: `p_names` the names the commit uses,
+// each once, and `p_cells` a row per entry of the places in `p_names` of its cell's names (in the
+// tuple's order, NULL after the last); its method as whether it is an allocation. The function makes
+// each tuple from its names, so it never has to split one by the pattern of a name (which took most
+// of a commit's time on the server). What it takes is what the function above takes; the names are
+// looked up together, in one search of the names' index.
+// It answers, beside the count, the number of the last entry written when they follow directly the
+// entry p_after (no other commit landed in between), with their time (milliseconds since 1970) and
+// user: the writer then has every entry up to there without reading its own back.
+const char* const kCommitByNamesFunction = R"sql(
+CREATE FUNCTION {function}(p_commit text, p_names text[], p_cells int4[], p_allocations boolean[], p_values float8[],
+                           p_after bigint, p_before float8[], p_known boolean[])
+RETURNS TABLE(written_entries bigint, last_entry bigint, written_at bigint, written_by text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body$
+DECLARE
+  entries integer := coalesce(array_length(p_cells, 1), 0);
+  width integer := coalesce(array_length(p_cells, 2), 0);
+  tuples text[];
+  fits boolean;
+  landed bigint;
+  fresh boolean;
+  last bigint;
+BEGIN
+  IF coalesce(p_commit, '') = '' THEN
+    RAISE EXCEPTION 'a commit needs its id' USING ERRCODE = '22023';
+  END IF;
+  IF (entries > 0 AND array_ndims(p_cells) <> 2) OR entries <> coalesce(array_length(p_allocations, 1), 0)
+     OR entries <> coalesce(array_length(p_values, 1), 0) OR entries <> coalesce(array_length(p_before, 1), 0)
+     OR entries <> coalesce(array_length(p_known, 1), 0) THEN
+    RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
+  END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR v = 'NaN'::float8 OR abs(v) > {largest})
+     OR EXISTS (SELECT 1 FROM unnest(p_before) b WHERE b = 'NaN'::float8 OR abs(b) > {largest}) THEN
+    RAISE EXCEPTION 'a value that is no number, or one too large for totals to hold' USING ERRCODE = '22003';
+  END IF;
+  IF EXISTS (SELECT 1 FROM unnest(p_allocations) a WHERE a IS NULL) THEN
+    RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
+  END IF;
+  -- Each entry's names: members of the cube's hierarchies in their order, then a measure, nothing
+  -- after it; its tuple is "(" the names joined by ", " ")".
+  IF entries > 0 THEN
+    SELECT array_agg(x.tuple ORDER BY x.e), bool_and(x.fits) INTO tuples, fits
+    FROM (
+      SELECT n.e, '(' || string_agg(n.name, ', ' ORDER BY n.p) || ')' AS tuple,
+             bool_and((CASE WHEN n.i IS NULL THEN n.p > 0 AND NOT n.more
+                            WHEN n.name IS NULL THEN false
+                            WHEN n.more THEN n.slot >= 0 AND n.slot > coalesce(n.previous, -1)
+                            ELSE n.slot < 0 END) IS TRUE) AS fits
+      FROM (
+        SELECT u.e, u.p, u.i, d.name, d.slot, lag(d.slot) OVER w AS previous, coalesce(lead(u.i IS NOT NULL) OVER w, false) AS more
+        FROM (SELECT (a.k - 1) / width AS e, (a.k - 1) % width AS p, a.i FROM unnest(p_cells) WITH ORDINALITY AS a(i, k)) u
+        LEFT JOIN (
+          -- Given as a value the planner does not plan for: planned for the names given, it took each
+          -- for a row and scanned the whole table rather than search its index.
+          SELECT g.i, g.name, s.slot FROM unnest(p_names) WITH ORDINALITY AS g(name, i)
+          LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY((SELECT p_names)::text[]) GROUP BY c.name) s
+            ON s.name = g.name
+        ) d ON d.i = u.i
+        WINDOW w AS (PARTITION BY u.e ORDER BY u.p)
+      ) n
+      GROUP BY n.e
+    ) x;
+    IF NOT coalesce(fits, false) OR coalesce(array_length(tuples, 1), 0) <> entries THEN
+      RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
+    END IF;
+  END IF;
+  LOCK TABLE {writeback} IN EXCLUSIVE MODE;
+  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
+    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
+  END IF;
+  SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
+  IF landed > 0 THEN
+    RETURN QUERY SELECT -landed, NULL::bigint, NULL::bigint, NULL::text;
+    RETURN;
+  END IF;
+  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
+  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
+    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
+  END IF;
+  WITH written AS (
+    INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
+      SELECT p_commit, e.tuple, CASE WHEN e.allocation THEN 'ALLOCATION' ELSE 'INCREMENT' END, e.value, session_user, now(),
+             CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)
+      FROM unnest(tuples, p_allocations, p_values, p_before, p_known) WITH ORDINALITY AS e(tuple, allocation, value, before, known, n)
+      ORDER BY e.n
+    RETURNING id)
+  SELECT max(x.id) INTO last FROM written x;
+  RETURN QUERY SELECT entries::bigint, CASE WHEN fresh THEN last END, (extract(epoch FROM now()) * 1000)::bigint, session_user::text;
+END
+$body$
+)sql";
+
 // A member's or measure's unique name: bracketed parts ("]" doubled within), a key part marked
 // with "&", joined by dots.
 const char* const kNamePattern = R"re('&?\[(?:[^]]|\]\])*\](?:\.&?\[(?:[^]]|\]\])*\])*')re";
@@ -129,6 +221,7 @@ CREATE TABLE {names}(name text NOT NULL, slot int4 NOT NULL)
 )sql";
 
 const char* const kCommitArguments = "(text, text[], text[], float8[], bigint, float8[], boolean[])";
+const char* const kCommitByNamesArguments = "(text, text[], int4[], boolean[], float8[], bigint, float8[], boolean[])";
 
 // The tables and functions in a catalog's schema of cubes that are no longer published (or never
 // were: what a publish cut off left).
@@ -159,6 +252,13 @@ QByteArray commitFunctionSignature(int64_t catalog, int64_t id) { return commitF
 
 QByteArray commitFunctionCall(int64_t catalog, int64_t id) {
     return commitFunctionName(catalog, id) + "($1::text, $2::text[], $3::text[], $4::float8[], $5::bigint, $6::float8[], $7::boolean[])";
+}
+
+QByteArray commitByNamesSignature(int64_t catalog, int64_t id) { return commitFunctionName(catalog, id) + kCommitByNamesArguments; }
+
+QByteArray commitByNamesCall(int64_t catalog, int64_t id) {
+    return commitFunctionName(catalog, id) +
+           "($1::text, $2::text[], $3::int4[], $4::boolean[], $5::float8[], $6::bigint, $7::float8[], $8::boolean[])";
 }
 
 // Reads nearly always restrict time, and the hierarchies of many leaves are those whose leaf reads
@@ -370,7 +470,19 @@ void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QSt
                                         {"largest", kLargestValue},
                                         {"cube", n(id)}}),
                context);
-    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(catalog, id) + " FROM PUBLIC", context);
+    pg.command(filled(kCommitByNamesFunction, {{"function", commitFunctionName(catalog, id)},
+                                               {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
+                                               {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
+                                               {"largest", kLargestValue},
+                                               {"cube", n(id)}}),
+               context);
+    pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(catalog, id) + ", " + commitByNamesSignature(catalog, id) + " FROM PUBLIC", context);
+}
+
+void grantCommitFunctions(PgConnection& pg, int64_t catalog, int64_t id, const QString& role, const QString& context) {
+    pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(catalog, id) + ", " + commitByNamesSignature(catalog, id) + " TO " +
+                   PgConnection::identifier(role),
+               context);
 }
 
 // Whatever tables the publish made.
@@ -383,8 +495,7 @@ void CubeObjects::grant(PgConnection& pg, const ServerCatalog& catalog, bool wri
                        PgConnection::identifier(catalog.readRole),
                    context);
     if (writeEnabled)
-        pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(catalog_, id_) + " TO " + PgConnection::identifier(catalog.writeRole),
-                   context);
+        grantCommitFunctions(pg, catalog_, id_, catalog.writeRole, context);
 }
 
 void dropRetired(PgConnection& pg, const ServerCatalog& catalog) {

@@ -37,6 +37,12 @@ QByteArray commitFunctionName(int64_t catalog, int64_t id);
 QByteArray commitFunctionSignature(int64_t catalog, int64_t id);
 // The call of the commit function, its seven arguments $1 ... $7 cast to their types.
 QByteArray commitFunctionCall(int64_t catalog, int64_t id);
+// The commit function of the same name that takes each entry's cell as its names (the names, each
+// once, and a row of a two-dimensional int4 array per entry of their places among them, NULL after
+// the last) and its method as whether it is an allocation, its eight arguments cast to their types;
+// cubes published by earlier versions have only the one above, which programs of those versions call.
+QByteArray commitByNamesSignature(int64_t catalog, int64_t id);
+QByteArray commitByNamesCall(int64_t catalog, int64_t id);
 
 // The order the facts are stored in: a time hierarchy first, then the others, the one of more
 // leaves first. Partitions are ranges of the first two.
@@ -99,9 +105,11 @@ std::shared_ptr<const CubeData> publishedDefinition(PgConnection& pg, int64_t ca
 QByteArray cellNameRows(const std::shared_ptr<const CubeData>& cube);
 // The table of those names (cube_<id>_names) of cube `id`, made and filled.
 void makeCellNames(PgConnection& pg, int64_t catalog, int64_t id, const QByteArray& rows, const QString& context);
-// The commit function of cube `id` (its write-back table and names made): made, or made again over
-// one of another form, as its owner (the catalog's publishers).
+// The commit functions of cube `id` (its write-back table and names made): made, or made again over
+// ones of another form, as their owner (the catalog's publishers).
 void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QString& context);
+// Lets `role` (the catalog's writers) call them.
+void grantCommitFunctions(PgConnection& pg, int64_t catalog, int64_t id, const QString& role, const QString& context);
 
 // Drops the tables and functions of the catalog's cubes that are no longer published (the one a
 // publish or a removal just replaced, and any an earlier one could not drop, or that a publish cut

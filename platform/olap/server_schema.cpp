@@ -294,8 +294,7 @@ void keepCatalogsApart(PgConnection& pg, const QString& context) {
             makeCommitFunction(pg, c.id, id, context);
             pg.command("GRANT SELECT ON " + cubeTableName(c.id, id, QStringLiteral("names")) + " TO " + PgConnection::identifier(c.readRole),
                        context);
-            pg.command("GRANT EXECUTE ON FUNCTION " + commitFunctionSignature(c.id, id) + " TO " + PgConnection::identifier(c.writeRole),
-                       context);
+            grantCommitFunctions(pg, c.id, id, c.writeRole, context);
         }
         pg.command("RESET ROLE", context);
         pg.exec("INSERT INTO vantrel.cube_numbers(id, catalog_id) SELECT id, catalog_id FROM vantrel.cubes WHERE catalog_id = $1 "

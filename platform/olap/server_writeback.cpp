@@ -5,7 +5,11 @@
 #include "olap/server_cube_objects.h"
 #include "olap/server_rows.h"
 
+#include <QHash>
+#include <algorithm>
 #include <charconv>
+#include <tuple>
+#include <utility>
 
 namespace vt::olap {
 
@@ -29,6 +33,51 @@ QString textArray(const std::vector<QString>& values) {
     return out + QLatin1Char('}');
 }
 
+// Appends a text[] element: quoted, with its quotes and backslashes escaped.
+void appendQuoted(QString& out, const QString& v) {
+    out += QLatin1Char('"');
+    if (v.contains(QLatin1Char('\\')) || v.contains(QLatin1Char('"'))) {
+        for (const QChar c : v) {
+            if (c == QLatin1Char('\\') || c == QLatin1Char('"')) out += QLatin1Char('\\');
+            out += c;
+        }
+    } else {
+        out += v;
+    }
+    out += QLatin1Char('"');
+}
+
+// The rows' cells as the commit function that takes names takes them: the names, each once (a text[]
+// literal), and a row per entry of the places of its names among them, 1 for the first, NULL after
+// its last (a two-dimensional int4[] literal).
+std::pair<QString, QByteArray> namesAndCells(const std::vector<ServerCube::WritebackRow>& rows) {
+    size_t width = 0;
+    for (const ServerCube::WritebackRow& r : rows) width = std::max(width, r.names.size());
+    QHash<QString, int> places;
+    QString names = QStringLiteral("{");
+    QByteArray cells = "{";
+    cells.reserve(static_cast<qsizetype>(rows.size() * width * 6));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        cells += i ? ",{" : "{";
+        for (size_t k = 0; k < width; ++k) {
+            if (k) cells += ',';
+            if (k >= rows[i].names.size()) {
+                cells += "NULL";
+                continue;
+            }
+            const QString& name = rows[i].names[k];
+            auto it = places.constFind(name);
+            if (it == places.cend()) {
+                if (!places.isEmpty()) names += QLatin1Char(',');
+                appendQuoted(names, name);
+                it = places.insert(name, static_cast<int>(places.size()) + 1);
+            }
+            cells += QByteArray::number(*it);
+        }
+        cells += '}';
+    }
+    return {names + QLatin1Char('}'), cells + '}'};
+}
 
 }  // namespace
 
@@ -58,29 +107,49 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
     return out;
 }
 
-int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing) const {
+int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing,
+                                    CommitReceipt* receipt) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
+    // A cube published by an earlier version has only the commit function that takes tuples.
     const PgResult t = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL OR to_regclass($2) IS NULL THEN NULL "
-                                 "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END",
-                                 {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback")))},
+                                 "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END, "
+                                 "coalesce(has_function_privilege(to_regprocedure($3), 'EXECUTE'), false)",
+                                 {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback"))),
+                                  QString::fromUtf8(commitByNamesSignature(entry_.catalogId, entry_.id))},
                                  context);
     if (t.rows() != 1 || t.isNull(0, 0)) {
         raiseIfGone();
         raiseOlap(missing);
     }
     if (t.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
-    std::vector<QString> tuples, methods;
+    const bool byNames = t.text(0, 1) == QLatin1String("t") &&
+                         std::all_of(rows.begin(), rows.end(), [](const WritebackRow& r) { return !r.names.empty(); });
+    QString names;
+    QByteArray cells;
+    if (byNames) {
+        std::tie(names, cells) = namesAndCells(rows);
+    } else {
+        std::vector<QString> tuples;
+        for (const WritebackRow& r : rows) tuples.push_back(r.tuple);
+        names = textArray(tuples);
+    }
+    QByteArray methods = "{";
     QByteArray values = "{";
     for (size_t i = 0; i < rows.size(); ++i) {
-        tuples.push_back(rows[i].tuple);
-        methods.push_back(rows[i].method);
+        if (i) methods += ',';
+        // The methods are the program's own words: nothing in them needs quoting.
+        if (byNames)
+            methods += rows[i].method == QLatin1String("ALLOCATION") ? 't' : 'f';
+        else
+            methods += '"' + rows[i].method.toUtf8() + '"';
         if (i) values += ',';
         if (rows[i].value)
             appendNumber(values, *rows[i].value);
         else
             values += "NULL";
     }
+    methods += '}';
     values += '}';
     QByteArray befores = "{", known = "{";
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -99,11 +168,17 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
     // One statement, committed on its own: the server numbers the entries in commit order among
     // every writer and sets their user and time.
     try {
-        const PgResult r = pg_->exec("SELECT " + commitFunctionCall(entry_.catalogId, entry_.id),
-                                     {commitId, textArray(tuples), textArray(methods), QString::fromLatin1(values),
-                                      after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores),
-                                      QString::fromLatin1(known)},
-                                     context);
+        QStringList params{commitId, names, QString::fromUtf8(methods), QString::fromLatin1(values),
+                           after == kSendAnyway ? QString() : QString::number(after), QString::fromLatin1(befores), QString::fromLatin1(known)};
+        if (byNames) params.insert(2, QString::fromLatin1(cells));
+        const PgResult r = pg_->exec((byNames ? "SELECT * FROM " + commitByNamesCall(entry_.catalogId, entry_.id)
+                                              : "SELECT " + commitFunctionCall(entry_.catalogId, entry_.id)),
+                                     params, context);
+        if (receipt && byNames && !r.isNull(0, 1) && !r.isNull(0, 2)) {
+            receipt->last = r.integer(0, 1);
+            receipt->written = QDateTime::fromMSecsSinceEpoch(r.integer(0, 2), Qt::UTC);
+            receipt->user = r.text(0, 3);
+        }
         return r.integer(0, 0);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;

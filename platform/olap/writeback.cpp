@@ -493,6 +493,9 @@ double atomShare(const CubeData&, const CalcModel& model, const CellMembers& par
 }
 
 void workOutPendingBefores(const CubeData& data, const CalcModel& model, const Writeback& writeback) {
+    // The index takes in the entries before their cells are read ahead: taking them in later would
+    // forget what was read ahead, and read the same cells again.
+    indexWriteback(data, writeback);
     for (int j = static_cast<int>(writeback.committed.size()); j < writeback.count(); ++j) {
         const WritebackEntry& e = writeback.at(j);
         if (e.method != WritebackEntry::Allocation || e.before) continue;

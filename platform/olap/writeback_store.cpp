@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <unordered_map>
 
 namespace vt::olap {
 
@@ -203,15 +204,68 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     return wb;
 }
 
-QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
-    QStringList names;
+namespace {
+
+// Members' unique names, each made once, as KMember::uniqueName makes them: a member's is its
+// parent's (the hierarchy's for a top member) and its own key; the cells of a commit share most of
+// their members and all of their ancestors.
+class UniqueNames {
+public:
+    explicit UniqueNames(KCubeCore& core) : core_(core) {}
+    const QString& of(const MemberId& id) {
+        const uint64_t key = (static_cast<uint64_t>(id.kind) << 56) | (static_cast<uint64_t>(static_cast<uint32_t>(id.hierarchy + 1)) << 32) |
+                             static_cast<uint32_t>(id.index);
+        if (const auto it = names_.find(key); it != names_.end()) return it->second;
+        QString name;
+        if (id.kind == MemberId::Regular || id.kind == MemberId::Data) {
+            const MemberData& m = core_.data().hierarchies[static_cast<size_t>(id.hierarchy)].members[static_cast<size_t>(id.index)];
+            if (id.kind == MemberId::Data)
+                name = of(MemberId{MemberId::Regular, id.hierarchy, id.index});
+            else if (m.parent >= 0)
+                name = of(MemberId{MemberId::Regular, id.hierarchy, m.parent});
+            else
+                name = core_.hierarchy(id.hierarchy)->uniqueName();
+            name += QLatin1Char('.') + bracketName(m.key);
+        } else {
+            name = core_.member(id)->uniqueName();
+        }
+        return names_.emplace(key, std::move(name)).first->second;
+    }
+
+private:
+    KCubeCore& core_;
+    std::unordered_map<uint64_t, QString> names_;
+};
+
+// The unique names of an entry's cell: its members in hierarchy order, then its measure.
+std::vector<QString> writebackNames(UniqueNames& unique, const WritebackEntry& e) {
+    std::vector<QString> names;
+    names.reserve(e.cell.member.size() + 1);
     for (size_t h = 0; h < e.cell.member.size(); ++h)
         if (e.cell.member[h] >= 0)
-            names << core.member(MemberId{e.cell.dataOnly[h] ? MemberId::Data : MemberId::Regular, static_cast<int>(h),
-                                          e.cell.member[h]})
-                         ->uniqueName();
-    names << core.member(MemberId{MemberId::Measure, -1, e.measure})->uniqueName();
-    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+            names.push_back(unique.of(MemberId{e.cell.dataOnly[h] ? MemberId::Data : MemberId::Regular, static_cast<int>(h), e.cell.member[h]}));
+    names.push_back(unique.of(MemberId{MemberId::Measure, -1, e.measure}));
+    return names;
+}
+
+QString tupleOf(const std::vector<QString>& names) {
+    qsizetype length = 2;
+    for (const QString& n : names) length += n.size() + 2;
+    QString out;
+    out.reserve(length);
+    out += QLatin1Char('(');
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) out += QLatin1String(", ");
+        out += names[i];
+    }
+    return out + QLatin1Char(')');
+}
+
+}  // namespace
+
+QString writebackTupleText(KCubeCore& core, const WritebackEntry& e) {
+    UniqueNames unique(core);
+    return tupleOf(writebackNames(unique, e));
 }
 
 void workOutPendingBefores(KCubeCore& core, const Writeback& writeback) {
@@ -219,17 +273,40 @@ void workOutPendingBefores(KCubeCore& core, const Writeback& writeback) {
     workOutPendingBefores(core.data(), ev.model(), writeback);
 }
 
-int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId) {
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId,
+                        ServerCube::CommitReceipt* receipt) {
     const ServerCube* server = serverCubeOf(core.data());
     if (!server) raiseOlap(QStringLiteral("Local cube files cannot be written back"));
     std::vector<ServerCube::WritebackRow> rows;
+    rows.reserve(entries.size());
+    UniqueNames unique(core);
     for (const WritebackEntry& e : entries) {
         const bool allocation = e.method == WritebackEntry::Allocation;
-        rows.push_back(ServerCube::WritebackRow{0, writebackTupleText(core, e), QString::fromLatin1(kMethods[allocation ? 0 : 1]), e.value,
-                                                QString(), QDateTime(),
-                                                allocation ? e.before : std::optional<std::optional<double>>()});
+        std::vector<QString> names = writebackNames(unique, e);
+        QString tuple = tupleOf(names);
+        rows.push_back(ServerCube::WritebackRow{0, std::move(tuple), QString::fromLatin1(kMethods[allocation ? 0 : 1]), e.value, QString(),
+                                                QDateTime(), allocation ? e.before : std::optional<std::optional<double>>(),
+                                                std::move(names)});
     }
-    return server->appendWriteback(rows, after, commitId, writebackTableError(core.data().def.name));
+    return server->appendWriteback(rows, after, commitId, writebackTableError(core.data().def.name), receipt);
+}
+
+void keepCommitted(KCubeCore& core, Writeback& wb, size_t n, const ServerCube::CommitReceipt& receipt) {
+    n = std::min(n, wb.pending.size());
+    const QDateTime written = receipt.written.toLocalTime();
+    wb.committed.reserve(wb.committed.size() + n);
+    // Each keeps its mark in the index: it stays where it was among the entries.
+    for (size_t i = 0; i < n; ++i) {
+        WritebackEntry& e = wb.pending[i];
+        e.user = receipt.user;
+        e.written = written;
+        if (e.method != WritebackEntry::Allocation) e.before.reset();
+        wb.committed.push_back(std::move(e));
+    }
+    wb.pending.erase(wb.pending.begin(), wb.pending.begin() + static_cast<long>(n));
+    wb.serverMark = receipt.last;
+    wb.syncedAt = coarseMilliseconds();
+    indexWriteback(core.data(), wb);
 }
 
 const Writeback* KCubeCore::writeback() {

@@ -11,6 +11,7 @@
 // committed write-back: its writes stay in the open transaction.
 
 #include "olap/k_metadata.h"
+#include "olap/server_cube.h"
 #include "olap/writeback.h"
 
 #include <QHash>
@@ -35,7 +36,14 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core);
 // Each allocation's `before`, where known, goes with it, worked out over the cube's committed
 // entries up to `after`; when others committed since, nothing is written and
 // ServerCube::kOthersCommittedSince is answered (ServerCube::appendWriteback).
-int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId);
+// `receipt`, when given, is filled when the server wrote the entries right after `after`
+// (ServerCube::CommitReceipt): keepCommitted then takes them in without reading them back.
+int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entries, int64_t after, const QString& commitId,
+                        ServerCube::CommitReceipt* receipt = nullptr);
+// Moves the first `n` pending entries of `writeback`, which the server wrote right after the last
+// entry the writeback had read, to its committed ones as a read of them would: with the user and time
+// of `receipt`, numbered up to its last.
+void keepCommitted(KCubeCore& core, Writeback& writeback, size_t n, const ServerCube::CommitReceipt& receipt);
 
 // Works out what the cell of each pending allocation of `writeback` (the cube's) held before it.
 void workOutPendingBefores(KCubeCore& core, const Writeback& writeback);

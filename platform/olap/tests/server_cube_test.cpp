@@ -954,6 +954,72 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
                 *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) - P::sales(1, 1, 0) + 520 + 600, 1e-9);
 }
 
+// A writer takes its own committed entries in as it sent them when nothing landed in between, and
+// reads the server's otherwise: either way its cells, and those of a person who reads every entry
+// from the server, read the same, and its next commit follows the entries the server numbered.
+TEST_F(ServerCubeTest, AWritersOwnCommittedEntriesReadAsAnyoneElsesRead) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto ann = adoServer(QStringLiteral("ann"));
+    auto bob = adoServer(QStringLiteral("bob"));
+    ann->BeginTrans();
+    ann->Execute(update(P::quarter(0, 0) + ", " + P::category(0), 9000));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 520));
+    ann->CommitTrans();
+    bob->BeginTrans();
+    bob->Execute(update(P::month(1) + ", " + P::item(0), 40));
+    bob->CommitTrans();
+    ann->BeginTrans();
+    ann->Execute(update(P::month(1) + ", " + P::item(1), 70));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 530));
+    ann->CommitTrans();
+    auto cy = adoServer(QStringLiteral("cy"));
+    const std::pair<QString, QString> cells[] = {{P::month(0), P::item(0)},       {P::month(1), P::item(0)}, {P::month(1), P::item(1)},
+                                                 {P::month(2), P::item(1)},       {P::quarter(0, 0), P::category(0)},
+                                                 {P::quarter(0, 0), P::item(0)}};
+    for (const auto& [time, product] : cells)
+        EXPECT_NEAR(valueOn(ann, time, product).toDouble(), valueOn(cy, time, product).toDouble(), 1e-6) << time.toStdString() << product.toStdString();
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 530, 1e-9);
+    EXPECT_NEAR(valueOn(ann, P::month(1), P::item(0)).toDouble(), 40, 1e-9) << "bob's, read before ann's second commit";
+    auto admin = PgConnection::open(testServer());
+    const PgResult r = admin->exec("SELECT count(*), bool_and(before_known), count(DISTINCT commit_id) FROM " +
+                                       cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")),
+                                   QStringLiteral("kept"));
+    EXPECT_EQ(r.integer(0, 0), 5);
+    EXPECT_EQ(r.text(0, 1), QStringLiteral("t")) << "every allocation kept what its cell held";
+    EXPECT_EQ(r.integer(0, 2), 3);
+}
+
+// A cube published before the commit function that takes names has only the one that takes tuples:
+// the program commits through it, reads its entries back, and every reader reads them alike.
+TEST_F(ServerCubeTest, ACubeWithOnlyTheFunctionThatTakesTuplesTakesCommitsThroughIt) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    const QString context = QStringLiteral("the earlier form");
+    auto admin = PgConnection::open(testServer());
+    const QString publish =
+        admin->exec("SELECT vantrel.catalog_role($1::integer, 'publish'::text)", {QString::number(entry.catalogId)}, context).text(0, 0);
+    if (admin->exec("SELECT pg_has_role($1, 'MEMBER')", {publish}, context).text(0, 0) != QLatin1String("t"))
+        admin->command("GRANT " + PgConnection::identifier(publish) + " TO CURRENT_USER", context);
+    admin->command("SET ROLE " + PgConnection::identifier(publish), context);
+    admin->command("DROP FUNCTION " + commitByNamesSignature(entry.catalogId, entry.id), context);
+    admin->command("RESET ROLE", context);
+
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    ann->Execute(update(P::quarter(0, 0) + ", " + P::category(0), 9000));
+    ann->Execute(update(P::month(0) + ", " + P::item(0), 520));
+    ann->CommitTrans();
+    auto cy = adoServer(QStringLiteral("cy"));
+    for (const auto& [time, product] : {std::pair{P::month(0), P::item(0)}, std::pair{P::quarter(0, 0), P::category(0)},
+                                        std::pair{P::month(1), P::item(1)}})
+        EXPECT_NEAR(valueOn(ann, time, product).toDouble(), valueOn(cy, time, product).toDouble(), 1e-6) << time.toStdString();
+    EXPECT_NEAR(valueOn(ann, P::month(0), P::item(0)).toDouble(), 520, 1e-9);
+    const PgResult r = admin->exec("SELECT tuple, method FROM " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")) + " ORDER BY id",
+                                   context);
+    ASSERT_EQ(r.rows(), 2);
+    EXPECT_EQ(r.text(1, 0), QStringLiteral("(%1, %2, [Scenario].[Actual], [Measures].[Sales])").arg(P::month(0), P::item(0)));
+    EXPECT_EQ(r.text(1, 1), QStringLiteral("ALLOCATION"));
+}
+
 // A publish of a cube people are reading leaves the old cube whole until its end: held up
 // while carrying the write-back over (a commit in progress holds the table), it lets a person open
 // and read the old cube without waiting; once it is done, the new cube reads with the entries.
@@ -1086,6 +1152,7 @@ TEST_F(ServerCubeTest, AServerOfAnEarlierVersionIsSetUpAgainByItsAdministrator) 
         admin->command("GRANT INSERT, UPDATE, DELETE ON vantrel.cubes TO " + publish, context);
         admin->command("SET ROLE " + publish, context);
         admin->command("DROP FUNCTION " + commitFunctionSignature(e.catalogId, e.id), context);
+        admin->command("DROP FUNCTION " + commitByNamesSignature(e.catalogId, e.id), context);
         admin->command("DROP TABLE " + cubeTableName(e.catalogId, e.id, QStringLiteral("names")), context);
         const PgResult tables = admin->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
                                             "WHERE s.nspname = $1 AND c.relkind = 'r'",

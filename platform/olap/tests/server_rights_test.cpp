@@ -264,6 +264,78 @@ TEST_F(ServerRightsTest, TheCommitFunctionRefusesWhatNoCellCanHold) {
     }
     EXPECT_EQ(call(tuple, QStringLiteral("5"), 1).integer(0, 0), 1);
     EXPECT_NEAR(readersTotal(), before + 5, 1e-9) << "the program's own form lands";
+
+    // The same through the function that takes each cell as its names: the names, each once, and a
+    // row per entry of their places among them (NULL after the last; "#n" below gives place n
+    // itself); the function makes the tuple.
+    const QStringList names = tuple.mid(1, tuple.size() - 2).split(QStringLiteral(", "));
+    QStringList gap = names, after = names, many = names;
+    gap.insert(1, QStringLiteral("NULL"));
+    after << P::month(1);
+    many.insert(1, P::month(1));
+    const double landed = readersTotal();
+    auto callByNames = [&](const QStringList& row, const QString& v, const QString& allocation) {
+        QStringList given, places;
+        for (const QString& n : row) {
+            if (n == QLatin1String("NULL")) {
+                places << n;
+            } else if (n.startsWith(QLatin1Char('#'))) {
+                places << n.mid(1);
+            } else {
+                if (!given.contains(n)) given << n;
+                places << QString::number(given.indexOf(n) + 1);
+            }
+        }
+        // Both rows as wide as the widest cell below.
+        while (places.size() < names.size() + 1) places << QStringLiteral("NULL");
+        QStringList quoted;
+        for (QString n : given) {
+            n.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            quoted << QLatin1Char('"') + n + QLatin1Char('"');
+        }
+        auto array = [](const QStringList& l) { return QLatin1Char('{') + l.join(QLatin1Char(',')) + QLatin1Char('}'); };
+        const QString cells = array({array(places), array(places)});
+        return pg->exec("SELECT * FROM " + commitByNamesCall(beta.catalogId, beta.id),
+                        {QUuid::createUuid().toString(QUuid::WithoutBraces), array(quoted), cells, array({allocation, allocation}), array({v, v}), QString(),
+                         array({QStringLiteral("NULL"), QStringLiteral("NULL")}), array({QStringLiteral("f"), QStringLiteral("f")})},
+                        QStringLiteral("commit"));
+    };
+    struct Cell {
+        const char* what;
+        QStringList names;
+        QString value, allocation;
+    };
+    const QList<Cell> hostileCells = {
+        {"NaN", names, QStringLiteral("NaN"), QStringLiteral("f")},
+        {"Infinity", names, QStringLiteral("Infinity"), QStringLiteral("f")},
+        {"two figures summing past the largest double", names, QStringLiteral("1.7e308"), QStringLiteral("f")},
+        {"no value", names, QStringLiteral("NULL"), QStringLiteral("f")},
+        {"no method", names, QStringLiteral("5"), QStringLiteral("NULL")},
+        {"a junk name", QStringList{QStringLiteral("junk")}, QStringLiteral("5"), QStringLiteral("f")},
+        {"no names", QStringList{QStringLiteral("NULL")}, QStringLiteral("5"), QStringLiteral("f")},
+        {"a member the cube does not have", otherMember.mid(1, otherMember.size() - 2).split(QStringLiteral(", ")), QStringLiteral("5"), QStringLiteral("f")},
+        {"a measure the cube does not sum", calculated.mid(1, calculated.size() - 2).split(QStringLiteral(", ")), QStringLiteral("5"), QStringLiteral("f")},
+        {"the measure first", measureFirst.mid(1, measureFirst.size() - 2).split(QStringLiteral(", ")), QStringLiteral("5"), QStringLiteral("f")},
+        {"two members of one hierarchy", many, QStringLiteral("5"), QStringLiteral("f")},
+        {"a gap between names", gap, QStringLiteral("5"), QStringLiteral("f")},
+        {"a name after the measure", after, QStringLiteral("5"), QStringLiteral("f")},
+        {"two names in one", QStringList{names.mid(0, 2).join(QStringLiteral(", "))} + names.mid(2), QStringLiteral("5"), QStringLiteral("f")},
+        {"a place past the names", QStringList{QStringLiteral("#99")} + names.mid(1), QStringLiteral("5"), QStringLiteral("f")},
+    };
+    for (const Cell& c : hostileCells) {
+        EXPECT_THROW(callByNames(c.names, c.value, c.allocation), VtError) << c.what;
+        EXPECT_NEAR(readersTotal(), landed, 1e-9) << c.what;
+    }
+    EXPECT_EQ(callByNames(names, QStringLiteral("7"), QStringLiteral("f")).integer(0, 0), 2);
+    EXPECT_NEAR(readersTotal(), landed + 14, 1e-9) << "the program's own cells land";
+    auto admin = PgConnection::open(server->name());
+    const PgResult written = admin->exec("SELECT tuple, method FROM " + cubeTableName(beta.catalogId, beta.id, QStringLiteral("writeback")) +
+                                             " ORDER BY id DESC LIMIT 2",
+                                         QStringLiteral("tuple"));
+    for (int i = 0; i < written.rows(); ++i) {
+        EXPECT_EQ(written.text(i, 0), tuple) << "the tuple as the program writes it";
+        EXPECT_EQ(written.text(i, 1), QStringLiteral("INCREMENT"));
+    }
 }
 
 // A time limit the server's administrator set ends a commit that waits too long: the writer is told
