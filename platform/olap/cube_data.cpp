@@ -677,10 +677,10 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
 // cell is a small number and a fact row is placed by one table look-up per part.
 struct CubeData::PrefetchBatch {
     Signature sig;
-    // Nothing to read ahead: the full table of the signature is kept, or (on a server) its members'
-    // counts multiply beyond 64 bits, so that the server's rows could not be keyed: its cells are
-    // read one at a time, each kept by its ranks.
-    bool kept = false;
+    bool kept = false;  // the full table of the signature is kept: nothing to read
+    // On a server, the members' counts of the signature multiply beyond 64 bits: the cells are kept
+    // by their ranks (keys are not made).
+    bool wide = false;
     std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
     std::vector<int> sizes;                       // [part]: compact indexes in use
     std::vector<int> cells;                       // the asked cells as compact indexes, a part after another
@@ -776,17 +776,20 @@ std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const s
     for (const std::vector<CellMember>& coordinate : coordinates) {
         parts.assign(coordinate.begin(), coordinate.end());
         uint64_t key = 0;
-        if (!sortParts(parts) || !cellKey(parts, key)) continue;
+        if (!sortParts(parts)) continue;
+        const bool fits = cellKey(parts, key);
         if (last >= batches.size() || !sameSignature(batches[last].sig, parts)) {
             last = 0;
             while (last < batches.size() && !sameSignature(batches[last].sig, parts)) ++last;
             if (last == batches.size()) {
                 batches.push_back(newBatch(signatureOf(parts)));
-                batches.back().kept = fullTableKept(batches.back().sig) || (factServer && !keysFit(batches.back().sig));
+                batches.back().kept = fullTableKept(batches.back().sig);
+                batches.back().wide = factServer && !keysFit(batches.back().sig);
             }
         }
         PrefetchBatch& batch = batches[last];
-        if (batch.kept) continue;
+        // (Of a local cube, a cell whose key does not fit is worked out alone.)
+        if (batch.kept || (!fits && !batch.wide)) continue;
         ranks.resize(parts.size());
         for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
         batch.add(ranks.data(), key);
@@ -852,14 +855,24 @@ void CubeData::prefetchFromServer(const PrefetchBatch& batch) const {
     auto agg = std::make_shared<Aggregates>();
     agg->partial = true;
     agg->dense = false;
+    agg->wide = batch.wide;
     for (size_t p = 0; p < batch.sig.hierarchy.size(); ++p) agg->radix.push_back(radixAt(batch.sig.hierarchy[p], batch.sig.depth[p]));
     if (batch.scattered(filters)) {
         // Asked as themselves, each cell is known by a slot of its own, empty until its row comes.
         const std::vector<std::vector<int>> cells = batch.cellRanks(filters);
         const std::vector<double> initial = initialValues(def);
         agg->reserveSlots(batch.count(), initial.size());
-        for (uint64_t key : batch.keys)
-            if (agg->slotOf.add(key).second) agg->addSlot(initial);
+        if (agg->wide) {
+            std::string wideKey;
+            for (const std::vector<int>& cell : cells) {
+                wideKey.clear();
+                for (int rank : cell) Aggregates::appendRank(wideKey, rank);
+                if (agg->wideSlotOf.try_emplace(wideKey, static_cast<uint32_t>(agg->rows.size())).second) agg->addSlot(initial);
+            }
+        } else {
+            for (uint64_t key : batch.keys)
+                if (agg->slotOf.add(key).second) agg->addSlot(initial);
+        }
         fillFromServer(batch.sig, *agg, filters, &cells);
     } else {
         // The product of the ranks asked is read whole: its cells without facts need no slot.
