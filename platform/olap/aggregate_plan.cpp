@@ -60,16 +60,72 @@ bool keepsAll(const std::vector<int>& finer, const std::vector<int>& coarser) {
     return true;
 }
 
+namespace {
+
+constexpr size_t kSpreadClasses = 48;
+
+// Classes of members (share, members) merged into at most kSpreadClasses of about the same share,
+// on a logarithmic scale; a class's share is its members' mean, so that the facts' total stays.
+std::vector<std::pair<double, double>> merged(std::vector<std::pair<double, double>> classes) {
+    std::erase_if(classes, [](const auto& c) { return !(c.first > 0) || !(c.second > 0); });
+    if (classes.size() <= kSpreadClasses) return classes;
+    double lo = classes[0].first, hi = lo;
+    for (const auto& c : classes) {
+        lo = std::min(lo, c.first);
+        hi = std::max(hi, c.first);
+    }
+    const double span = std::log(hi / lo);
+    std::vector<std::pair<double, double>> out(kSpreadClasses, {0.0, 0.0});  // (share times members, members)
+    for (const auto& [share, members] : classes) {
+        const size_t at = span > 0 ? std::min(kSpreadClasses - 1, static_cast<size_t>(std::log(share / lo) / span * kSpreadClasses)) : 0;
+        out[at].first += share * members;
+        out[at].second += members;
+    }
+    std::erase_if(out, [](const auto& c) { return c.second == 0; });
+    for (auto& c : out) c.first /= c.second;
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> shareSpread(const std::vector<double>& shares) {
+    std::vector<std::pair<double, double>> classes;
+    classes.reserve(shares.size());
+    for (double s : shares) classes.emplace_back(s, 1.0);
+    return merged(std::move(classes));
+}
+
 double estimatedCells(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels, int64_t facts) {
-    // Facts thrown at random over C cells fill C (1 - e^(-facts / C)) of them.
+    // Facts thrown at random over C cells fill C (1 - e^(-facts / C)) of them; thrown with a share
+    // p_c of them to each cell c, the sum over the cells of 1 - e^(-facts p_c).
     // A hierarchy kept at its default member alone keeps that member's share of the facts.
     double cells = 1;
     double n = static_cast<double>(facts);
+    bool spread = true;
     for (size_t h = 0; h < shapes.size(); ++h) {
         if (shapes[h].values.empty()) continue;
         if (levels[h] == kDefaultMember)
             n *= shapes[h].defaultShare >= 0 ? std::min(1.0, shapes[h].defaultShare) : 1.0 / static_cast<double>(std::max<int64_t>(1, shapes[h].values[0]));
-        else if (levels[h] >= 0) cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
+        else if (levels[h] >= 0) {
+            cells *= static_cast<double>(std::max<int64_t>(1, shapes[h].values[levels[h]]));
+            spread = spread && static_cast<size_t>(levels[h]) < shapes[h].spread.size() && !shapes[h].spread[levels[h]].empty();
+        }
+    }
+    if (spread) {
+        // The cells' shares, as classes of cells of about the same share: each hierarchy's classes
+        // by the ones before.
+        std::vector<std::pair<double, double>> classes{{1.0, 1.0}};
+        for (size_t h = 0; h < shapes.size(); ++h) {
+            if (shapes[h].values.empty() || levels[h] < 0 || shapes[h].values[levels[h]] <= 1) continue;
+            std::vector<std::pair<double, double>> product;
+            product.reserve(classes.size() * shapes[h].spread[levels[h]].size());
+            for (const auto& [share, count] : classes)
+                for (const auto& [memberShare, members] : shapes[h].spread[levels[h]]) product.emplace_back(share * memberShare, count * members);
+            classes = merged(std::move(product));
+        }
+        double filled = 0;
+        for (const auto& [share, count] : classes) filled += count * -std::expm1(-n * share);
+        return std::min(n, filled);
     }
     if (cells > 1e15) return n;
     return std::min(n, cells * -std::expm1(-n / cells));

@@ -26,7 +26,15 @@ struct AggregationShape {
     // member (its first top member), from 0 to 1; negative when not known (then taken as an even
     // share of the top members').
     double defaultShare = -1;
+    // Per depth, how the facts spread over the members a column kept at that depth holds: pairs of
+    // a share of the facts and about how many members hold that share each (members without facts
+    // left out), from shareSpread. Empty when not known: the facts are then taken as spread evenly.
+    std::vector<std::vector<std::pair<double, double>>> spread;
 };
+
+// The spread of the facts over members of the given shares of them (each from 0 to 1), in a few
+// classes of members of about the same share.
+std::vector<std::pair<double, double>> shareSpread(const std::vector<double>& shares);
 
 // The level of a hierarchy summed over whole: an aggregation without it serves only reads that do
 // not ask it (its column holds -1). Cubes published by earlier versions keep such aggregations for
@@ -47,7 +55,8 @@ struct Aggregation {
 };
 
 // The expected number of cells of an aggregation over `facts` rows spread over the cells its
-// levels allow.
+// levels allow: as each hierarchy's members share them, where the shapes say (the hierarchies taken
+// as independent), else evenly.
 double estimatedCells(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels, int64_t facts);
 
 // Picks aggregations by their benefit to every combination of depths a read can ask, per row they

@@ -46,7 +46,10 @@ QByteArray n(qint64 v) { return QByteArray::number(v); }
 namespace {
 
 // `atDefault`: per hierarchy, the facts at or below its default member; `facts`: all of them.
-std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<int64_t>& atDefault, int64_t facts) {
+// `memberFacts`: per hierarchy, the facts of each member (their spread over the members weighs the
+// aggregations' sizes; none given, they are taken as spread evenly).
+std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<int64_t>& atDefault, int64_t facts,
+                                       const std::vector<std::vector<int64_t>>& memberFacts = {}) {
     std::vector<AggregationShape> shapes;
     for (size_t hi = 0; hi < cube.hierarchies.size(); ++hi) {
         const HierarchyData& h = cube.hierarchies[hi];
@@ -57,6 +60,22 @@ std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<i
         for (int d = 0; d < depths; ++d)
             for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
         if (hi < atDefault.size() && facts > 0) s.defaultShare = static_cast<double>(atDefault[hi]) / static_cast<double>(facts);
+        if (hi >= memberFacts.size() || memberFacts[hi].size() != h.members.size() || facts <= 0) continue;
+        // Members are numbered in hierarchy order: a member's facts and its descendants' are a run.
+        std::vector<int64_t> before(h.members.size() + 1, 0);
+        for (size_t m = 0; m < h.members.size(); ++m) before[m + 1] = before[m] + memberFacts[hi][m];
+        const double all = static_cast<double>(facts);
+        for (int d = 0; d < depths; ++d) {
+            std::vector<double> shares;
+            for (size_t m = 0; m < h.members.size(); ++m) {
+                const MemberData& member = h.members[m];
+                if (member.depth == d || (member.depth < d && member.children.empty())) {
+                    const size_t end = std::clamp<size_t>(static_cast<size_t>(member.subtreeEnd), m + 1, h.members.size());
+                    shares.push_back(static_cast<double>(before[end] - before[m]) / all);
+                }
+            }
+            s.spread.push_back(shareSpread(shares));
+        }
     }
     return shapes;
 }
@@ -362,6 +381,7 @@ struct FactPlan {
     // and the facts among them (the aggregations' choice weighs that member's share).
     std::vector<std::pair<int, int>> defaultSpan;
     std::vector<int64_t> atDefault;
+    std::vector<std::vector<int64_t>> memberFacts;  // per hierarchy, the facts of each member
     std::vector<std::pair<int, int>> units;  // bucket ranges [from, to)
     std::vector<size_t> partitionStart;      // the first unit of each partition
     int64_t unitRows_ = 1;                   // the facts a unit takes (about)
@@ -378,6 +398,7 @@ struct FactPlan {
             defaultSpan.push_back(h.roots.size() > 1 ? std::pair<int, int>(h.roots.front(), h.members[h.roots.front()].subtreeEnd)
                                                      : std::pair<int, int>(0, 0));
         atDefault.assign(cube.hierarchies.size(), 0);
+        for (const HierarchyData& h : cube.hierarchies) memberFacts.emplace_back(h.members.size(), 0);
     }
     int64_t pairOf(const FactChunk& c, int row) const {
         return (lead >= 0 ? c.members[lead][row] : 0) * secondMembers + (second >= 0 ? c.members[second][row] : 0);
@@ -443,6 +464,7 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
     std::vector<std::unique_ptr<Spill>> spills;
     std::vector<std::vector<int64_t>> counted(kReaders, std::vector<int64_t>(plan.buckets, 0));
     std::vector<std::vector<int64_t>> atDefault(kReaders, std::vector<int64_t>(plan.atDefault.size(), 0));
+    std::vector<std::vector<std::vector<int64_t>>> memberFacts(kReaders, plan.memberFacts);
     std::vector<int> severalTops;
     for (size_t h = 0; h < plan.defaultSpan.size(); ++h)
         if (plan.defaultSpan[h].second > plan.defaultSpan[h].first) severalTops.push_back(static_cast<int>(h));
@@ -454,6 +476,7 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
         Spill& spill = *spills[part];
         std::vector<int64_t>& inBucket = counted[part];
         std::vector<int64_t>& underDefault = atDefault[part];
+        std::vector<std::vector<int64_t>>& ofMember = memberFacts[part];
         FactChunk current, next;
         bool more = chunks.next(current);
         std::vector<char> record(layout.size());
@@ -464,6 +487,12 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
                     layout.write(current, row, record.data());
                     spill.add(b, record.data());
                     ++inBucket[b];
+                }
+                for (size_t h = 0; h < ofMember.size(); ++h) {
+                    std::vector<int64_t>& counts = ofMember[h];
+                    const std::vector<int32_t>& members = current.members[h];
+                    for (int row = 0; row < current.rows; ++row)
+                        if (members[row] >= 0 && static_cast<size_t>(members[row]) < counts.size()) ++counts[static_cast<size_t>(members[row])];
                 }
                 for (int h : severalTops) {
                     const auto [from, to] = plan.defaultSpan[h];
@@ -496,6 +525,9 @@ std::vector<std::unique_ptr<Spill>> spillFacts(const QString& cubeFile, const st
         for (int b = 0; b < plan.buckets; ++b) plan.inBucket[b] += c[b];
     for (const auto& c : atDefault)
         for (size_t h = 0; h < c.size(); ++h) plan.atDefault[h] += c[h];
+    for (const auto& c : memberFacts)
+        for (size_t h = 0; h < c.size(); ++h)
+            for (size_t m = 0; m < c[h].size(); ++m) plan.memberFacts[h][m] += c[h][m];
     return spills;
 }
 
@@ -671,7 +703,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         // facts just read.
         std::vector<std::vector<int>> chosen;
         if (!cube.hierarchies.empty())
-            chosen = chooseAggregations(shapesOf(cube, plan.atDefault, out.facts), out.facts,
+            chosen = chooseAggregations(shapesOf(cube, plan.atDefault, out.facts, plan.memberFacts), out.facts,
                                         static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
         AggregationBuilder aggregations(cube, order, chosen, out.facts);
 

@@ -236,6 +236,40 @@ TEST(AggregatePlan, ChoosesSmallAggregationsThatServeTheUpperLevels) {
     EXPECT_TRUE(servesPart({2, 2}, 0, 1, true));
 }
 
+// How the facts spread over the members weighs an aggregation's size: spread evenly, as the
+// estimate without the spread; with most facts on one member, the cells of the others fill far
+// less (each hierarchy's shares taken as independent of the other's).
+TEST(AggregatePlan, TheFactsSpreadOverTheMembersWeighTheSize) {
+    const int64_t facts = 50000;
+    auto spreadOf = [](const std::vector<double>& shares) { return std::vector<std::vector<std::pair<double, double>>>{{{1.0, 1.0}}, shareSpread(shares)}; };
+    std::vector<AggregationShape> even = {{{1, 1000}}, {{1, 100}}};
+    const double uniform = estimatedCells(even, {1, 1}, facts);
+    EXPECT_NEAR(uniform, 100000 * -std::expm1(-0.5), 1);
+    even[0].spread = spreadOf(std::vector<double>(1000, 0.001));
+    even[1].spread = spreadOf(std::vector<double>(100, 0.01));
+    EXPECT_NEAR(estimatedCells(even, {1, 1}, facts), uniform, uniform * 1e-9);
+
+    std::vector<AggregationShape> skewed = even;
+    std::vector<double> shares(100, 0.1 / 99);
+    shares[0] = 0.9;
+    skewed[1].spread = spreadOf(shares);
+    const double expected = 1000 * -std::expm1(-facts * 0.001 * 0.9) + 99000 * -std::expm1(-facts * 0.001 * 0.1 / 99);
+    EXPECT_NEAR(estimatedCells(skewed, {1, 1}, facts), expected, expected * 1e-9);
+    EXPECT_NEAR(estimatedCells(skewed, {1, 0}, facts), estimatedCells(even, {1, 0}, facts), 1e-6) << "the other hierarchy summed over";
+    // Members of many different shares fall into a few classes; the estimate stays near the sum
+    // over every cell.
+    std::vector<double> zipf(5000);
+    double total = 0;
+    for (size_t k = 0; k < zipf.size(); ++k) total += zipf[k] = 1.0 / static_cast<double>(k + 1);
+    for (double& z : zipf) z /= total;
+    skewed[0].spread = spreadOf(zipf);
+    skewed[0].values = {1, 5000};
+    double exact = 0;
+    for (double a : zipf)
+        for (double b : shares) exact += -std::expm1(-static_cast<double>(facts) * a * b);
+    EXPECT_NEAR(estimatedCells(skewed, {1, 1}, facts), exact, exact * 0.05);
+}
+
 // A hierarchy of many top members and no ALL member, most facts on its default member (as
 // promotions are): a read at that member by the leaves of another hierarchy is served by an
 // aggregation that keeps the default member's facts alone, as no aggregation keeping every top
