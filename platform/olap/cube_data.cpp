@@ -216,6 +216,13 @@ const HierarchyDef& CubeData::hierarchyDef(int flat) const {
 
 const DimensionDef& CubeData::dimensionOf(int flat) const { return def.dimensions[hierarchies[flat].dimension]; }
 
+bool CubeData::hasDataMember(int flat, int member) const {
+    if (flat < 0) return false;
+    const DimensionDef& d = dimensionOf(flat);
+    if (!d.parentChild || d.membersWithData == LeafMembersOnly) return false;
+    return !hierarchies[flat].members[member].children.empty();
+}
+
 int CubeData::findMember(int hierarchy, const QStringList& keyPath) const {
     int found = -1;
     for (const QString& key : keyPath) {
@@ -724,7 +731,18 @@ struct CubeData::PrefetchWork {
 };
 
 void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) const {
-    std::vector<PrefetchBatch> batches = prefetchBatches(coordinates);
+    std::vector<CellMember> members;
+    std::vector<uint32_t> ends;
+    ends.reserve(coordinates.size());
+    for (const std::vector<CellMember>& coordinate : coordinates) {
+        members.insert(members.end(), coordinate.begin(), coordinate.end());
+        ends.push_back(static_cast<uint32_t>(members.size()));
+    }
+    prefetch(members, ends);
+}
+
+void CubeData::prefetch(std::span<const CellMember> members, std::span<const uint32_t> ends) const {
+    std::vector<PrefetchBatch> batches = prefetchBatches(members, ends);
     if (batches.empty()) return;
     if (factServer) {
         // The server aggregates each batch over the ranks asked.
@@ -738,13 +756,15 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
     for (size_t b = 0; b < batches.size(); ++b) remember(batches[b].sig, std::move(work[b].agg));
 }
 
-std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const {
+std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const CellMember> members, std::span<const uint32_t> ends) const {
     std::vector<PrefetchBatch> batches;
     std::vector<CellMember> parts;
     std::vector<int> ranks;
     size_t last = 0;  // cells come in runs of one signature
-    for (const std::vector<CellMember>& coordinate : coordinates) {
-        parts.assign(coordinate.begin(), coordinate.end());
+    uint32_t begin = 0;
+    for (const uint32_t end : ends) {
+        parts.assign(members.begin() + begin, members.begin() + end);
+        begin = end;
         uint64_t key = 0;
         if (!sortParts(parts) || !cellKey(parts, key)) continue;
         if (last >= batches.size() || !sameSignature(batches[last].sig, parts)) {

@@ -79,7 +79,21 @@ CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const 
         else setMemberSet(c, set);
     }
     applyDefaultMembers(c);
-    if (c.measure.index < 0 || none) return CellValue{};
+    if (none) return CellValue{};
+    return valueOf(c);
+}
+
+CellValue Evaluator::cellAt(const Coord& cell) {
+    if (const Writeback* wb = core_.writeback(); wb && !wb->error.isEmpty()) raiseOlap(wb->error);
+    return valueOf(cell);
+}
+
+void Evaluator::setMembers(Coord& cell, std::span<const MemberId> members) const {
+    for (const MemberId& m : members) setMember(cell, m);
+}
+
+CellValue Evaluator::valueOf(const Coord& c) {
+    if (c.measure.index < 0) return CellValue{};
     const Scalar s = value(c);
     switch (s.kind) {
     case Scalar::Number: return CellValue{CellValue::Value, s.number, QString()};

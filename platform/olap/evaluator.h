@@ -84,6 +84,13 @@ public:
     // cannot be read, and the layer's error for a set that mixes hierarchies or holds a measure.
     CellValue cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets = {});
 
+    // The value of a cell whose coordinate is made (`storedMembersOf`, then `setMembers`): what
+    // `cell` gives for the members it was made of.
+    CellValue cellAt(const Coord& cell);
+    // Puts members into a coordinate one after another, as `cell` does with those it is given: a
+    // member replaces its dimension's, a measure the measure.
+    void setMembers(Coord& cell, std::span<const MemberId> members) const;
+
     // The coordinate of members as `cell` reads it.
     Coord coordinateOf(std::span<const MemberId> coordinate) const;
     // The members whose facts a cell of stored measures covers (default members applied).
@@ -135,6 +142,7 @@ public:
 
 private:
     void fillCoordinate(std::span<const MemberId> coordinate, Coord& c) const;
+    CellValue valueOf(const Coord& c);
     struct Frame {
         Coord cell;
         int level;  // the cell calculation being applied, or the calculated member's level
