@@ -552,11 +552,14 @@ CubeData::Signature CubeData::signatureOf(std::span<const CellMember> parts) con
 }
 
 bool CubeData::sameSignature(const Signature& sig, std::span<const CellMember> parts) const {
-    if (sig.hierarchy.size() != parts.size()) return false;
-    for (size_t p = 0; p < parts.size(); ++p) {
+    const size_t n = parts.size();
+    if (sig.hierarchy.size() != n) return false;
+    const int* hierarchy = sig.hierarchy.data();
+    const int* depth = sig.depth.data();
+    const uint8_t* dataOnly = sig.dataOnly.data();
+    for (size_t p = 0; p < n; ++p) {
         const CellMember& c = parts[p];
-        if (sig.hierarchy[p] != c.hierarchy || sig.dataOnly[p] != c.dataOnly || sig.depth[p] != depthOf(c))
-            return false;
+        if (hierarchy[p] != c.hierarchy || (dataOnly[p] != 0) != c.dataOnly || depth[p] != depthOf(c)) return false;
     }
     return true;
 }
@@ -604,7 +607,7 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
     if (!sortParts(parts)) return std::nullopt;
     for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
     // The one table kept at the coordinate's signature, if any: a table replaces any other of its
-    // signature.
+    // signature. A grid's cells share theirs, so the first table compared is mostly the one.
     auto kept = std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return sameSignature(c.first, parts); });
     if (kept != cache_.end()) {
         const Aggregates& agg = *kept->second;

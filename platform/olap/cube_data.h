@@ -146,7 +146,7 @@ private:
     struct Aggregates;
     struct Signature {
         std::vector<int> hierarchy, depth;
-        std::vector<bool> dataOnly;
+        std::vector<uint8_t> dataOnly;
         bool operator==(const Signature&) const = default;
     };
     std::shared_ptr<const Aggregates> aggregatesFor(const Signature& sig) const;

@@ -38,6 +38,7 @@
 namespace vt::olap {
 
 class KCubeCore;
+class Writeback;
 
 class Evaluator {
 public:
@@ -141,6 +142,7 @@ public:
     };
 
 private:
+    class CellWriteback;
     void fillCoordinate(std::span<const MemberId> coordinate, Coord& c) const;
     CellValue valueOf(const Coord& c);
     struct Frame {
@@ -222,6 +224,10 @@ private:
     std::unordered_map<std::string, Scalar> memo_;
     std::unordered_map<std::string, const QString*> waiting_;
     bool lenient_ = false;  // FOR sets: members the cube does not have are left out
+    // The write-back a cell asked by `cell` or `cellAt` is read with, asked of the cube once for
+    // the cell; nothing between cells (the cube's is asked at each stored read).
+    const Writeback* cellWriteback_ = nullptr;
+    const Writeback* writeback() const;
 };
 
 }  // namespace vt::olap
