@@ -155,8 +155,12 @@ private:
     // The signature of parts in signature order, and whether it is `sig`.
     Signature signatureOf(std::span<const CellMember> parts) const;
     bool sameSignature(const Signature& sig, std::span<const CellMember> parts) const;
+    // The same with the parts' depths worked out.
+    static bool sameSignature(const Signature& sig, std::span<const CellMember> parts, const int* depths);
     // The key of a coordinate's cell in its signature's tables; false when it does not fit 64 bits.
     bool cellKey(std::span<const CellMember> parts, uint64_t& key) const;
+    // The same from the parts' depths and ranks.
+    bool cellKey(std::span<const CellMember> parts, const int* depths, const int* ranks, uint64_t& key) const;
     void remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const;
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     // Whether the table of every cell of the signature is kept.
