@@ -73,7 +73,7 @@ void Evaluator::storedMembersOf(std::span<const MemberId> coordinate, Coord& int
 // The write-back of one cell's evaluation, asked of the cube once.
 class Evaluator::CellWriteback {
 public:
-    CellWriteback(Evaluator& e) : e_(e) {
+    explicit CellWriteback(Evaluator& e) : e_(e) {
         const Writeback* wb = e.core_.writeback();
         if (wb && !wb->error.isEmpty()) raiseOlap(wb->error);
         e_.cellWriteback_ = wb;
