@@ -46,6 +46,7 @@
 #include "bench/server/bench_sql.h"
 #include "olap/ado_connection.h"
 #include "olap/adomd_cellset.h"
+#include "olap/cell_grid.h"
 #include "olap/cell_value.h"
 #include "olap/connection_string.h"
 #include "olap/cube_data.h"
@@ -157,18 +158,21 @@ QString load() {
 
 // ----- reads through the cube -----
 
-std::vector<std::vector<MemberId>> gridCells(const CubeData& cube, const GridSpec& g) {
-    const std::vector<int> rows = rowMembers(cube, g), columns = columnMembers(cube, g);
+// A grid as a cell set reads it: the slice and the measure, a position for each column member and
+// for each row member.
+struct GridMembers {
+    std::vector<MemberId> background;
+    std::vector<std::vector<MemberId>> columns, rows;
+};
+
+GridMembers gridMembers(const CubeData& cube, const GridSpec& g) {
+    GridMembers out;
     const int slice = sliceMember(cube, g);
-    std::vector<std::vector<MemberId>> cells;
-    for (int r : rows)
-        for (int c : columns) {
-            std::vector<MemberId> cell{MemberId{MemberId::Regular, g.rowHierarchy, r}, MemberId{MemberId::Regular, g.columnHierarchy, c}};
-            if (slice >= 0) cell.push_back(MemberId{MemberId::Regular, g.sliceHierarchy, slice});
-            cell.push_back(MemberId{MemberId::Measure, -1, 0});
-            cells.push_back(std::move(cell));
-        }
-    return cells;
+    if (slice >= 0) out.background.push_back(MemberId{MemberId::Regular, g.sliceHierarchy, slice});
+    out.background.push_back(MemberId{MemberId::Measure, -1, 0});
+    for (int c : columnMembers(cube, g)) out.columns.push_back({MemberId{MemberId::Regular, g.columnHierarchy, c}});
+    for (int r : rowMembers(cube, g)) out.rows.push_back({MemberId{MemberId::Regular, g.rowHierarchy, r}});
+    return out;
 }
 
 // What opening a cube took: the cube (its definition and members), then its committed entries.
@@ -186,19 +190,24 @@ double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& 
     const double cube = secondsSince(opened);
     core->writeback();
     if (opening) *opening = Opening{cube, secondsSince(opened) - cube};
-    const auto cells = gridCells(core->data(), g);
+    GridMembers members = gridMembers(core->data(), g);
+    const std::vector<std::vector<MemberId>> columns = members.columns, rows = members.rows;
     // The values are kept for the check after the time is taken, as the reference's are.
-    std::vector<double> read(cells.size());
+    std::vector<double> read(columns.size() * rows.size());
     const auto start = Clock::now();
-    prefetchCells(*core, cells);
-    for (size_t c = 0; c < cells.size(); ++c) read[c] = evaluateCell(*core, cells[c]).number;
+    CellGrid grid(*core, std::move(members.background), std::move(members.columns), std::move(members.rows));
+    grid.readAhead();
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < columns.size(); ++c) read[r * columns.size() + c] = grid.value(c, r).number;
     const double seconds = secondsSince(start);
     total = 0;
     if (values) values->clear();
-    for (size_t c = 0; c < cells.size(); ++c) {
-        total += read[c];
-        if (values) (*values)[{cells[c][0].index, cells[c][1].index}] = read[c];
-    }
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const double v = read[r * columns.size() + c];
+            total += v;
+            if (values) (*values)[{rows[r][0].index, columns[c][0].index}] = v;
+        }
     return seconds;
 }
 

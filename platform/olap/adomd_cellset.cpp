@@ -1,6 +1,7 @@
 #include "olap/adomd_cellset.h"
 
 #include "olap/ado_connection.h"
+#include "olap/cell_grid.h"
 #include "olap/cell_value.h"
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
@@ -112,27 +113,24 @@ std::shared_ptr<Cell> Cellset::Item(int columnPosition, int rowPosition) const {
     KCubeCore& core = *cube_->core;
     const KList<KPosition>& cols = query_->columns->positions();
     const KList<KPosition>& rows = query_->rows->positions();
-    if (!query_->readAhead) {
-        // The first cell read reads the stored values of the whole grid at once (again at the next
-        // read when this one was stopped).
-        if (static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()) <= kReadAheadCells) {
-            std::vector<std::vector<MemberId>> grid;
-            grid.reserve(static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()));
-            for (int r = 0; r < rows.count(); ++r)
-                for (int c = 0; c < cols.count(); ++c) {
-                    std::vector<MemberId> cell = query_->where;
-                    for (const KMemberRef& m : cols.item(c)->members()->members()) cell.push_back(m->id());
-                    for (const KMemberRef& m : rows.item(r)->members()->members()) cell.push_back(m->id());
-                    grid.push_back(std::move(cell));
-                }
-            prefetchCells(core, grid);
-        }
-        query_->readAhead = true;
+    if (columnPosition < 0 || columnPosition >= cols.count()) raiseIndexOutOfRange(columnPosition, cols.count());
+    if (rowPosition < 0 || rowPosition >= rows.count()) raiseIndexOutOfRange(rowPosition, rows.count());
+    if (!query_->grid) {
+        auto members = [](const KList<KPosition>& positions) {
+            std::vector<std::vector<MemberId>> out(static_cast<size_t>(positions.count()));
+            for (int p = 0; p < positions.count(); ++p)
+                for (const KMemberRef& m : positions.item(p)->members()->members()) out[static_cast<size_t>(p)].push_back(m->id());
+            return out;
+        };
+        query_->grid = std::make_shared<CellGrid>(core, query_->where, members(cols), members(rows));
     }
-    std::vector<MemberId> coordinate = query_->where;
-    for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(m->id());
-    for (const KMemberRef& m : rows.item(rowPosition)->members()->members()) coordinate.push_back(m->id());
-    const CellValue v = evaluateCell(core, coordinate);
+    CellGrid& grid = *query_->grid;
+    // The first cell read reads the stored values of the whole grid at once (again at the next
+    // read when this one was stopped).
+    grid.readAhead();
+    const auto column = static_cast<size_t>(columnPosition), row = static_cast<size_t>(rowPosition);
+    std::vector<MemberId> coordinate = grid.coordinate(column, row);
+    const CellValue v = grid.value(column, row);
     std::shared_ptr<Cell> cell;
     switch (v.status) {
     case CellValue::Value: {

@@ -15,6 +15,7 @@
 
 namespace vt::olap {
 
+class CellGrid;
 class Connection;
 class KCubeCore;
 struct AdoCube;
@@ -26,7 +27,7 @@ struct AdoCube;
 struct CellsetQuery {
     std::shared_ptr<KResultAxis> columns, rows, filter;
     std::vector<MemberId> where;
-    bool readAhead = false;  // the stored values of every cell were read ahead
+    std::shared_ptr<CellGrid> grid;  // made at the first cell read, its stored values read ahead
 };
 
 class Cell : public Object {

@@ -172,32 +172,33 @@ void buildTables(KCubeCore& core, CalcModel& model) {
     for (size_t d = 0; d < data.def.dimensions.size(); ++d)
         if (data.def.dimensions[d].dimensionType == DimTime && model.firstTimeDimension < 0)
             model.firstTimeDimension = static_cast<int>(d);
-    model.hierarchies.resize(data.hierarchies.size());
-    for (size_t flat = 0; flat < data.hierarchies.size(); ++flat) {
-        const HierarchyData& h = data.hierarchies[flat];
-        model.dimensionHierarchies[h.dimension].push_back(static_cast<int>(flat));
-        HierarchyTables& t = model.hierarchies[flat];
-        const int n = static_cast<int>(h.members.size());
-        t.position.assign(n, 0);
-        t.atoms.assign(n, 0);
-        for (int m = 0; m < n; ++m) {
-            const int depth = h.members[m].depth;
-            if (static_cast<int>(t.byDepth.size()) <= depth) t.byDepth.resize(depth + 1);
-            t.position[m] = static_cast<int>(t.byDepth[depth].size());
-            t.byDepth[depth].push_back(m);
-        }
-        for (int m = n - 1; m >= 0; --m) {
-            const MemberData& md = h.members[m];
-            if (md.children.empty()) {
-                t.atoms[m] = 1;
-                continue;
-            }
-            double sum = core.hasDataMember(static_cast<int>(flat), m) ? 1 : 0;
-            for (int c : md.children) sum += t.atoms[c];
-            t.atoms[m] = sum;
-        }
-        for (int r : h.roots) t.totalAtoms += t.atoms[r];
+    for (size_t flat = 0; flat < data.hierarchies.size(); ++flat)
+        model.dimensionHierarchies[data.hierarchies[flat].dimension].push_back(static_cast<int>(flat));
+    model.hierarchies.reset(data);
+}
+
+void makeTables(const CubeData& data, int flat, HierarchyTables& t) {
+    const HierarchyData& h = data.hierarchies[flat];
+    const int n = static_cast<int>(h.members.size());
+    t.position.assign(n, 0);
+    t.atoms.assign(n, 0);
+    for (int m = 0; m < n; ++m) {
+        const int depth = h.members[m].depth;
+        if (static_cast<int>(t.byDepth.size()) <= depth) t.byDepth.resize(depth + 1);
+        t.position[m] = static_cast<int>(t.byDepth[depth].size());
+        t.byDepth[depth].push_back(m);
     }
+    for (int m = n - 1; m >= 0; --m) {
+        const MemberData& md = h.members[m];
+        if (md.children.empty()) {
+            t.atoms[m] = 1;
+            continue;
+        }
+        double sum = data.hasDataMember(flat, m) ? 1 : 0;
+        for (int c : md.children) sum += t.atoms[c];
+        t.atoms[m] = sum;
+    }
+    for (int r : h.roots) t.totalAtoms += t.atoms[r];
 }
 
 // The FOR set of a cell calculation, part by part.
@@ -265,6 +266,21 @@ std::shared_ptr<CalcModel> buildModel(KCubeCore& core) {
         if (forSets[i]) buildForSet(core, model, model->cellCalculations[i], forSets[i]);
     return model;
 }
+
+}  // namespace
+
+void HierarchyTablesByFlat::reset(const CubeData& data) {
+    data_ = &data;
+    tables_.assign(data.hierarchies.size(), HierarchyTables{});
+    made_ = std::make_unique<std::once_flag[]>(data.hierarchies.size());
+}
+
+const HierarchyTables& HierarchyTablesByFlat::operator[](size_t flat) const {
+    std::call_once(made_[flat], [&] { makeTables(*data_, static_cast<int>(flat), tables_[flat]); });
+    return tables_[flat];
+}
+
+namespace {
 
 struct CachedModel {
     std::weak_ptr<const CubeData> cube;

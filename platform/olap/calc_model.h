@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -77,6 +78,21 @@ struct HierarchyTables {
     double totalAtoms = 0;
 };
 
+// The tables of every flat hierarchy, each made when first asked for: a grid of stored cells walks
+// no hierarchy, and a cube may have hundreds of thousands of members. Safe to ask from several
+// threads.
+class HierarchyTablesByFlat {
+public:
+    void reset(const CubeData& data);
+    const HierarchyTables& operator[](size_t flat) const;
+    size_t size() const { return tables_.size(); }
+
+private:
+    const CubeData* data_ = nullptr;
+    mutable std::vector<HierarchyTables> tables_;
+    std::unique_ptr<std::once_flag[]> made_;
+};
+
 struct CalcModel {
     // One part of a FOR set (the set is the cross join of its parts): a cell is in the part when
     // one of its tuples names, for every member, the cell's member of that member's dimension.
@@ -100,7 +116,7 @@ struct CalcModel {
 
     std::vector<CellCalculation> cellCalculations;  // statement order
     std::vector<CalculatedMember> calculatedMembers;
-    std::vector<HierarchyTables> hierarchies;       // per flat hierarchy
+    HierarchyTablesByFlat hierarchies;              // per flat hierarchy
     std::vector<std::vector<int>> dimensionHierarchies;  // CubeDef dimension -> its flat hierarchies
     int firstTimeDimension = -1;                    // CubeDef index, -1 when the cube has none
 

@@ -216,6 +216,13 @@ const HierarchyDef& CubeData::hierarchyDef(int flat) const {
 
 const DimensionDef& CubeData::dimensionOf(int flat) const { return def.dimensions[hierarchies[flat].dimension]; }
 
+bool CubeData::hasDataMember(int flat, int member) const {
+    if (flat < 0) return false;
+    const DimensionDef& d = dimensionOf(flat);
+    if (!d.parentChild || d.membersWithData == LeafMembersOnly) return false;
+    return !hierarchies[flat].members[member].children.empty();
+}
+
 int CubeData::findMember(int hierarchy, const QStringList& keyPath) const {
     int found = -1;
     for (const QString& key : keyPath) {
@@ -545,8 +552,9 @@ bool CubeData::sortParts(std::span<CellMember> parts) const {
     bool inOrder = true;  // one member of each hierarchy, in hierarchy order: as a cell is mostly given
     for (size_t p = 0; p < parts.size(); ++p) {
         const CellMember& c = parts[p];
-        if (c.hierarchy < 0 || c.hierarchy >= static_cast<int>(hierarchies.size()) || c.member < 0 ||
-            c.member >= static_cast<int>(hierarchies[c.hierarchy].members.size()))
+        // The depths are kept per hierarchy and member (prepare): their sizes are the members'.
+        if (c.hierarchy < 0 || c.hierarchy >= static_cast<int>(depthOf_.size()) || c.member < 0 ||
+            c.member >= static_cast<int>(depthOf_[c.hierarchy].size()))
             return false;
         if (p > 0 && parts[p - 1].hierarchy >= c.hierarchy) inOrder = false;
     }
@@ -570,12 +578,26 @@ CubeData::Signature CubeData::signatureOf(std::span<const CellMember> parts) con
 }
 
 bool CubeData::sameSignature(const Signature& sig, std::span<const CellMember> parts) const {
-    if (sig.hierarchy.size() != parts.size()) return false;
-    for (size_t p = 0; p < parts.size(); ++p) {
+    const size_t n = parts.size();
+    if (sig.hierarchy.size() != n) return false;
+    const int* hierarchy = sig.hierarchy.data();
+    const int* depth = sig.depth.data();
+    const uint8_t* dataOnly = sig.dataOnly.data();
+    for (size_t p = 0; p < n; ++p) {
         const CellMember& c = parts[p];
-        if (sig.hierarchy[p] != c.hierarchy || sig.dataOnly[p] != c.dataOnly || sig.depth[p] != depthOf(c))
-            return false;
+        if (hierarchy[p] != c.hierarchy || (dataOnly[p] != 0) != c.dataOnly || depth[p] != depthOf(c)) return false;
     }
+    return true;
+}
+
+bool CubeData::sameSignature(const Signature& sig, std::span<const CellMember> parts, const int* depths) {
+    const size_t n = parts.size();
+    if (sig.hierarchy.size() != n) return false;
+    const int* hierarchy = sig.hierarchy.data();
+    const int* depth = sig.depth.data();
+    const uint8_t* dataOnly = sig.dataOnly.data();
+    for (size_t p = 0; p < n; ++p)
+        if (hierarchy[p] != parts[p].hierarchy || (dataOnly[p] != 0) != parts[p].dataOnly || depth[p] != depths[p]) return false;
     return true;
 }
 
@@ -585,6 +607,16 @@ bool CubeData::cellKey(std::span<const CellMember> parts, uint64_t& key) const {
         const uint64_t radix = radixAt(c.hierarchy, depthOf(c));
         if (__builtin_mul_overflow(key, radix, &key) || __builtin_add_overflow(key, static_cast<uint64_t>(depthRank_[c.hierarchy][c.member]), &key))
             return false;
+    }
+    return true;
+}
+
+bool CubeData::cellKey(std::span<const CellMember> parts, const int* depths, const int* ranks, uint64_t& key) const {
+    key = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const std::vector<int>& counts = depthCounts_[parts[p].hierarchy];
+        const uint64_t radix = depths[p] < static_cast<int>(counts.size()) ? static_cast<uint64_t>(std::max(counts[depths[p]], 1)) : 1;
+        if (__builtin_mul_overflow(key, radix, &key) || __builtin_add_overflow(key, static_cast<uint64_t>(ranks[p]), &key)) return false;
     }
     return true;
 }
@@ -606,24 +638,30 @@ std::optional<double> CubeData::answer(const Aggregates& agg, int slot, int meas
 
 std::optional<double> CubeData::value(std::span<const CellMember> coordinate, int measure) const {
     if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
-    // The parts and their ranks on the stack: a grid reads every cell through here.
+    // The parts, their depths and ranks on the stack, each worked out once: a grid reads every
+    // cell through here.
     constexpr size_t kOnStack = 16;
     CellMember partBuffer[kOnStack];
-    int rankBuffer[kOnStack];
+    int rankBuffer[kOnStack], depthBuffer[kOnStack];
     std::vector<CellMember> partSpill;
-    std::vector<int> rankSpill;
+    std::vector<int> rankSpill, depthSpill;
     if (coordinate.size() > kOnStack) {
         partSpill.resize(coordinate.size());
         rankSpill.resize(coordinate.size());
+        depthSpill.resize(coordinate.size());
     }
     const std::span<CellMember> parts(partSpill.empty() ? partBuffer : partSpill.data(), coordinate.size());
     int* const ranks = rankSpill.empty() ? rankBuffer : rankSpill.data();
+    int* const depths = depthSpill.empty() ? depthBuffer : depthSpill.data();
     std::copy(coordinate.begin(), coordinate.end(), parts.begin());
     if (!sortParts(parts)) return std::nullopt;
-    for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
+    for (size_t p = 0; p < parts.size(); ++p) {
+        ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
+        depths[p] = depthOf(parts[p]);
+    }
     // The one table kept at the coordinate's signature, if any: a table replaces any other of its
-    // signature.
-    auto kept = std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return sameSignature(c.first, parts); });
+    // signature. A grid's cells share theirs, so the first table compared is mostly the one.
+    auto kept = std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return sameSignature(c.first, parts, depths); });
     if (kept != cache_.end()) {
         const Aggregates& agg = *kept->second;
         if (agg.partial) {
@@ -632,7 +670,7 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
             std::string wideKey;
             if (agg.wide)
                 for (size_t p = 0; p < parts.size(); ++p) Aggregates::appendRank(wideKey, ranks[p]);
-            if (agg.wide || cellKey(parts, key)) {
+            if (agg.wide || cellKey(parts, depths, ranks, key)) {
                 const int slot = agg.slot(key, wideKey);
                 if (slot >= 0 || agg.inRegion(ranks)) {
                     cache_.splice(cache_.begin(), cache_, kept);
@@ -754,7 +792,18 @@ struct CubeData::PrefetchWork {
 };
 
 void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) const {
-    std::vector<PrefetchBatch> batches = prefetchBatches(coordinates);
+    std::vector<CellMember> members;
+    std::vector<uint32_t> ends;
+    ends.reserve(coordinates.size());
+    for (const std::vector<CellMember>& coordinate : coordinates) {
+        members.insert(members.end(), coordinate.begin(), coordinate.end());
+        ends.push_back(static_cast<uint32_t>(members.size()));
+    }
+    prefetch(members, ends);
+}
+
+void CubeData::prefetch(std::span<const CellMember> members, std::span<const uint32_t> ends) const {
+    std::vector<PrefetchBatch> batches = prefetchBatches(members, ends);
     if (batches.empty()) return;
     if (factServer) {
         // The server aggregates each batch over the ranks asked.
@@ -768,19 +817,27 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
     for (size_t b = 0; b < batches.size(); ++b) remember(batches[b].sig, std::move(work[b].agg));
 }
 
-std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const {
+std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const CellMember> members, std::span<const uint32_t> ends) const {
     std::vector<PrefetchBatch> batches;
     std::vector<CellMember> parts;
-    std::vector<int> ranks;
+    std::vector<int> ranks, depths;
     size_t last = 0;  // cells come in runs of one signature
-    for (const std::vector<CellMember>& coordinate : coordinates) {
-        parts.assign(coordinate.begin(), coordinate.end());
-        uint64_t key = 0;
+    uint32_t begin = 0;
+    for (const uint32_t end : ends) {
+        parts.assign(members.begin() + begin, members.begin() + end);
+        begin = end;
         if (!sortParts(parts)) continue;
-        const bool fits = cellKey(parts, key);
-        if (last >= batches.size() || !sameSignature(batches[last].sig, parts)) {
+        ranks.resize(parts.size());
+        depths.resize(parts.size());
+        for (size_t p = 0; p < parts.size(); ++p) {
+            ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
+            depths[p] = depthOf(parts[p]);
+        }
+        uint64_t key = 0;
+        const bool fits = cellKey(parts, depths.data(), ranks.data(), key);
+        if (last >= batches.size() || !sameSignature(batches[last].sig, parts, depths.data())) {
             last = 0;
-            while (last < batches.size() && !sameSignature(batches[last].sig, parts)) ++last;
+            while (last < batches.size() && !sameSignature(batches[last].sig, parts, depths.data())) ++last;
             if (last == batches.size()) {
                 batches.push_back(newBatch(signatureOf(parts)));
                 batches.back().kept = fullTableKept(batches.back().sig);
@@ -790,8 +847,6 @@ std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const s
         PrefetchBatch& batch = batches[last];
         // (Of a local cube, a cell whose key does not fit is worked out alone.)
         if (batch.kept || (!fits && !batch.wide)) continue;
-        ranks.resize(parts.size());
-        for (size_t p = 0; p < parts.size(); ++p) ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
         batch.add(ranks.data(), key);
     }
     std::erase_if(batches, [](const PrefetchBatch& b) { return b.kept; });

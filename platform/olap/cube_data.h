@@ -115,6 +115,9 @@ public:
     int hierarchyIndex(int d, int h) const;
     const HierarchyDef& hierarchyDef(int flat) const;
     const DimensionDef& dimensionOf(int flat) const;
+    // A parent-child parent whose own fact rows count (the dimension has non-leaf data); false for
+    // flat -1 (the measures).
+    bool hasDataMember(int flat, int member) const;
 
     // The member reached from the top by keys (without regard to case), -1 when none.
     int findMember(int hierarchy, const QStringList& keyPath) const;
@@ -132,6 +135,9 @@ public:
     // Computes the cells of many coordinates (a grid's) together, one pass over the facts for all
     // of them, and keeps them for `value`. Coordinates `value` would not answer are left out.
     void prefetch(std::span<const std::vector<CellMember>> coordinates) const;
+    // The same for coordinates kept one after another: coordinate i is the members from ends[i - 1]
+    // (0 for the first) to ends[i].
+    void prefetch(std::span<const CellMember> members, std::span<const uint32_t> ends) const;
 
     // Called after the members and facts are in place (load and build).
     void prepare();
@@ -140,7 +146,7 @@ private:
     struct Aggregates;
     struct Signature {
         std::vector<int> hierarchy, depth;
-        std::vector<bool> dataOnly;
+        std::vector<uint8_t> dataOnly;
         bool operator==(const Signature&) const = default;
     };
     std::shared_ptr<const Aggregates> aggregatesFor(const Signature& sig) const;
@@ -149,8 +155,12 @@ private:
     // The signature of parts in signature order, and whether it is `sig`.
     Signature signatureOf(std::span<const CellMember> parts) const;
     bool sameSignature(const Signature& sig, std::span<const CellMember> parts) const;
+    // The same with the parts' depths worked out.
+    static bool sameSignature(const Signature& sig, std::span<const CellMember> parts, const int* depths);
     // The key of a coordinate's cell in its signature's tables; false when it does not fit 64 bits.
     bool cellKey(std::span<const CellMember> parts, uint64_t& key) const;
+    // The same from the parts' depths and ranks.
+    bool cellKey(std::span<const CellMember> parts, const int* depths, const int* ranks, uint64_t& key) const;
     void remember(const Signature& sig, std::shared_ptr<const Aggregates> agg) const;
     std::optional<double> answer(const Aggregates& agg, int slot, int measure) const;
     // Whether the table of every cell of the signature is kept.
@@ -171,7 +181,7 @@ private:
     // then the tables filled by the server or by one pass over the facts.
     struct PrefetchBatch;
     struct PrefetchWork;
-    std::vector<PrefetchBatch> prefetchBatches(std::span<const std::vector<CellMember>> coordinates) const;
+    std::vector<PrefetchBatch> prefetchBatches(std::span<const CellMember> members, std::span<const uint32_t> ends) const;
     PrefetchBatch newBatch(const Signature& sig) const;
     PrefetchWork prefetchWork(const PrefetchBatch& batch) const;
     void prefetchFromServer(const PrefetchBatch& batch) const;

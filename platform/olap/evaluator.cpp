@@ -70,8 +70,26 @@ void Evaluator::storedMembersOf(std::span<const MemberId> coordinate, Coord& int
     applyDefaultMembers(into);
 }
 
+// The write-back of one cell's evaluation, asked of the cube once.
+class Evaluator::CellWriteback {
+public:
+    explicit CellWriteback(Evaluator& e) : e_(e) {
+        const Writeback* wb = e.core_.writeback();
+        if (wb && !wb->error.isEmpty()) raiseOlap(wb->error);
+        e_.cellWriteback_ = wb;
+    }
+    ~CellWriteback() { e_.cellWriteback_ = nullptr; }
+    CellWriteback(const CellWriteback&) = delete;
+    CellWriteback& operator=(const CellWriteback&) = delete;
+
+private:
+    Evaluator& e_;
+};
+
+const Writeback* Evaluator::writeback() const { return cellWriteback_ ? cellWriteback_ : core_.writeback(); }
+
 CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets) {
-    if (const Writeback* wb = core_.writeback(); wb && !wb->error.isEmpty()) raiseOlap(wb->error);
+    const CellWriteback wb(*this);
     Coord c = coordinateOf(coordinate);
     bool none = false;
     for (const std::vector<MemberId>& set : memberSets) {
@@ -79,7 +97,21 @@ CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const 
         else setMemberSet(c, set);
     }
     applyDefaultMembers(c);
-    if (c.measure.index < 0 || none) return CellValue{};
+    if (none) return CellValue{};
+    return valueOf(c);
+}
+
+CellValue Evaluator::cellAt(const Coord& cell) {
+    const CellWriteback wb(*this);
+    return valueOf(cell);
+}
+
+void Evaluator::setMembers(Coord& cell, std::span<const MemberId> members) const {
+    for (const MemberId& m : members) setMember(cell, m);
+}
+
+CellValue Evaluator::valueOf(const Coord& c) {
+    if (c.measure.index < 0) return CellValue{};
     const Scalar s = value(c);
     switch (s.kind) {
     case Scalar::Number: return CellValue{CellValue::Value, s.number, QString()};
@@ -134,7 +166,7 @@ Evaluator::Scalar Evaluator::value(const Coord& cell) {
 std::optional<double> Evaluator::stored(const Coord& cell) {
     if (cell.measure.kind != MemberId::Measure || cell.measure.index < 0) return std::nullopt;
     if (!cell.sets.empty()) return storedOverSets(cell);
-    return storedWithWriteback(data_, *model_, core_.writeback(), cell.members, cell.measure.index);
+    return storedWithWriteback(data_, *model_, writeback(), cell.members, cell.measure.index);
 }
 
 std::optional<double> Evaluator::storedOverSets(const Coord& cell) {
@@ -159,7 +191,7 @@ std::optional<double> Evaluator::storedOverSets(const Coord& cell) {
             piece.member[m.hierarchy] = m.index;
             piece.dataOnly[m.hierarchy] = m.kind == MemberId::Data ? 1 : 0;
         }
-        if (const std::optional<double> v = storedWithWriteback(data_, *model_, core_.writeback(), piece, cell.measure.index)) {
+        if (const std::optional<double> v = storedWithWriteback(data_, *model_, writeback(), piece, cell.measure.index)) {
             if (!total) total = *v;
             else if (function == AggregateFunction::Min) total = std::min(*total, *v);
             else if (function == AggregateFunction::Max) total = std::max(*total, *v);

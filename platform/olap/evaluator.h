@@ -38,6 +38,7 @@
 namespace vt::olap {
 
 class KCubeCore;
+class Writeback;
 
 class Evaluator {
 public:
@@ -83,6 +84,13 @@ public:
     // Raises 0x80040E21 for recursion, the write-back table's error when the cube's write-back
     // cannot be read, and the layer's error for a set that mixes hierarchies or holds a measure.
     CellValue cell(std::span<const MemberId> coordinate, std::span<const std::vector<MemberId>> memberSets = {});
+
+    // The value of a cell whose coordinate is made (`storedMembersOf`, then `setMembers`): what
+    // `cell` gives for the members it was made of.
+    CellValue cellAt(const Coord& cell);
+    // Puts members into a coordinate one after another, as `cell` does with those it is given: a
+    // member replaces its dimension's, a measure the measure.
+    void setMembers(Coord& cell, std::span<const MemberId> members) const;
 
     // The coordinate of members as `cell` reads it.
     Coord coordinateOf(std::span<const MemberId> coordinate) const;
@@ -134,7 +142,9 @@ public:
     };
 
 private:
+    class CellWriteback;
     void fillCoordinate(std::span<const MemberId> coordinate, Coord& c) const;
+    CellValue valueOf(const Coord& c);
     struct Frame {
         Coord cell;
         int level;  // the cell calculation being applied, or the calculated member's level
@@ -214,6 +224,10 @@ private:
     std::unordered_map<std::string, Scalar> memo_;
     std::unordered_map<std::string, const QString*> waiting_;
     bool lenient_ = false;  // FOR sets: members the cube does not have are left out
+    // The write-back a cell asked by `cell` or `cellAt` is read with, asked of the cube once for
+    // the cell; nothing between cells (the cube's is asked at each stored read).
+    const Writeback* cellWriteback_ = nullptr;
+    const Writeback* writeback() const;
 };
 
 }  // namespace vt::olap

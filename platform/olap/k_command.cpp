@@ -1,5 +1,6 @@
 #include "olap/k_command.h"
 
+#include "olap/cell_grid.h"
 #include "olap/cell_value.h"
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
@@ -82,32 +83,35 @@ void KCells::getValue(int rowPosition, int columnPosition, int& status, Variant&
     if (!result_->readAhead_) {
         // The first cell read reads the stored values of the whole grid at once.
         result_->readAhead_ = true;
-        if (static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()) <= kReadAheadCells) {
-            std::vector<std::vector<MemberId>> grid;
-            grid.reserve(static_cast<size_t>(rows.count()) * static_cast<size_t>(cols.count()));
-            try {
-                for (int r = 0; r < rows.count(); ++r)
-                    for (int c = 0; c < cols.count(); ++c) {
-                        std::vector<MemberId> cell = result_->background_;
-                        for (const KMemberRef& m : cols.item(c)->members()->members()) cell.push_back(idIn(core, m));
-                        for (const KMemberRef& m : rows.item(r)->members()->members()) cell.push_back(idIn(core, m));
-                        grid.push_back(std::move(cell));
-                    }
-                prefetchCells(*core, grid);
-            } catch (const VtError& e) {
-                // Each cell reports its own fault when it is read; a read that was stopped stops.
-                if (stopsTheRead(e)) throw;
-            }
+        try {
+            auto members = [&](const KList<KPosition>& positions) {
+                std::vector<std::vector<MemberId>> out(static_cast<size_t>(positions.count()));
+                for (int p = 0; p < positions.count(); ++p)
+                    for (const KMemberRef& m : positions.item(p)->members()->members()) out[static_cast<size_t>(p)].push_back(idIn(core, m));
+                return out;
+            };
+            result_->grid_ = std::make_shared<CellGrid>(*core, result_->background_, members(cols), members(rows));
+            result_->grid_->readAhead();
+        } catch (const VtError& e) {
+            // Each cell reports its own fault when it is read; a read that was stopped stops.
+            if (stopsTheRead(e)) throw;
         }
     }
-    std::vector<MemberId> coordinate = result_->background_;
-    for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(idIn(core, m));
-    for (const KMemberRef& m : rows.item(rowPosition)->members()->members()) coordinate.push_back(idIn(core, m));
     // A cell that needs itself cannot be computed: the results show it as an error cell (the ADO
     // MD cell sets raise the recursion error itself).
     CellValue v;
     try {
-        v = evaluateCell(*core, coordinate);
+        if (result_->grid_) {
+            if (rowPosition < 0 || rowPosition >= rows.count()) raiseIndexOutOfRange(rowPosition, rows.count());
+            if (columnPosition < 0 || columnPosition >= cols.count()) raiseIndexOutOfRange(columnPosition, cols.count());
+            v = result_->grid_->value(static_cast<size_t>(columnPosition), static_cast<size_t>(rowPosition));
+        } else {
+            // A grid that could not be made (a member of another cube): each cell says so.
+            std::vector<MemberId> coordinate = result_->background_;
+            for (const KMemberRef& m : cols.item(columnPosition)->members()->members()) coordinate.push_back(idIn(core, m));
+            for (const KMemberRef& m : rows.item(rowPosition)->members()->members()) coordinate.push_back(idIn(core, m));
+            v = evaluateCell(*core, coordinate);
+        }
     } catch (const VtError& e) {
         if (e.number() != kErrRecursion) throw;
         v = CellValue{CellValue::Error, 0, QStringLiteral("#ERR")};

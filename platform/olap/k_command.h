@@ -19,6 +19,8 @@
 
 namespace vt::olap {
 
+class CellGrid;
+
 class KCubeCore;
 struct KCommandState;
 
@@ -105,6 +107,7 @@ private:
     std::vector<MemberId> background_;
     KCells cells_{this};
     mutable bool readAhead_ = false;  // the stored values of every cell were read ahead
+    mutable std::shared_ptr<CellGrid> grid_;  // the cells, made at the first read
 };
 
 class KCommand : public Object {

@@ -127,12 +127,7 @@ std::vector<int> KCubeCore::hierarchiesOf(int sessionDimension) const {
     return out;
 }
 
-bool KCubeCore::hasDataMember(int flat, int member) const {
-    if (flat < 0) return false;
-    const DimensionDef& d = data_->dimensionOf(flat);
-    if (!d.parentChild || d.membersWithData == LeafMembersOnly) return false;
-    return !data_->hierarchies[flat].members[member].children.empty();
-}
+bool KCubeCore::hasDataMember(int flat, int member) const { return data_->hasDataMember(flat, member); }
 
 bool KCubeCore::dataMembersVisible(int flat) const {
     return flat >= 0 && data_->dimensionOf(flat).membersWithData == NonLeafMembersVisible;

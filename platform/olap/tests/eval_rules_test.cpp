@@ -3,6 +3,7 @@
 
 #include "olap/testing/eval_fixture.h"
 #include "olap/adomd_cellset.h"
+#include "olap/cell_grid.h"
 #include "olap/ado_connection.h"
 #include "olap/evaluator.h"
 #include "olap/k_command.h"
@@ -326,4 +327,54 @@ TEST_F(RulesTest, ADimensionGivenAsASetOfMembersCountsEachFactOnce) {
     // A set holds members of one hierarchy.
     EXPECT_EQ(errorOf([&] { cell({P::month(16)}, {{P::item(0), P::scenario("Actual")}}); }).description,
               "A set of members of a cell must hold members of one hierarchy");
+}
+
+TEST_F(RulesTest, AGridsCellsReadWhatEachCellReadsAlone) {
+    // A grid's cells are made from the background and the positions' members in turn: a later
+    // member replaces its dimension's (the rows' Apple the background's Fruit), a position's
+    // measure the background's, and a dimension named nowhere takes its default member.
+    KCubeCore& core = *session->core();
+    struct Grid {
+        const char* what;
+        QStringList background;
+        std::vector<QStringList> columns, rows;
+    };
+    const Grid grids[] = {
+        {"measures by times, Fruit in the background",
+         {P::category(0), P::measure("Sales")},
+         {{P::measure("Sales")}, {P::measure("Margin")}, {P::measure("Growth")}, {P::measure("GrowthPct")}, {P::measure("Ratio")}, {P::measure("Boost")}},
+         {{P::month(0)}, {P::month(13)}, {P::quarter(1, 2)}, {P::year(1)}, {P::month(5), P::item(0)}, {P::item(3)}}},
+        {"two dimensions a position, the scenario left to its default",
+         {P::measure("Cost")},
+         {{P::item(0), P::month(2)}, {P::item(2), P::year(0)}, {P::category(1), P::measure("MarginShare")}},
+         {{P::scenario("Budget")}, {}, {P::scenario("Actual"), P::measure("Sales")}, {P::scenario("Variance")}}},
+        {"no background", {}, {{P::month(1)}, {P::quarter(0, 0)}}, {{P::item(1)}, {P::category(0), P::measure("Growth")}}},
+    };
+    int numbers = 0, errors = 0, empties = 0;
+    for (const Grid& g : grids) {
+        std::vector<std::vector<MemberId>> columns, rows;
+        for (const QStringList& c : g.columns) columns.push_back(ids(session, c));
+        for (const QStringList& r : g.rows) rows.push_back(ids(session, r));
+        CellGrid grid(core, ids(session, g.background), columns, rows);
+        grid.readAhead();
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const CellValue v = grid.value(c, r);
+                const CellValue alone = evaluateCell(core, grid.coordinate(c, r));
+                const std::string where = std::string(g.what) + ", cell " + std::to_string(c) + "," + std::to_string(r);
+                ASSERT_EQ(v.status, alone.status) << where;
+                EXPECT_EQ(v.text, alone.text) << where;
+                if (v.status == CellValue::Value) EXPECT_DOUBLE_EQ(v.number, alone.number) << where;
+                numbers += v.status == CellValue::Value;
+                errors += v.status == CellValue::Error;
+                empties += v.status == CellValue::Empty;
+            }
+    }
+    EXPECT_GT(numbers, 20);
+    EXPECT_GT(errors, 0);
+    EXPECT_GT(empties, 0);
+    // The background's Fruit, replaced by the rows' Apple.
+    CellGrid grid(core, ids(session, {P::category(0), P::measure("Sales")}), {ids(session, {P::month(0)})}, {{}, ids(session, {P::item(0)})});
+    expectCell(grid.value(0, 0), fruitSales({0}), "Fruit");
+    expectCell(grid.value(0, 1), P::sales(0, 0, 0), "Apple");
 }

@@ -1,0 +1,57 @@
+#pragma once
+// The cells of a grid read together (an ADO MD cell set's): each cell is the background members,
+// then the members of its column position, then those of its row position, read as evaluateCell
+// reads that coordinate (cell_value.h), with the same value.
+//
+// A grid costs the cube's reads once and little a cell: the background and the default members
+// are worked out once for the grid, each cell's coordinate is the grid's with its positions'
+// members put in, worked out once for reading ahead and once for the value without a list of
+// members made for it, and one evaluator reads every cell.
+//
+//   CellGrid grid(core, where, columnPositions, rowPositions);
+//   grid.readAhead();                      // the stored values of every cell, at once
+//   CellValue v = grid.value(column, row);
+
+#include "olap/cell_value.h"
+#include "olap/evaluator.h"
+
+#include <memory>
+#include <vector>
+
+namespace vt::olap {
+
+class KCubeCore;
+
+class CellGrid {
+public:
+    // `core` is held while the grid is.
+    CellGrid(KCubeCore& core, std::vector<MemberId> background, std::vector<std::vector<MemberId>> columns,
+             std::vector<std::vector<MemberId>> rows);
+    ~CellGrid();
+
+    size_t columnCount() const { return columns_.size(); }
+    size_t rowCount() const { return rows_.size(); }
+
+    // Reads ahead the stored values of every cell when the grid has at most kReadAheadCells cells;
+    // does nothing once it has. A read that raises (stopped, the server gone) is tried again at the
+    // next call.
+    void readAhead();
+    // The value of a cell, as evaluateCell gives it for `coordinate(column, row)`.
+    CellValue value(size_t column, size_t row);
+    // The members of a cell: the background's, the column position's, the row position's.
+    std::vector<MemberId> coordinate(size_t column, size_t row) const;
+
+private:
+    // The cell's coordinate into `into`, whose memory is used again.
+    void place(size_t column, size_t row, Evaluator::Coord& into) const;
+
+    std::shared_ptr<KCubeCore> core_;  // held while the grid is
+    Evaluator evaluator_;
+    std::vector<MemberId> background_;
+    std::vector<std::vector<MemberId>> columns_, rows_;
+    Evaluator::Coord base_;  // the background with every default member applied
+    Evaluator::Coord scratch_;
+    bool readAhead_ = false;
+};
+
+}  // namespace vt::olap
