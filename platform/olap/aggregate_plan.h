@@ -29,7 +29,7 @@ struct AggregationShape {
     // Per depth, how the facts spread over the members a column kept at that depth holds: pairs of
     // a share of the facts and about how many members hold that share each (members without facts
     // left out), from shareSpread. Empty when not known: the facts are then taken as spread evenly.
-    std::vector<std::vector<std::pair<double, double>>> spread;
+    std::vector<std::vector<std::pair<double, double>>> spread = {};
 };
 
 // The spread of the facts over members of the given shares of them (each from 0 to 1), in a few

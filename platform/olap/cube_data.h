@@ -35,8 +35,8 @@ struct MemberData {
     int parent = -1;  // index in the hierarchy, -1 for a top member
     int depth = 0;    // 0 for the top level
     int subtreeEnd = 0;  // one past the last member at or below this one
-    std::vector<int> children;  // in order
-    QStringList properties;     // values of the level's properties, in their order (null: none)
+    std::vector<int> children = {};  // in order
+    QStringList properties = {};  // values of the level's properties, in their order (null: none)
 };
 
 struct HierarchyData {
