@@ -45,6 +45,26 @@ CREATE TABLE {writeback}(
   before_known boolean NOT NULL DEFAULT false)
 )sql";
 
+// What both commit functions do alike: the figures checked; the turn taken with the other writers,
+// the cube still the one published, and the entries of a commit id already written counted; whether
+// the entries follow p_after directly, a writer that counted on it told otherwise.
+const char* const kValuesChecked = R"sql(
+  IF EXISTS (SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR v = 'NaN'::float8 OR abs(v) > {largest})
+     OR EXISTS (SELECT 1 FROM unnest(p_before) b WHERE b = 'NaN'::float8 OR abs(b) > {largest}) THEN
+    RAISE EXCEPTION 'a value that is no number, or one too large for totals to hold' USING ERRCODE = '22003';
+  END IF;)sql";
+const char* const kTakingTurn = R"sql(
+  LOCK TABLE {writeback} IN EXCLUSIVE MODE;
+  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
+    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
+  END IF;
+  SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;)sql";
+const char* const kFreshOrRefused = R"sql(
+  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
+  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
+    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
+  END IF;)sql";
+
 // The one way writers add entries. It runs as the catalog's publishers, so writers need no right on
 // the table itself and cannot change or remove an entry; it sets each entry's user (the role that
 // connected) and time (the server's clock), takes turns with the other writers, refuses a cube that
@@ -70,10 +90,7 @@ BEGIN
      OR entries <> coalesce(array_length(p_before, 1), 0) OR entries <> coalesce(array_length(p_known, 1), 0) THEN
     RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
   END IF;
-  IF EXISTS (SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR v = 'NaN'::float8 OR abs(v) > {largest})
-     OR EXISTS (SELECT 1 FROM unnest(p_before) b WHERE b = 'NaN'::float8 OR abs(b) > {largest}) THEN
-    RAISE EXCEPTION 'a value that is no number, or one too large for totals to hold' USING ERRCODE = '22003';
-  END IF;
+{values_checked}
   IF EXISTS (SELECT 1 FROM unnest(p_methods) m WHERE m IS NULL OR m NOT IN ('ALLOCATION', 'INCREMENT')) THEN
     RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
   END IF;
@@ -94,18 +111,11 @@ BEGIN
   ) THEN
     RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
   END IF;
-  LOCK TABLE {writeback} IN EXCLUSIVE MODE;
-  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
-    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
-  END IF;
-  SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
+{taking_turn}
   IF landed > 0 THEN
     RETURN -landed;
   END IF;
-  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
-  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
-    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
-  END IF;
+{fresh_or_refused}
   INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
     SELECT p_commit, e.tuple, e.method, e.value, session_user, now(),
            CASE WHEN fresh AND e.known THEN e.before END, coalesce(fresh AND e.known, false)
@@ -147,10 +157,7 @@ BEGIN
      OR entries <> coalesce(array_length(p_known, 1), 0) THEN
     RAISE EXCEPTION 'the entries of a commit do not match' USING ERRCODE = '22023';
   END IF;
-  IF EXISTS (SELECT 1 FROM unnest(p_values) v WHERE v IS NULL OR v = 'NaN'::float8 OR abs(v) > {largest})
-     OR EXISTS (SELECT 1 FROM unnest(p_before) b WHERE b = 'NaN'::float8 OR abs(b) > {largest}) THEN
-    RAISE EXCEPTION 'a value that is no number, or one too large for totals to hold' USING ERRCODE = '22003';
-  END IF;
+{values_checked}
   IF EXISTS (SELECT 1 FROM unnest(p_allocations) a WHERE a IS NULL) THEN
     RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
   END IF;
@@ -182,19 +189,12 @@ BEGIN
       RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
     END IF;
   END IF;
-  LOCK TABLE {writeback} IN EXCLUSIVE MODE;
-  IF NOT EXISTS (SELECT 1 FROM vantrel.cubes WHERE id = {cube}) THEN
-    RAISE EXCEPTION 'the cube was published again or removed' USING ERRCODE = 'VT001';
-  END IF;
-  SELECT count(*) INTO landed FROM {writeback} w WHERE w.commit_id = p_commit;
+{taking_turn}
   IF landed > 0 THEN
     RETURN QUERY SELECT -landed, NULL::bigint, NULL::bigint, NULL::text;
     RETURN;
   END IF;
-  fresh := p_after IS NOT NULL AND NOT EXISTS (SELECT 1 FROM {writeback} w WHERE w.id > p_after);
-  IF NOT fresh AND p_after IS NOT NULL AND p_after >= 0 AND EXISTS (SELECT 1 FROM unnest(p_known) k WHERE k) THEN
-    RAISE EXCEPTION 'entries were committed since' USING ERRCODE = 'VT002';
-  END IF;
+{fresh_or_refused}
   WITH written AS (
     INSERT INTO {writeback}(commit_id, tuple, method, value, user_name, written, before_value, before_known)
       SELECT p_commit, e.tuple, CASE WHEN e.allocation THEN 'ALLOCATION' ELSE 'INCREMENT' END, e.value, session_user, now(),
@@ -463,19 +463,17 @@ void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QSt
                                     "WHERE s.nspname = $1 AND p.proname = $2",
                                     {catalogSchema(catalog), QStringLiteral("cube_%1_commit").arg(id)}, context);
     for (int i = 0; i < others.rows(); ++i) pg.command("DROP FUNCTION " + others.text(i, 0).toUtf8(), context);
-    pg.command(filled(kCommitFunction, {{"function", commitFunctionName(catalog, id)},
-                                        {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
-                                        {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
-                                        {"name_pattern", kNamePattern},
-                                        {"largest", kLargestValue},
-                                        {"cube", n(id)}}),
-               context);
-    pg.command(filled(kCommitByNamesFunction, {{"function", commitFunctionName(catalog, id)},
-                                               {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
-                                               {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
-                                               {"largest", kLargestValue},
-                                               {"cube", n(id)}}),
-               context);
+    for (const char* function : {kCommitFunction, kCommitByNamesFunction})
+        pg.command(filled(function, {{"values_checked", kValuesChecked},
+                                     {"taking_turn", kTakingTurn},
+                                     {"fresh_or_refused", kFreshOrRefused},
+                                     {"function", commitFunctionName(catalog, id)},
+                                     {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
+                                     {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
+                                     {"name_pattern", kNamePattern},
+                                     {"largest", kLargestValue},
+                                     {"cube", n(id)}}),
+                   context);
     pg.command("REVOKE ALL ON FUNCTION " + commitFunctionSignature(catalog, id) + ", " + commitByNamesSignature(catalog, id) + " FROM PUBLIC", context);
 }
 
