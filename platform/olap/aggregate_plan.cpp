@@ -13,6 +13,14 @@ constexpr size_t kMaxAggregations = 64;
 // statement itself: a read counts it as this many rows, so that a few tables of about this size
 // are chosen over many tiny ones.
 constexpr double kSmallTable = 65536;
+// What a grid of upper levels shows (readWeight): hierarchies besides time, and the members of a
+// level it shows at most; the weight of every other read.
+constexpr int kShownHierarchies = 2;
+constexpr int64_t kShownMembers = 1000;
+constexpr double kOtherReadWeight = 0.01;
+
+// A hierarchy's first level: its default member alone when it has several top members, else its top.
+int firstLevel(const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kDefaultMember : 0; }
 
 // Every combination of depths, or (for cubes of many hierarchies) those that group at most two
 // hierarchies below their top.
@@ -21,8 +29,7 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
     // members), then each depth. Such a hierarchy is never summed over whole: every cell a read asks
     // names one of its members (its default member when a grid does not show it), so no read would
     // be served by a table that sums it.
-    auto first = [](const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kDefaultMember : 0; };
-    auto levelsOf = [&](const AggregationShape& s) { return std::max<size_t>(1, s.values.size() + (first(s) == kDefaultMember ? 1 : 0)); };
+    auto levelsOf = [&](const AggregationShape& s) { return std::max<size_t>(1, s.values.size() + (firstLevel(s) == kDefaultMember ? 1 : 0)); };
     size_t all = 1;
     for (const AggregationShape& s : shapes) {
         all *= levelsOf(s);
@@ -37,7 +44,7 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
             return;
         }
         const int depths = std::max<int>(1, static_cast<int>(shapes[h].values.size()));
-        for (int d = first(shapes[h]); d < depths; ++d) {
+        for (int d = firstLevel(shapes[h]); d < depths; ++d) {
             if (d == kSummedOver) continue;
             if (d > 0 && below >= maxBelowTop) break;
             levels[h] = d;
@@ -50,6 +57,16 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
 }
 
 }  // namespace
+
+double readWeight(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels) {
+    int shown = 0;
+    for (size_t h = 0; h < shapes.size() && h < levels.size(); ++h) {
+        if (levels[h] == firstLevel(shapes[h]) || levels[h] < 0) continue;
+        if (static_cast<size_t>(levels[h]) < shapes[h].values.size() && shapes[h].values[levels[h]] > kShownMembers) return kOtherReadWeight;
+        shown += !shapes[h].time;
+    }
+    return shown <= kShownHierarchies ? 1.0 : kOtherReadWeight;
+}
 
 bool keepsAll(const std::vector<int>& finer, const std::vector<int>& coarser) {
     if (finer.size() != coarser.size()) return false;
@@ -141,6 +158,8 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
     // What each combination costs to read: the rows of the smallest kept table that serves it.
     std::vector<double> cost(lattice.size(), static_cast<double>(facts));
     std::vector<bool> taken(lattice.size(), false);
+    std::vector<double> weight(lattice.size());
+    for (size_t q = 0; q < lattice.size(); ++q) weight[q] = readWeight(shapes, lattice[q]);
     const double small = std::min(kSmallTable, std::max(1.0, static_cast<double>(facts) / 16));
     std::vector<std::pair<double, std::vector<int>>> chosen;
     double spent = 0;
@@ -154,7 +173,7 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
             const double read = std::max(size[v], small);
             double benefit = 0;
             for (size_t q = 0; q < lattice.size(); ++q)
-                if (cost[q] > read && keepsAll(lattice[v], lattice[q])) benefit += cost[q] - read;
+                if (cost[q] > read && keepsAll(lattice[v], lattice[q])) benefit += weight[q] * (cost[q] - read);
             const double score = benefit / read;
             if (score > bestScore) {
                 bestScore = score;

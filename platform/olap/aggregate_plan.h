@@ -30,6 +30,9 @@ struct AggregationShape {
     // a share of the facts and about how many members hold that share each (members without facts
     // left out), from shareSpread. Empty when not known: the facts are then taken as spread evenly.
     std::vector<std::vector<std::pair<double, double>>> spread = {};
+    // A time hierarchy: grids read within a slice of it (a year, a quarter) besides the hierarchies
+    // they show.
+    bool time = false;
 };
 
 // The spread of the facts over members of the given shares of them (each from 0 to 1), in a few
@@ -61,9 +64,16 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
 
 // Picks aggregations by their benefit to every combination of depths a read can ask, per row they
 // take (each combination read from the smallest kept aggregation that serves it, the facts at
-// worst), until `budgetRows` rows are spent. None is kept that would hold more than half as many
+// worst), until `budgetRows` rows are spent. The combinations a grid of upper levels asks weigh
+// most (readWeight). None is kept that would hold more than half as many
 // rows as the facts. Answers the chosen levels, the smallest first.
 std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows);
+
+// How much a read of a combination of depths weighs in the choice: 1 for what a grid of upper
+// levels asks (at most two hierarchies below their top or default member, besides time, each at a
+// level of at most a thousand members), a hundredth for the rest (levels of thousands of members
+// are read as leaves are, through the facts' indexes, and few grids show more hierarchies).
+double readWeight(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels);
 
 // Whether an aggregation kept at `levels` holds the cells of a hierarchy asked at `depth` (only
 // members of that depth when `dataOnly`: they must still be apart from their descendants);

@@ -59,6 +59,7 @@ std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<i
         s.values.assign(depths, 0);
         for (int d = 0; d < depths; ++d)
             for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
+        s.time = cube.dimensionOf(static_cast<int>(hi)).dimensionType == DimTime;
         if (hi < atDefault.size() && facts > 0) s.defaultShare = static_cast<double>(atDefault[hi]) / static_cast<double>(facts);
         if (hi >= memberFacts.size() || memberFacts[hi].size() != h.members.size() || facts <= 0) continue;
         // Members are numbered in hierarchy order: a member's facts and its descendants' are a run.

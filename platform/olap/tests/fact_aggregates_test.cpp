@@ -323,6 +323,74 @@ TEST(AggregatePlan, AHierarchyWithoutAllIsKeptAtItsDefaultMember) {
     EXPECT_FALSE(servesPart({1, kDefaultMember}, 1, 1, false, false));
 }
 
+// The shape of a hierarchy of the given members per depth, each member's children an even run of
+// the next depth's; the leaves' shares of the facts by a Zipf law of exponent `zipf` (0: even).
+AggregationShape shapeOf(const std::vector<int64_t>& counts, double zipf, bool time = false) {
+    AggregationShape s;
+    s.time = time;
+    const int64_t leaves = counts.back();
+    std::vector<double> leaf(static_cast<size_t>(leaves));
+    double total = 0;
+    for (int64_t k = 0; k < leaves; ++k) total += leaf[static_cast<size_t>(k)] = zipf > 0 ? 1 / std::pow(static_cast<double>(k + 1), zipf) : 1.0;
+    for (const int64_t count : counts) {
+        std::vector<double> shares(static_cast<size_t>(count), 0.0);
+        for (int64_t k = 0; k < leaves; ++k) shares[static_cast<size_t>(k * count / leaves)] += leaf[static_cast<size_t>(k)] / total;
+        s.values.push_back(count);
+        s.spread.push_back(shareSpread(shares));
+        if (s.values.size() == 1 && count > 1) s.defaultShare = shares[0];
+    }
+    return s;
+}
+
+// Of the reads of every combination, the grids of upper levels weigh in the choice: at ten million
+// facts and a budget of a tenth of them, an upper grid is served by a table no larger than the
+// summary of it a person would make by hand (by month), on cubes whose other combinations of three
+// and more hierarchies would take the budget: customer groups by SKU categories within a year at
+// the default channel and promotion (skewed customers and SKUs, 80 % of the facts on one
+// promotion), and two hierarchies at their leaves (489 and 136) among six without time. A combination of more
+// hierarchies, or of levels of thousands of members, weighs a hundredth.
+TEST(AggregatePlan, TheGridsOfUpperLevelsAreServedByTablesNoLargerThanTheirSummaries) {
+    const int64_t facts = 10000000, budget = facts / 10;
+    struct Case {
+        const char* what;
+        std::vector<AggregationShape> shapes;
+        std::vector<int> grid, summary;
+    };
+    AggregationShape promotions = shapeOf({300}, 0);
+    promotions.defaultShare = 0.8;
+    std::vector<double> promotionShares(300, 0.2 / 299);
+    promotionShares[0] = 0.8;
+    promotions.spread = {shareSpread(promotionShares)};
+    const std::vector<Case> cases = {
+        {"orders",
+         {shapeOf({20, 600, 60000}, 1.0), shapeOf({100, 8000}, 1.0), shapeOf({3, 12, 36, 1096}, 0, true), shapeOf({7}, 0), promotions},
+         {1, 0, 0, kDefaultMember, kDefaultMember},
+         {1, 0, 2, kDefaultMember, kDefaultMember}},
+        {"six hierarchies without time",
+         {shapeOf({1, 11, 116}, 0), shapeOf({1, 136}, 1.11), shapeOf({1, 489}, 0), shapeOf({1, 2, 4, 8, 17}, 0), shapeOf({1, 8, 62, 477, 3761}, 0.81),
+          shapeOf({1, 6, 31, 169}, 0)},
+         {0, 1, 1, 0, 0, 0},
+         {0, 1, 1, 0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readWeight(c.shapes, c.grid), 1.0);
+        const auto chosen = chooseAggregations(c.shapes, facts, budget);
+        double smallest = static_cast<double>(facts);
+        for (const auto& levels : chosen)
+            if (keepsAll(levels, c.grid)) smallest = std::min(smallest, estimatedCells(c.shapes, levels, facts));
+        EXPECT_LE(smallest, estimatedCells(c.shapes, c.summary, facts));
+    }
+    const std::vector<AggregationShape>& orders = cases[0].shapes;
+    EXPECT_EQ(readWeight(orders, {1, 0, 0, 0, kDefaultMember}), 0.01) << "channels too";
+    EXPECT_EQ(readWeight(orders, {2, 0, 0, kDefaultMember, kDefaultMember}), 0.01) << "60,000 customers";
+    EXPECT_EQ(readWeight(orders, {kDefaultMember, 0, 3, kDefaultMember, kDefaultMember}), 0.01) << "1,096 days";
+    EXPECT_EQ(readWeight(orders, {kDefaultMember, kDefaultMember, 2, 0, kDefaultMember}), 1.0);
+    std::vector<AggregationShape> undeclared = orders;
+    undeclared[2].time = false;
+    EXPECT_EQ(readWeight(undeclared, cases[0].grid), 0.01) << "time not declared is one more hierarchy shown";
+}
+
 // The cube's row lists an aggregation kept at a default member with a letter, which reads back as
 // written; a level no reader knows (a number below -1 among them, which an earlier reader kept as
 // if it summed the hierarchy over whole) makes the text read as no aggregations at all.
