@@ -195,13 +195,22 @@ void chooseGrids(Shape& s) {
 
 }  // namespace
 
-std::vector<uint64_t> keptSeeds() { return {}; }
+std::vector<uint64_t> keptSeeds() {
+    return {
+        232231671,  // Time by month; a hierarchy of 69,491 Zipf-skewed leaves: the upper grid read the facts
+        803226775,  // seven hierarchies, Time by day: a data entry sheet's cell keys passed 64 bits; a rare leaf by months
+        803226776,  // six hierarchies without Time: the upper grid read the facts
+        123300423,  // six hierarchies without Time, four skewed: the leaf grid and a fresh program's opening
+    };
+}
 
 Shape drawShape(uint64_t seed, int maxLeaves) {
     std::mt19937_64 rng(seed);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
-    const int most = maxLeaves > 0 ? std::min(maxLeaves, 100000) : 100000;
+    // Drawn at full size whatever `maxLeaves`, then trimmed: a seed gives the same shape in a quick
+    // run, its hierarchies cut to their first leaves.
+    const int most = 100000;
     Shape s;
     s.seed = seed;
     s.name = QStringLiteral("seed %1").arg(seed);

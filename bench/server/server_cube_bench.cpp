@@ -35,9 +35,9 @@
 //                                                [--verbose] [--keep] [--folder F]
 // --seed: the first drawn shape's seed (else a fresh one, printed); --drawn: how many shapes are
 // drawn (3; the seeds follow each other).
-// --quick: a small size (20,000 facts, 500 leaves a hierarchy at most; the shapes today, orders and
-// one drawn) that checks every figure comes out and every cell equals its reference, not its
-// speed. Publishing
+// --quick: a small size (20,000 facts, 500 leaves a hierarchy at most; the shapes today, orders, the
+// kept ones and one drawn) that checks every figure comes out and every cell equals its reference,
+// not its speed. Publishing
 // and disk are measured always; --only picks the other parts. --verbose shows the steps of
 // publishing; --keep leaves the cube and the reference tables on the server and the cube files in
 // the folder (--folder, else a temporary one).
@@ -633,8 +633,9 @@ int main(int argc, char** argv) {
         o.cells = 4;
         o.maxLeaves = 500;
         if (!args.contains(QStringLiteral("--drawn"))) o.drawn = 1;
-        // The first cube, the skewed "orders" and a drawn shape, unless --shapes names others.
-        if (o.shapes.isEmpty()) o.shapes = QStringList{QStringLiteral("today"), QStringLiteral("orders"), QStringLiteral("drawn")};
+        // The first cube, the skewed "orders", the kept shapes and a drawn shape, unless --shapes names others.
+        if (o.shapes.isEmpty())
+            o.shapes = QStringList{QStringLiteral("today"), QStringLiteral("orders"), QStringLiteral("kept"), QStringLiteral("drawn")};
     }
     if (!o.seedGiven) o.seed = std::random_device()() % 1000000000 + 1;
     QTemporaryDir tmp;
