@@ -10,9 +10,10 @@ namespace {
 constexpr size_t kMaxCombinations = 4096;  // beyond this, only combinations of two hierarchies
 constexpr size_t kMaxAggregations = 64;
 // A table this small (or a sixteenth of the facts, if less) is read in about the time of the
-// statement itself: a read counts it as this many rows, so that a few tables of about this size
-// are chosen over many tiny ones.
-constexpr double kSmallTable = 65536;
+// statement itself: a read counts it as this many rows, so that tables of a few rows are not
+// chosen one for each combination. Larger tables cost their rows: a table of 66,000 rows grouped
+// by the ranks of two hierarchies takes as long as a summary table of a third of its rows.
+constexpr double kSmallTable = 4096;
 // What a grid of upper levels shows (readWeight): hierarchies besides time, and the members of a
 // level it shows at most; the weight of every other read.
 constexpr int kShownHierarchies = 2;
