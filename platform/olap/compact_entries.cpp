@@ -1,0 +1,148 @@
+#include "olap/compact_entries.h"
+
+#include "olap/compact_form.h"
+
+#include <QHash>
+#include <limits>
+
+namespace vt::olap {
+
+namespace {
+
+// The layout (compact_form.h): the mark, the version, the body's length and its digest, then the
+// body: the identity of the cube, the number of the last row held, the cube's hierarchy count, the
+// users' names (each once), the entries (method, what is known of the cell's value before it, the
+// measure, the user's place, the time in milliseconds since the epoch, the value, the value before,
+// then a member number per hierarchy and a data-only flag per hierarchy), then the skipped rows
+// (number, tuple, method, user, time).
+constexpr char kMark[8] = {'V', 'T', 'C', 'E', 'N', 'T', '\r', '\n'};
+constexpr uint32_t kVersion = 1;
+constexpr int64_t kNoTime = std::numeric_limits<int64_t>::min();
+
+enum Before : uint8_t { NotKnown = 0, KnownEmpty = 1, KnownValue = 2 };
+
+int64_t timeOf(const QDateTime& t) { return t.isValid() ? t.toMSecsSinceEpoch() : kNoTime; }
+
+QDateTime utcOf(int64_t ms) { return ms == kNoTime ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+
+}  // namespace
+
+QByteArray compactEntries(const Writeback& wb, const QByteArray& identity) {
+    const size_t width = wb.committed.empty() ? 0 : wb.committed.front().cell.member.size();
+    QByteArray body;
+    body.reserve(qsizetype(64 + identity.size() + wb.committed.size() * (34 + width * 5)));
+    putValue<int32_t>(body, static_cast<int32_t>(identity.size()));
+    body.append(identity);
+    putValue<int64_t>(body, wb.serverMark);
+    putValue<int32_t>(body, static_cast<int32_t>(width));
+    QHash<QString, int32_t> users;
+    std::vector<const QString*> names;
+    for (const WritebackEntry& e : wb.committed)
+        if (!users.contains(e.user)) {
+            users.insert(e.user, static_cast<int32_t>(names.size()));
+            names.push_back(&e.user);
+        }
+    putValue<int32_t>(body, static_cast<int32_t>(names.size()));
+    for (const QString* name : names) putText(body, *name);
+    putValue<int32_t>(body, static_cast<int32_t>(wb.committed.size()));
+    for (const WritebackEntry& e : wb.committed) {
+        const Before before = !e.before ? NotKnown : *e.before ? KnownValue : KnownEmpty;
+        putValue<uint8_t>(body, e.method == WritebackEntry::Allocation ? 0 : 1);
+        putValue<uint8_t>(body, before);
+        putValue<int32_t>(body, e.measure);
+        putValue<int32_t>(body, users.value(e.user));
+        putValue<int64_t>(body, timeOf(e.written));
+        putValue<double>(body, e.value);
+        putValue<double>(body, before == KnownValue ? **e.before : 0.0);
+        for (size_t h = 0; h < width; ++h) putValue<int32_t>(body, h < e.cell.member.size() ? e.cell.member[h] : -1);
+        for (size_t h = 0; h < width; ++h) putValue<uint8_t>(body, h < e.cell.dataOnly.size() ? e.cell.dataOnly[h] : 0);
+    }
+    putValue<int32_t>(body, static_cast<int32_t>(wb.skipped.size()));
+    for (const Writeback::Skipped& s : wb.skipped) {
+        putValue<int64_t>(body, s.id);
+        putText(body, s.tuple);
+        putText(body, s.method);
+        putText(body, s.user);
+        putValue<int64_t>(body, timeOf(s.written));
+    }
+    return sealCompact(kMark, kVersion, body);
+}
+
+bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, const CubeData& cube, Writeback& out) {
+    const std::optional<QByteArrayView> opened = openCompact(bytes, kMark, kVersion);
+    if (!opened) return false;
+    CompactCursor c(opened->data(), opened->size());
+    const int32_t identityLength = c.take<int32_t>();
+    if (!c.ok() || identityLength != identity.size()) return false;
+    const char* kept = c.at();
+    c.skip(identityLength);
+    if (!c.ok() || QByteArrayView(kept, identityLength) != QByteArrayView(identity)) return false;
+    const int64_t last = c.take<int64_t>();
+    const int32_t width = c.take<int32_t>();
+    const int32_t userCount = c.take<int32_t>();
+    if (!c.ok() || last < 0 || width < 0 || userCount < 0 || userCount > opened->size() / 4) return false;
+    const size_t hierarchies = cube.hierarchies.size();
+    std::vector<QString> users(static_cast<size_t>(userCount));
+    for (QString& u : users) u = c.text();
+    const int32_t count = c.take<int32_t>();
+    // A record: two flags, measure, user, time, value, before, then the cell.
+    const qsizetype record = 2 + 4 + 4 + 8 + 8 + 8 + qsizetype(width) * 5;
+    if (!c.ok() || count < 0 || (count > 0 && size_t(width) != hierarchies) || count > opened->size() / record) return false;
+    std::vector<WritebackEntry> committed(static_cast<size_t>(count));
+    // The entries of one commit share its time: each time is turned into local time once.
+    int64_t lastTime = kNoTime;
+    QDateTime lastLocal;
+    for (WritebackEntry& e : committed) {
+        const uint8_t method = c.take<uint8_t>(), before = c.take<uint8_t>();
+        const int32_t measure = c.take<int32_t>(), user = c.take<int32_t>();
+        const int64_t written = c.take<int64_t>();
+        e.value = c.take<double>();
+        const double beforeValue = c.take<double>();
+        if (!c.ok() || method > 1 || before > KnownValue || user < 0 || user >= userCount || measure < 0 ||
+            size_t(measure) >= cube.def.measures.size() || cube.def.measures[size_t(measure)].function != AggregateFunction::Sum)
+            return false;
+        e.method = method == 0 ? WritebackEntry::Allocation : WritebackEntry::Increment;
+        e.measure = measure;
+        e.user = users[size_t(user)];
+        if (written != lastTime) {
+            lastTime = written;
+            lastLocal = written == kNoTime ? QDateTime() : utcOf(written).toLocalTime();
+        }
+        e.written = lastLocal;
+        if (before == KnownValue)
+            e.before = std::optional<double>(beforeValue);
+        else if (before == KnownEmpty)
+            e.before = std::optional<double>();
+        e.cell.member.resize(hierarchies);
+        e.cell.dataOnly.resize(hierarchies);
+        for (size_t h = 0; h < hierarchies; ++h) {
+            const int32_t m = c.take<int32_t>();
+            if (m < -1 || m >= static_cast<int32_t>(cube.hierarchies[h].members.size())) return false;
+            e.cell.member[h] = m;
+        }
+        for (size_t h = 0; h < hierarchies; ++h) {
+            const uint8_t d = c.take<uint8_t>();
+            if (d > 1 || (d && e.cell.member[h] < 0)) return false;
+            e.cell.dataOnly[h] = d;
+        }
+        if (!c.ok()) return false;
+    }
+    const int32_t skippedCount = c.take<int32_t>();
+    if (!c.ok() || skippedCount < 0 || skippedCount > opened->size() / 8) return false;
+    std::vector<Writeback::Skipped> skipped(static_cast<size_t>(skippedCount));
+    for (Writeback::Skipped& s : skipped) {
+        s.id = c.take<int64_t>();
+        s.tuple = c.text();
+        s.method = c.text();
+        s.user = c.text();
+        s.written = utcOf(c.take<int64_t>());
+        if (!c.ok() || s.id <= 0 || s.id > last) return false;
+    }
+    if (!c.atEnd()) return false;
+    out.committed = std::move(committed);
+    out.skipped = std::move(skipped);
+    out.serverMark = last;
+    return true;
+}
+
+}  // namespace vt::olap
