@@ -45,13 +45,21 @@ QByteArray compactEntries(const Writeback& wb, const QByteArray& identity) {
     putValue<int32_t>(body, static_cast<int32_t>(names.size()));
     for (const QString* name : names) putText(body, *name);
     putValue<int32_t>(body, static_cast<int32_t>(wb.committed.size()));
+    // The entries of one commit share its time, in local time: turning one back into milliseconds
+    // asks the system's time zone rules, and comparing two of the same offset does not.
+    QDateTime lastWritten;
+    int64_t lastTime = kNoTime;
     for (const WritebackEntry& e : wb.committed) {
+        if (!(e.written == lastWritten)) {
+            lastWritten = e.written;
+            lastTime = timeOf(e.written);
+        }
         const Before before = !e.before ? NotKnown : *e.before ? KnownValue : KnownEmpty;
         putValue<uint8_t>(body, e.method == WritebackEntry::Allocation ? 0 : 1);
         putValue<uint8_t>(body, before);
         putValue<int32_t>(body, e.measure);
         putValue<int32_t>(body, users.value(e.user));
-        putValue<int64_t>(body, timeOf(e.written));
+        putValue<int64_t>(body, lastTime);
         putValue<double>(body, e.value);
         putValue<double>(body, before == KnownValue ? **e.before : 0.0);
         for (size_t h = 0; h < width; ++h) putValue<int32_t>(body, h < e.cell.member.size() ? e.cell.member[h] : -1);
