@@ -3,6 +3,7 @@
 #include "olap/compact_form.h"
 
 #include <QHash>
+#include <cstring>
 #include <limits>
 
 namespace vt::olap {
@@ -35,13 +36,25 @@ QByteArray compactEntries(const Writeback& wb, const QByteArray& identity) {
     body.append(identity);
     putValue<int64_t>(body, wb.serverMark);
     putValue<int32_t>(body, static_cast<int32_t>(width));
+    // Each user once; the entries of one commit share theirs.
     QHash<QString, int32_t> users;
     std::vector<const QString*> names;
-    for (const WritebackEntry& e : wb.committed)
-        if (!users.contains(e.user)) {
-            users.insert(e.user, static_cast<int32_t>(names.size()));
-            names.push_back(&e.user);
+    std::vector<int32_t> userOf;
+    userOf.reserve(wb.committed.size());
+    for (const WritebackEntry& e : wb.committed) {
+        if (!userOf.empty() && e.user == *names[size_t(userOf.back())]) {
+            userOf.push_back(userOf.back());
+            continue;
         }
+        const auto it = users.constFind(e.user);
+        if (it != users.cend()) {
+            userOf.push_back(*it);
+            continue;
+        }
+        userOf.push_back(static_cast<int32_t>(names.size()));
+        users.insert(e.user, userOf.back());
+        names.push_back(&e.user);
+    }
     putValue<int32_t>(body, static_cast<int32_t>(names.size()));
     for (const QString* name : names) putText(body, *name);
     putValue<int32_t>(body, static_cast<int32_t>(wb.committed.size()));
@@ -49,21 +62,31 @@ QByteArray compactEntries(const Writeback& wb, const QByteArray& identity) {
     // asks the system's time zone rules, and comparing two of the same offset does not.
     QDateTime lastWritten;
     int64_t lastTime = kNoTime;
-    for (const WritebackEntry& e : wb.committed) {
+    // Each entry a record of a fixed length, made in place.
+    const size_t record = 2 + 4 + 4 + 8 + 8 + 8 + width * 5;
+    const qsizetype start = body.size();
+    body.resize(start + qsizetype(record * wb.committed.size()));
+    char* p = body.data() + start;
+    const auto put = [&p](const auto v) {
+        std::memcpy(p, &v, sizeof v);
+        p += sizeof v;
+    };
+    for (size_t i = 0; i < wb.committed.size(); ++i) {
+        const WritebackEntry& e = wb.committed[i];
         if (!(e.written == lastWritten)) {
             lastWritten = e.written;
             lastTime = timeOf(e.written);
         }
         const Before before = !e.before ? NotKnown : *e.before ? KnownValue : KnownEmpty;
-        putValue<uint8_t>(body, e.method == WritebackEntry::Allocation ? 0 : 1);
-        putValue<uint8_t>(body, before);
-        putValue<int32_t>(body, e.measure);
-        putValue<int32_t>(body, users.value(e.user));
-        putValue<int64_t>(body, lastTime);
-        putValue<double>(body, e.value);
-        putValue<double>(body, before == KnownValue ? **e.before : 0.0);
-        for (size_t h = 0; h < width; ++h) putValue<int32_t>(body, h < e.cell.member.size() ? e.cell.member[h] : -1);
-        for (size_t h = 0; h < width; ++h) putValue<uint8_t>(body, h < e.cell.dataOnly.size() ? e.cell.dataOnly[h] : 0);
+        put(uint8_t(e.method == WritebackEntry::Allocation ? 0 : 1));
+        put(uint8_t(before));
+        put(int32_t(e.measure));
+        put(userOf[i]);
+        put(lastTime);
+        put(e.value);
+        put(before == KnownValue ? **e.before : 0.0);
+        for (size_t h = 0; h < width; ++h) put(int32_t(h < e.cell.member.size() ? e.cell.member[h] : -1));
+        for (size_t h = 0; h < width; ++h) put(uint8_t(h < e.cell.dataOnly.size() ? e.cell.dataOnly[h] : 0));
     }
     putValue<int32_t>(body, static_cast<int32_t>(wb.skipped.size()));
     for (const Writeback::Skipped& s : wb.skipped) {

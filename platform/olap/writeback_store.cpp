@@ -29,8 +29,7 @@ QStringList splitTuple(const QString& text) {
     int i = 0;
     while (i < t.size()) {
         if (t[i] == QLatin1Char('[')) {
-            QString ignored;
-            if (!scanQuoted(t, i, QLatin1Char(']'), ignored)) return {};
+            if (!skipQuoted(t, i, QLatin1Char(']'))) return {};
             continue;
         }
         if (t[i] == QLatin1Char(',')) {
