@@ -528,7 +528,8 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
         const int64_t entries =
             pg->exec("SELECT count(*) FROM " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")), QStringLiteral("entries")).integer(0, 0);
         if (std::isfinite(summaryTime)) {
-            // A person's next run of the program: the definition kept, the entries read anew.
+            // A person's next run of the program: the definition and the committed entries kept on the
+            // disk by the openings above, none committed since.
             double fresh = INFINITY, freshTotal = 0;
             Opening freshOpening{INFINITY, INFINITY};
             for (int i = 0; i < o.runs; ++i) {

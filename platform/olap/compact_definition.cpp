@@ -1,5 +1,7 @@
 #include "olap/compact_definition.h"
 
+#include "olap/compact_form.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <cstring>
@@ -9,90 +11,12 @@ namespace vt::olap {
 
 namespace {
 
-// The layout: the mark, the version, the body's length and its digest, then the body: the cube's
-// structure (QDataStream), then per hierarchy its member count, the members' parents and depths
-// as arrays of 32-bit numbers, and their keys, names and property values as texts in UTF-16 (a
-// length, -1 for a null text, then the characters).
+// The layout (compact_form.h): the mark, the version, the body's length and its digest, then the
+// body: the cube's structure (QDataStream), then per hierarchy its member count, the members'
+// parents and depths as arrays of 32-bit numbers, and their keys, names and property values as
+// texts in UTF-16 (a length, -1 for a null text, then the characters).
 constexpr char kMark[8] = {'V', 'T', 'C', 'D', 'E', 'F', '\r', '\n'};
 constexpr uint32_t kVersion = 1;
-constexpr qsizetype kHeader = 8 + 4 + 4 + 8 + 8;
-
-// A digest that tells a damaged copy from a whole one (not a defence against a forger: the file is
-// the account's own): four lanes of multiply and rotate over 64-bit words.
-uint64_t digestOf(const char* p, size_t n) {
-    constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
-    uint64_t lane[4] = {k1, k2, k1 ^ k2, k1 + k2};
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (int l = 0; l < 4; ++l) {
-            uint64_t w;
-            std::memcpy(&w, p + i + 8 * l, 8);
-            lane[l] = (lane[l] ^ (w * k2));
-            lane[l] = ((lane[l] << 31) | (lane[l] >> 33)) * k1;
-        }
-    uint64_t h = n * k1;
-    for (int l = 0; l < 4; ++l) h = ((h ^ lane[l]) * k2) + (h >> 29);
-    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * k1;
-    return h ^ (h >> 32);
-}
-
-template <typename T>
-void put(QByteArray& out, T v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-void putText(QByteArray& out, const QString& s) {
-    put<int32_t>(out, s.isNull() ? -1 : static_cast<int32_t>(s.size()));
-    out.append(reinterpret_cast<const char*>(s.constData()), s.size() * qsizetype(sizeof(QChar)));
-}
-
-// Reads what `compactDefinition` wrote; every read checked against the end.
-class Cursor {
-public:
-    Cursor(const char* p, qsizetype n) : p_(p), end_(p + n) {}
-    bool ok() const { return ok_; }
-    template <typename T>
-    T take() {
-        T v{};
-        if (end_ - p_ < qsizetype(sizeof v)) {
-            ok_ = false;
-            return v;
-        }
-        std::memcpy(&v, p_, sizeof v);
-        p_ += sizeof v;
-        return v;
-    }
-    bool array(std::vector<int32_t>& out, qsizetype n) {
-        if (n < 0 || (end_ - p_) / 4 < n) return ok_ = false;
-        out.resize(n);
-        if (n) std::memcpy(out.data(), p_, size_t(n) * 4);
-        p_ += n * 4;
-        return true;
-    }
-    QString text() {
-        const int32_t n = take<int32_t>();
-        if (!ok_ || n < -1 || (end_ - p_) / 2 < n) {
-            ok_ = false;
-            return QString();
-        }
-        if (n < 0) return QString();
-        QString s(n, Qt::Uninitialized);
-        std::memcpy(s.data(), p_, size_t(n) * 2);
-        p_ += qsizetype(n) * 2;
-        return s;
-    }
-    const char* at() const { return p_; }
-    void skip(qsizetype n) {
-        if (n < 0 || end_ - p_ < n) ok_ = false;
-        else p_ += n;
-    }
-    bool atEnd() const { return p_ == end_; }
-
-private:
-    const char* p_;
-    const char* end_;
-    bool ok_ = true;
-};
 
 QByteArray structureOf(const CubeData& cube) {
     QByteArray out;
@@ -197,45 +121,33 @@ bool readStructure(const QByteArray& bytes, CubeData& cube) {
 QByteArray compactDefinition(const CubeData& cube) {
     QByteArray body;
     const QByteArray structure = structureOf(cube);
-    put<int64_t>(body, structure.size());
+    putValue<int64_t>(body, structure.size());
     body.append(structure);
     for (const HierarchyData& h : cube.hierarchies) {
         const int32_t n = static_cast<int32_t>(h.members.size());
-        put<int32_t>(body, n);
-        for (const MemberData& m : h.members) put<int32_t>(body, m.parent);
-        for (const MemberData& m : h.members) put<int32_t>(body, m.depth);
+        putValue<int32_t>(body, n);
+        for (const MemberData& m : h.members) putValue<int32_t>(body, m.parent);
+        for (const MemberData& m : h.members) putValue<int32_t>(body, m.depth);
         for (const MemberData& m : h.members) {
             putText(body, m.key);
             putText(body, m.name);
-            put<int32_t>(body, static_cast<int32_t>(m.properties.size()));
+            putValue<int32_t>(body, static_cast<int32_t>(m.properties.size()));
             for (const QString& p : m.properties) putText(body, p);
         }
     }
-    QByteArray out;
-    out.reserve(kHeader + body.size());
-    out.append(kMark, sizeof kMark);
-    put<uint32_t>(out, kVersion);
-    put<uint32_t>(out, 0);
-    put<uint64_t>(out, static_cast<uint64_t>(body.size()));
-    put<uint64_t>(out, digestOf(body.constData(), size_t(body.size())));
-    out.append(body);
-    return out;
+    return sealCompact(kMark, kVersion, body);
 }
 
 std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
-    if (bytes.size() < kHeader || std::memcmp(bytes.constData(), kMark, sizeof kMark) != 0) return nullptr;
-    Cursor head(bytes.constData() + sizeof kMark, kHeader - qsizetype(sizeof kMark));
-    const uint32_t version = head.take<uint32_t>();
-    head.take<uint32_t>();
-    const uint64_t length = head.take<uint64_t>(), digest = head.take<uint64_t>();
-    if (version != kVersion || length != uint64_t(bytes.size() - kHeader)) return nullptr;
-    const char* body = bytes.constData() + kHeader;
-    if (digestOf(body, size_t(length)) != digest) return nullptr;
+    const std::optional<QByteArrayView> opened = openCompact(bytes, kMark, kVersion);
+    if (!opened) return nullptr;
+    const char* body = opened->data();
+    const qsizetype length = opened->size();
 
     auto cube = std::make_shared<CubeData>();
-    Cursor c(body, qsizetype(length));
+    CompactCursor c(body, length);
     const int64_t structureLength = c.take<int64_t>();
-    if (!c.ok() || structureLength < 0 || structureLength > int64_t(length)) return nullptr;
+    if (!c.ok() || structureLength < 0 || structureLength > length) return nullptr;
     const char* structure = c.at();
     c.skip(qsizetype(structureLength));
     if (!c.ok() || !readStructure(QByteArray::fromRawData(structure, qsizetype(structureLength)), *cube)) return nullptr;

@@ -1,6 +1,8 @@
 #include "olap/definition_cache.h"
 
 #include "olap/compact_definition.h"
+#include "olap/compact_entries.h"
+#include "olap/writeback.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,45 +30,90 @@ QString cubeFolder(const DefinitionKey& key) {
     return cacheRoot() + QLatin1Char('/') + QString::fromLatin1(digest.result().toHex().left(32));
 }
 
-QString fileName(const DefinitionKey& key) {
+// The name of the files kept for the cube under the key, without their extension.
+QString stem(const DefinitionKey& key) {
     QByteArray published = QCryptographicHash::hash(key.published.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("%1-%2-%3-%4.vtdef").arg(key.id).arg(key.tableOid).arg(key.length).arg(QString::fromLatin1(published));
+    return QStringLiteral("%1-%2-%3-%4").arg(key.id).arg(key.tableOid).arg(key.length).arg(QString::fromLatin1(published));
+}
+
+QString fileName(const DefinitionKey& key) { return stem(key) + QStringLiteral(".vtdef"); }
+QString entriesName(const DefinitionKey& key) { return stem(key) + QStringLiteral(".vtent"); }
+
+// The whole key, which the kept entries hold: a copy is used for that cube alone.
+QByteArray identity(const DefinitionKey& key) {
+    QByteArray out;
+    for (const QString& part : {key.server.trimmed(), key.database, key.catalog.toLower(), key.cube.toLower(), QString::number(key.id),
+                                key.published, QString::number(key.tableOid), QString::number(key.length)}) {
+        out += part.toUtf8();
+        out += '\0';
+    }
+    return out;
+}
+
+// The account's own folder for the cube; empty when it cannot be made.
+QString madeFolder(const DefinitionKey& key) {
+    const QString folder = cubeFolder(key);
+    if (!QDir().mkpath(folder)) return QString();
+    // The account's own: the members of a cube are its catalog's readers' only.
+    QFile::setPermissions(cacheRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+// Written beside its place and renamed into it, readable by the account alone.
+bool writeKept(const QString& path, const QByteArray& bytes) {
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return out.write(bytes) == bytes.size() && out.commit();
+}
+
+// The bytes of a kept file, mapped rather than copied (the pages are the page cache's own), given
+// to `read` while they are there.
+template <typename Read>
+auto readKept(const QString& path, const Read& read) -> decltype(read(QByteArray())) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return decltype(read(QByteArray()))();
+    const qint64 size = file.size();
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        auto result = read(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        file.unmap(mapped);
+        return result;
+    }
+    return read(file.readAll());
 }
 
 }  // namespace
 
 std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key) {
-    QFile file(cubeFolder(key) + QLatin1Char('/') + fileName(key));
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    const qint64 size = file.size();
-    // Mapped rather than copied: the pages are the page cache's own.
-    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
-        auto data = readCompactDefinition(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
-        file.unmap(mapped);
-        return data;
-    }
-    return readCompactDefinition(file.readAll());
+    return readKept(cubeFolder(key) + QLatin1Char('/') + fileName(key), [](const QByteArray& bytes) { return readCompactDefinition(bytes); });
 }
 
 bool keepDefinition(const DefinitionKey& key, const CubeData& definition) {
-    const QString folder = cubeFolder(key);
-    if (!QDir().mkpath(folder)) return false;
-    // The account's own: the members of a cube are its catalog's readers' only.
-    QFile::setPermissions(cacheRoot(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folder = madeFolder(key);
+    if (folder.isEmpty()) return false;
     const QString name = fileName(key);
-    QSaveFile out(folder + QLatin1Char('/') + name);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray bytes = compactDefinition(definition);
-    if (out.write(bytes) != bytes.size() || !out.commit()) return false;
-    // The cube's earlier definitions are of cubes no longer published under its name (or kept by
-    // an earlier version of the program, as cube files).
-    const QStringList earlier = QDir(folder).entryList({QStringLiteral("*.vtdef"), QStringLiteral("*.cub")}, QDir::Files);
+    if (!writeKept(folder + QLatin1Char('/') + name, compactDefinition(definition))) return false;
+    // The cube's earlier definitions and entries are of cubes no longer published under its name
+    // (or kept by an earlier version of the program, as cube files).
+    const QString entries = entriesName(key);
+    const QStringList earlier =
+        QDir(folder).entryList({QStringLiteral("*.vtdef"), QStringLiteral("*.vtent"), QStringLiteral("*.cub")}, QDir::Files);
     for (const QString& other : earlier)
-        if (other != name) QFile::remove(folder + QLatin1Char('/') + other);
+        if (other != name && other != entries) QFile::remove(folder + QLatin1Char('/') + other);
     return true;
+}
+
+bool keptEntries(const DefinitionKey& key, const CubeData& cube, Writeback& into) {
+    const QByteArray id = identity(key);
+    return readKept(cubeFolder(key) + QLatin1Char('/') + entriesName(key),
+                    [&](const QByteArray& bytes) { return readCompactEntries(bytes, id, cube, into); });
+}
+
+bool keepEntries(const DefinitionKey& key, const Writeback& entries) {
+    const QString folder = madeFolder(key);
+    return !folder.isEmpty() && writeKept(folder + QLatin1Char('/') + entriesName(key), compactEntries(entries, identity(key)));
 }
 
 }  // namespace vt::olap

@@ -23,6 +23,8 @@
 
 namespace vt::olap {
 
+class Writeback;
+
 struct DefinitionKey {
     QString server, database, catalog, cube;
     int64_t id = 0;        // the cube's number
@@ -37,5 +39,13 @@ std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key);
 // Keeps the definition (a cube without facts); false when it could not be written, which costs
 // only the next opening's sending it again.
 bool keepDefinition(const DefinitionKey& key, const CubeData& definition);
+
+// Fills `into`'s committed entries, skipped rows and serverMark with those kept for the cube under
+// the key; false when none are kept or the kept copy is not whole (`into` is left as it was).
+bool keptEntries(const DefinitionKey& key, const CubeData& cube, Writeback& into);
+// Keeps the committed entries and skipped rows of `entries`, up to its serverMark, in place of
+// those kept before; false when they could not be written, which costs only the next opening's
+// reading them from the server again.
+bool keepEntries(const DefinitionKey& key, const Writeback& entries);
 
 }  // namespace vt::olap

@@ -11,6 +11,8 @@ namespace vt::olap {
 // the text with doubled closers made single. Answers whether the closer was found. With
 // `stopAtLineBreak` the text may not span lines.
 bool scanQuoted(const QString& text, int& i, QChar close, QString& out, bool stopAtLineBreak = false);
+// The same without the text: `i` moves past it.
+bool skipQuoted(const QString& text, int& i, QChar close);
 
 // A member reference "[a].&[b].[c]" starting at `i`: on return `i` is past it. False when the text
 // at `i` is not one (an unclosed bracket, a "." with nothing after it).

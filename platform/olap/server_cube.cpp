@@ -27,9 +27,10 @@ QByteArray intArray(const std::vector<int>& values) {
 // ----- ServerCube -----
 
 ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
-                       const std::vector<int>& factOrder)
+                       const std::vector<int>& factOrder, DefinitionKey keptAs)
     : pg_(std::move(pg)),
       entry_(std::move(entry)),
+      keptAs_(std::move(keptAs)),
       hierarchies_(static_cast<int>(members.size())),
       members_(std::move(members)),
       lead_(factOrder.empty() ? -1 : factOrder[0]),

@@ -11,6 +11,7 @@
 
 #include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
+#include "olap/definition_cache.h"
 #include "olap/pg_connection.h"
 #include "olap/server_tables.h"
 
@@ -58,13 +59,15 @@ public:
         int defaultMember = 0;                  // the first top member
         int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
-    // `factOrder`: the hierarchies in the order the facts are stored in (server_cube_objects.h).
+    // `factOrder`: the hierarchies in the order the facts are stored in (server_cube_objects.h);
+    // `keptAs`: the key its definition, and its committed entries, are kept under on this disk.
     ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
-               const std::vector<int>& factOrder);
+               const std::vector<int>& factOrder, DefinitionKey keptAs = {});
     std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
     std::vector<Row> aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
+    const DefinitionKey& keptAs() const { return keptAs_; }
     PgConnection& connection() const { return *pg_; }
     // A table of the cube ("facts", "h0", "writeback", ...), quoted.
     QByteArray table(const QString& suffix) const;
@@ -86,6 +89,11 @@ public:
         std::vector<QString> names = {};
     };
     std::vector<WritebackRow> writebackAfter(int64_t afterId, const QString& missing) const;
+    // Whether the write-back table holds exactly `rows` rows numbered up to `last`, the last of
+    // them numbered `last`: entries kept from an earlier read are still the table's. False too when
+    // the table cannot be read (the read after says why); raises only when the read was stopped
+    // (cancelled, timed out, the server unreachable).
+    bool writebackHolds(int64_t rows, int64_t last) const;
     // Appends rows in one transaction, in commit order among every writer, under `commitId` (a
     // text the client chose, unique to this commit). A commit id the cube holds already writes
     // nothing: a commit sent again after its answer was lost lands once. Answers how many entries
@@ -128,6 +136,7 @@ private:
     PgResult readCells(const QByteArray& sql, const QStringList& params, const QString& context) const;
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
+    DefinitionKey keptAs_;
     int hierarchies_;
     std::vector<Members> members_;       // per hierarchy
     int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)

@@ -119,7 +119,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     for (const Aggregation& a : current.aggregations)
         if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
     const std::vector<int> order = factOrder(*data);
-    auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order);
+    auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order, key);
     data->factServer = std::move(server);
     return data;
 }

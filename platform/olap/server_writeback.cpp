@@ -107,6 +107,22 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
     return out;
 }
 
+bool ServerCube::writebackHolds(int64_t rows, int64_t last) const {
+    const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
+    const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
+    try {
+        const PgResult r = pg_->exec("SELECT count(*), coalesce(max(id), 0) FROM " + table(QStringLiteral("writeback")) + " WHERE id <= $1",
+                                     {QString::number(last)}, context);
+        if (r.rows() != 1) return false;
+        // The table is there: the first read of the entries need not ask.
+        writebackSeen_ = true;
+        return r.integer(0, 0) == rows && r.integer(0, 1) == last;
+    } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        return false;
+    }
+}
+
 int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64_t after, const QString& commitId, const QString& missing,
                                     CommitReceipt* receipt) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());

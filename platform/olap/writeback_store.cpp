@@ -1,5 +1,6 @@
 #include "olap/writeback_store.h"
 
+#include "olap/definition_cache.h"
 #include "olap/evaluator.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
@@ -28,8 +29,7 @@ QStringList splitTuple(const QString& text) {
     int i = 0;
     while (i < t.size()) {
         if (t[i] == QLatin1Char('[')) {
-            QString ignored;
-            if (!scanQuoted(t, i, QLatin1Char(']'), ignored)) return {};
+            if (!skipQuoted(t, i, QLatin1Char(']'))) return {};
             continue;
         }
         if (t[i] == QLatin1Char(',')) {
@@ -195,12 +195,26 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
 
 std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     auto wb = std::make_shared<Writeback>();
+    const ServerCube* server = core.data().info.writeEnabled ? serverCubeOf(core.data()) : nullptr;
+    // The entries this account kept when it last opened the cube, as long as the server's table
+    // still holds those rows: only the rows committed after them are read.
+    int64_t kept = 0;
+    if (server && keptEntries(server->keptAs(), core.data(), *wb)) {
+        if (server->writebackHolds(static_cast<int64_t>(wb->committed.size() + wb->skipped.size()), wb->serverMark)) {
+            kept = wb->serverMark;
+            indexWriteback(core.data(), *wb);
+        } else {
+            wb = std::make_shared<Writeback>();
+        }
+    }
     try {
         syncWriteback(core, *wb, true);
     } catch (const VtError& e) {
         if (e.description() != writebackTableError(core.data().def.name)) throw;
         wb->error = e.description();
     }
+    // Kept as read, before any cell works out what an allocation's cell held.
+    if (server && wb->error.isEmpty() && wb->serverMark != kept) keepEntries(server->keptAs(), *wb);
     return wb;
 }
 

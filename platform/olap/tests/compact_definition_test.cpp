@@ -4,6 +4,7 @@
 #include "olap/testing/fact_fixture.h"
 #include "olap/ado_connection.h"
 #include "olap/compact_definition.h"
+#include "olap/compact_entries.h"
 #include "olap/cube_file.h"
 #include "runtime/testing/qt_printers.h"
 
@@ -120,4 +121,79 @@ TEST(CompactDefinitionTest, ACopyThatIsNotWholeReadsAsNothing) {
         {"the same bytes written over", QByteArray(whole.size(), 'x')},
     };
     for (const auto& c : cases) EXPECT_FALSE(readCompactDefinition(c.bytes)) << c.what;
+}
+
+// A cube's committed entries, kept beside its definition, come back as they were worked out: the
+// cells, measures, methods and values, what is known of each cell's value before it (a figure,
+// known empty, not known), who wrote them and when, the rows skipped and the last row's number.
+// A copy that is not whole, or was kept for another cube, reads as nothing and leaves the entries
+// as they were.
+TEST(CompactEntriesTest, EntriesReadBackWholeOrNotAtAll) {
+    const auto cube = builtDefinition(QStringLiteral("compact-entries"));
+    ASSERT_TRUE(cube);
+    const size_t hierarchies = cube->hierarchies.size();
+    ASSERT_GE(hierarchies, 2u);
+    int measure = -1;
+    for (size_t m = 0; m < cube->def.measures.size() && measure < 0; ++m)
+        if (cube->def.measures[m].function == AggregateFunction::Sum) measure = static_cast<int>(m);
+    ASSERT_GE(measure, 0);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1765000000123, Qt::UTC).toLocalTime();
+    Writeback wb;
+    const auto add = [&](WritebackEntry::Method method, std::vector<int> members, double value, const QString& user, const QDateTime& written) {
+        WritebackEntry& e = wb.committed.emplace_back();
+        e.method = method;
+        members.resize(hierarchies, -1);
+        e.cell.member = members;
+        e.cell.dataOnly.assign(hierarchies, 0);
+        e.measure = measure;
+        e.value = value;
+        e.user = user;
+        e.written = written;
+        return std::ref(e);
+    };
+    add(WritebackEntry::Allocation, {1, 2}, 500.25, QStringLiteral("ann"), at).get().before = std::optional<double>(12.5);
+    add(WritebackEntry::Allocation, {-1, 0}, -7, QStringLiteral("ann"), at).get().before = std::optional<double>();
+    add(WritebackEntry::Increment, {0}, 1e-300, QStringLiteral("bøb \U0001F34E"), at.addSecs(61)).get().cell.dataOnly[0] = 1;
+    add(WritebackEntry::Allocation, {}, 3, QString(), QDateTime());
+    wb.skipped.push_back(Writeback::Skipped{9, QStringLiteral("([Product].[Nothing], [Measures].[Sales])"), QStringLiteral("ALLOCATION"),
+                                            QStringLiteral("cy"), QDateTime::fromMSecsSinceEpoch(1765000000999, Qt::UTC)});
+    wb.skipped.push_back(Writeback::Skipped{11, QStringLiteral("(x)"), QStringLiteral("SIDEWAYS"), QStringLiteral("cy"), QDateTime()});
+    wb.serverMark = 41;
+    const QByteArray identity = QByteArrayLiteral("db|vantrel|cat|plan|41");
+    const QByteArray whole = compactEntries(wb, identity);
+
+    Writeback back;
+    ASSERT_TRUE(readCompactEntries(whole, identity, *cube, back));
+    EXPECT_EQ(back.serverMark, 41);
+    ASSERT_EQ(back.committed.size(), wb.committed.size());
+    for (size_t i = 0; i < wb.committed.size(); ++i) {
+        const WritebackEntry &a = wb.committed[i], &b = back.committed[i];
+        EXPECT_EQ(b.method, a.method) << i;
+        EXPECT_EQ(b.cell, a.cell) << i;
+        EXPECT_EQ(b.measure, a.measure) << i;
+        EXPECT_EQ(b.value, a.value) << i;
+        EXPECT_EQ(b.user, a.user) << i;
+        EXPECT_EQ(b.written, a.written) << i;
+        EXPECT_EQ(b.written.isValid(), a.written.isValid()) << i;
+        EXPECT_EQ(b.before, a.before) << i;
+    }
+    ASSERT_EQ(back.skipped.size(), wb.skipped.size());
+    for (size_t i = 0; i < wb.skipped.size(); ++i) {
+        const Writeback::Skipped &a = wb.skipped[i], &b = back.skipped[i];
+        EXPECT_EQ(std::tie(b.id, b.tuple, b.method, b.user, b.written), std::tie(a.id, a.tuple, a.method, a.user, a.written)) << i;
+    }
+
+    // Every shorter copy, every byte changed, a longer one, and the whole copy of another cube.
+    Writeback untouched;
+    untouched.serverMark = 3;
+    for (qsizetype n = 0; n < whole.size(); ++n) EXPECT_FALSE(readCompactEntries(whole.left(n), identity, *cube, untouched)) << "cut at " << n;
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        QByteArray b = whole;
+        b[at] = char(b[at] ^ 0x04);
+        EXPECT_FALSE(readCompactEntries(b, identity, *cube, untouched)) << "changed at " << at;
+    }
+    EXPECT_FALSE(readCompactEntries(whole + 'x', identity, *cube, untouched));
+    EXPECT_FALSE(readCompactEntries(whole, QByteArrayLiteral("db|vantrel|cat|plan|42"), *cube, untouched)) << "another cube's";
+    EXPECT_EQ(untouched.serverMark, 3);
+    EXPECT_TRUE(untouched.committed.empty() && untouched.skipped.empty());
 }

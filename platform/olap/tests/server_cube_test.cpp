@@ -23,9 +23,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace vt;
@@ -903,6 +905,144 @@ TEST_F(ServerCubeTest, ACubeOpenedBeforeIsNotSentItsDefinitionAgain) {
     net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
     EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
     EXPECT_EQ(net.cuts(), 0) << "read from the copy kept anew";
+}
+
+// What a reader shows of a cube: figures of cells, and the committed rows it skipped.
+struct Shown {
+    std::vector<double> figures;
+    QStringList skipped;
+    bool operator==(const Shown&) const = default;
+};
+void PrintTo(const Shown& s, std::ostream* out) {
+    for (double f : s.figures) *out << f << ' ';
+    for (const QString& k : s.skipped) *out << "| " << k.toStdString();
+}
+
+// The committed entries a reader worked out are kept beside the cube's definition, so that the next
+// opening reads only those committed since. Whatever became of the kept copy (cut short, damaged)
+// or of the server's rows (entries added, rows taken away by the table's owner, the cube published
+// again), a reader shows what a reader of every row shows: the same figures, the same rows skipped.
+TEST_F(ServerCubeTest, CommittedEntriesKeptOnTheDiskReadAsTheServersRows) {
+    const ServerCubeEntry entry = publishToServer(cubePath, testServer(), catalog, true);
+    auto admin = PgConnection::open(testServer());
+    const QByteArray table = cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
+    const auto commit = [&](const QString& user, const QStringList& updates) {
+        auto cn = adoServer(user);
+        cn->BeginTrans();
+        for (const QString& u : updates) cn->Execute(u);
+        cn->CommitTrans();
+    };
+    const QString increment = QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 30\r\n   USE_EQUAL_INCREMENT")
+                                  .arg(P::month(1), P::item(1));
+    commit(QStringLiteral("ann"), {update(P::month(0) + ", " + P::item(0), 500), increment, update(P::quarter(0, 0) + ", " + P::category(0), 9000)});
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 7)",
+                {QStringLiteral("([Product].[Nothing], [Measures].[Sales])")}, QStringLiteral("bad row"));
+
+    const std::pair<QString, QString> cells[] = {{P::month(0), P::item(0)},         {P::month(1), P::item(1)},
+                                                 {P::month(2), P::item(0)},         {P::quarter(0, 0), P::category(0)},
+                                                 {P::quarter(0, 0), P::item(0)},    {P::year(0), P::category(0)},
+                                                 {P::year(0), P::category(1)}};
+    // What a reader who opens the cube now shows.
+    const auto shown = [&] {
+        auto cn = adoServer(QStringLiteral("bob"));
+        Shown s;
+        for (const auto& [time, product] : cells) s.figures.push_back(valueOn(cn, time, product).toDouble());
+        for (const Connection::SkippedEntry& k : cn->skippedEntries())
+            s.skipped << QStringLiteral("%1 %2 %3 %4").arg(k.id).arg(k.tuple, k.user, k.written.toString(Qt::ISODateWithMs));
+        return s;
+    };
+    const auto keptEntries = [] {
+        QStringList files;
+        for (QDirIterator it(qEnvironmentVariable("VANTREL_HOME") + QStringLiteral("/server-cubes"), {QStringLiteral("*.vtent")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            files << it.next();
+        return files;
+    };
+    const QStringList keptBefore = keptEntries();
+    const auto kept = [&] {
+        QStringList files = keptEntries();
+        for (const QString& other : keptBefore) files.removeAll(other);
+        return files;
+    };
+    // A copy written anew is a file of its own: renamed into the place of the one before.
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    // What a reader of every row shows: the copy taken away first (the reader keeps it anew).
+    const auto fromTheRows = [&] {
+        for (const QString& f : kept()) QFile::remove(f);
+        return shown();
+    };
+
+    const Shown first = shown();
+    ASSERT_EQ(first.figures.size(), std::size(cells));
+    EXPECT_NEAR(first.figures[3], 9000, 1e-9);
+    EXPECT_NEAR(first.figures[0], 1500, 1e-9) << "the quarter's allocation over the month's";
+    ASSERT_EQ(first.skipped.size(), 1);
+    EXPECT_TRUE(first.skipped[0].contains(QStringLiteral("[Product].[Nothing]")));
+    ASSERT_EQ(kept().size(), 1);
+    const QString copy = kept()[0];
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
+        << "the account's own";
+    ino_t was = inode(copy);
+    EXPECT_EQ(shown(), first);
+    EXPECT_EQ(inode(copy), was) << "opened from the copy: nothing new to keep";
+
+    // Entries committed since the copy was kept are read after it, and kept with it.
+    commit(QStringLiteral("cy"), {update(P::month(2) + ", " + P::item(0), 700)});
+    const Shown later = shown();
+    EXPECT_NEAR(later.figures[2], 700, 1e-9);
+    EXPECT_NE(inode(copy), was) << "kept anew with the entry committed since";
+    was = inode(copy);
+    EXPECT_EQ(shown(), later);
+    EXPECT_EQ(inode(copy), was);
+    EXPECT_EQ(fromTheRows(), later);
+
+    // A copy that is not whole is not used: the rows are read and the copy kept anew.
+    const std::pair<const char*, std::function<void(QFile&)>> damages[] = {
+        {"cut short", [](QFile& f) { ASSERT_TRUE(f.resize(f.size() / 2)); }},
+        {"cut to its header", [](QFile& f) { ASSERT_TRUE(f.resize(40)); }},
+        {"a byte changed", [](QFile& f) {
+             const qint64 at = f.size() * 2 / 3;
+             ASSERT_TRUE(f.seek(at));
+             const char c = f.read(1).at(0);
+             ASSERT_TRUE(f.seek(at));
+             ASSERT_EQ(f.write(QByteArray(1, char(c ^ 0x10))), 1);
+         }},
+    };
+    for (const auto& [what, damage] : damages) {
+        {
+            QFile f(copy);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            damage(f);
+        }
+        was = inode(copy);
+        EXPECT_EQ(shown(), later) << what;
+        EXPECT_NE(inode(copy), was) << what << ": kept anew";
+        was = inode(copy);
+        EXPECT_EQ(shown(), later) << what;
+        EXPECT_EQ(inode(copy), was) << what << ": the copy kept anew is used";
+    }
+
+    // Rows the table's owner took away with SQL (the skipped one, the last entry): the copy no longer
+    // matches the table, and is not used.
+    admin->exec("DELETE FROM " + table + " WHERE commit_id = 'sql' OR value = 700", QStringLiteral("rows taken away"));
+    const Shown gone = shown();
+    EXPECT_TRUE(gone.skipped.isEmpty());
+    EXPECT_EQ(gone.figures, first.figures) << "without the entry committed since";
+    EXPECT_EQ(gone, fromTheRows());
+
+    // Published again, the cube is another: its entries, carried over, are read and kept for it, and
+    // the earlier cube's copy is removed.
+    const ServerCubeEntry again = publishToServer(cubePath, testServer(), catalog, true);
+    ASSERT_NE(again.id, entry.id);
+    const Shown anew = shown();
+    EXPECT_EQ(anew, gone);
+    ASSERT_EQ(kept().size(), 1);
+    EXPECT_TRUE(QFileInfo(kept()[0]).fileName().startsWith(QString::number(again.id) + QLatin1Char('-'))) << kept()[0].toStdString();
+    EXPECT_EQ(fromTheRows(), anew);
 }
 
 // A commit keeps beside each allocation what its cell held before it, so that a reader who opens
