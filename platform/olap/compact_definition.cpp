@@ -174,7 +174,7 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
             md.depth = depths[size_t(m)];
             if (md.parent < -1 || md.parent >= m || md.depth < 0 || md.depth >= static_cast<int>(levels.size())) return nullptr;
             md.key = c.text();
-            md.name = c.text();
+            md.name = c.textLike(md.key);
             const int32_t properties = c.take<int32_t>();
             if (!c.ok() || properties != static_cast<int32_t>(levels[size_t(md.depth)].properties.size())) return nullptr;
             if (properties > 0) md.properties.reserve(properties);

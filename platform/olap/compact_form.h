@@ -117,6 +117,18 @@ public:
         p_ += qsizetype(n) * 2;
         return s;
     }
+    // A text that is most often the same as `same` (a member's name its key): then `same` itself,
+    // shared rather than made again.
+    QString textLike(const QString& same) {
+        int32_t n = -2;
+        if (end_ - p_ >= qsizetype(sizeof n)) std::memcpy(&n, p_, sizeof n);
+        if (n >= 0 && n == same.size() && !same.isNull() && (end_ - p_ - qsizetype(sizeof n)) / 2 >= n &&
+            std::memcmp(p_ + sizeof n, same.constData(), size_t(n) * 2) == 0) {
+            p_ += qsizetype(sizeof n) + qsizetype(n) * 2;
+            return same;
+        }
+        return text();
+    }
     const char* at() const { return p_; }
     void skip(qsizetype n) {
         if (n < 0 || end_ - p_ < n) ok_ = false;

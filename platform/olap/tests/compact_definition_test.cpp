@@ -79,6 +79,10 @@ TEST(CompactDefinitionTest, ReadsBackAsTheCubeFileReads) {
     cube->hierarchies[0].members[1].properties[0] = QString();  // null
     cube->hierarchies[0].members[1].properties[1] = QStringLiteral("");  // empty
     cube->hierarchies[0].members[3].name = QStringLiteral("Ünïcødé \U0001F34E");
+    // A name of its key's length that differs from it in one letter's case only, and one equal to its key.
+    cube->hierarchies[0].members[2].name = cube->hierarchies[0].members[2].key.toUpper();
+    cube->hierarchies[0].members[2].key = cube->hierarchies[0].members[2].key.toLower();
+    cube->hierarchies[0].members[4].name = cube->hierarchies[0].members[4].key;
     const auto again = readCompactDefinition(compactDefinition(*cube));
     ASSERT_TRUE(again);
     EXPECT_EQ(describe(*again), describe(*cube));
