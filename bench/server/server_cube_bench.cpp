@@ -407,6 +407,10 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
     auto pg = PgConnection::open(o.server);
     BenchSql sql(*pg, *cube);
 
+    // A cube left by an earlier run (--keep) goes first: published over, it would hand its
+    // committed entries on to the new one, whose cells would then differ from the references.
+    removeFromServer(o.server, catalog, cubeName);
+
     // Publishing, between two plain COPYs of the same rows.
     const double copy1 = sql.copyFacts();
     const Published eighth = publishApart(small, o.server, catalog + QStringLiteral(" small"), false);
