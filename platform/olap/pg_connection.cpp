@@ -200,6 +200,13 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
     if (connectSeconds > 0) add("connect_timeout", QString::number(std::max(2, connectSeconds)));
     add("application_name", QStringLiteral("vantrel"));
     add("client_encoding", QStringLiteral("UTF8"));
+    // Starting parallel workers took 45 ms a statement on the servers measured, where the planner
+    // counts it as 1,000 units (about a millisecond): the cells of a commit, 1,600 searches of the
+    // facts' index, went to workers and took 60 ms instead of 15. Counted at 10,000 units, workers
+    // are left to statements that read hundreds of thousands of rows. Settings the account gives in
+    // PGOPTIONS come after and win; a service file's options are left as they are.
+    if (t.service.isEmpty() && qEnvironmentVariableIsEmpty("PGSERVICE"))
+        add("options", QStringLiteral("-c parallel_setup_cost=10000 ") + QString::fromLocal8Bit(qgetenv("PGOPTIONS")));
     // A server that went away without a word is noticed within a minute or so.
     add("keepalives_idle", QStringLiteral("30"));
     add("keepalives_interval", QStringLiteral("10"));
