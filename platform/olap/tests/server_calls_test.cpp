@@ -73,6 +73,27 @@ TEST_F(ServerCallsTest, EveryUserOfAServerSharesOneConnection) {
     EXPECT_EQ(sessions(), 1) << "one connection for two sessions, two ADO connections, their reads and a commit";
 }
 
+// Parallel workers are counted dear on the program's connections, so that reads of a few thousand
+// cells by their keys do not wait for workers to start; settings the account gives in PGOPTIONS
+// still reach the server, and win.
+TEST_F(ServerCallsTest, ConnectionsCountParallelWorkersDearUnlessTheAccountSaysOtherwise) {
+    auto setting = [](const QByteArray& name) {
+        return PgConnection::open(testServer())->exec("SELECT current_setting($1)", {QString::fromLatin1(name)}, QStringLiteral("setting")).text(0, 0);
+    };
+    const bool hadOptions = qEnvironmentVariableIsSet("PGOPTIONS");
+    const QByteArray options = qgetenv("PGOPTIONS");
+    qunsetenv("PGOPTIONS");
+    EXPECT_EQ(setting("parallel_setup_cost"), QStringLiteral("10000"));
+    qputenv("PGOPTIONS", "-c parallel_setup_cost=500 -c work_mem=8MB");
+    const QString own = setting("parallel_setup_cost"), memory = setting("work_mem");
+    if (hadOptions)
+        qputenv("PGOPTIONS", options);
+    else
+        qunsetenv("PGOPTIONS");
+    EXPECT_EQ(own, QStringLiteral("500"));
+    EXPECT_EQ(memory, QStringLiteral("8MB"));
+}
+
 // A statement that runs past the command time limit is cancelled on the server, where it no longer
 // waits; the connection goes on serving. A connection that is not made within the connection time
 // limit is given up.
