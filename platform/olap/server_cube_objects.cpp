@@ -19,6 +19,9 @@ namespace {
 // Pages per summary of a block range index: a few hundred rows.
 constexpr int kPagesPerRange = 4;
 
+// The most measures whose figures the index of the cells holds beside the members.
+constexpr size_t kFiguresInIndex = 8;
+
 QByteArray n(qint64 v) { return QByteArray::number(v); }
 
 // A statement's text with its {names} replaced, each by the text given for it (quoted identifiers,
@@ -143,8 +146,8 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $body
 DECLARE
   entries integer := coalesce(array_length(p_cells, 1), 0);
   width integer := coalesce(array_length(p_cells, 2), 0);
+  slots int4[];
   tuples text[];
-  fits boolean;
   landed bigint;
   fresh boolean;
   last bigint;
@@ -162,32 +165,31 @@ BEGIN
     RAISE EXCEPTION 'unknown write-back method' USING ERRCODE = '22023';
   END IF;
   -- Each entry's names: members of the cube's hierarchies in their order, then a measure, nothing
-  -- after it; its tuple is "(" the names joined by ", " ")".
+  -- after it; its tuple is "(" the names joined by ", " ")". The names are looked up together, in
+  -- one search of the names' index; then each entry is read by subscript in a loop of the function,
+  -- one expression for each place a cell of this cube can have. (A row taken apart into one row per
+  -- name and put together again took most of a commit's time on the server; a statement reading
+  -- the names by subscript searched the text[] from its start for each, where the function's own
+  -- expressions find an element at once.)
   IF entries > 0 THEN
-    SELECT array_agg(x.tuple ORDER BY x.e), bool_and(x.fits) INTO tuples, fits
-    FROM (
-      SELECT n.e, '(' || string_agg(n.name, ', ' ORDER BY n.p) || ')' AS tuple,
-             bool_and((CASE WHEN n.i IS NULL THEN n.p > 0 AND NOT n.more
-                            WHEN n.name IS NULL THEN false
-                            WHEN n.more THEN n.slot >= 0 AND n.slot > coalesce(n.previous, -1)
-                            ELSE n.slot < 0 END) IS TRUE) AS fits
-      FROM (
-        SELECT u.e, u.p, u.i, d.name, d.slot, lag(d.slot) OVER w AS previous, coalesce(lead(u.i IS NOT NULL) OVER w, false) AS more
-        FROM (SELECT (a.k - 1) / width AS e, (a.k - 1) % width AS p, a.i FROM unnest(p_cells) WITH ORDINALITY AS a(i, k)) u
-        LEFT JOIN (
-          -- Given as a value the planner does not plan for: planned for the names given, it took each
-          -- for a row and scanned the whole table rather than search its index.
-          SELECT g.i, g.name, s.slot FROM unnest(p_names) WITH ORDINALITY AS g(name, i)
-          LEFT JOIN (SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY((SELECT p_names)::text[]) GROUP BY c.name) s
-            ON s.name = g.name
-        ) d ON d.i = u.i
-        WINDOW w AS (PARTITION BY u.e ORDER BY u.p)
-      ) n
-      GROUP BY n.e
-    ) x;
-    IF NOT coalesce(fits, false) OR coalesce(array_length(tuples, 1), 0) <> entries THEN
+    -- No cell has more places: a wider row holds none past them.
+    IF width > {places} AND EXISTS (SELECT 1 FROM generate_series(1, entries) AS e, generate_series({places} + 1, width) AS p
+                                    WHERE p_cells[e][p] IS NOT NULL) THEN
       RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
     END IF;
+    SELECT array_agg(s.slot ORDER BY g.i) INTO slots
+    FROM unnest(p_names) WITH ORDINALITY AS g(name, i)
+    LEFT JOIN (
+      -- Given as a value the planner does not plan for: planned for the names given, it took each
+      -- for a row and scanned the whole table rather than search its index.
+      SELECT c.name, min(c.slot) AS slot FROM {names} c WHERE c.name = ANY((SELECT p_names)::text[]) GROUP BY c.name
+    ) s ON s.name = g.name;
+    FOR e IN 1..entries LOOP
+      IF NOT ({fitting}) THEN
+        RAISE EXCEPTION 'an entry names no cell of the cube' USING ERRCODE = '22023';
+      END IF;
+      tuples[e] := '(' || concat_ws(', ', {named}) || ')';
+    END LOOP;
   END IF;
 {taking_turn}
   IF landed > 0 THEN
@@ -207,6 +209,35 @@ BEGIN
 END
 $body$
 )sql";
+
+// The names of an entry of a commit to a cube whose cells have up to `places` names, as the commit
+// function reads them: the name at place p of entry e is p_names[p_cells[e][p]] (a place past the
+// row's width reads as none), its slot slots[p_cells[e][p]].
+QByteArray namedPlaces(int places) {
+    QByteArray out;
+    for (int p = 1; p <= places; ++p) out += (p > 1 ? ", p_names[p_cells[e][" : "p_names[p_cells[e][") + n(p) + "]]";
+    return out;
+}
+
+// Whether an entry's places fit a cell: the first given, a gap in none; each place given names a
+// name the cube has; a place followed by another a hierarchy's member, each after the one before it;
+// the last place given a measure.
+QByteArray fittingPlaces(int places) {
+    const auto cell = [](int p) { return "p_cells[e][" + n(p) + ']'; };
+    const auto slot = [&](int p) { return "slots[" + cell(p) + ']'; };
+    QByteArray out = "(" + cell(1) + " IS NOT NULL)";
+    for (int p = 1; p <= places; ++p) {
+        out += " AND (" + cell(p) + " IS NULL OR " + slot(p) + " IS NOT NULL) IS TRUE";
+        if (p < places) {
+            out += " AND (" + cell(p + 1) + " IS NULL OR (" + cell(p) + " IS NOT NULL AND " + slot(p) + " >= 0" +
+                   (p > 1 ? " AND " + slot(p) + " > " + slot(p - 1) : QByteArray()) + ")) IS TRUE";
+            out += " AND (" + cell(p) + " IS NULL OR " + cell(p + 1) + " IS NOT NULL OR " + slot(p) + " < 0) IS TRUE";
+        } else {
+            out += " AND (" + cell(p) + " IS NULL OR " + slot(p) + " < 0) IS TRUE";
+        }
+    }
+    return out;
+}
 
 // A member's or measure's unique name: bracketed parts ("]" doubled within), a key part marked
 // with "&", joined by dots.
@@ -358,9 +389,15 @@ void CubeObjects::indexPartition(PgConnection& pg, size_t p, const QString& cont
     // Cells scattered over the partition (a data entry sheet's, the cells of a commit) are found one
     // index search each. The rows come in the key's order, so the build's sort finds them sorted and
     // the index is written in one pass; facts seldom share a cell, so looking for duplicates to merge
-    // would cost the build a quarter of its time for nothing.
+    // would cost the build a quarter of its time for nothing. The index holds the figures too (of a
+    // cube of a few measures), so a search reads no page of the table: the rows were written frozen,
+    // every page visible to all. Read cold, the 1,600 cells of a commit took half the time.
+    QByteArray figures;
+    const size_t measures = cube_.def.measures.size();
+    if (measures <= kFiguresInIndex)
+        for (size_t m = 0; m < measures; ++m) figures += (m ? ", m" : " INCLUDE (m") + n(static_cast<qint64>(m)) + (m + 1 == measures ? ")" : "");
     pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id_).arg(p)) + " ON " + partition(p) +
-                   " (" + cells + ") WITH (deduplicate_items = off)",
+                   " (" + cells + ')' + figures + " WITH (deduplicate_items = off)",
                context);
     // Member columns take few values: a small sample describes them.
     pg.command("SET LOCAL default_statistics_target = 20", context);
@@ -405,7 +442,7 @@ void CubeObjects::makeWriteback(PgConnection& pg, const QByteArray& cellNames, c
     pg.command(filled(kWritebackTable, {{"writeback", wb}}), context);
     pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
     makeCellNames(pg, catalog_, id_, cellNames, context);
-    makeCommitFunction(pg, catalog_, id_, context);
+    makeCommitFunction(pg, catalog_, id_, static_cast<int>(cube_.hierarchies.size()), context);
 }
 
 std::shared_ptr<const CubeData> publishedDefinition(PgConnection& pg, int64_t catalog, int64_t id, const QString& context) {
@@ -452,12 +489,14 @@ QByteArray cellNameRows(const std::shared_ptr<const CubeData>& cube) {
 void makeCellNames(PgConnection& pg, int64_t catalog, int64_t id, const QByteArray& rows, const QString& context) {
     const QByteArray names = cubeTableName(catalog, id, QStringLiteral("names"));
     pg.command(filled(kCellNames, {{"names", names}}), context);
-    pg.copyIn("COPY " + names + " FROM STDIN", rows, context);
-    pg.command("CREATE INDEX ON " + names + "(name)", context);
+    // Made in the transaction that creates the table, so the rows are written frozen, every page
+    // visible to all: a commit finds its names' slots in the index alone (read cold, half the time).
+    pg.copyIn("COPY " + names + " FROM STDIN WITH (FREEZE)", rows, context);
+    pg.command("CREATE INDEX ON " + names + "(name) INCLUDE (slot)", context);
     pg.command("ANALYZE " + names, context);
 }
 
-void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QString& context) {
+void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, int hierarchies, const QString& context) {
     // A function of another form (an earlier layout's) goes first: they would be two functions.
     const PgResult others = pg.exec("SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace "
                                     "WHERE s.nspname = $1 AND p.proname = $2",
@@ -471,6 +510,9 @@ void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QSt
                                      {"writeback", cubeTableName(catalog, id, QStringLiteral("writeback"))},
                                      {"names", cubeTableName(catalog, id, QStringLiteral("names"))},
                                      {"name_pattern", kNamePattern},
+                                     {"places", n(hierarchies + 1)},
+                                     {"named", namedPlaces(hierarchies + 1)},
+                                     {"fitting", fittingPlaces(hierarchies + 1)},
                                      {"largest", kLargestValue},
                                      {"cube", n(id)}}),
                    context);

@@ -103,11 +103,12 @@ std::shared_ptr<const CubeData> publishedDefinition(PgConnection& pg, int64_t ca
 // The names a commit may give a cell of the cube by, in COPY text form: each member of the first
 // hierarchy of a dimension (and its data member) with its hierarchy, each summed measure with -1.
 QByteArray cellNameRows(const std::shared_ptr<const CubeData>& cube);
-// The table of those names (cube_<id>_names) of cube `id`, made and filled.
+// The table of those names (cube_<id>_names) of cube `id`, made and filled, in a transaction of the
+// caller's.
 void makeCellNames(PgConnection& pg, int64_t catalog, int64_t id, const QByteArray& rows, const QString& context);
-// The commit functions of cube `id` (its write-back table and names made): made, or made again over
-// ones of another form, as their owner (the catalog's publishers).
-void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, const QString& context);
+// The commit functions of cube `id` of `hierarchies` hierarchies (its write-back table and names
+// made): made, or made again over ones of another form, as their owner (the catalog's publishers).
+void makeCommitFunction(PgConnection& pg, int64_t catalog, int64_t id, int hierarchies, const QString& context);
 // Lets `role` (the catalog's writers) call them.
 void grantCommitFunctions(PgConnection& pg, int64_t catalog, int64_t id, const QString& role, const QString& context);
 

@@ -290,8 +290,9 @@ void keepCatalogsApart(PgConnection& pg, const QString& context) {
                                        {QString::number(c.id), catalogSchema(c.id)}, context);
         for (int k = 0; k < cubes.rows(); ++k) {
             const int64_t id = cubes.integer(k, 0);
-            makeCellNames(pg, c.id, id, cellNameRows(publishedDefinition(pg, c.id, id, context)), context);
-            makeCommitFunction(pg, c.id, id, context);
+            const std::shared_ptr<const CubeData> definition = publishedDefinition(pg, c.id, id, context);
+            makeCellNames(pg, c.id, id, cellNameRows(definition), context);
+            makeCommitFunction(pg, c.id, id, static_cast<int>(definition->hierarchies.size()), context);
             pg.command("GRANT SELECT ON " + cubeTableName(c.id, id, QStringLiteral("names")) + " TO " + PgConnection::identifier(c.readRole),
                        context);
             grantCommitFunctions(pg, c.id, id, c.writeRole, context);

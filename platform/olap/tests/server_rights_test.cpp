@@ -321,6 +321,8 @@ TEST_F(ServerRightsTest, TheCommitFunctionRefusesWhatNoCellCanHold) {
         {"a name after the measure", after, QStringLiteral("5"), QStringLiteral("f")},
         {"two names in one", QStringList{names.mid(0, 2).join(QStringLiteral(", "))} + names.mid(2), QStringLiteral("5"), QStringLiteral("f")},
         {"a place past the names", QStringList{QStringLiteral("#99")} + names.mid(1), QStringLiteral("5"), QStringLiteral("f")},
+        {"a place before the names", QStringList{QStringLiteral("#0")} + names.mid(1), QStringLiteral("5"), QStringLiteral("f")},
+        {"a measure given by a place of its own", names.mid(0, names.size() - 1) + QStringList{QStringLiteral("#-1")}, QStringLiteral("5"), QStringLiteral("f")},
     };
     for (const Cell& c : hostileCells) {
         EXPECT_THROW(callByNames(c.names, c.value, c.allocation), VtError) << c.what;
