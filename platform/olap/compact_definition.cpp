@@ -1,6 +1,7 @@
 #include "olap/compact_definition.h"
 
 #include "olap/compact_form.h"
+#include "olap/text_block.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -152,12 +153,19 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
     c.skip(qsizetype(structureLength));
     if (!c.ok() || !readStructure(QByteArray::fromRawData(structure, qsizetype(structureLength)), *cube)) return nullptr;
 
+    // The members' texts in blocks they share: at most half the bytes left are characters, and
+    // each has a length of four bytes before it (a '\0' after it in the block).
+    const qsizetype left = length - (c.at() - body);
+    TextBlock texts(left / 2 + left / 4);
+    c.keepTextsIn(&texts);
     std::vector<int32_t> parents, depths;
     for (size_t hi = 0; hi < cube->hierarchies.size(); ++hi) {
         HierarchyData& h = cube->hierarchies[hi];
         const auto& levels = cube->hierarchyDef(static_cast<int>(hi)).levels;
         const int32_t n = c.take<int32_t>();
         if (!c.ok() || !c.array(parents, n) || !c.array(depths, n)) return nullptr;
+        h.members.reserve(size_t(n));
+        prepareLargeArray(h.members.data(), size_t(n) * sizeof(MemberData));
         h.members.resize(size_t(n));
         // Each member's children counted first: every list is made once at its size.
         std::vector<int32_t> childCount(size_t(n) + 1, 0);

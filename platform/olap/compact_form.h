@@ -12,6 +12,8 @@
 //   CompactCursor c(opened->data(), opened->size());
 //   const int32_t n = c.take<int32_t>();  ...  if (!c.ok()) ...
 
+#include "olap/text_block.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -112,6 +114,11 @@ public:
             return QString();
         }
         if (n < 0) return QString();
+        if (texts_ && n > 0) {
+            QString s = texts_->copy(p_, n);
+            p_ += qsizetype(n) * 2;
+            return s;
+        }
         QString s(n, Qt::Uninitialized);
         std::memcpy(s.data(), p_, size_t(n) * 2);
         p_ += qsizetype(n) * 2;
@@ -129,6 +136,8 @@ public:
         }
         return text();
     }
+    // Texts read from here on are copied into `texts`, which their strings then share.
+    void keepTextsIn(TextBlock* texts) { texts_ = texts; }
     const char* at() const { return p_; }
     void skip(qsizetype n) {
         if (n < 0 || end_ - p_ < n) ok_ = false;
@@ -140,6 +149,7 @@ private:
     const char* p_;
     const char* end_;
     bool ok_ = true;
+    TextBlock* texts_ = nullptr;
 };
 
 }  // namespace vt::olap

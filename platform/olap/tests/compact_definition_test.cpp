@@ -6,6 +6,7 @@
 #include "olap/compact_definition.h"
 #include "olap/compact_entries.h"
 #include "olap/cube_file.h"
+#include "olap/text_block.h"
 #include "runtime/testing/qt_printers.h"
 
 #include <QFile>
@@ -91,6 +92,34 @@ TEST(CompactDefinitionTest, ReadsBackAsTheCubeFileReads) {
     // Prepared as a loaded cube: members found by their keys.
     EXPECT_EQ(again->findMember(1, {"italy", "MILAN"}), cube->findMember(1, {"italy", "MILAN"}));
     EXPECT_GE(again->findMember(1, {"italy", "MILAN"}), 0);
+}
+
+// Texts copied into shared blocks read as they were written, outlive the blocks' keeper, and each
+// changes alone: a change never reaches the text beside it in the block, even when it is the last
+// text left holding the block.
+TEST(CompactDefinitionTest, TextsSharingABlockChangeAlone) {
+    std::vector<QString> written, read;
+    {
+        TextBlock block(16);  // more texts than one block holds: several blocks
+        for (int i = 0; i < 3000; ++i) {
+            written.push_back(QStringLiteral("member %1 \u00e9").arg(i));
+            read.push_back(block.copy(written.back().utf16(), written.back().size()));
+        }
+    }
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(read[5].utf16()[read[5].size()], u'\0');
+    read[7] += QStringLiteral(" and a long tail that would run over the text after it");
+    read[9][0] = QLatin1Char('M');
+    read[11].replace(0, 6, QStringLiteral("x"));
+    EXPECT_EQ(read[8], written[8]);
+    EXPECT_EQ(read[10], written[10]);
+    EXPECT_EQ(read[12], written[12]);
+    EXPECT_EQ(read[9], QStringLiteral("Member 9 \u00e9"));
+    // The last text of its block: changed where it lies, as nothing else shares it.
+    QString last = read[2999];
+    read.clear();
+    last.append(QStringLiteral(" grown"));
+    EXPECT_EQ(last, written[2999] + QStringLiteral(" grown"));
 }
 
 // A copy damaged on the disk, cut short, of another version or of another kind reads as nothing,
