@@ -22,6 +22,10 @@ constexpr int kPagesPerRange = 4;
 // The most measures whose figures the index of the cells holds beside the members.
 constexpr size_t kFiguresInIndex = 8;
 
+// Leaves from which the widest hierarchy after the first of the fact order has an index of its
+// own column in each partition of the facts.
+constexpr size_t kWideHierarchy = 1000;
+
 QByteArray n(qint64 v) { return QByteArray::number(v); }
 
 // A statement's text with its {names} replaced, each by the text given for it (quoted identifiers,
@@ -399,6 +403,26 @@ void CubeObjects::indexPartition(PgConnection& pg, size_t p, const QString& cont
     pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id_).arg(p)) + " ON " + partition(p) +
                    " (" + cells + ')' + figures + " WITH (deduplicate_items = off)",
                context);
+    // A slice on a leaf of the widest hierarchy after the one the cells' index leads with is
+    // searched in an index of that column alone: the block range index only narrows it to a part
+    // of each of the lead's members, and the cells' index cannot be entered without the first
+    // members of its key (a rare leaf of 30,145 read by months: 43 ms, 4.8 times the plain table's
+    // index; 2.8 ms with it). One such index costs publishing a quarter to two fifths of a COPY of
+    // the facts; one for every wide hierarchy cost more than the COPY itself.
+    int widest = -1;
+    size_t widestLeaves = kWideHierarchy - 1;
+    for (size_t i = 1; i < order_.size(); ++i) {
+        size_t leaves = 0;
+        for (const MemberData& m : cube_.hierarchies[size_t(order_[i])].members) leaves += m.children.empty();
+        if (leaves > widestLeaves) {
+            widest = order_[i];
+            widestLeaves = leaves;
+        }
+    }
+    if (widest >= 0)
+        pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_h%3").arg(id_).arg(p).arg(widest)) + " ON " +
+                       partition(p) + " (h" + n(widest) + ')',
+                   context);
     // Member columns take few values: a small sample describes them.
     pg.command("SET LOCAL default_statistics_target = 20", context);
     pg.command("ANALYZE " + partition(p), context);
