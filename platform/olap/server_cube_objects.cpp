@@ -319,6 +319,15 @@ bool narrowMembers(const CubeData& cube, int h) { return cube.hierarchies[h].mem
 
 CubeObjects::CubeObjects(int64_t catalog, int64_t id, const CubeData& cube) : catalog_(catalog), id_(id), cube_(cube), order_(factOrder(cube)) {
     if (order_.size() > 1) secondMembers_ = std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[order_[1]].members.size()));
+    size_t widestLeaves = kWideHierarchy - 1;
+    for (size_t i = 1; i < order_.size(); ++i) {
+        size_t leaves = 0;
+        for (const MemberData& m : cube.hierarchies[size_t(order_[i])].members) leaves += m.children.empty();
+        if (leaves > widestLeaves) {
+            widest_ = order_[i];
+            widestLeaves = leaves;
+        }
+    }
 }
 
 QByteArray CubeObjects::memberColumns() const {
@@ -409,19 +418,9 @@ void CubeObjects::indexPartition(PgConnection& pg, size_t p, const QString& cont
     // members of its key (a rare leaf of 30,145 read by months: 43 ms, 4.8 times the plain table's
     // index; 2.8 ms with it). One such index costs publishing a quarter to two fifths of a COPY of
     // the facts; one for every wide hierarchy cost more than the COPY itself.
-    int widest = -1;
-    size_t widestLeaves = kWideHierarchy - 1;
-    for (size_t i = 1; i < order_.size(); ++i) {
-        size_t leaves = 0;
-        for (const MemberData& m : cube_.hierarchies[size_t(order_[i])].members) leaves += m.children.empty();
-        if (leaves > widestLeaves) {
-            widest = order_[i];
-            widestLeaves = leaves;
-        }
-    }
-    if (widest >= 0)
-        pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_h%3").arg(id_).arg(p).arg(widest)) + " ON " +
-                       partition(p) + " (h" + n(widest) + ')',
+    if (widest_ >= 0)
+        pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_h%3").arg(id_).arg(p).arg(widest_)) + " ON " +
+                       partition(p) + " (h" + n(widest_) + ')',
                    context);
     // Member columns take few values: a small sample describes them.
     pg.command("SET LOCAL default_statistics_target = 20", context);

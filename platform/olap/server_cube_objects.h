@@ -95,6 +95,7 @@ private:
     const CubeData& cube_;
     std::vector<int> order_;
     int64_t secondMembers_ = 1;
+    int widest_ = -1;  // the widest hierarchy after the first of the order, when wide enough for an index of its own
 };
 
 // The definition of a published cube, as its readers read it.
