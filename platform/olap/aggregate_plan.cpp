@@ -19,6 +19,11 @@ constexpr double kSmallTable = 4096;
 constexpr int kShownHierarchies = 2;
 constexpr int64_t kShownMembers = 1000;
 constexpr double kOtherReadWeight = 0.01;
+// The facts summed by their cells (every hierarchy at its leaves) are kept as a table of their own
+// only where they are at least this many times the cells they fill: a leaf cell then sums many facts
+// from the facts' index (some 600 each on a cube of two hierarchies of 1,181 and 82 leaves, where
+// a commit's 1,600 cells took 0.57 s), and is one row of that table.
+constexpr double kFactsPerLeafCell = 8;
 
 // A hierarchy's first level: its default member alone when it has several top members, else its top.
 int firstLevel(const AggregationShape& s) { return !s.values.empty() && s.values[0] > 1 ? kDefaultMember : 0; }
@@ -151,11 +156,19 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
 
 std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows) {
     if (shapes.empty() || facts <= 0) return {};
-    const std::vector<std::vector<int>> lattice = combinations(shapes);
+    std::vector<std::vector<int>> lattice = combinations(shapes);
     std::vector<int> finest(shapes.size());
-    for (size_t h = 0; h < shapes.size(); ++h) finest[h] = std::max<int>(0, static_cast<int>(shapes[h].values.size()) - 1);
+    double space = 1;  // the cells the leaves of every hierarchy can make
+    for (size_t h = 0; h < shapes.size(); ++h) {
+        finest[h] = std::max<int>(0, static_cast<int>(shapes[h].values.size()) - 1);
+        space *= shapes[h].values.empty() ? 1.0 : static_cast<double>(std::max<int64_t>(1, shapes[h].values.back()));
+    }
+    if (std::find(lattice.begin(), lattice.end(), finest) == lattice.end()) lattice.push_back(finest);
     std::vector<double> size(lattice.size());
     for (size_t v = 0; v < lattice.size(); ++v) size[v] = estimatedCells(shapes, lattice[v], facts);
+    // The facts by their cells, only where each cell sums many facts (and the cells number within
+    // 64 bits, as every aggregation's must).
+    const bool leafTable = space < 0x1p63 && kFactsPerLeafCell * estimatedCells(shapes, finest, facts) <= static_cast<double>(facts);
     // What each combination costs to read: the rows of the smallest kept table that serves it.
     std::vector<double> cost(lattice.size(), static_cast<double>(facts));
     std::vector<bool> taken(lattice.size(), false);
@@ -168,7 +181,7 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
         size_t best = lattice.size();
         double bestScore = 0;
         for (size_t v = 0; v < lattice.size(); ++v) {
-            if (taken[v] || lattice[v] == finest || size[v] > static_cast<double>(facts) / 2 ||
+            if (taken[v] || (lattice[v] == finest && !leafTable) || size[v] > static_cast<double>(facts) / 2 ||
                 spent + size[v] > static_cast<double>(budgetRows))
                 continue;
             const double read = std::max(size[v], small);

@@ -65,8 +65,9 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
 // Picks aggregations by their benefit to every combination of depths a read can ask, per row they
 // take (each combination read from the smallest kept aggregation that serves it, the facts at
 // worst), until `budgetRows` rows are spent. The combinations a grid of upper levels asks weigh
-// most (readWeight). None is kept that would hold more than half as many
-// rows as the facts. Answers the chosen levels, the smallest first.
+// most (readWeight). None is kept that would hold more than half as many rows as the facts; the
+// facts summed by their cells (every hierarchy at its deepest depth) only where the facts are at
+// least eight times as many. Answers the chosen levels, the smallest first.
 std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows);
 
 // How much a read of a combination of depths weighs in the choice: 1 for what a grid of upper

@@ -26,6 +26,9 @@ constexpr size_t kFiguresInIndex = 8;
 // own column in each partition of the facts.
 constexpr size_t kWideHierarchy = 1000;
 
+// An aggregation of fewer rows is read whole; a larger one gets a block range index.
+constexpr int64_t kIndexedAggregation = 1 << 16;
+
 QByteArray n(qint64 v) { return QByteArray::number(v); }
 
 // A statement's text with its {names} replaced, each by the text given for it (quoted identifiers,
@@ -328,6 +331,11 @@ CubeObjects::CubeObjects(int64_t catalog, int64_t id, const CubeData& cube) : ca
             widestLeaves = leaves;
         }
     }
+    for (const HierarchyData& h : cube.hierarchies) {
+        int depth = 0;
+        for (const MemberData& m : h.members) depth = std::max(depth, m.depth);
+        deepest_.push_back(depth);
+    }
 }
 
 QByteArray CubeObjects::memberColumns() const {
@@ -389,28 +397,39 @@ QByteArray CubeObjects::copyPartition(size_t p) const { return "COPY " + partiti
 
 void CubeObjects::indexPartition(PgConnection& pg, size_t p, const QString& context) const {
     if (order_.empty()) return;
-    QByteArray range, cells;
-    for (size_t i = 0; i < order_.size(); ++i) {
-        // A block range index serves the first two hierarchies of the order: the facts are sorted by
-        // them, and the next ones vary within every few pages.
-        if (i < 2) range += (i ? ", h" : "h") + n(order_[i]);
-        cells += (i ? ", h" : "h") + n(order_[i]);
-    }
-    pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_range").arg(id_).arg(p)) + " ON " + partition(p) +
-                   " USING brin (" + range + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
+    const QString name = QStringLiteral("cube_%1_facts_p%2").arg(id_).arg(p);
+    rangeIndex(pg, partition(p), name, context);
+    // The figures a search reads: each measure's value.
+    QByteArray figures;
+    for (size_t m = 0; m < cube_.def.measures.size(); ++m) figures += (m ? ", m" : "m") + n(static_cast<qint64>(m));
+    cellIndexes(pg, partition(p), name, figures, context);
+    // Member columns take few values: a small sample describes them.
+    pg.command("SET LOCAL default_statistics_target = 20", context);
+    pg.command("ANALYZE " + partition(p), context);
+}
+
+void CubeObjects::rangeIndex(PgConnection& pg, const QByteArray& table, const QString& name, const QString& context) const {
+    // A block range index serves the first two hierarchies of the order: the rows are sorted by
+    // them, and the next ones vary within every few pages.
+    QByteArray range;
+    for (size_t i = 0; i < order_.size() && i < 2; ++i) range += (i ? ", h" : "h") + n(order_[i]);
+    pg.command("CREATE INDEX " + PgConnection::identifier(name + QStringLiteral("_range")) + " ON " + table + " USING brin (" + range +
+                   ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
                context);
-    // Cells scattered over the partition (a data entry sheet's, the cells of a commit) are found one
+}
+
+void CubeObjects::cellIndexes(PgConnection& pg, const QByteArray& table, const QString& name, const QByteArray& figures, const QString& context) const {
+    QByteArray cells;
+    for (size_t i = 0; i < order_.size(); ++i) cells += (i ? ", h" : "h") + n(order_[i]);
+    // Cells scattered over the table (a data entry sheet's, the cells of a commit) are found one
     // index search each. The rows come in the key's order, so the build's sort finds them sorted and
-    // the index is written in one pass; facts seldom share a cell, so looking for duplicates to merge
+    // the index is written in one pass; rows seldom share a cell, so looking for duplicates to merge
     // would cost the build a quarter of its time for nothing. The index holds the figures too (of a
     // cube of a few measures), so a search reads no page of the table: the rows were written frozen,
     // every page visible to all. Read cold, the 1,600 cells of a commit took half the time.
-    QByteArray figures;
-    const size_t measures = cube_.def.measures.size();
-    if (measures <= kFiguresInIndex)
-        for (size_t m = 0; m < measures; ++m) figures += (m ? ", m" : " INCLUDE (m") + n(static_cast<qint64>(m)) + (m + 1 == measures ? ")" : "");
-    pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_cells").arg(id_).arg(p)) + " ON " + partition(p) +
-                   " (" + cells + ')' + figures + " WITH (deduplicate_items = off)",
+    const QByteArray included = cube_.def.measures.size() <= kFiguresInIndex && !figures.isEmpty() ? " INCLUDE (" + figures + ')' : QByteArray();
+    pg.command("CREATE INDEX " + PgConnection::identifier(name + QStringLiteral("_cells")) + " ON " + table + " (" + cells + ')' + included +
+                   " WITH (deduplicate_items = off)",
                context);
     // A slice on a leaf of the widest hierarchy after the one the cells' index leads with is
     // searched in an index of that column alone: the block range index only narrows it to a part
@@ -419,12 +438,8 @@ void CubeObjects::indexPartition(PgConnection& pg, size_t p, const QString& cont
     // index; 2.8 ms with it). One such index costs publishing a quarter to two fifths of a COPY of
     // the facts; one for every wide hierarchy cost more than the COPY itself.
     if (widest_ >= 0)
-        pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_facts_p%2_h%3").arg(id_).arg(p).arg(widest_)) + " ON " +
-                       partition(p) + " (h" + n(widest_) + ')',
+        pg.command("CREATE INDEX " + PgConnection::identifier(name + QStringLiteral("_h%1").arg(widest_)) + " ON " + table + " (h" + n(widest_) + ')',
                    context);
-    // Member columns take few values: a small sample describes them.
-    pg.command("SET LOCAL default_statistics_target = 20", context);
-    pg.command("ANALYZE " + partition(p), context);
 }
 
 void CubeObjects::makeAggregation(PgConnection& pg, size_t i, const QString& context) const {
@@ -438,14 +453,22 @@ QByteArray CubeObjects::copyAggregation(size_t i) const {
     return "COPY " + table(QStringLiteral("a%1").arg(i)) + " FROM STDIN WITH (FORMAT binary, FREEZE)";
 }
 
-void CubeObjects::indexAggregation(PgConnection& pg, size_t i, bool indexed, const QString& context) const {
+bool CubeObjects::keepsLeaves(const std::vector<int>& levels) const {
+    if (levels.size() != deepest_.size() || levels.empty()) return false;
+    for (size_t h = 0; h < levels.size(); ++h)
+        if (levels[h] != deepest_[h]) return false;
+    return true;
+}
+
+void CubeObjects::indexAggregation(PgConnection& pg, size_t i, const std::vector<int>& levels, int64_t cells, const QString& context) const {
     const QByteArray t = table(QStringLiteral("a%1").arg(i));
-    if (indexed && !order_.empty()) {
-        QByteArray range;
-        for (size_t x = 0; x < order_.size() && x < 2; ++x) range += (x ? ", h" : "h") + n(order_[x]);
-        pg.command("CREATE INDEX " + PgConnection::identifier(QStringLiteral("cube_%1_a%2_range").arg(id_).arg(i)) + " ON " + t +
-                       " USING brin (" + range + ") WITH (pages_per_range = " + n(kPagesPerRange) + ')',
-                   context);
+    const QString name = QStringLiteral("cube_%1_a%2").arg(id_).arg(i);
+    if (!order_.empty() && cells >= kIndexedAggregation) rangeIndex(pg, t, name, context);
+    // The facts summed by their cells are searched as the facts are: a leaf cell is a row of them.
+    if (!order_.empty() && keepsLeaves(levels)) {
+        QByteArray figures = "n";
+        for (size_t m = 0; m < cube_.def.measures.size(); ++m) figures += ", m" + n(static_cast<qint64>(m)) + ", c" + n(static_cast<qint64>(m));
+        cellIndexes(pg, t, name, figures, context);
     }
     pg.command("ANALYZE " + t, context);
 }

@@ -70,10 +70,14 @@ public:
     // Once its rows are in: the block range index, the B-tree over every member column, the
     // statistics.
     void indexPartition(PgConnection& pg, size_t p, const QString& context) const;
-    // Aggregation i ("a<i>"), its COPY statement, and its index (when `indexed`) and statistics.
+    // Aggregation i ("a<i>"), its COPY statement, and once its `cells` rows (kept at `levels`) are
+    // in, its indexes and statistics: a block range index when it is large, and where it keeps
+    // every hierarchy at its leaves (the facts summed by their cells) the indexes of a partition.
     void makeAggregation(PgConnection& pg, size_t i, const QString& context) const;
     QByteArray copyAggregation(size_t i) const;
-    void indexAggregation(PgConnection& pg, size_t i, bool indexed, const QString& context) const;
+    void indexAggregation(PgConnection& pg, size_t i, const std::vector<int>& levels, int64_t cells, const QString& context) const;
+    // Whether an aggregation kept at `levels` keeps every hierarchy at its deepest depth.
+    bool keepsLeaves(const std::vector<int>& levels) const;
     // The facts' table over its partitions.
     void joinPartitions(PgConnection& pg, size_t partitions, const QString& context) const;
 
@@ -90,12 +94,18 @@ public:
 
 private:
     QByteArray memberColumns() const;
+    // On a table of the facts or of their sums by cell (`name`: the prefix of its indexes' names):
+    // the block range index of the first two hierarchies of the order; the B-tree of every member
+    // column holding `figures`, and the one of the widest hierarchy's column.
+    void rangeIndex(PgConnection& pg, const QByteArray& table, const QString& name, const QString& context) const;
+    void cellIndexes(PgConnection& pg, const QByteArray& table, const QString& name, const QByteArray& figures, const QString& context) const;
     int64_t catalog_;
     int64_t id_;
     const CubeData& cube_;
     std::vector<int> order_;
     int64_t secondMembers_ = 1;
     int widest_ = -1;  // the widest hierarchy after the first of the order, when wide enough for an index of its own
+    std::vector<int> deepest_;  // per hierarchy, its members' deepest depth
 };
 
 // The definition of a published cube, as its readers read it.

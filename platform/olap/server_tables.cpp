@@ -36,8 +36,6 @@ constexpr int64_t kLargeUnit = 2;
 // Connections that make tables side by side while publishing, and readers of the cube file.
 constexpr size_t kConnections = 6;
 constexpr int kReaders = 2;
-// An aggregation of fewer rows is read whole; a larger one gets a block range index.
-constexpr size_t kIndexedAggregation = 1 << 16;
 
 QByteArray n(qint64 v) { return QByteArray::number(v); }
 
@@ -639,7 +637,7 @@ std::vector<Aggregation> sendAggregations(TableWorkers& workers, const CubeObjec
         c.copyInStart(objects.copyAggregation(i), context);
         aggregationRows(cube, aggregations, kept[i], [&](const QByteArray& rows) { c.copyInPut(rows, context); });
         c.copyInFinish(context);
-        objects.indexAggregation(c, i, cells.cells() >= kIndexedAggregation, context);
+        objects.indexAggregation(c, i, chosen[kept[i]], static_cast<int64_t>(cells.cells()), context);
         c.command("COMMIT", context);
         report(QStringLiteral("Sending the aggregations"), ++written, static_cast<int64_t>(kept.size()));
     });

@@ -391,6 +391,41 @@ TEST(AggregatePlan, TheGridsOfUpperLevelsAreServedByTablesNoLargerThanTheirSumma
     EXPECT_EQ(readWeight(undeclared, cases[0].grid), 0.01) << "time not declared is one more hierarchy shown";
 }
 
+// The facts summed by their cells are kept where each leaf cell sums eight facts or more: two
+// hierarchies of 1,181 (Zipf-skewed) and 82 leaves at ten million facts; not at a hundred thousand
+// facts, nor on orders (nearly a cell a fact), nor where the leaves of eight hierarchies of 300 make
+// more cells than 64 bits number, however few of them the skewed facts fill.
+TEST(AggregatePlan, TheFactsAreSummedByCellWhereEachCellSumsMany) {
+    struct Case {
+        const char* what;
+        std::vector<AggregationShape> shapes;
+        int64_t facts;
+        bool byCell;
+    };
+    const std::vector<AggregationShape> two = {shapeOf({1, 30, 1181}, 1.0), shapeOf({1, 82}, 0)};
+    std::vector<AggregationShape> eight;
+    for (int h = 0; h < 8; ++h) eight.push_back(shapeOf({1, 300}, 3.0));
+    const std::vector<Case> cases = {
+        {"two hierarchies, ten million facts", two, 10000000, true},
+        {"two hierarchies, a hundred thousand facts", two, 100000, false},
+        {"orders", {shapeOf({20, 600, 60000}, 1.0), shapeOf({100, 8000}, 1.0), shapeOf({3, 12, 36, 1096}, 0, true), shapeOf({7}, 0)}, 10000000, false},
+        {"eight hierarchies past 64 bits", eight, 10000000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> leaves;
+        for (const AggregationShape& s : c.shapes) leaves.push_back(static_cast<int>(s.values.size()) - 1);
+        const auto chosen = chooseAggregations(c.shapes, c.facts, c.facts / 10);
+        EXPECT_EQ(std::find(chosen.begin(), chosen.end(), leaves) != chosen.end(), c.byCell);
+        if (c.byCell) {
+            EXPECT_EQ(chosen.back(), leaves) << "the largest";
+            // Far fewer rows than the facts.
+            EXPECT_LE(estimatedCells(c.shapes, leaves, c.facts) * 8, static_cast<double>(c.facts));
+        }
+    }
+    EXPECT_LE(estimatedCells(eight, {1, 1, 1, 1, 1, 1, 1, 1}, 10000000) * 8, 10000000.0) << "few cells filled";
+}
+
 // The cube's row lists an aggregation kept at a default member with a letter, which reads back as
 // written; a level no reader knows (a number below -1 among them, which an earlier reader kept as
 // if it summed the hierarchy over whole) makes the text read as no aggregations at all.

@@ -611,6 +611,141 @@ TEST_F(ServerCubeTest, AHierarchyWithoutAllIsReadAtItsDefaultMemberFromItsOwnAgg
     EXPECT_GT(scans(true), factsBefore);
 }
 
+// Customers by months by channels (no ALL: three top members), each leaf cell some eleven facts:
+// the cube is published with the facts summed by their cells (every hierarchy at its leaves,
+// a row per cell the facts name), and its leaf cells read ahead as a grid, scattered as a data
+// entry sheet's, one at a time and at another channel than the default all come from the tables
+// beside the facts, the facts untouched, with their sums, largest values and counts.
+TEST_F(ServerCubeTest, LeafCellsOfManyFactsEachAreReadFromTheFactsSummedByCell) {
+    CubeSpec spec;
+    spec.name = QStringLiteral("Crowded");
+    const int groups = 4, perGroup = 5, months = 6, channels = 3, factCount = 4000;
+    const int customers = groups * perGroup;
+    SpecDimension customer{"Customer", false, {{"All", "ALL"}, {"Group", ""}, {"Customer", ""}}, {}};
+    for (int c = 0; c < customers; ++c)
+        customer.rows.push_back({{"All", ""}, {QStringLiteral("G%1").arg(c / perGroup), ""}, {QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')), ""}});
+    SpecDimension month{"Month", false, {{"All", "ALL"}, {"Month", ""}}, {}};
+    for (int m = 0; m < months; ++m) month.rows.push_back({{"All", ""}, {QStringLiteral("M%1").arg(m), ""}});
+    SpecDimension channel{"Channel", false, {{"Channel", ""}}, {}};
+    for (int k = 0; k < channels; ++k) channel.rows.push_back({{QStringLiteral("K%1").arg(k), ""}});
+    spec.dimensions = {customer, month, channel};
+    spec.measures = {{"Amount", "SUM"}, {"Most", "MAX"}, {"Lines", "COUNT"}};
+    struct Fact {
+        int customer, month, channel;
+        double amount;
+        std::optional<double> most;
+    };
+    std::vector<Fact> facts;
+    for (int f = 0; f < factCount; ++f) {
+        const Fact fact{(f * 7 + f / 13) % customers, (f / 5) % months, (f / 3 + f % 2) % channels, double(f % 11) - 3.5,
+                        f % 9 == 0 ? std::nullopt : std::optional<double>(f % 17)};
+        facts.push_back(fact);
+        spec.facts.push_back(SpecFact{{QStringLiteral("C%1").arg(fact.customer, 2, 10, QLatin1Char('0')), QStringLiteral("M%1").arg(fact.month),
+                                       QStringLiteral("K%1").arg(fact.channel)},
+                                      {fact.amount, fact.most, fact.most}});
+    }
+    const QTemporaryDir folder;
+    const QString cubeFile = spec.build(folder.path());
+    const KSessionRef localSession = openSession(cubeFile);
+    KCubeCore& local = *localSession->core();
+    const CubeData& data = local.data();
+    ASSERT_EQ(data.hierarchies.size(), 3u);
+
+    CubeTables made;
+    publishToServer(cubeFile, testServer(), catalog, false, {}, &made, TableLayout{0.5, 256});
+    auto pg = PgConnection::open(testServer());
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(*pg))
+        if (e.catalog == catalog) entry = e;
+    ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
+    std::set<std::tuple<int, int, int>> named;
+    for (const Fact& f : facts) named.insert({f.customer, f.month, f.channel});
+    bool byCell = false;
+    for (const Aggregation& a : entry.aggregations)
+        if (a.levels == std::vector<int>{2, 1, 0}) {
+            byCell = true;
+            EXPECT_EQ(a.rows, static_cast<int64_t>(named.size()));
+        }
+    ASSERT_TRUE(byCell) << "the facts summed by their cells";
+
+    auto scansOfFacts = [&] {
+        pg->exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
+        const PgResult r = pg->exec("SELECT coalesce(sum(seq_scan + coalesce(idx_scan, 0)), 0), count(*) FROM pg_stat_user_tables "
+                                    "WHERE schemaname = $1 AND relname ~ $2",
+                                    {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), QStringLiteral("^cube_%1_facts_p[0-9]+$").arg(entry.id)},
+                                    QStringLiteral("scans"));
+        EXPECT_GT(r.integer(0, 1), 0);
+        return r.integer(0, 0);
+    };
+    auto member = [&](int h, const QString& name) {
+        for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
+            if (data.hierarchies[h].members[m].name == name) return MemberId{MemberId::Regular, h, int(m)};
+        ADD_FAILURE() << name.toStdString();
+        return MemberId{MemberId::Regular, h, 0};
+    };
+    auto customerOf = [&](int c) { return member(0, QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0'))); };
+    auto monthOf = [&](int m) { return member(1, QStringLiteral("M%1").arg(m)); };
+    auto channelOf = [&](int k) { return member(2, QStringLiteral("K%1").arg(k)); };
+    // The facts' own figures: the sum of Amount, the largest Most, the count of Most.
+    auto expected = [&](int c, int m, int k, int measure) -> std::optional<double> {
+        std::optional<double> out;
+        for (const Fact& f : facts) {
+            if (f.customer != c || f.month != m || f.channel != k) continue;
+            if (measure == 2) {
+                out = out.value_or(0) + (f.most ? 1 : 0);
+                continue;
+            }
+            const std::optional<double> v = measure == 0 ? std::optional<double>(f.amount) : f.most;
+            if (v) out = !out ? *v : measure == 0 ? *out + *v : std::max(*out, *v);
+        }
+        return out;
+    };
+    struct Cell {
+        int c, m, k, measure;
+    };
+    auto cellOf = [&](const Cell& x) {
+        return std::vector<MemberId>{customerOf(x.c), monthOf(x.m), channelOf(x.k), MemberId{MemberId::Measure, -1, x.measure}};
+    };
+    int withValue = 0;
+    auto compare = [&](KCubeCore& remote, const Cell& x, const std::string& how) {
+        const std::vector<MemberId> cell = cellOf(x);
+        const CellValue l = evaluateCell(local, cell), r = evaluateCell(remote, cell);
+        const std::optional<double> want = expected(x.c, x.m, x.k, x.measure);
+        const std::string what = how + " C" + std::to_string(x.c) + " M" + std::to_string(x.m) + " K" + std::to_string(x.k) + " measure " +
+                                 std::to_string(x.measure);
+        ASSERT_EQ(l.status, r.status) << what;
+        if (!want) return;
+        ++withValue;
+        ASSERT_EQ(r.status, CellValue::Value) << what;
+        EXPECT_NEAR(r.number, *want, 1e-9 * std::max(1.0, std::fabs(*want))) << what;
+        EXPECT_NEAR(l.number, *want, 1e-9 * std::max(1.0, std::fabs(*want))) << what;
+    };
+
+    const int64_t before = scansOfFacts();
+    std::vector<Cell> grid, scattered;
+    for (int k : {0, 2})
+        for (int c = 0; c < customers; ++c)
+            for (int m = 0; m < months; ++m)
+                for (int measure = 0; measure < 3; ++measure) grid.push_back({c, m, k, measure});
+    for (int i = 0; i < 2 * customers; ++i) scattered.push_back({(i * 7) % customers, (i * 5 + i / 7) % months, i % channels, i % 3});
+    for (const std::vector<Cell>* cells : {&grid, &scattered}) {
+        auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+        std::vector<std::vector<MemberId>> ahead;
+        for (const Cell& x : *cells) ahead.push_back(cellOf(x));
+        prefetchCells(*remote, ahead);
+        for (const Cell& x : *cells) compare(*remote, x, cells == &grid ? "grid" : "scattered");
+    }
+    {
+        auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+        for (size_t i = 0; i < scattered.size(); i += 5) {
+            prefetchCells(*remote, {cellOf(scattered[i])});
+            compare(*remote, scattered[i], "alone");
+        }
+    }
+    EXPECT_GT(withValue, customers * months * 4);
+    EXPECT_EQ(scansOfFacts(), before) << "the leaf cells are read from the facts summed by cell";
+}
+
 // Tables a publishing cut off left behind (named for a cube that has no row, the catalog's
 // publishers' own) are dropped after the next publishing; those of a publishing still at work on
 // connections of its own (it holds the catalog's turn) stay until it ends; a cube published again
