@@ -155,13 +155,15 @@ int heldDepth(int level) { return level == kDefaultMember ? 0 : level; }
 QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts) {
     QByteArray select;
     if (!facts) {
-        // The aggregation's rows carry their count of facts and of values.
-        select += "sum(f.n)";
+        // The aggregation's rows carry their count of facts and of values. They are summed as
+        // doubles (exact up to 2^53): the server sums bigints through numbers of any precision,
+        // which took half of an upper grid's statement on a table of 2,788 rows.
+        select += "sum(f.n::float8)::int8";
         for (size_t m = 0; m < functions.size(); ++m) {
-            const QByteArray c = "f.c" + n(static_cast<qint64>(m));
+            const QByteArray c = "f.c" + n(static_cast<qint64>(m)) + "::float8";
             const QByteArray v = "f.m" + n(static_cast<qint64>(m));
             const QByteArray f = functions[m] == "count" ? QByteArray("sum") : functions[m];
-            select += ", " + f + '(' + (functions[m] == "count" ? c : v) + "), sum(" + c + ')';
+            select += ", " + f + '(' + (functions[m] == "count" ? c : v) + "), sum(" + c + ")::int8";
         }
     } else {
         select += "count(*)";
