@@ -156,8 +156,14 @@ void chooseGrids(Shape& s) {
     for (int h = 0; h < count; ++h)
         if (h != slice) axes.push_back(h);
     // Upper: per hierarchy the deepest level above the leaves with at most 100 members (the top
-    // level when there is none), the two with the most members on the axes.
-    std::vector<std::pair<int, int>> upper;  // (members, hierarchy)
+    // level when there is none), the two with the most members on the axes. A hierarchy of its
+    // leaves alone under All has no level between them: its level below All is its leaves, which
+    // the leaf grids read; it is on the axes only when fewer than two others have such a level.
+    struct Upper {
+        bool above;  // a level between All and the leaves
+        int members, hierarchy;
+    };
+    std::vector<Upper> upper;
     std::vector<int> upperDepth(count, 0);
     for (int h : axes) {
         const std::vector<int> counts = countsByDepth(s.dimensions[h]);
@@ -165,14 +171,14 @@ void chooseGrids(Shape& s) {
         upperDepth[h] = first;
         for (int d = first; d < deepest(s.dimensions[h]); ++d)
             if (counts[d] <= 100) upperDepth[h] = d;
-        upper.emplace_back(counts[upperDepth[h]], h);
+        upper.push_back({upperDepth[h] < deepest(s.dimensions[h]), counts[upperDepth[h]], h});
     }
-    std::stable_sort(upper.begin(), upper.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(upper.begin(), upper.end(), [](const Upper& a, const Upper& b) { return a.above != b.above ? a.above : a.members > b.members; });
     s.upper = {};
-    s.upper.rowHierarchy = upper[0].second;
-    s.upper.rowDepth = upperDepth[upper[0].second];
-    s.upper.columnHierarchy = upper[1].second;
-    s.upper.columnDepth = upperDepth[upper[1].second];
+    s.upper.rowHierarchy = upper[0].hierarchy;
+    s.upper.rowDepth = upperDepth[upper[0].hierarchy];
+    s.upper.columnHierarchy = upper[1].hierarchy;
+    s.upper.columnDepth = upperDepth[upper[1].hierarchy];
     if (slice >= 0) {
         s.upper.sliceHierarchy = slice;
         s.upper.summaryDepth = std::min(2, deepest(s.dimensions[slice]));
