@@ -342,8 +342,15 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 // searched once per combination of their members: 300 by 250 members made 75,000
                 // searches of a block range index per partition, where a scan of the ranges with
                 // the lists hashed reads each row once.
+                // The members of the hierarchy that leads the facts' order are the exception: the
+                // B-tree of the cells leads with its column, and a semi-join of the list searches it
+                // once per member (and partition), reading those members' facts from the index
+                // alone. 300 scattered leaves of it by 250 of the second hierarchy (drawn seed
+                // 914826790, 10 million facts): 1.5 to 2.0 s scanning every fact with the lists
+                // hashed, 0.14 to 0.17 s so, where the plain table took 0.52 s.
                 params << QString::fromLatin1(intArray(asked));
-                condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
+                if (facts && part.hierarchy == lead_) condition(column + " IN (SELECT unnest($" + n(params.size()) + "::int4[]))");
+                else condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
             }
             continue;
         }
