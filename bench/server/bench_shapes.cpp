@@ -207,6 +207,8 @@ std::vector<uint64_t> keptSeeds() {
         803226775,  // seven hierarchies, Time by day: a data entry sheet's cell keys passed 64 bits; a rare leaf by months
         803226776,  // six hierarchies without Time: the upper grid read the facts
         123300423,  // six hierarchies without Time, four skewed: the leaf grid and a fresh program's opening
+        914826790,  // five hierarchies, 83,833 and 33,343 leaves leading the fact order: a scattered grid scanned every fact
+        211366397,  // two hierarchies of 1,181 and 82 leaves: each leaf cell some 600 facts, a commit summed them
     };
 }
 
