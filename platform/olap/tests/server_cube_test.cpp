@@ -78,6 +78,27 @@ protected:
     QString catalog;
 };
 
+// The cube of the catalog as the server lists it.
+ServerCubeEntry listedIn(PgConnection& pg, const QString& catalog) {
+    ServerCubeEntry entry;
+    for (const ServerCubeEntry& e : listServerCubes(pg))
+        if (e.catalog == catalog) entry = e;
+    return entry;
+}
+
+// Scans of the cube's tables whose names after "cube_<id>_" match `tables` ("facts_p[0-9]+": the
+// facts' partitions, "a[0-9]+": the aggregations), as the server counts them once the reading
+// connection has flushed its counts.
+int64_t tableScans(PgConnection& pg, const ServerCubeEntry& entry, const QString& tables) {
+    pg.exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
+    const QString pattern = QStringLiteral("^cube_%1_%2$").arg(entry.id).arg(tables);
+    const PgResult r = pg.exec("SELECT coalesce(sum(seq_scan + coalesce(idx_scan, 0)), 0), count(*) FROM pg_stat_user_tables "
+                               "WHERE schemaname = $1 AND relname ~ $2",
+                               {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), pattern}, QStringLiteral("scans"));
+    EXPECT_GT(r.integer(0, 1), 0) << pattern.toStdString();
+    return r.integer(0, 0);
+}
+
 // Every member of every hierarchy with every measure, stored and calculated, reads on the server as
 // it reads in the local cube: the server's sums, calculated members and cell calculations together.
 TEST_F(ServerCubeTest, EveryCellReadsAsInTheLocalCube) {
@@ -124,9 +145,7 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
     publishToServer(cubePath, testServer(), catalog, false, {}, &made, TableLayout{100.0, 8});
     EXPECT_GE(made.aggregations.size(), 4u);
     auto pg = PgConnection::open(testServer());
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    ServerCubeEntry entry = listedIn(*pg, catalog);
     ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
     const PgResult partitions = pg->exec("SELECT count(*) FROM pg_inherits WHERE inhparent = $1::regclass",
                                          {QString::fromUtf8(cubeTableName(entry.catalogId, entry.id, QStringLiteral("facts")))}, QStringLiteral("partitions"));
@@ -222,9 +241,7 @@ TEST_F(ServerCubeTest, AParentChildHierarchyReadsItsParentsAndTheirDataMembersAs
     publishToServer(fx.cubePath, testServer(), catalog, false, {}, &made, TableLayout{100.0, 2});
     EXPECT_GE(made.aggregations.size(), 2u);
     auto pg = PgConnection::open(testServer());
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    ServerCubeEntry entry = listedIn(*pg, catalog);
     ASSERT_GT(entry.id, 0);
 
     auto local = KCubeCore::over(CubeData::load(fx.cubePath), fx.cubePath);
@@ -312,9 +329,7 @@ TEST_F(ServerCubeTest, FactsOfCrowdedMembersArePublishedWholeAndInOrder) {
 
     publishToServer(cubeFile, testServer(), catalog, false, {}, nullptr, TableLayout{0.1, 8, 1});
     auto pg = PgConnection::open(testServer());
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    ServerCubeEntry entry = listedIn(*pg, catalog);
     const int hierarchies = static_cast<int>(data.hierarchies.size()), measures = static_cast<int>(data.def.measures.size());
     QByteArray columns;
     for (int h = 0; h < hierarchies; ++h) columns += "h" + QByteArray::number(h) + ", ";
@@ -390,9 +405,7 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
     publishToServer(cubeFile, testServer(), catalog, false, {}, &made, TableLayout{4.0, 64});
     EXPECT_GE(made.aggregations.size(), 2u);
     auto pg = PgConnection::open(testServer());
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    ServerCubeEntry entry = listedIn(*pg, catalog);
     ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
 
     auto membersAt = [&](int h, int depth) {
@@ -503,9 +516,7 @@ TEST_F(ServerCubeTest, AHierarchyWithoutAllIsReadAtItsDefaultMemberFromItsOwnAgg
     CubeTables made;
     publishToServer(cubeFile, testServer(), catalog, false, {}, &made, TableLayout{4.0, 256});
     auto pg = PgConnection::open(testServer());
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    ServerCubeEntry entry = listedIn(*pg, catalog);
     ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
     bool keptAtDefault = false;
     for (const Aggregation& a : entry.aggregations) {
@@ -522,17 +533,8 @@ TEST_F(ServerCubeTest, AHierarchyWithoutAllIsReadAtItsDefaultMemberFromItsOwnAgg
     }
     ASSERT_TRUE(keptAtDefault);
 
-    // Scans of the facts' partitions and of the aggregations, as the server counts them once the
-    // reading connection has flushed its counts.
-    auto scans = [&](bool ofFacts) {
-        pg->exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
-        const QString tables = QStringLiteral("^cube_%1_%2[0-9]+$").arg(entry.id).arg(ofFacts ? QStringLiteral("facts_p") : QStringLiteral("a"));
-        const PgResult r = pg->exec("SELECT coalesce(sum(seq_scan + coalesce(idx_scan, 0)), 0), count(*) FROM pg_stat_user_tables "
-                                    "WHERE schemaname = $1 AND relname ~ $2",
-                                    {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), tables}, QStringLiteral("scans"));
-        EXPECT_GT(r.integer(0, 1), 0) << tables.toStdString();
-        return r.integer(0, 0);
-    };
+    // Scans of the facts' partitions and of the aggregations.
+    auto scans = [&](bool ofFacts) { return tableScans(*pg, entry, ofFacts ? QStringLiteral("facts_p[0-9]+") : QStringLiteral("a[0-9]+")); };
     auto member = [&](int h, const QString& name) {
         for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
             if (data.hierarchies[h].members[m].name == name) return int(m);
@@ -654,9 +656,7 @@ TEST_F(ServerCubeTest, LeafCellsOfManyFactsEachAreReadFromTheFactsSummedByCell) 
     CubeTables made;
     publishToServer(cubeFile, testServer(), catalog, false, {}, &made, TableLayout{0.5, 256});
     auto pg = PgConnection::open(testServer());
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    ServerCubeEntry entry = listedIn(*pg, catalog);
     ASSERT_EQ(entry.aggregations.size(), made.aggregations.size());
     std::set<std::tuple<int, int, int>> named;
     for (const Fact& f : facts) named.insert({f.customer, f.month, f.channel});
@@ -668,15 +668,7 @@ TEST_F(ServerCubeTest, LeafCellsOfManyFactsEachAreReadFromTheFactsSummedByCell) 
         }
     ASSERT_TRUE(byCell) << "the facts summed by their cells";
 
-    auto scansOfFacts = [&] {
-        pg->exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
-        const PgResult r = pg->exec("SELECT coalesce(sum(seq_scan + coalesce(idx_scan, 0)), 0), count(*) FROM pg_stat_user_tables "
-                                    "WHERE schemaname = $1 AND relname ~ $2",
-                                    {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), QStringLiteral("^cube_%1_facts_p[0-9]+$").arg(entry.id)},
-                                    QStringLiteral("scans"));
-        EXPECT_GT(r.integer(0, 1), 0);
-        return r.integer(0, 0);
-    };
+    auto scansOfFacts = [&] { return tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+")); };
     auto member = [&](int h, const QString& name) {
         for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m)
             if (data.hierarchies[h].members[m].name == name) return MemberId{MemberId::Regular, h, int(m)};
