@@ -76,8 +76,6 @@ public:
     void makeAggregation(PgConnection& pg, size_t i, const QString& context) const;
     QByteArray copyAggregation(size_t i) const;
     void indexAggregation(PgConnection& pg, size_t i, const std::vector<int>& levels, int64_t cells, const QString& context) const;
-    // Whether an aggregation kept at `levels` keeps every hierarchy at its deepest depth.
-    bool keepsLeaves(const std::vector<int>& levels) const;
     // The facts' table over its partitions.
     void joinPartitions(PgConnection& pg, size_t partitions, const QString& context) const;
 
@@ -94,6 +92,8 @@ public:
 
 private:
     QByteArray memberColumns() const;
+    // Whether an aggregation kept at `levels` keeps every hierarchy at its deepest depth.
+    bool keepsLeaves(const std::vector<int>& levels) const;
     // On a table of the facts or of their sums by cell (`name`: the prefix of its indexes' names):
     // the block range index of the first two hierarchies of the order; the B-tree of every member
     // column holding `figures`, and the one of the widest hierarchy's column.
