@@ -22,9 +22,10 @@ namespace vt::olap {
 
 namespace {
 
-// Partitions: about TableLayout::rowsPerPartition facts each (small enough that a read of a few
-// cells looks at little of the partition's range index, large enough that a cube has few
-// partitions: each costs a session some catalog work the first time it reads it), at most this many.
+// Partitions: the facts spread over the connections that make them, at most about
+// TableLayout::rowsPerPartition facts each (small enough that a read of a few cells looks at little
+// of the partition's range index; each partition costs a session some catalog work the first time
+// it reads it, about 2.5 ms on a new connection), at most this many.
 constexpr int kMaxPartitions = 256;
 constexpr int64_t kSmallestPartition = 1 << 16;
 // The facts are spilled into this many buckets by their first two members, and sorted and sent in

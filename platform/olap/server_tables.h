@@ -23,11 +23,11 @@ namespace vt::olap {
 using PublishProgress = std::function<void(const QString& step, int64_t done, int64_t total)>;
 
 // How the tables are laid out: the rows the aggregations may take together (a share of the facts),
-// the facts a partition takes (about; a partition holds whole members of the first hierarchy) and
+// the facts a partition takes at most (about; a partition holds whole members of the first hierarchy) and
 // the facts sorted and sent at a time (about).
 struct TableLayout {
     double aggregationShare = 0.1;
-    int64_t rowsPerPartition = 1 << 19;
+    int64_t rowsPerPartition = 1 << 22;
     int64_t unitRows = 1 << 14;
 };
 
