@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -138,8 +139,51 @@ bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_.ge
 QString PgResult::text(int row, int column) const {
     return QString::fromUtf8(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
 }
-int64_t PgResult::integer(int row, int column) const { return std::strtoll(PQgetvalue(result_.get(), row, column), nullptr, 10); }
-double PgResult::number(int row, int column) const { return std::strtod(PQgetvalue(result_.get(), row, column), nullptr); }
+namespace {
+
+// The type numbers of the server's binary answers a figure may come in.
+constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
+
+// A value sent in binary: the server's own bytes, most significant first.
+uint64_t bigEndian(const char* bytes, int length) {
+    uint64_t v = 0;
+    for (int i = 0; i < length; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+    return v;
+}
+
+// A number of a binary answer, whichever of the numeric types the column has.
+double binaryNumber(const pg_result* r, int row, int column) {
+    const char* v = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (PQftype(r, column)) {
+    case kInt2: return length == 2 ? static_cast<int16_t>(bigEndian(v, 2)) : 0;
+    case kInt4: return length == 4 ? static_cast<int32_t>(bigEndian(v, 4)) : 0;
+    case kInt8: return length == 8 ? static_cast<double>(static_cast<int64_t>(bigEndian(v, 8))) : 0;
+    case kFloat4: return length == 4 ? std::bit_cast<float>(static_cast<uint32_t>(bigEndian(v, 4))) : 0;
+    case kFloat8: return length == 8 ? std::bit_cast<double>(bigEndian(v, 8)) : 0;
+    default: return std::strtod(QByteArray(v, length).constData(), nullptr);
+    }
+}
+
+}  // namespace
+
+int64_t PgResult::integer(int row, int column) const {
+    const pg_result* r = result_.get();
+    if (PQfformat(r, column) == 0) return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
+    const char* v = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (PQftype(r, column)) {
+    case kInt2: return length == 2 ? static_cast<int16_t>(bigEndian(v, 2)) : 0;
+    case kInt4: return length == 4 ? static_cast<int32_t>(bigEndian(v, 4)) : 0;
+    case kInt8: return length == 8 ? static_cast<int64_t>(bigEndian(v, 8)) : 0;
+    default: return static_cast<int64_t>(binaryNumber(r, row, column));
+    }
+}
+double PgResult::number(int row, int column) const {
+    const pg_result* r = result_.get();
+    if (PQfformat(r, column) == 0) return std::strtod(PQgetvalue(r, row, column), nullptr);
+    return binaryNumber(r, row, column);
+}
 QByteArray PgResult::bytes(int row, int column) const {
     return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
 }

@@ -54,6 +54,7 @@ public:
     int rows() const;
     bool isNull(int row, int column) const;
     QString text(int row, int column) const;
+    // A number column's value, from its text or its binary form.
     int64_t integer(int row, int column) const;
     double number(int row, int column) const;
     QByteArray bytes(int row, int column) const;  // a bytea column sent in binary
@@ -118,7 +119,9 @@ public:
     PgResult exec(const QByteArray& sql, const QStringList& params, const QString& context);
     PgResult exec(const QByteArray& sql, const QString& context) { return exec(sql, {}, context); }
     // The same with the answer's columns in binary form: a bytea column comes as its bytes
-    // (`PgResult::bytes`), half of what its text form takes and with nothing to decode.
+    // (`PgResult::bytes`), half of what its text form takes and with nothing to decode; numbers
+    // (int2, int4, int8, float4, float8) as the server holds them, read by `PgResult::integer`
+    // and `number`, with no text to write on the server or parse here.
     PgResult execBinaryAnswer(const QByteArray& sql, const QStringList& params, const QString& context);
     // A statement whose one parameter is binary (bytea).
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);

@@ -150,6 +150,34 @@ int servingTable(const ServerCubeEntry& entry, const std::vector<ServerCube::Mem
 // default member alone holds that top member).
 int heldDepth(int level) { return level == kDefaultMember ? 0 : level; }
 
+namespace {
+
+// Hierarchies of up to this many members have their ranks at a depth sent as a list indexed by the
+// member rather than read from their member table.
+constexpr size_t kMappedMembers = 32768;
+
+// For each member of the hierarchy (by its ordinal), the rank at the part's depth of its ancestor
+// there, when that ancestor is asked (any, when the part asks none); -1 else. Of a part of data
+// members, only the members of that depth themselves.
+std::vector<int> rankAtDepth(const ServerCube::Members& members, const FactServer::Part& part) {
+    std::vector<int> out(members.depth.size(), -1);
+    if (part.depth < 0 || part.depth >= static_cast<int>(members.atDepth.size())) return out;
+    const std::vector<int>& atDepth = members.atDepth[static_cast<size_t>(part.depth)];
+    auto mark = [&](int rank) {
+        if (rank < 0 || rank >= static_cast<int>(atDepth.size())) return;
+        const int m = atDepth[static_cast<size_t>(rank)];
+        const int last = part.dataOnly ? m + 1 : members.end[static_cast<size_t>(m)];
+        for (int d = m; d < last; ++d) out[static_cast<size_t>(d)] = rank;
+    };
+    if (part.ranks.empty())
+        for (int r = 0; r < static_cast<int>(atDepth.size()); ++r) mark(r);
+    else
+        for (int r : part.ranks) mark(r);
+    return out;
+}
+
+}  // namespace
+
 // The aggregates a read selects after its member columns: the number of fact rows, and per
 // measure its function over the values and their count.
 QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts) {
@@ -189,7 +217,9 @@ void readFigures(const PgResult& r, int i, int np, size_t measures, FactServer::
 
 PgResult ServerCube::readCells(const QByteArray& sql, const QStringList& params, const QString& context) const {
     try {
-        return pg_->exec(sql, params, context);
+        // Every column is a number: sent as the server holds them, none written out as text and
+        // parsed again.
+        return pg_->execBinaryAnswer(sql, params, context);
     } catch (const VtError& e) {
         // Tables that went away: the cube was published again or removed, said in plain words.
         if (!stopsTheRead(e)) raiseIfGone();
@@ -354,15 +384,28 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             }
             continue;
         }
-        const QByteArray alias = "j" + n(static_cast<qint64>(p));
-        const QByteArray rank = alias + ".r" + n(part.depth);
-        select += rank + ", ";
-        from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
-        condition(rank + " IS NOT NULL");
-        if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
+        const bool mapped = members.depth.size() <= kMappedMembers;
+        if (mapped) {
+            // Each member's rank at the depth asked, looked up in a list indexed by the member (-1
+            // for one not asked): the member table joined for it took a third of an upper grid's
+            // statement, and one more table for a new server process to open and plan.
+            params << QString::fromLatin1(intArray(rankAtDepth(members, part)));
+            const QByteArray rank = "($" + n(params.size()) + "::int4[])[" + column + " + 1]";
+            select += rank + ", ";
+            condition(rank + " >= 0");
+        } else {
+            const QByteArray alias = "j" + n(static_cast<qint64>(p));
+            const QByteArray rank = alias + ".r" + n(part.depth);
+            select += rank + ", ";
+            from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
+            condition(rank + " IS NOT NULL");
+            if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
+        }
         if (!part.ranks.empty()) {
-            params << QString::fromLatin1(intArray(part.ranks));
-            condition(rank + " = ANY($" + n(params.size()) + "::int4[])");
+            if (!mapped) {
+                params << QString::fromLatin1(intArray(part.ranks));
+                condition("j" + n(static_cast<qint64>(p)) + ".r" + n(part.depth) + " = ANY($" + n(params.size()) + "::int4[])");
+            }
             // The ordinals of the members asked and their descendants.
             Ranges r;
             for (int asked : part.ranks)

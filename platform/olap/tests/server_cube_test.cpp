@@ -466,6 +466,71 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
     EXPECT_GT(leafValues, 100);
 }
 
+// A hierarchy of more members than a read sends as a list (36,000 customers in 60 regions) is read
+// at its regions through its member table: from the facts, and from the tables publishing keeps
+// when it may keep aggregations, every region, every other one and a scattered few by each product
+// group show the local cube's figures.
+TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube) {
+    CubeSpec spec;
+    spec.name = QStringLiteral("Many");
+    const int regions = 60, perRegion = 600;
+    SpecDimension customers{QStringLiteral("Customer"), false, {{"All", "ALL"}, {"Region", ""}, {"Customer", ""}}, {}};
+    for (int r = 0; r < regions; ++r)
+        for (int c = 0; c < perRegion; ++c)
+            customers.rows.push_back({{"All", ""}, {QStringLiteral("R%1").arg(r), ""}, {QStringLiteral("C%1").arg(r * perRegion + c), ""}});
+    SpecDimension products{QStringLiteral("Product"), false, {{"All", "ALL"}, {"Group", ""}, {"Product", ""}}, {}};
+    for (int g = 0; g < 4; ++g)
+        for (int p = 0; p < 5; ++p) products.rows.push_back({{"All", ""}, {QStringLiteral("G%1").arg(g), ""}, {QStringLiteral("P%1").arg(g * 5 + p), ""}});
+    spec.dimensions = {customers, products};
+    spec.measures = {{"Amount", "SUM"}};
+    for (int f = 0; f < 3000; ++f) {
+        SpecFact fact;
+        fact.leaves << QStringLiteral("C%1").arg((f * 7919) % (regions * perRegion)) << QStringLiteral("P%1").arg((f * 13) % 20);
+        fact.values = {f % 23 - 5.5};
+        spec.facts.push_back(fact);
+    }
+    const QTemporaryDir folder;
+    const QString cubeFile = spec.build(folder.path());
+    const KSessionRef localSession = openSession(cubeFile);
+    KCubeCore& local = *localSession->core();
+    const CubeData& data = local.data();
+    ASSERT_GT(data.hierarchies[0].members.size(), 32768u);
+
+    for (const double share : {0.0, 100.0}) {
+        // Without aggregations the facts are read; with them, an aggregation of the customers.
+        const QString name = catalog + QStringLiteral(" %1").arg(share);
+        CubeTables made;
+        publishToServer(cubeFile, testServer(), name, false, {}, &made, TableLayout{share, 1000});
+        auto pg = PgConnection::open(testServer());
+        const ServerCubeEntry entry = listedIn(*pg, name);
+        std::vector<int> regionMembers, groupMembers;
+        for (size_t m = 0; m < data.hierarchies[0].members.size(); ++m)
+            if (data.hierarchies[0].members[m].depth == 1) regionMembers.push_back(int(m));
+        for (size_t m = 0; m < data.hierarchies[1].members.size(); ++m)
+            if (data.hierarchies[1].members[m].depth == 1) groupMembers.push_back(int(m));
+        int withValue = 0;
+        for (int way = 0; way < 3; ++way) {
+            auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+            std::vector<std::vector<MemberId>> cells;
+            for (size_t i = 0; i < regionMembers.size(); ++i) {
+                if ((way == 1 && i % 2 == 0) || (way == 2 && i % 17 != 3)) continue;
+                for (int g : groupMembers)
+                    cells.push_back({MemberId{MemberId::Regular, 0, regionMembers[i]}, MemberId{MemberId::Regular, 1, g}, MemberId{MemberId::Measure, -1, 0}});
+            }
+            prefetchCells(*remote, cells);
+            for (const auto& cell : cells) {
+                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
+                withValue += expected.status == CellValue::Value;
+                ASSERT_EQ(expected.status, got.status) << share << " way " << way;
+                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << share << " way " << way;
+            }
+        }
+        EXPECT_GT(withValue, 200) << share;
+        if (made.aggregations.empty()) EXPECT_GT(tableScans(*pg, entry, QStringLiteral("h0")), 0) << "the customers' member table was read";
+        removeFromServer(testServer(), name, spec.name);
+    }
+}
+
 // Promotions in 40 kinds and no ALL member, most facts on the first kind (the default member a
 // grid that does not show promotions reads): the cube is published with an aggregation that keeps
 // that kind's facts alone, the only one small enough to keep customers by months at it. A grid of
