@@ -151,14 +151,24 @@ uint64_t bigEndian(const char* bytes, int length) {
     return v;
 }
 
-// A number of a binary answer, whichever of the numeric types the column has.
-double binaryNumber(const pg_result* r, int row, int column) {
+// An integer of a binary answer (int2, int4, int8); false when the column holds another type.
+bool binaryInteger(const pg_result* r, int row, int column, int64_t& out) {
     const char* v = PQgetvalue(r, row, column);
     const int length = PQgetlength(r, row, column);
     switch (PQftype(r, column)) {
-    case kInt2: return length == 2 ? static_cast<int16_t>(bigEndian(v, 2)) : 0;
-    case kInt4: return length == 4 ? static_cast<int32_t>(bigEndian(v, 4)) : 0;
-    case kInt8: return length == 8 ? static_cast<double>(static_cast<int64_t>(bigEndian(v, 8))) : 0;
+    case kInt2: out = length == 2 ? static_cast<int16_t>(bigEndian(v, 2)) : 0; return true;
+    case kInt4: out = length == 4 ? static_cast<int32_t>(bigEndian(v, 4)) : 0; return true;
+    case kInt8: out = length == 8 ? static_cast<int64_t>(bigEndian(v, 8)) : 0; return true;
+    default: return false;
+    }
+}
+
+// A number of a binary answer, whichever of the numeric types the column has.
+double binaryNumber(const pg_result* r, int row, int column) {
+    if (int64_t i = 0; binaryInteger(r, row, column, i)) return static_cast<double>(i);
+    const char* v = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (PQftype(r, column)) {
     case kFloat4: return length == 4 ? std::bit_cast<float>(static_cast<uint32_t>(bigEndian(v, 4))) : 0;
     case kFloat8: return length == 8 ? std::bit_cast<double>(bigEndian(v, 8)) : 0;
     default: return std::strtod(QByteArray(v, length).constData(), nullptr);
@@ -170,14 +180,8 @@ double binaryNumber(const pg_result* r, int row, int column) {
 int64_t PgResult::integer(int row, int column) const {
     const pg_result* r = result_.get();
     if (PQfformat(r, column) == 0) return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
-    const char* v = PQgetvalue(r, row, column);
-    const int length = PQgetlength(r, row, column);
-    switch (PQftype(r, column)) {
-    case kInt2: return length == 2 ? static_cast<int16_t>(bigEndian(v, 2)) : 0;
-    case kInt4: return length == 4 ? static_cast<int32_t>(bigEndian(v, 4)) : 0;
-    case kInt8: return length == 8 ? static_cast<int64_t>(bigEndian(v, 8)) : 0;
-    default: return static_cast<int64_t>(binaryNumber(r, row, column));
-    }
+    if (int64_t i = 0; binaryInteger(r, row, column, i)) return i;
+    return static_cast<int64_t>(binaryNumber(r, row, column));
 }
 double PgResult::number(int row, int column) const {
     const pg_result* r = result_.get();

@@ -387,8 +387,8 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         const bool mapped = members.depth.size() <= kMappedMembers;
         if (mapped) {
             // Each member's rank at the depth asked, looked up in a list indexed by the member (-1
-            // for one not asked): the member table joined for it took a third of an upper grid's
-            // statement, and one more table for a new server process to open and plan.
+            // for one not asked): joined, the member table was one more table for a new server
+            // process to open and plan, and a hash join for every row read.
             params << QString::fromLatin1(intArray(rankAtDepth(members, part)));
             const QByteArray rank = "($" + n(params.size()) + "::int4[])[" + column + " + 1]";
             select += rank + ", ";
