@@ -86,6 +86,20 @@ ServerCubeEntry listedIn(PgConnection& pg, const QString& catalog) {
     return entry;
 }
 
+// Whether every cell reads from the server as from the local cube, status and figure; the first that
+// does not is named. `values` counts the cells that hold a value.
+::testing::AssertionResult readAsLocal(KCubeCore& local, KCubeCore& remote, const std::vector<std::vector<MemberId>>& cells, int* values = nullptr) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const CellValue expected = evaluateCell(local, cells[i]), got = evaluateCell(remote, cells[i]);
+        if (values) *values += expected.status == CellValue::Value;
+        if (expected.status != got.status || std::fabs(expected.number - got.number) > 1e-9 * std::max(1.0, std::fabs(expected.number)))
+            return ::testing::AssertionFailure() << "cell " << i << " of " << cells.size() << ": " << expected.number << " (status "
+                                                 << int(expected.status) << ") in the local cube, " << got.number << " (status " << int(got.status)
+                                                 << ") from the server";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Scans of the cube's tables whose names after "cube_<id>_" match `tables` ("facts_p[0-9]+": the
 // facts' partitions, "a[0-9]+": the aggregations), as the server counts them once the reading
 // connection has flushed its counts.
@@ -207,11 +221,7 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
                     cells.push_back({MemberId{MemberId::Regular, 0, as[i % as.size()]}, MemberId{MemberId::Regular, 1, bs[(3 * i + 1) % bs.size()]},
                                      MemberId{MemberId::Regular, 2, cs[(5 * i + 2) % cs.size()]}, MemberId{MemberId::Measure, -1, 0}});
                 prefetchCells(*remote, cells);
-                for (const auto& cell : cells) {
-                    const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
-                    ASSERT_EQ(expected.status, got.status) << d0 << d1 << d2;
-                    ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << d0 << d1 << d2;
-                }
+                ASSERT_TRUE(readAsLocal(local, *remote, cells)) << d0 << d1 << d2;
             }
     // Cells read one at a time, each from the one partition that holds it.
     auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
@@ -428,12 +438,7 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
                         cells.push_back(cell);
                     }
             prefetchCells(*remote, cells);
-            for (const auto& cell : cells) {
-                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
-                withValue += expected.status == CellValue::Value;
-                ASSERT_EQ(expected.status, got.status) << a << "/" << b;
-                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b;
-            }
+            ASSERT_TRUE(readAsLocal(local, *remote, cells, &withValue)) << a << "/" << b;
         }
     EXPECT_GT(withValue, 100);
 
@@ -456,12 +461,7 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
     for (bool ahead : {true, false}) {
         auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
         if (ahead) prefetchCells(*remote, leaves);
-        for (const auto& cell : leaves) {
-            const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
-            leafValues += expected.status == CellValue::Value;
-            ASSERT_EQ(expected.status, got.status) << (ahead ? "read ahead" : "one at a time");
-            ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number)));
-        }
+        ASSERT_TRUE(readAsLocal(local, *remote, leaves, &leafValues)) << (ahead ? "read ahead" : "one at a time");
     }
     EXPECT_GT(leafValues, 100);
 }
@@ -518,12 +518,7 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
                     cells.push_back({MemberId{MemberId::Regular, 0, regionMembers[i]}, MemberId{MemberId::Regular, 1, g}, MemberId{MemberId::Measure, -1, 0}});
             }
             prefetchCells(*remote, cells);
-            for (const auto& cell : cells) {
-                const CellValue expected = evaluateCell(local, cell), got = evaluateCell(*remote, cell);
-                withValue += expected.status == CellValue::Value;
-                ASSERT_EQ(expected.status, got.status) << share << " way " << way;
-                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << share << " way " << way;
-            }
+            ASSERT_TRUE(readAsLocal(local, *remote, cells, &withValue)) << share << " way " << way;
         }
         EXPECT_GT(withValue, 200) << share;
         if (made.aggregations.empty()) EXPECT_GT(tableScans(*pg, entry, QStringLiteral("h0")), 0) << "the customers' member table was read";
