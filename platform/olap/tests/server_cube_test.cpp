@@ -497,7 +497,8 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
     ASSERT_GT(data.hierarchies[0].members.size(), 32768u);
 
     for (const double share : {0.0, 100.0}) {
-        // Without aggregations the facts are read; with them, an aggregation of the customers.
+        // Without aggregations the facts are read, the regions through the customers' member table;
+        // with them, whichever table publishing chose for the regions.
         const QString name = catalog + QStringLiteral(" %1").arg(share);
         CubeTables made;
         publishToServer(cubeFile, testServer(), name, false, {}, &made, TableLayout{share, 1000});
@@ -521,7 +522,10 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
             ASSERT_TRUE(readAsLocal(local, *remote, cells, &withValue)) << share << " way " << way;
         }
         EXPECT_GT(withValue, 200) << share;
-        if (made.aggregations.empty()) EXPECT_GT(tableScans(*pg, entry, QStringLiteral("h0")), 0) << "the customers' member table was read";
+        if (share == 0.0) {
+            EXPECT_TRUE(made.aggregations.empty());
+            EXPECT_GT(tableScans(*pg, entry, QStringLiteral("h0")), 0) << "the customers' member table was read";
+        }
         removeFromServer(testServer(), name, spec.name);
     }
 }
