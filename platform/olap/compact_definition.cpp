@@ -129,11 +129,12 @@ QByteArray compactDefinition(const CubeData& cube) {
         putValue<int32_t>(body, n);
         for (const MemberData& m : h.members) putValue<int32_t>(body, m.parent);
         for (const MemberData& m : h.members) putValue<int32_t>(body, m.depth);
-        for (const MemberData& m : h.members) {
-            putText(body, m.key);
-            putText(body, m.name);
-            putValue<int32_t>(body, static_cast<int32_t>(m.properties.size()));
-            for (const QString& p : m.properties) putText(body, p);
+        for (int32_t m = 0; m < n; ++m) {
+            putText(body, h.members[size_t(m)].key);
+            putText(body, h.members[size_t(m)].name);
+            const std::span<const QString> properties = h.properties(m);
+            putValue<int32_t>(body, static_cast<int32_t>(properties.size()));
+            for (const QString& p : properties) putText(body, p);
         }
     }
     return sealCompact(kMark, kVersion, body);
@@ -164,11 +165,18 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
         const auto& levels = cube->hierarchyDef(static_cast<int>(hi)).levels;
         const int32_t n = c.take<int32_t>();
         if (!c.ok() || !c.array(parents, n) || !c.array(depths, n)) return nullptr;
-        h.members.reserve(size_t(n));
-        prepareLargeArray(h.members.data(), size_t(n) * sizeof(MemberData));
-        h.members.resize(size_t(n));
+        resizeLarge(h.members, size_t(n));
+        // Every member has as many property values as its level has properties (checked below).
+        size_t values = 0;
+        for (int32_t m = 0; m < n; ++m) {
+            if (depths[size_t(m)] < 0 || depths[size_t(m)] >= static_cast<int>(levels.size())) return nullptr;
+            values += levels[size_t(depths[size_t(m)])].properties.size();
+        }
+        h.propertyValues.reserve(values);
+        prepareLargeArray(h.propertyValues.data(), values * sizeof(QString));
         // Each member's children counted first: every list is made once at its size.
-        std::vector<int32_t> childCount(size_t(n) + 1, 0);
+        std::vector<int32_t> childCount;
+        resizeLarge(childCount, size_t(n) + 1);
         for (int32_t m = 0; m < n; ++m) {
             if (parents[size_t(m)] < -1 || parents[size_t(m)] >= m) return nullptr;
             ++childCount[size_t(parents[size_t(m)] + 1)];
@@ -185,8 +193,7 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
             md.name = c.textLike(md.key);
             const int32_t properties = c.take<int32_t>();
             if (!c.ok() || properties != static_cast<int32_t>(levels[size_t(md.depth)].properties.size())) return nullptr;
-            if (properties > 0) md.properties.reserve(properties);
-            for (int32_t p = 0; p < properties; ++p) md.properties << c.text();
+            for (QString& p : h.addProperties(m, properties)) p = c.text();
             if (!c.ok()) return nullptr;
             if (md.parent < 0)
                 h.roots.push_back(m);

@@ -458,8 +458,8 @@ void finishTree(Tree& tree, HierarchyData& out, std::vector<int>& nodeToMember) 
         m.name = n.name;
         m.parent = parent;
         m.depth = n.depth;
-        m.properties = n.properties;
         out.members.push_back(std::move(m));
+        std::ranges::copy(n.properties, out.addProperties(index, static_cast<int>(n.properties.size())).begin());
         if (parent < 0)
             out.roots.push_back(index);
         else

@@ -1,5 +1,6 @@
 #include "olap/cube_data.h"
 
+#include "olap/text_block.h"
 #include "olap/tuple_numbers.h"
 
 #include <algorithm>
@@ -276,8 +277,8 @@ void CubeData::prepare() {
         }
         std::vector<int>& rank = depthRank_[hi];
         std::vector<int>& counts = depthCounts_[hi];
-        rank.resize(n);
-        depthOf_[hi].resize(n);
+        resizeLarge(rank, size_t(n));
+        resizeLarge(depthOf_[hi], size_t(n));
         for (int m = 0; m < n; ++m) {
             const int d = h.members[m].depth;
             depthOf_[hi][m] = d;

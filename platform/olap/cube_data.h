@@ -35,8 +35,12 @@ struct MemberData {
     int parent = -1;  // index in the hierarchy, -1 for a top member
     int depth = 0;    // 0 for the top level
     int subtreeEnd = 0;  // one past the last member at or below this one
+    // The values of its level's properties, in their order (null: none), are its hierarchy's
+    // propertyValues from firstProperty on, propertyCount of them: one array for every member
+    // rather than a list each.
+    int firstProperty = 0;
     std::vector<int> children = {};  // in order
-    QStringList properties = {};  // values of the level's properties, in their order (null: none)
+    int propertyCount = 0;
 };
 
 struct HierarchyData {
@@ -44,6 +48,25 @@ struct HierarchyData {
     int hierarchy = 0;  // index in DimensionDef::hierarchies
     std::vector<MemberData> members;  // hierarchy order
     std::vector<int> roots;           // the top members, in order
+    std::vector<QString> propertyValues;  // the members' property values (MemberData::firstProperty)
+
+    // The values of the member's properties, in their level's order.
+    std::span<const QString> properties(int member) const {
+        const MemberData& m = members[size_t(member)];
+        return {propertyValues.data() + m.firstProperty, size_t(m.propertyCount)};
+    }
+    std::span<QString> properties(int member) {
+        const MemberData& m = members[size_t(member)];
+        return {propertyValues.data() + m.firstProperty, size_t(m.propertyCount)};
+    }
+    // Gives the member `count` property values, all null, after those given before.
+    std::span<QString> addProperties(int member, int count) {
+        MemberData& m = members[size_t(member)];
+        m.firstProperty = static_cast<int>(propertyValues.size());
+        m.propertyCount = count;
+        propertyValues.resize(propertyValues.size() + size_t(count));
+        return properties(member);
+    }
 };
 
 struct CubeInfo {

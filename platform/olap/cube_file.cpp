@@ -173,12 +173,13 @@ void writeAll(SqliteDb& db, const CubeData& cube) {
             mem.bind(6, md.key);
             mem.bind(7, md.name);
             mem.step(ctx);
-            for (qsizetype p = 0; p < md.properties.size(); ++p) {
-                if (md.properties[p].isNull()) continue;
+            const std::span<const QString> properties = hd.properties(static_cast<int>(m));
+            for (size_t p = 0; p < properties.size(); ++p) {
+                if (properties[p].isNull()) continue;
                 val.reset();
                 val.bind(1, memberId);
                 val.bind(2, qint64(p));
-                val.bind(3, md.properties[p]);
+                val.bind(3, properties[p]);
                 val.step(ctx);
             }
         }
@@ -415,12 +416,13 @@ void readAll(SqliteDb& db, const QString& path, CubeData& cube, bool withFacts) 
             if (m.parent >= ordinal) notACubeFile(path);
             const auto& levels = cube.hierarchyDef(h).levels;
             if (m.depth < 0 || m.depth >= static_cast<int>(levels.size())) notACubeFile(path);
-            for (size_t p = 0; p < levels[m.depth].properties.size(); ++p) m.properties << QString();
+            const int properties = static_cast<int>(levels[m.depth].properties.size());
             if (m.parent < 0)
                 hd.roots.push_back(ordinal);
             else
                 hd.members[m.parent].children.push_back(ordinal);
             hd.members.push_back(std::move(m));
+            hd.addProperties(ordinal, properties);
             memberById.insert(s.integer(0), {h, ordinal});
         }
         SqliteStatement v;
@@ -428,9 +430,9 @@ void readAll(SqliteDb& db, const QString& path, CubeData& cube, bool withFacts) 
         while (v.step(ctx)) {
             const auto it = memberById.constFind(v.integer(0));
             if (it == memberById.constEnd()) notACubeFile(path);
-            MemberData& m = cube.hierarchies[it->first].members[it->second];
+            const std::span<QString> properties = cube.hierarchies[it->first].properties(it->second);
             const qint64 p = v.integer(1);
-            if (p >= 0 && p < m.properties.size()) m.properties[p] = v.text(2);
+            if (p >= 0 && p < qint64(properties.size())) properties[size_t(p)] = v.text(2);
         }
     }
 

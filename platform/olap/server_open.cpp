@@ -7,9 +7,11 @@
 #include "olap/server_cube_objects.h"
 #include "olap/server_rows.h"
 #include "olap/server_schema.h"
+#include "olap/text_block.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace vt::olap {
 
@@ -99,20 +101,26 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
         const bool parentChild = data->dimensionOf(static_cast<int>(hi)).parentChild;
         ServerCube::Members& info = members.emplace_back();
         const int count = static_cast<int>(h.members.size());
-        info.depth.resize(count);
-        info.rank.resize(count);
-        info.end.resize(count);
-        info.holdsFacts.resize(count);
+        resizeLarge(info.depth, size_t(count));
+        resizeLarge(info.rank, size_t(count));
+        resizeLarge(info.end, size_t(count));
+        resizeLarge(info.holdsFacts, size_t(count));
+        std::vector<size_t> atDepth;  // each depth's members
+        for (const MemberData& md : h.members) {
+            if (atDepth.size() <= size_t(md.depth)) atDepth.resize(size_t(md.depth) + 1, 0);
+            ++atDepth[size_t(md.depth)];
+        }
+        info.atDepth.resize(std::max<size_t>(1, atDepth.size()));
+        for (size_t d = 0; d < atDepth.size(); ++d) resizeLarge(info.atDepth[d], atDepth[d]);
+        std::fill(atDepth.begin(), atDepth.end(), 0);
         for (int m = 0; m < count; ++m) {
             const MemberData& md = h.members[m];
-            if (static_cast<int>(info.atDepth.size()) <= md.depth) info.atDepth.resize(md.depth + 1);
             info.depth[m] = md.depth;
-            info.rank[m] = static_cast<int>(info.atDepth[md.depth].size());
-            info.atDepth[md.depth].push_back(m);
+            info.rank[m] = static_cast<int>(atDepth[size_t(md.depth)]);
+            info.atDepth[size_t(md.depth)][atDepth[size_t(md.depth)]++] = m;
             info.end[m] = md.subtreeEnd;
             info.holdsFacts[m] = md.children.empty() || parentChild;
         }
-        if (info.atDepth.empty()) info.atDepth.resize(1);
         if (!h.roots.empty()) info.defaultMember = h.roots.front();
     }
     ServerCubeEntry opened = current;

@@ -9,6 +9,7 @@
 //   member.key = texts.copy(utf16, length);
 
 #include <QString>
+#include <vector>
 
 namespace vt::olap {
 
@@ -34,5 +35,12 @@ void preferLargePages(const void* p, size_t bytes);
 // The same, and every page of [p, p + bytes) given its memory at once, in one call, for an array
 // about to be written whole: a page fault costs more than the kernel's filling the pages in a row.
 void prepareLargeArray(const void* p, size_t bytes);
+// Sizes an empty vector to `n` elements, value-initialised, its memory prepared as above first.
+template <typename T>
+void resizeLarge(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    prepareLargeArray(v.data(), n * sizeof(T));
+    v.resize(n);
+}
 
 }  // namespace vt::olap

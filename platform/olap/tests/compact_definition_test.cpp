@@ -46,10 +46,11 @@ QString describe(const CubeData& c) {
         QStringList roots;
         for (int r : h.roots) roots << QString::number(r);
         out << QStringLiteral("members of %1/%2, roots %3").arg(h.dimension).arg(h.hierarchy).arg(roots.join(','));
-        for (const MemberData& m : h.members) {
+        for (size_t i = 0; i < h.members.size(); ++i) {
+            const MemberData& m = h.members[i];
             QStringList children, properties;
             for (int k : m.children) children << QString::number(k);
-            for (const QString& p : m.properties) properties << t(p);
+            for (const QString& p : h.properties(static_cast<int>(i))) properties << t(p);
             out << QStringLiteral(" %1 %2 %3 %4 %5 [%6] {%7}").arg(t(m.key), t(m.name)).arg(m.parent).arg(m.depth).arg(m.subtreeEnd)
                        .arg(children.join(','), properties.join(','));
         }
@@ -76,9 +77,9 @@ TEST(CompactDefinitionTest, ReadsBackAsTheCubeFileReads) {
     const auto cube = builtDefinition(QStringLiteral("compact"));
     ASSERT_TRUE(cube);
     ASSERT_GE(cube->hierarchies.size(), 3u);
-    ASSERT_EQ(cube->hierarchies[0].members[1].properties.size(), 2);
-    cube->hierarchies[0].members[1].properties[0] = QString();  // null
-    cube->hierarchies[0].members[1].properties[1] = QStringLiteral("");  // empty
+    ASSERT_EQ(cube->hierarchies[0].properties(1).size(), 2u);
+    cube->hierarchies[0].properties(1)[0] = QString();  // null
+    cube->hierarchies[0].properties(1)[1] = QStringLiteral("");  // empty
     cube->hierarchies[0].members[3].name = QStringLiteral("Ünïcødé \U0001F34E");
     // A name of its key's length that differs from it in one letter's case only, and one equal to its key.
     cube->hierarchies[0].members[2].name = cube->hierarchies[0].members[2].key.toUpper();
@@ -87,8 +88,8 @@ TEST(CompactDefinitionTest, ReadsBackAsTheCubeFileReads) {
     const auto again = readCompactDefinition(compactDefinition(*cube));
     ASSERT_TRUE(again);
     EXPECT_EQ(describe(*again), describe(*cube));
-    EXPECT_TRUE(again->hierarchies[0].members[1].properties[0].isNull());
-    EXPECT_FALSE(again->hierarchies[0].members[1].properties[1].isNull());
+    EXPECT_TRUE(again->hierarchies[0].properties(1)[0].isNull());
+    EXPECT_FALSE(again->hierarchies[0].properties(1)[1].isNull());
     // Prepared as a loaded cube: members found by their keys.
     EXPECT_EQ(again->findMember(1, {"italy", "MILAN"}), cube->findMember(1, {"italy", "MILAN"}));
     EXPECT_GE(again->findMember(1, {"italy", "MILAN"}), 0);

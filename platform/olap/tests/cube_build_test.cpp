@@ -137,8 +137,8 @@ TEST(CubeBuildTest, MembersComeFromTheTablesInTheirOrder) {
     // Sorted by [Order]: Fruit first (its smallest Order is Apple's), Kale without facts, Nuts a
     // leaf on the Category level.
     EXPECT_EQ(names.join(" "), "Fruit -Apple -Pear Vegetables -Leek -Kale Nuts");
-    EXPECT_EQ(P.members[1].properties, QStringList({"1", "Red"}));
-    EXPECT_TRUE(P.members[5].properties[1].isNull());
+    EXPECT_EQ(QStringList(P.properties(1).begin(), P.properties(1).end()), QStringList({"1", "Red"}));
+    EXPECT_TRUE(P.properties(5)[1].isNull());
 
     const auto& A = cube->hierarchies[2];
     names.clear();
