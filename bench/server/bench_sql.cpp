@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <libpq-fe.h>
 #include <map>
 
@@ -202,6 +204,32 @@ double BenchSql::time(const QByteArray& sql, double& total, GridCells* cells) {
         if (cells && last >= 2) (*cells)[{static_cast<int>(r.integer(i, 0)), static_cast<int>(r.integer(i, 1))}] += v;
     }
     return seconds;
+}
+
+double BenchSql::timeOnNewConnection(const QString& server, const QByteArray& sql, double& total) {
+    const std::vector<std::pair<QByteArray, QByteArray>> target = olap::pgTargetKeywords(server);
+    std::vector<const char*> k, v;
+    for (const auto& [key, value] : target) {
+        k.push_back(key.constData());
+        v.push_back(value.constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pg_conn* c = PQconnectdbParams(k.data(), v.data(), 0);
+    pg_result* r = PQstatus(c) == CONNECTION_OK ? PQexec(c, sql.constData()) : nullptr;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool answered = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+    total = 0;
+    if (answered) {
+        const int last = PQnfields(r) - 1;
+        for (int i = 0; i < PQntuples(r); ++i)
+            if (!PQgetisnull(r, i, last)) total += std::strtod(PQgetvalue(r, i, last), nullptr);
+    }
+    PQclear(r);
+    PQfinish(c);
+    // A reference that did not answer is no figure.
+    return answered ? seconds : INFINITY;
 }
 
 double BenchSql::insertRows(int rows) {

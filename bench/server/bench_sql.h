@@ -50,6 +50,9 @@ public:
     // Runs a statement; answers its seconds and the sum of its last column over its rows, and with
     // `cells` the rows as cells (the first two columns the row and column member).
     double time(const QByteArray& sql, double& total, GridCells* cells = nullptr);
+    // The same on a connection made for it (plain libpq, as a person's new session of psql makes
+    // one): answers the seconds from connecting to the answer's last row, and its total as `time`.
+    static double timeOnNewConnection(const QString& server, const QByteArray& sql, double& total);
     // One INSERT of `rows` rows of the write-back's shape; answers its seconds.
     double insertRows(int rows);
     // Which leaf cells lie within a grid: per hierarchy, whether each member does (empty: all).

@@ -10,8 +10,9 @@
 //     it read yet) against the same sums as one GROUP BY over the facts joined to dimension
 //     tables (goal: at most 0.2x) and against a summary table made by hand for that grid, by month
 //     (by the middle level of the slice's dimension on the first cube) (goal: at most 1.5x), and
-//     the same grid read by a fresh program that opens the cube first, against the summary table
-//     (goal: at most 1.5x);
+//     the same grid read by a fresh program that connects and opens the cube first, against the
+//     summary table's query on a connection made for it (goal: at most 1.5x; against the query on
+//     a connection that has run it too, for information);
 //   - the drawn grids (a deep grid mixing levels, a scattered grid of a few hundred members on each
 //     axis, a grid sliced on a rare member) against their GROUP BY over the facts (goal: at most
 //     3x);
@@ -23,7 +24,8 @@
 //     (goal: at most 3x);
 //   - the upper grid after 10,000 committed write-back entries against the grid with none (goal:
 //     at most 1.2x; measured before the other programs below write theirs), and the same grid
-//     read by a fresh program after them against the summary table (goal: at most 1.5x), with the
+//     read by a fresh program after them against the summary table's query on a connection made
+//     for it (goal: at most 1.5x), with the
 //     time its opening takes for the cube and for the entries;
 //   - a commit of 1,600 cells (goal: at most 0.2 s; one INSERT of 1,600 rows beside it).
 // Each read is the best of three, the reference's too, taken in turns. Every cell of every grid is
@@ -443,25 +445,31 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
     };
     auto best = [&](auto&& f) { return bestOf(o.runs, f); };
     double total = 0, refTotal = 0, summaryTotal = 0;
-    double summaryTime = INFINITY;  // the upper grid's summary table, when the reads made it
+    double summaryTime = INFINITY;  // the upper grid's summary table on a new connection, when the reads made it
+    double summaryWarm = INFINITY;  // the same on a connection that has run it
     if (o.parts.contains(QStringLiteral("reads"))) {
     const QByteArray upperFacts = sql.upperOverFacts(shape.upper), upperSummary = sql.upperOverSummary(shape.upper);
     sql.makeSummary(shape.upper);
-    double upper = INFINITY, upperRef = INFINITY, upperSum = INFINITY, fresh = INFINITY, freshTotal = 0;
+    double upper = INFINITY, upperRef = INFINITY, upperSum = INFINITY, upperSumNew = INFINITY, fresh = INFINITY, freshTotal = 0, newTotal = 0;
     BenchSql::GridCells ours, theirs, summaryCells;
     for (int i = 0; i < o.runs; ++i) {
         upperRef = std::min(upperRef, sql.time(upperFacts, refTotal, &theirs));
         upper = std::min(upper, readGrid(pg, entry, shape.upper, total, nullptr, &ours));
         upperSum = std::min(upperSum, sql.time(upperSummary, summaryTotal, &summaryCells));
+        upperSumNew = std::min(upperSumNew, BenchSql::timeOnNewConnection(o.server, upperSummary, newTotal));
         fresh = std::min(fresh, freshRead(o, catalog, shape.upper, freshTotal));
     }
     report.cells(shape, QStringLiteral("upper grid"), ours, theirs);
     report.cells(shape, QStringLiteral("upper grid's summary"), summaryCells, theirs);
     report.same(shape, QStringLiteral("upper grid in a fresh program"), freshTotal, refTotal);
+    report.same(shape, QStringLiteral("upper grid's summary on a new connection"), newTotal, refTotal);
     report.ratio(shape, QStringLiteral("upper grid vs GROUP BY over the facts"), upper, upperRef, 0.2);
     report.ratio(shape, QStringLiteral("upper grid vs summary table by hand"), upper, upperSum, 1.5);
-    report.ratio(shape, QStringLiteral("a fresh program's upper grid vs summary table"), fresh, upperSum, 1.5);
-    summaryTime = upperSum;
+    report.ratio(shape, QStringLiteral("a fresh program's upper grid vs summary table"), fresh, upperSumNew, 1.5);
+    std::printf("  (the summary table's query on a connection made for it, as above; on a connection that has run it: %.4f s, %.2fx)\n",
+                upperSum, fresh / upperSum);
+    summaryTime = upperSumNew;
+    summaryWarm = upperSum;
 
     const QByteArray leafRefSql = sql.leafOverFacts(shape.leaf);
     double leaf = INFINITY, leafRef = INFINITY;
@@ -543,6 +551,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
             }
             report.same(shape, QStringLiteral("upper grid after the entries in a fresh program"), freshTotal, total);
             report.ratio(shape, QStringLiteral("a fresh program's upper grid after %1 entries vs summary table").arg(entries), fresh, summaryTime, 1.5);
+            std::printf("  (on a connection that has run the summary's query: %.2fx)\n", fresh / summaryWarm);
             std::printf("  a fresh program's opening: the cube %.4f s, its %lld committed entries %.4f s (best of each)\n", freshOpening.cube,
                         static_cast<long long>(entries), freshOpening.entries);
         }

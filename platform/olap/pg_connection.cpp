@@ -131,6 +131,17 @@ PgTarget pgTargetOf(const QString& server) {
     return t;
 }
 
+std::vector<std::pair<QByteArray, QByteArray>> pgTargetKeywords(const QString& server) {
+    const PgTarget t = pgTargetOf(server);
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    if (!t.service.isEmpty()) out.emplace_back("service", t.service.toUtf8());
+    if (!t.host.isEmpty()) out.emplace_back("host", t.host.toUtf8());
+    if (!t.port.isEmpty()) out.emplace_back("port", t.port.toUtf8());
+    if (t.service.isEmpty() && qEnvironmentVariableIsEmpty("PGDATABASE") && qEnvironmentVariableIsEmpty("PGSERVICE"))
+        out.emplace_back("dbname", "vantrel");
+    return out;
+}
+
 // ----- PgResult -----
 
 PgResult::PgResult(pg_result* r) : result_(r, PQclear) {}
@@ -240,11 +251,10 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
         keys.emplace_back(k);
         values.push_back(v.toUtf8());
     };
-    if (!t.service.isEmpty()) add("service", t.service);
-    if (!t.host.isEmpty()) add("host", t.host);
-    if (!t.port.isEmpty()) add("port", t.port);
-    if (t.service.isEmpty() && qEnvironmentVariableIsEmpty("PGDATABASE") && qEnvironmentVariableIsEmpty("PGSERVICE"))
-        add("dbname", QStringLiteral("vantrel"));
+    for (auto& [k, v] : pgTargetKeywords(server_)) {
+        keys.push_back(std::move(k));
+        values.push_back(std::move(v));
+    }
     if (connectSeconds > 0) add("connect_timeout", QString::number(std::max(2, connectSeconds)));
     add("application_name", QStringLiteral("vantrel"));
     add("client_encoding", QStringLiteral("UTF8"));

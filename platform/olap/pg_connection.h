@@ -31,6 +31,7 @@
 // What a failure raises (libpq's reason, whether the connection is lost) is taken while the call
 // still holds it.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -40,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -196,5 +198,8 @@ struct PgTarget {
     QString host, port, service;
 };
 PgTarget pgTargetOf(const QString& server);
+// Where a server text leads, as libpq's keywords and values (service, host, port, and the database
+// "vantrel" unless the environment names one), before the program's own settings.
+std::vector<std::pair<QByteArray, QByteArray>> pgTargetKeywords(const QString& server);
 
 }  // namespace vt::olap
