@@ -68,7 +68,8 @@ double readWeight(const std::vector<AggregationShape>& shapes, const std::vector
     int shown = 0;
     for (size_t h = 0; h < shapes.size() && h < levels.size(); ++h) {
         if (levels[h] == firstLevel(shapes[h]) || levels[h] < 0) continue;
-        if (static_cast<size_t>(levels[h]) < shapes[h].values.size() && shapes[h].values[levels[h]] > kShownMembers) return kOtherReadWeight;
+        if (static_cast<size_t>(levels[h]) < shapes[h].values.size() && shapes[h].values[levels[h]] > kShownMembers && shapes[h].indexed)
+            return kOtherReadWeight;
         shown += !shapes[h].time;
     }
     return shown <= kShownHierarchies ? 1.0 : kOtherReadWeight;

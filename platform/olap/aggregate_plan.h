@@ -33,6 +33,10 @@ struct AggregationShape {
     // A time hierarchy: grids read within a slice of it (a year, a quarter) besides the hierarchies
     // they show.
     bool time = false;
+    // Whether the facts' indexes find its members (the first hierarchy of the fact order, the widest
+    // after it): a read of one of its levels of thousands of members goes through them. A level
+    // of thousands of members of another hierarchy has nothing but the aggregations to serve it.
+    bool indexed = true;
 };
 
 // The spread of the facts over members of the given shares of them (each from 0 to 1), in a few
@@ -72,8 +76,10 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
 
 // How much a read of a combination of depths weighs in the choice: 1 for what a grid of upper
 // levels asks (at most two hierarchies below their top or default member, besides time, each at a
-// level of at most a thousand members), a hundredth for the rest (levels of thousands of members
-// are read as leaves are, through the facts' indexes, and few grids show more hierarchies).
+// level of at most a thousand members, or of more of a hierarchy the facts' indexes do not find:
+// a slice on one of its leaves), a hundredth for the rest (levels of thousands of members of an
+// indexed hierarchy are read as leaves are, through the facts' indexes, and few grids show more
+// hierarchies).
 double readWeight(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels);
 
 // Whether an aggregation kept at `levels` holds the cells of a hierarchy asked at `depth` (only

@@ -320,17 +320,23 @@ std::vector<int> factOrder(const CubeData& cube) {
 
 bool narrowMembers(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
 
-CubeObjects::CubeObjects(int64_t catalog, int64_t id, const CubeData& cube) : catalog_(catalog), id_(id), cube_(cube), order_(factOrder(cube)) {
-    if (order_.size() > 1) secondMembers_ = std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[order_[1]].members.size()));
+int indexedWideHierarchy(const CubeData& cube, const std::vector<int>& order) {
+    int widest = -1;
     size_t widestLeaves = kWideHierarchy - 1;
-    for (size_t i = 1; i < order_.size(); ++i) {
+    for (size_t i = 1; i < order.size(); ++i) {
         size_t leaves = 0;
-        for (const MemberData& m : cube.hierarchies[size_t(order_[i])].members) leaves += m.children.empty();
+        for (const MemberData& m : cube.hierarchies[size_t(order[i])].members) leaves += m.children.empty();
         if (leaves > widestLeaves) {
-            widest_ = order_[i];
+            widest = order[i];
             widestLeaves = leaves;
         }
     }
+    return widest;
+}
+
+CubeObjects::CubeObjects(int64_t catalog, int64_t id, const CubeData& cube)
+    : catalog_(catalog), id_(id), cube_(cube), order_(factOrder(cube)), widest_(indexedWideHierarchy(cube, order_)) {
+    if (order_.size() > 1) secondMembers_ = std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[order_[1]].members.size()));
     for (const HierarchyData& h : cube.hierarchies) {
         int depth = 0;
         for (const MemberData& m : h.members) depth = std::max(depth, m.depth);

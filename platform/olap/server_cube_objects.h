@@ -47,6 +47,10 @@ QByteArray commitByNamesCall(int64_t catalog, int64_t id);
 // The order the facts are stored in: a time hierarchy first, then the others, the one of more
 // leaves first. Partitions are ranges of the first two.
 std::vector<int> factOrder(const CubeData& cube);
+// The widest hierarchy after the first of the fact order, when it has leaves enough for an index of
+// its own column in each partition of the facts (a slice on one of its leaves is found through it);
+// -1 when none has.
+int indexedWideHierarchy(const CubeData& cube, const std::vector<int>& order);
 // Whether hierarchy h's member columns are int2 (at most 32,767 members) rather than int4.
 bool narrowMembers(const CubeData& cube, int h);
 

@@ -47,14 +47,16 @@ namespace {
 // `atDefault`: per hierarchy, the facts at or below its default member; `facts`: all of them.
 // `memberFacts`: per hierarchy, the facts of each member (their spread over the members weighs the
 // aggregations' sizes; none given, they are taken as spread evenly).
-std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<int64_t>& atDefault, int64_t facts,
+std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<int>& order, const std::vector<int64_t>& atDefault, int64_t facts,
                                        const std::vector<std::vector<int64_t>>& memberFacts = {}) {
     std::vector<AggregationShape> shapes;
+    const int widest = indexedWideHierarchy(cube, order);
     for (size_t hi = 0; hi < cube.hierarchies.size(); ++hi) {
         const HierarchyData& h = cube.hierarchies[hi];
         int depths = 1;
         for (const MemberData& m : h.members) depths = std::max(depths, m.depth + 1);
         AggregationShape& s = shapes.emplace_back();
+        s.indexed = (!order.empty() && order.front() == static_cast<int>(hi)) || widest == static_cast<int>(hi);
         s.values.assign(depths, 0);
         for (int d = 0; d < depths; ++d)
             for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
@@ -703,7 +705,7 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         // facts just read.
         std::vector<std::vector<int>> chosen;
         if (!cube.hierarchies.empty())
-            chosen = chooseAggregations(shapesOf(cube, plan.atDefault, out.facts, plan.memberFacts), out.facts,
+            chosen = chooseAggregations(shapesOf(cube, order, plan.atDefault, out.facts, plan.memberFacts), out.facts,
                                         static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
         AggregationBuilder aggregations(cube, order, chosen, out.facts);
 

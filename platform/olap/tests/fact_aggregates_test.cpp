@@ -391,6 +391,37 @@ TEST(AggregatePlan, TheGridsOfUpperLevelsAreServedByTablesNoLargerThanTheirSumma
     EXPECT_EQ(readWeight(undeclared, cases[0].grid), 0.01) << "time not declared is one more hierarchy shown";
 }
 
+// A level of thousands of members weighs as an upper grid's when the facts' indexes do not find its
+// hierarchy's members (the fact order's first and the widest after it do): a slice on one of its
+// leaves by the top of Time then comes from an aggregation of a few thousand rows, not the facts.
+// Seven hierarchies at ten million facts and a budget of a tenth of them: Time of 4 and 16 members,
+// a hierarchy of 14,823 leaves (first of the order), one of 2,834 (the widest after it), and a
+// skewed one of 1,444 leaves beside others of 2,794, 224 and 29.
+TEST(AggregatePlan, ASliceOnALeafOfAHierarchyTheIndexesDoNotFindIsServedByAnAggregation) {
+    const int64_t facts = 10000000, budget = facts / 10;
+    std::vector<AggregationShape> shapes = {shapeOf({4, 16}, 0),
+                                            shapeOf({1, 7, 52, 370, 2794}, 0),
+                                            shapeOf({1, 3, 10, 27, 76, 224}, 0.88),
+                                            shapeOf({1, 7, 47, 318, 2171, 14823}, 1.16),
+                                            shapeOf({1, 2, 5, 12, 29}, 0),
+                                            shapeOf({1, 38, 1444}, 0.8),
+                                            shapeOf({1, 2834}, 0)};
+    for (const int h : {0, 1, 2, 4, 5}) shapes[size_t(h)].indexed = false;
+    const std::vector<int> slice = {0, 0, 0, 0, 0, 2, 0};  // Time's top level, the 1,444 leaves
+    EXPECT_EQ(readWeight(shapes, slice), 1.0);
+    auto smallestServing = [&](const std::vector<AggregationShape>& of) {
+        double smallest = static_cast<double>(facts);
+        for (const auto& levels : chooseAggregations(of, facts, budget))
+            if (keepsAll(levels, slice)) smallest = std::min(smallest, estimatedCells(of, levels, facts));
+        return smallest;
+    };
+    EXPECT_LE(smallestServing(shapes), 100000.0);
+    // Were its members found through an index of the facts, the slice would be read there.
+    std::vector<AggregationShape> indexed = shapes;
+    indexed[5].indexed = true;
+    EXPECT_EQ(readWeight(indexed, slice), 0.01);
+}
+
 // The facts summed by their cells are kept where each leaf cell sums eight facts or more: two
 // hierarchies of 1,181 (Zipf-skewed) and 82 leaves at ten million facts; not at a hundred thousand
 // facts, nor on orders (nearly a cell a fact), nor where the leaves of eight hierarchies of 300 make
