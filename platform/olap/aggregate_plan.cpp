@@ -19,6 +19,10 @@ constexpr double kSmallTable = 4096;
 constexpr int kShownHierarchies = 2;
 constexpr int64_t kShownMembers = 1000;
 constexpr double kOtherReadWeight = 0.01;
+// The weight of such a read that shows a level of thousands of members of a hierarchy the facts'
+// indexes do not find (a slice on one of its leaves): below the upper grids', so that a table
+// serving both is not taken for them where one of their own is smaller.
+constexpr double kUnindexedReadWeight = 0.1;
 // The facts summed by their cells (every hierarchy at its leaves) are kept as a table of their own
 // only where they are at least this many times the cells they fill: a leaf cell then sums many facts
 // from the facts' index (some 600 each on a cube of two hierarchies of 1,181 and 82 leaves, where
@@ -66,13 +70,17 @@ std::vector<std::vector<int>> combinations(const std::vector<AggregationShape>& 
 
 double readWeight(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels) {
     int shown = 0;
+    bool unindexed = false;
     for (size_t h = 0; h < shapes.size() && h < levels.size(); ++h) {
         if (levels[h] == firstLevel(shapes[h]) || levels[h] < 0) continue;
-        if (static_cast<size_t>(levels[h]) < shapes[h].values.size() && shapes[h].values[levels[h]] > kShownMembers && shapes[h].indexed)
-            return kOtherReadWeight;
+        if (static_cast<size_t>(levels[h]) < shapes[h].values.size() && shapes[h].values[levels[h]] > kShownMembers) {
+            if (shapes[h].indexed) return kOtherReadWeight;
+            unindexed = true;
+        }
         shown += !shapes[h].time;
     }
-    return shown <= kShownHierarchies ? 1.0 : kOtherReadWeight;
+    if (shown > kShownHierarchies) return kOtherReadWeight;
+    return unindexed ? kUnindexedReadWeight : 1.0;
 }
 
 bool keepsAll(const std::vector<int>& finer, const std::vector<int>& coarser) {

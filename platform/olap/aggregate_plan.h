@@ -76,10 +76,10 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
 
 // How much a read of a combination of depths weighs in the choice: 1 for what a grid of upper
 // levels asks (at most two hierarchies below their top or default member, besides time, each at a
-// level of at most a thousand members, or of more of a hierarchy the facts' indexes do not find:
-// a slice on one of its leaves), a hundredth for the rest (levels of thousands of members of an
-// indexed hierarchy are read as leaves are, through the facts' indexes, and few grids show more
-// hierarchies).
+// level of at most a thousand members); a tenth for such a read with a level of more members of a
+// hierarchy the facts' indexes do not find (a slice on one of its leaves: nothing else serves
+// it); a hundredth for the rest (levels of thousands of members of an indexed hierarchy are read
+// as leaves are, through the facts' indexes, and few grids show more hierarchies).
 double readWeight(const std::vector<AggregationShape>& shapes, const std::vector<int>& levels);
 
 // Whether an aggregation kept at `levels` holds the cells of a hierarchy asked at `depth` (only

@@ -391,9 +391,10 @@ TEST(AggregatePlan, TheGridsOfUpperLevelsAreServedByTablesNoLargerThanTheirSumma
     EXPECT_EQ(readWeight(undeclared, cases[0].grid), 0.01) << "time not declared is one more hierarchy shown";
 }
 
-// A level of thousands of members weighs as an upper grid's when the facts' indexes do not find its
-// hierarchy's members (the fact order's first and the widest after it do): a slice on one of its
-// leaves by the top of Time then comes from an aggregation of a few thousand rows, not the facts.
+// A level of thousands of members weighs a tenth of an upper grid's when the facts' indexes do not
+// find its hierarchy's members (the fact order's first and the widest after it do), a hundredth
+// when they do: a slice on one of its leaves by the top of Time then comes from an aggregation of a
+// few thousand rows, not the facts.
 // Seven hierarchies at ten million facts and a budget of a tenth of them: Time of 4 and 16 members,
 // a hierarchy of 14,823 leaves (first of the order), one of 2,834 (the widest after it), and a
 // skewed one of 1,444 leaves beside others of 2,794, 224 and 29.
@@ -408,7 +409,7 @@ TEST(AggregatePlan, ASliceOnALeafOfAHierarchyTheIndexesDoNotFindIsServedByAnAggr
                                             shapeOf({1, 2834}, 0)};
     for (const int h : {0, 1, 2, 4, 5}) shapes[size_t(h)].indexed = false;
     const std::vector<int> slice = {0, 0, 0, 0, 0, 2, 0};  // Time's top level, the 1,444 leaves
-    EXPECT_EQ(readWeight(shapes, slice), 1.0);
+    EXPECT_EQ(readWeight(shapes, slice), 0.1);
     auto smallestServing = [&](const std::vector<AggregationShape>& of) {
         double smallest = static_cast<double>(facts);
         for (const auto& levels : chooseAggregations(of, facts, budget))
