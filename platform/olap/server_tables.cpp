@@ -44,9 +44,10 @@ QByteArray n(qint64 v) { return QByteArray::number(v); }
 
 namespace {
 
-// `atDefault`: per hierarchy, the facts at or below its default member; `facts`: all of them.
-// `memberFacts`: per hierarchy, the facts of each member (their spread over the members weighs the
-// aggregations' sizes; none given, they are taken as spread evenly).
+// `order`: the fact order (which hierarchies the facts' indexes find); `atDefault`: per hierarchy,
+// the facts at or below its default member; `facts`: all of them. `memberFacts`: per hierarchy,
+// the facts of each member (their spread over the members weighs the aggregations' sizes; none
+// given, they are taken as spread evenly).
 std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<int>& order, const std::vector<int64_t>& atDefault, int64_t facts,
                                        const std::vector<std::vector<int64_t>>& memberFacts = {}) {
     std::vector<AggregationShape> shapes;
