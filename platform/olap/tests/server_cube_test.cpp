@@ -56,6 +56,15 @@ protected:
         return cube ? cube->session() : nullptr;
     }
 
+    // A cube file built from a spec in a folder of its own, opened as a local cube.
+    struct LocalCube {
+        explicit LocalCube(const CubeSpec& spec) : file(spec.build(folder.path())), session(openSession(file)) {}
+        KCubeCore& core() const { return *session->core(); }
+        const QTemporaryDir folder;
+        const QString file;
+        const KSessionRef session;
+    };
+
     std::shared_ptr<Connection> adoServer(const QString& user) const {
         auto cn = std::make_shared<Connection>();
         cn->Open(QStringLiteral("Location=") + connectionValue(testServer()) + QStringLiteral(";Provider=MSOLAP.2;User ID=") + connectionValue(user) +
@@ -403,10 +412,9 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
         fact.values = {f % 13 - 4.5, f % 5 == 0 ? std::nullopt : std::optional<double>(f % 17)};
         spec.facts.push_back(fact);
     }
-    const QTemporaryDir folder;
-    const QString cubeFile = spec.build(folder.path());
-    const KSessionRef localSession = openSession(cubeFile);
-    KCubeCore& local = *localSession->core();
+    const LocalCube built(spec);
+    const QString& cubeFile = built.file;
+    KCubeCore& local = built.core();
     const CubeData& data = local.data();
     ASSERT_EQ(data.hierarchies.size(), size_t(dimensions));
     ASSERT_FALSE(MemberKey(data, factOrder(data)).fits()) << "the members must pass 64 bits";
@@ -489,10 +497,9 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
         fact.values = {f % 23 - 5.5};
         spec.facts.push_back(fact);
     }
-    const QTemporaryDir folder;
-    const QString cubeFile = spec.build(folder.path());
-    const KSessionRef localSession = openSession(cubeFile);
-    KCubeCore& local = *localSession->core();
+    const LocalCube built(spec);
+    const QString& cubeFile = built.file;
+    KCubeCore& local = built.core();
     const CubeData& data = local.data();
     ASSERT_GT(data.hierarchies[0].members.size(), 32768u);
 
@@ -567,10 +574,9 @@ TEST_F(ServerCubeTest, AHierarchyWithoutAllIsReadAtItsDefaultMemberFromItsOwnAgg
         sf.values = {fact.amount, fact.most};
         spec.facts.push_back(sf);
     }
-    const QTemporaryDir folder;
-    const QString cubeFile = spec.build(folder.path());
-    const KSessionRef localSession = openSession(cubeFile);
-    KCubeCore& local = *localSession->core();
+    const LocalCube built(spec);
+    const QString& cubeFile = built.file;
+    KCubeCore& local = built.core();
     const CubeData& data = local.data();
     ASSERT_EQ(data.hierarchies.size(), 3u);
     const HierarchyData& promotions = data.hierarchies[2];
@@ -710,10 +716,9 @@ TEST_F(ServerCubeTest, LeafCellsOfManyFactsEachAreReadFromTheFactsSummedByCell) 
                                        QStringLiteral("K%1").arg(fact.channel)},
                                       {fact.amount, fact.most, fact.most}});
     }
-    const QTemporaryDir folder;
-    const QString cubeFile = spec.build(folder.path());
-    const KSessionRef localSession = openSession(cubeFile);
-    KCubeCore& local = *localSession->core();
+    const LocalCube built(spec);
+    const QString& cubeFile = built.file;
+    KCubeCore& local = built.core();
     const CubeData& data = local.data();
     ASSERT_EQ(data.hierarchies.size(), 3u);
 
