@@ -33,7 +33,7 @@ QString cubeFolder(const DefinitionKey& key) {
 // The name of the files kept for the cube under the key, without their extension.
 QString stem(const DefinitionKey& key) {
     QByteArray published = QCryptographicHash::hash(key.published.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("%1-%2-%3-%4").arg(key.id).arg(key.tableOid).arg(key.length).arg(QString::fromLatin1(published));
+    return QStringLiteral("%1-%2-%3").arg(key.id).arg(key.tableOid).arg(QString::fromLatin1(published));
 }
 
 QString fileName(const DefinitionKey& key) { return stem(key) + QStringLiteral(".vtdef"); }
@@ -43,7 +43,7 @@ QString entriesName(const DefinitionKey& key) { return stem(key) + QStringLitera
 QByteArray identity(const DefinitionKey& key) {
     QByteArray out;
     for (const QString& part : {key.server.trimmed(), key.database, key.catalog.toLower(), key.cube.toLower(), QString::number(key.id),
-                                key.published, QString::number(key.tableOid), QString::number(key.length)}) {
+                                key.published, QString::number(key.tableOid)}) {
         out += part.toUtf8();
         out += '\0';
     }

@@ -4,7 +4,7 @@
 // number of its own), so a cube opened before is read from here and its definition is not sent
 // again.
 //
-//   const DefinitionKey key{server, database, catalog, cube, id, published, tableOid, length};
+//   const DefinitionKey key{server, database, catalog, cube, id, published, tableOid};
 //   std::shared_ptr<CubeData> data = keptDefinition(key);   // null: not kept (or kept damaged)
 //   if (!data) { data = readFromTheServer(); keepDefinition(key, *data); }
 //
@@ -30,7 +30,6 @@ struct DefinitionKey {
     int64_t id = 0;        // the cube's number
     QString published;     // when it was published, as the server gives it
     int64_t tableOid = 0;  // the definition table's object id
-    int64_t length = 0;    // the definition's length in bytes
 };
 
 // The kept definition, prepared as CubeData::load prepares a cube without facts; null when none

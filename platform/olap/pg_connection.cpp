@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -119,10 +118,15 @@ struct TextParams {
 PgTarget pgTargetOf(const QString& server) {
     const QString text = server.trimmed();
     PgTarget t;
-    static const QRegularExpression hostPort(QStringLiteral("^(.+):([0-9]{1,5})$"));
-    if (const auto m = hostPort.match(text); m.hasMatch() && !m.captured(1).contains(QLatin1Char(':'))) {
-        t.host = m.captured(1);
-        t.port = m.captured(2);
+    // "host:port": one colon, a port of one to five digits (looked at by hand: a pattern compiled
+    // for it cost a fresh program's connecting most of a millisecond).
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QStringView host = QStringView(text).left(colon), port = QStringView(text).mid(colon + 1);
+    const bool digits = !port.isEmpty() && port.size() <= 5 &&
+                        std::all_of(port.begin(), port.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (colon > 0 && digits && !host.contains(QLatin1Char('\n'))) {
+        t.host = host.toString();
+        t.port = port.toString();
     } else if (serviceDefined(text)) {
         t.service = text;
     } else {
@@ -263,8 +267,11 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
     // facts' index, went to workers and took 60 ms instead of 15. Counted at 10,000 units, workers
     // are left to statements that read hundreds of thousands of rows. Settings the account gives in
     // PGOPTIONS come after and win; a service file's options are left as they are.
-    if (t.service.isEmpty() && qEnvironmentVariableIsEmpty("PGSERVICE"))
-        add("options", QStringLiteral("-c parallel_setup_cost=10000 ") + QString::fromLocal8Bit(qgetenv("PGOPTIONS")));
+    // The server's notices below warnings are not wanted either: asked for here, a new server
+    // process need not be sent a statement for it.
+    const bool ownOptions = t.service.isEmpty() && qEnvironmentVariableIsEmpty("PGSERVICE");
+    if (ownOptions)
+        add("options", QStringLiteral("-c parallel_setup_cost=10000 -c client_min_messages=warning ") + QString::fromLocal8Bit(qgetenv("PGOPTIONS")));
     // A server that went away without a word is noticed within a minute or so.
     add("keepalives_idle", QStringLiteral("30"));
     add("keepalives_interval", QStringLiteral("10"));
@@ -306,7 +313,7 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
         PQfinish(fresh);
         return false;
     }
-    PQclear(PQexec(fresh, "SET client_min_messages = warning"));
+    if (!ownOptions) PQclear(PQexec(fresh, "SET client_min_messages = warning"));
     // Publishing and removing a cube say so on this channel, so that a reader
     // need not ask at each query whether its cube is still the one published.
     PQclear(PQexec(fresh, "LISTEN vantrel_cubes"));

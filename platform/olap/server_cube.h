@@ -68,6 +68,8 @@ public:
 
     const ServerCubeEntry& entry() const { return entry_; }
     const DefinitionKey& keptAs() const { return keptAs_; }
+    // The write-back's table was seen when the cube was opened: reading the entries need not ask.
+    void writebackFound() const { writebackSeen_ = true; }
     PgConnection& connection() const { return *pg_; }
     // A table of the cube ("facts", "h0", "writeback", ...), quoted.
     QByteArray table(const QString& suffix) const;

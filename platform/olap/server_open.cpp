@@ -38,9 +38,18 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
     const PgActivity doing(QStringLiteral("Listing the cubes"));
     std::vector<ServerCubeEntry> out;
     if (!hasCubeTable(pg)) return out;
-    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes ORDER BY lower((SELECT c.name FROM vantrel.catalogs c WHERE c.id = catalog_id)), lower(cube)",
+    // Put in order here: sorting by the catalogs' names on the server cost a new server process
+    // a millisecond of a fresh program's opening.
+    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes",
                                QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
-    for (int i = 0; i < r.rows(); ++i) out.push_back(entryOf(r, i));
+    std::vector<std::pair<std::pair<QString, QString>, ServerCubeEntry>> named;
+    named.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+        ServerCubeEntry e = entryOf(r, i);
+        named.push_back({{e.catalog.toLower(), e.cube.toLower()}, std::move(e)});
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [name, e] : named) out.push_back(std::move(e));
     return out;
 }
 
@@ -55,32 +64,47 @@ bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
     const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
-    // A server of another version holds cubes laid out otherwise.
-    requireCurrentSchema(*pg, context);
-    // Read again: the cube may have been published anew since it was listed.
-    const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(entry.id)}, context);
-    if (r.rows() != 1) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    // What opening needs of the catalog, asked at once: a new server process pays for each
+    // statement and for each table it first reads. The cube's row is read again (it may have been
+    // published anew since it was listed), with the version of the server's layout (a server of
+    // another version holds cubes laid out otherwise), whether this account may read the cube
+    // (only the catalog's readers may: told so in plain words), the definition's table and
+    // whether the write-back's table is there.
+    const QByteArray definitionTable = cubeTableName(entry.catalogId, entry.id, QStringLiteral("definition"));
+    const QByteArray writebackTable = cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
+    PgResult r;
+    try {
+        r = pg->exec(QByteArray("SELECT ") + kEntryColumns +
+                         ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
+                         "CASE WHEN to_regclass($2) IS NULL THEN NULL ELSE has_table_privilege($2, 'SELECT') END, "
+                         "to_regclass($2)::oid::int8, current_database(), to_regclass($3) IS NOT NULL FROM vantrel.cubes WHERE id = $1",
+                     {QString::number(entry.id), QString::fromUtf8(definitionTable), QString::fromUtf8(writebackTable)}, context);
+    } catch (const VtError& e) {
+        // A server of an earlier layout has not all of what the statement reads: said so.
+        if (!stopsTheRead(e)) requireCurrentSchema(*pg, context);
+        throw;
+    }
+    const int extra = kEntryFieldCount;
+    if (r.rows() != 1 || r.integer(0, extra) != kServerSchemaVersion) {
+        requireCurrentSchema(*pg, context);
+        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    }
     const ServerCubeEntry current = entryOf(r, 0);
-    // Only the catalog's readers may read its cubes: told so in plain words.
-    const QByteArray definitionTable = cubeTableName(current.catalogId, current.id, QStringLiteral("definition"));
-    const PgResult may = pg->exec("SELECT CASE WHEN to_regclass($1) IS NULL THEN NULL ELSE has_table_privilege($1, 'SELECT') END",
-                                  {QString::fromUtf8(definitionTable)}, context);
-    if (may.rows() != 1 || may.isNull(0, 0)) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
-    if (may.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
+    if (current.catalogId != entry.catalogId || r.isNull(0, extra + 1))
+        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    if (r.text(0, extra + 1) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
     // The definition is a cube file without facts, read through the cube file's own reader. It is
     // sent once: a cube opened before is read from the compact copy this account kept of it.
-    const PgResult stored = pg->exec("SELECT tableoid::int8, octet_length(definition), current_database() FROM " + definitionTable, context);
-    if (stored.rows() != 1 || stored.isNull(0, 1)) raiseOlap(context);
-    const DefinitionKey key{pg->server(), stored.text(0, 2), current.catalog, current.cube, current.id,
+    const DefinitionKey key{pg->server(), r.text(0, extra + 3), current.catalog, current.cube, current.id,
                             current.published.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + current.updated.toString(Qt::ISODateWithMs),
-                            stored.integer(0, 0), stored.integer(0, 1)};
+                            r.integer(0, extra + 2)};
+    const bool writebackThere = r.text(0, extra + 4) == QLatin1String("t");
     std::shared_ptr<CubeData> data = keptDefinition(key);
     if (!data) {
         // Not kept, or kept damaged on this disk: the server's is read and kept anew.
         const PgResult d = pg->execBinaryAnswer("SELECT definition FROM " + definitionTable, {}, context);
-        if (d.rows() != 1) raiseOlap(context);
+        if (d.rows() != 1 || d.isNull(0, 0)) raiseOlap(context);
         const QByteArray definition = d.bytes(0, 0);
-        if (definition.size() != key.length) raiseOlap(context);
         QTemporaryDir dir;
         if (!dir.isValid()) raiseOlap(context);
         const QString path = dir.filePath(QStringLiteral("definition.cub"));
@@ -128,6 +152,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
         if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
     const std::vector<int> order = factOrder(*data);
     auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order, key);
+    if (writebackThere) server->writebackFound();
     data->factServer = std::move(server);
     return data;
 }

@@ -15,6 +15,8 @@ namespace vt::olap {
 
 // The columns of a cube's row of vantrel.cubes as entryOf reads them.
 extern const char* const kEntryColumns;
+// How many columns kEntryColumns names: a statement's own columns after them start there.
+constexpr int kEntryFieldCount = 12;
 ServerCubeEntry entryOf(const PgResult& r, int row);
 
 // The columns of a write-back row as writebackRowOf reads them.
