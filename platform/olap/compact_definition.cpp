@@ -1,6 +1,7 @@
 #include "olap/compact_definition.h"
 
 #include "olap/compact_form.h"
+#include "olap/large_array.h"
 #include "olap/text_block.h"
 
 #include <QDataStream>
@@ -159,7 +160,7 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
     const qsizetype left = length - (c.at() - body);
     TextBlock texts(left / 2 + left / 4);
     c.keepTextsIn(&texts);
-    std::vector<int32_t> parents, depths;
+    CompactCursor::Int32s parents, depths;
     for (size_t hi = 0; hi < cube->hierarchies.size(); ++hi) {
         HierarchyData& h = cube->hierarchies[hi];
         const auto& levels = cube->hierarchyDef(static_cast<int>(hi)).levels;
@@ -175,7 +176,7 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
         h.propertyValues.reserve(values);
         prepareLargeArray(h.propertyValues.data(), values * sizeof(QString));
         // Each member's children counted first: every list is made once at its size.
-        std::vector<int32_t> childCount;
+        LargeArray<int32_t> childCount;
         resizeLarge(childCount, size_t(n) + 1);
         for (int32_t m = 0; m < n; ++m) {
             if (parents[size_t(m)] < -1 || parents[size_t(m)] >= m) return nullptr;

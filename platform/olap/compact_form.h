@@ -100,10 +100,18 @@ public:
         p_ += sizeof v;
         return v;
     }
-    bool array(std::vector<int32_t>& out, qsizetype n) {
+    // `n` numbers of four bytes read where they stand, rather than copied into memory of their own.
+    struct Int32s {
+        const char* at = nullptr;
+        int32_t operator[](size_t i) const {
+            int32_t v;
+            std::memcpy(&v, at + 4 * i, 4);
+            return v;
+        }
+    };
+    bool array(Int32s& out, qsizetype n) {
         if (n < 0 || (end_ - p_) / 4 < n) return ok_ = false;
-        out.resize(size_t(n));
-        if (n) std::memcpy(out.data(), p_, size_t(n) * 4);
+        out.at = p_;
         p_ += n * 4;
         return true;
     }

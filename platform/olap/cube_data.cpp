@@ -1,6 +1,6 @@
 #include "olap/cube_data.h"
 
-#include "olap/text_block.h"
+#include "olap/large_array.h"
 #include "olap/tuple_numbers.h"
 
 #include <algorithm>
@@ -275,7 +275,7 @@ void CubeData::prepare() {
             MemberData& md = h.members[m];
             md.subtreeEnd = md.children.empty() ? m + 1 : h.members[md.children.back()].subtreeEnd;
         }
-        std::vector<int>& rank = depthRank_[hi];
+        LargeArray<int>& rank = depthRank_[hi];
         std::vector<int>& counts = depthCounts_[hi];
         resizeLarge(rank, size_t(n));
         resizeLarge(depthOf_[hi], size_t(n));

@@ -13,6 +13,7 @@
 //   std::optional<double> v = cube->value({{product, cube->findMember(product, {"Fruit"})}}, 0);
 
 #include "olap/cube_schema.h"
+#include "olap/large_array.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -46,9 +47,9 @@ struct MemberData {
 struct HierarchyData {
     int dimension = 0;  // index in CubeDef::dimensions
     int hierarchy = 0;  // index in DimensionDef::hierarchies
-    std::vector<MemberData> members;  // hierarchy order
+    LargeArray<MemberData> members;   // hierarchy order
     std::vector<int> roots;           // the top members, in order
-    std::vector<QString> propertyValues;  // the members' property values (MemberData::firstProperty)
+    LargeArray<QString> propertyValues;  // the members' property values (MemberData::firstProperty)
 
     // The values of the member's properties, in their level's order.
     std::span<const QString> properties(int member) const {
@@ -213,8 +214,8 @@ private:
     std::shared_ptr<Aggregates> withCellsReadBefore(const Signature& sig, std::shared_ptr<Aggregates> fresh) const;
     void prefetchFromFacts(std::vector<PrefetchWork>& work) const;
 
-    std::vector<std::vector<int>> depthRank_;    // [hierarchy][member]: position among the members of its depth
-    std::vector<std::vector<int>> depthOf_;      // [hierarchy][member]: its depth, apart from the members' records
+    std::vector<LargeArray<int>> depthRank_;     // [hierarchy][member]: position among the members of its depth
+    std::vector<LargeArray<int>> depthOf_;       // [hierarchy][member]: its depth, apart from the members' records
     int depthOf(const CellMember& c) const { return depthOf_[c.hierarchy][c.member]; }
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
     mutable QHash<QString, std::vector<int>> rankCache_;

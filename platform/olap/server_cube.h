@@ -12,6 +12,7 @@
 #include "olap/aggregate_plan.h"
 #include "olap/cube_data.h"
 #include "olap/definition_cache.h"
+#include "olap/large_array.h"
 #include "olap/pg_connection.h"
 #include "olap/server_tables.h"
 
@@ -52,9 +53,9 @@ public:
     // What reading needs to know of a hierarchy's members, by ordinal (hierarchy order, in which a
     // member's descendants follow it).
     struct Members {
-        std::vector<int> depth, rank;       // the member's depth and its rank among the members of that depth
-        std::vector<int> end;               // one past the last ordinal of its descendants
-        std::vector<uint8_t> holdsFacts;    // whether facts can name it (a leaf, or any member of a parent-child hierarchy)
+        LargeArray<int> depth, rank;            // the member's depth and its rank among the members of that depth
+        LargeArray<int> end;                    // one past the last ordinal of its descendants
+        LargeArray<uint8_t> holdsFacts;         // whether facts can name it (a leaf, or any member of a parent-child hierarchy)
         std::vector<std::vector<int>> atDepth;  // [depth][rank]: the member
         int defaultMember = 0;                  // the first top member
         int deepest() const { return static_cast<int>(atDepth.size()) - 1; }

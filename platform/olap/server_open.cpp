@@ -2,12 +2,12 @@
 
 #include "olap/cube_file.h"
 #include "olap/definition_cache.h"
+#include "olap/large_array.h"
 #include "olap/olap_error.h"
 #include "olap/server_catalog.h"
 #include "olap/server_cube_objects.h"
 #include "olap/server_rows.h"
 #include "olap/server_schema.h"
-#include "olap/text_block.h"
 
 #include <QFile>
 #include <QTemporaryDir>

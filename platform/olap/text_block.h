@@ -8,8 +8,9 @@
 //   TextBlock texts(expectedCharacters);
 //   member.key = texts.copy(utf16, length);
 
+#include "olap/large_array.h"
+
 #include <QString>
-#include <vector>
 
 namespace vt::olap {
 
@@ -27,20 +28,5 @@ private:
     char16_t* next_ = nullptr;
     qsizetype left_ = 0;
 };
-
-// Asks the kernel to back the whole large pages within [p, p + bytes) with large pages when first
-// touched: a large array of records is then made with a page fault every 2 MiB rather than every
-// 4 KiB. Nothing when the kernel does not offer it.
-void preferLargePages(const void* p, size_t bytes);
-// The same, and every page of [p, p + bytes) given its memory at once, in one call, for an array
-// about to be written whole: a page fault costs more than the kernel's filling the pages in a row.
-void prepareLargeArray(const void* p, size_t bytes);
-// Sizes an empty vector to `n` elements, value-initialised, its memory prepared as above first.
-template <typename T>
-void resizeLarge(std::vector<T>& v, size_t n) {
-    v.reserve(n);
-    prepareLargeArray(v.data(), n * sizeof(T));
-    v.resize(n);
-}
 
 }  // namespace vt::olap

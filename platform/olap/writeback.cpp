@@ -207,7 +207,7 @@ private:
             if (at == g.hierarchy.end()) {
                 // The entries cover all of the hierarchy: so does the cell at its one top member,
                 // unless the entries restrict another hierarchy of its dimension.
-                const std::vector<MemberData>& members = data.hierarchies[h].members;
+                const auto& members = data.hierarchies[h].members;
                 const bool whole = cell.member[h] == 0 && members[0].subtreeEnd == static_cast<int>(members.size());
                 if (!whole) return false;
                 for (int other : g.hierarchy)
@@ -331,7 +331,7 @@ private:
     const Tree& tree(const CubeData& data, int h) {
         if (trees_.size() != data.hierarchies.size()) trees_.assign(data.hierarchies.size(), Tree{});
         Tree& t = trees_[static_cast<size_t>(h)];
-        const std::vector<MemberData>& members = data.hierarchies[static_cast<size_t>(h)].members;
+        const auto& members = data.hierarchies[static_cast<size_t>(h)].members;
         if (t.depth.size() != members.size()) {
             t.parent.resize(members.size());
             t.depth.resize(members.size());

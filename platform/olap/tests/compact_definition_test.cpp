@@ -6,6 +6,7 @@
 #include "olap/compact_definition.h"
 #include "olap/compact_entries.h"
 #include "olap/cube_file.h"
+#include "olap/large_array.h"
 #include "olap/text_block.h"
 #include "runtime/testing/qt_printers.h"
 
@@ -121,6 +122,33 @@ TEST(CompactDefinitionTest, TextsSharingABlockChangeAlone) {
     read.clear();
     last.append(QStringLiteral(" grown"));
     EXPECT_EQ(last, written[2999] + QStringLiteral(" grown"));
+}
+
+// A block of megabytes is used from its first large page on, and its texts read back as written
+// however many blocks they fill; an array of a large page's worth starts on one, and keeps its
+// elements as it grows from the allocator's memory into pages of its own and is copied back.
+TEST(CompactDefinitionTest, LargeBlocksAndArraysStartOnLargePages) {
+    std::vector<QString> written, read;
+    {
+        TextBlock block(3'000'000);
+        for (int i = 0; i < 250'000; ++i) {
+            written.push_back(QStringLiteral("member number %1").arg(i));
+            read.push_back(block.copy(written.back().utf16(), written.back().size()));
+        }
+    }
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(read[0].utf16()) % kLargePageBytes, 0u);
+
+    LargeArray<int> numbers;
+    for (int i = 0; i < 400'000; ++i) numbers.push_back(i * 3);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(numbers.data()) % kLargePageBytes, 0u);
+    LargeArray<int> copied(numbers.begin(), numbers.begin() + 1000);  // small: the allocator's
+    copied.insert(copied.end(), numbers.begin() + 1000, numbers.end());
+    numbers.resize(10);
+    numbers.shrink_to_fit();
+    ASSERT_EQ(copied.size(), 400'000u);
+    for (int i = 0; i < 400'000; i += 997) EXPECT_EQ(copied[size_t(i)], i * 3);
+    EXPECT_EQ(numbers.back(), 27);
 }
 
 // A copy damaged on the disk, cut short, of another version or of another kind reads as nothing,

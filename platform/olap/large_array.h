@@ -1,0 +1,64 @@
+#pragma once
+// Arrays made by the hundred thousand elements when a cube opens (its members' records, their
+// property values, what reading needs of each member), in memory of large pages of their own.
+//
+// A page of memory first written costs its page fault, and on the virtual machines measured far
+// more: 16 MiB written for the first time took 44 ms on pages of 4 KiB, 1 ms on pages of 2 MiB.
+// The kernel backs memory with large pages only where a whole, aligned 2 MiB of it was advised so:
+// an array of a megabyte or more is given a mapping of whole large pages, aligned, of its own
+// (the allocator's memory would start anywhere and leave its ends on small pages).
+//
+//   LargeArray<MemberData> members;
+//   resizeLarge(members, count);   // value-initialised, its pages prepared first
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace vt::olap {
+
+// The size of a large page.
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+
+// Whole large pages for `bytes` of a megabyte or more, aligned to them and advised so; null for
+// less (the caller's allocator serves it). Throws std::bad_alloc when none can be had.
+void* allocateLarge(size_t bytes);
+// Gives back what allocateLarge gave for the same `bytes`; false when that was null.
+bool freeLarge(void* p, size_t bytes);
+
+// Asks the kernel to back the whole large pages within [p, p + bytes) with large pages when first
+// touched. Nothing when the kernel does not offer it.
+void preferLargePages(const void* p, size_t bytes);
+// The same, and every page of [p, p + bytes) given its memory at once, in one call, for an array
+// about to be written whole: a page fault costs more than the kernel's filling the pages in a row.
+void prepareLargeArray(const void* p, size_t bytes);
+
+template <typename T>
+struct LargePages {
+    using value_type = T;
+    LargePages() = default;
+    template <typename U>
+    LargePages(const LargePages<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (void* p = allocateLarge(n * sizeof(T))) return static_cast<T*>(p);
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (!freeLarge(p, n * sizeof(T))) std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(const LargePages&, const LargePages&) { return true; }
+};
+
+template <typename T>
+using LargeArray = std::vector<T, LargePages<T>>;
+
+// Sizes an empty vector to `n` elements, value-initialised, its memory prepared as above first.
+template <typename T, typename A>
+void resizeLarge(std::vector<T, A>& v, size_t n) {
+    v.reserve(n);
+    prepareLargeArray(v.data(), n * sizeof(T));
+    v.resize(n);
+}
+
+}  // namespace vt::olap
