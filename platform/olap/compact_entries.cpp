@@ -1,6 +1,7 @@
 #include "olap/compact_entries.h"
 
 #include "olap/compact_form.h"
+#include "olap/large_array.h"
 
 #include <QHash>
 #include <cstring>
@@ -119,7 +120,8 @@ bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, con
     // A record: two flags, measure, user, time, value, before, then the cell.
     const qsizetype record = 2 + 4 + 4 + 8 + 8 + 8 + qsizetype(width) * 5;
     if (!c.ok() || count < 0 || (count > 0 && size_t(width) != hierarchies) || count > opened->size() / record) return false;
-    std::vector<WritebackEntry> committed(static_cast<size_t>(count));
+    LargeArray<WritebackEntry> committed;
+    resizeLarge(committed, static_cast<size_t>(count));
     // The entries of one commit share its time: each time is turned into local time once.
     int64_t lastTime = kNoTime;
     QDateTime lastLocal;

@@ -13,6 +13,7 @@
 
 #include "olap/calc_model.h"
 #include "olap/cube_data.h"
+#include "olap/large_array.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,7 +42,7 @@ struct WritebackEntry {
 
 class Writeback {
 public:
-    std::vector<WritebackEntry> committed;  // the server cube's, in commit order
+    LargeArray<WritebackEntry> committed;   // the server cube's, in commit order
     std::vector<WritebackEntry> pending;    // an ADO connection's open transaction
     // Not empty when the cube's write-back cannot be read: every value read raises it.
     QString error;
