@@ -180,9 +180,28 @@ std::vector<int> rankAtDepth(const ServerCube::Members& members, const FactServe
 
 // The aggregates a read selects after its member columns: the number of fact rows, and per
 // measure its function over the values and their count.
-QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts) {
+// Whether each row of an aggregation kept at `levels` is a group of its own when a read groups
+// by the columns of the hierarchies `grouped` as they stand: an aggregation holds one row a cell
+// of the levels it keeps, so when every column it has is grouped by, nothing is left to sum.
+// Summing anyway cost an upper grid of 5,112 cells read from a table of those 5,112 rows 8 of its
+// 11 ms (a hash table of every group, eleven sums each).
+bool rowsAreGroups(const std::vector<int>& levels, const std::vector<uint8_t>& grouped) {
+    for (size_t h = 0; h < levels.size(); ++h)
+        if (levels[h] != kSummedOver && (h >= grouped.size() || !grouped[h])) return false;
+    return true;
+}
+
+// The figures of a row read: summed over the rows of a group, or, where each row is a group of
+// its own (`rowsAreGroups`), the aggregation's own columns.
+QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, bool summed = true) {
     QByteArray select;
-    if (!facts) {
+    if (!facts && !summed) {
+        select += "f.n";
+        for (size_t m = 0; m < functions.size(); ++m) {
+            const QByteArray c = "f.c" + n(static_cast<qint64>(m));
+            select += ", " + (functions[m] == "count" ? c + "::float8" : "f.m" + n(static_cast<qint64>(m))) + ", " + c;
+        }
+    } else if (!facts) {
         // The aggregation's rows carry their count of facts and of values. They are summed as
         // doubles (exact up to 2^53): the server sums bigints through numbers of any precision,
         // which took half of an upper grid's statement on a table of 2,788 rows.
@@ -275,6 +294,9 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
     }
     // Each group's cells as columns of members with their places, joined to its table: one index
     // search each.
+    std::vector<uint8_t> grouped(static_cast<size_t>(hierarchies_), 0);
+    for (const Part& part : parts) grouped[static_cast<size_t>(part.hierarchy)] = 1;
+    const bool summed = facts || !rowsAreGroups(entry_.aggregations[table].levels, grouped);
     QStringList params;
     QByteArray sql;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -296,8 +318,8 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
             on += (p ? " AND f.h" : "f.h") + n(parts[p].hierarchy) + " = c.a" + n(static_cast<qint64>(p));
         }
         if (!sql.isEmpty()) sql += " UNION ALL ";
-        sql += "SELECT c.i, " + measureColumns(functions_, facts) + " FROM " + unnest + ") AS " + names + ") JOIN " + sources[g] + " f ON " +
-               on + " GROUP BY c.i";
+        sql += "SELECT c.i, " + measureColumns(functions_, facts, summed) + " FROM " + unnest + ") AS " + names + ") JOIN " + sources[g] + " f ON " +
+               on + (summed ? " GROUP BY c.i" : "");
     }
     if (sql.isEmpty()) return {};
     const PgResult r = readCells(sql, params, context);
@@ -424,7 +446,11 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             if (!r.runs.empty()) condition(rangeCondition(column, r));
         }
     }
-    select += measureColumns(functions_, facts);
+    std::vector<uint8_t> grouped(static_cast<size_t>(hierarchies_), 0);
+    for (size_t p = 0; p < parts.size(); ++p)
+        if (byMember[p]) grouped[static_cast<size_t>(parts[p].hierarchy)] = 1;
+    const bool summed = facts || parts.empty() || !rowsAreGroups(entry_.aggregations[table].levels, grouped);
+    select += measureColumns(functions_, facts, summed);
     if (facts && lead_ >= 0 && !entry_.partitionStarts.empty()) {
         // A read within one partition reads it alone: the planner need not weigh the others.
         const int64_t seconds = second_ >= 0 ? static_cast<int64_t>(members_[second_].depth.size()) : 1;
@@ -437,7 +463,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             source = this->table(QStringLiteral("facts_p%1").arg(first));
     }
     QByteArray sql = select + " FROM " + source + " f" + from + where;
-    if (!parts.empty()) {
+    if (summed && !parts.empty()) {
         sql += " GROUP BY ";
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
     }
