@@ -178,8 +178,6 @@ std::vector<int> rankAtDepth(const ServerCube::Members& members, const FactServe
 
 }  // namespace
 
-// The aggregates a read selects after its member columns: the number of fact rows, and per
-// measure its function over the values and their count.
 // Whether each row of an aggregation kept at `levels` is a group of its own when a read groups
 // by the columns of the hierarchies `grouped` as they stand: an aggregation holds one row a cell
 // of the levels it keeps, so when every column it has is grouped by, nothing is left to sum.
@@ -191,8 +189,9 @@ bool rowsAreGroups(const std::vector<int>& levels, const std::vector<uint8_t>& g
     return true;
 }
 
-// The figures of a row read: summed over the rows of a group, or, where each row is a group of
-// its own (`rowsAreGroups`), the aggregation's own columns.
+// The figures a read selects after its member columns: the number of fact rows, and per measure
+// its function over the values and their count; summed over the rows of a group, or, where each
+// row is a group of its own (`rowsAreGroups`), the aggregation's own columns.
 QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, bool summed = true) {
     QByteArray select;
     if (!facts && !summed) {
