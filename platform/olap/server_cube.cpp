@@ -180,12 +180,17 @@ std::vector<int> rankAtDepth(const ServerCube::Members& members, const FactServe
 
 // Whether each row of an aggregation kept at `levels` is a group of its own when a read groups
 // by the columns of the hierarchies `grouped` as they stand: an aggregation holds one row a cell
-// of the levels it keeps, so when every column it has is grouped by, nothing is left to sum.
-// Summing anyway cost an upper grid of 5,112 cells read from a table of those 5,112 rows 8 of its
-// 11 ms (a hash table of every group, eleven sums each).
-bool rowsAreGroups(const std::vector<int>& levels, const std::vector<uint8_t>& grouped) {
-    for (size_t h = 0; h < levels.size(); ++h)
-        if (levels[h] != kSummedOver && (h >= grouped.size() || !grouped[h])) return false;
+// of the levels it keeps, so when every column it has is grouped by, nothing is left to sum. A
+// column of one member (a hierarchy kept at its default member, or at a depth of one member, as
+// All) is the same in every row: grouped by or not, it splits no group. Summing anyway cost an
+// upper grid of 5,112 cells read from a table of those 5,112 rows 8 of its 11 ms (a hash table of
+// every group, eleven sums each).
+bool rowsAreGroups(const std::vector<int>& levels, const std::vector<uint8_t>& grouped, const std::vector<ServerCube::Members>& members) {
+    for (size_t h = 0; h < levels.size(); ++h) {
+        if (levels[h] == kSummedOver || levels[h] == kDefaultMember || (h < grouped.size() && grouped[h])) continue;
+        const auto& atDepth = members[h].atDepth;
+        if (levels[h] < 0 || levels[h] >= static_cast<int>(atDepth.size()) || atDepth[static_cast<size_t>(levels[h])].size() != 1) return false;
+    }
     return true;
 }
 
@@ -295,7 +300,7 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
     // search each.
     std::vector<uint8_t> grouped(static_cast<size_t>(hierarchies_), 0);
     for (const Part& part : parts) grouped[static_cast<size_t>(part.hierarchy)] = 1;
-    const bool summed = facts || !rowsAreGroups(entry_.aggregations[table].levels, grouped);
+    const bool summed = facts || !rowsAreGroups(entry_.aggregations[table].levels, grouped, members_);
     QStringList params;
     QByteArray sql;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -448,7 +453,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     std::vector<uint8_t> grouped(static_cast<size_t>(hierarchies_), 0);
     for (size_t p = 0; p < parts.size(); ++p)
         if (byMember[p]) grouped[static_cast<size_t>(parts[p].hierarchy)] = 1;
-    const bool summed = facts || parts.empty() || !rowsAreGroups(entry_.aggregations[table].levels, grouped);
+    const bool summed = facts || parts.empty() || !rowsAreGroups(entry_.aggregations[table].levels, grouped, members_);
     select += measureColumns(functions_, facts, summed);
     if (facts && lead_ >= 0 && !entry_.partitionStarts.empty()) {
         // A read within one partition reads it alone: the planner need not weigh the others.
