@@ -163,7 +163,7 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
     return std::min(n, cells * -std::expm1(-n / cells));
 }
 
-std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows) {
+std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows, int64_t sliceRows) {
     if (shapes.empty() || facts <= 0) return {};
     std::vector<std::vector<int>> lattice = combinations(shapes);
     std::vector<int> finest(shapes.size());
@@ -186,29 +186,43 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
     const double small = std::min(kSmallTable, std::max(1.0, static_cast<double>(facts) / 16));
     std::vector<std::pair<double, std::vector<int>>> chosen;
     double spent = 0;
-    while (chosen.size() < kMaxAggregations) {
-        size_t best = lattice.size();
-        double bestScore = 0;
-        for (size_t v = 0; v < lattice.size(); ++v) {
-            if (taken[v] || (lattice[v] == finest && !leafTable) || size[v] > static_cast<double>(facts) / 2 ||
-                spent + size[v] > static_cast<double>(budgetRows))
-                continue;
-            const double read = std::max(size[v], small);
-            double benefit = 0;
-            for (size_t q = 0; q < lattice.size(); ++q)
-                if (cost[q] > read && keepsAll(lattice[v], lattice[q])) benefit += weight[q] * (cost[q] - read);
-            const double score = benefit / read;
-            if (score > bestScore) {
-                bestScore = score;
-                best = v;
+    // Takes the combination of most benefit a row (among `only`, when given) until `budget` rows are
+    // spent.
+    auto choose = [&](double budget, const std::vector<bool>* only) {
+        while (chosen.size() < kMaxAggregations) {
+            size_t best = lattice.size();
+            double bestScore = 0;
+            for (size_t v = 0; v < lattice.size(); ++v) {
+                if (taken[v] || (only && !(*only)[v]) || (lattice[v] == finest && !leafTable) || size[v] > static_cast<double>(facts) / 2 ||
+                    spent + size[v] > budget)
+                    continue;
+                const double read = std::max(size[v], small);
+                double benefit = 0;
+                for (size_t q = 0; q < lattice.size(); ++q)
+                    if (cost[q] > read && keepsAll(lattice[v], lattice[q])) benefit += weight[q] * (cost[q] - read);
+                const double score = benefit / read;
+                if (score > bestScore) {
+                    bestScore = score;
+                    best = v;
+                }
             }
+            if (best == lattice.size()) break;
+            taken[best] = true;
+            spent += size[best];
+            chosen.emplace_back(size[best], lattice[best]);
+            for (size_t q = 0; q < lattice.size(); ++q)
+                if (keepsAll(lattice[best], lattice[q])) cost[q] = std::min(cost[q], std::max(size[best], small));
         }
-        if (best == lattice.size()) break;
-        taken[best] = true;
-        spent += size[best];
-        chosen.emplace_back(size[best], lattice[best]);
-        for (size_t q = 0; q < lattice.size(); ++q)
-            if (keepsAll(lattice[best], lattice[q])) cost[q] = std::min(cost[q], std::max(size[best], small));
+    };
+    choose(static_cast<double>(budgetRows), nullptr);
+    // Slices on leaves the facts' indexes do not find are read from the facts whole where no table
+    // serves them (a month by month grid of a rare leaf of such a hierarchy of 2,305 leaves, 10
+    // million facts: 0.4 s, where a plain table with an index on its column takes 4 ms), and weigh
+    // less than the upper grids, which take the budget first: they are given rows of their own.
+    if (sliceRows > 0) {
+        std::vector<bool> slices(lattice.size());
+        for (size_t v = 0; v < lattice.size(); ++v) slices[v] = weight[v] == kUnindexedReadWeight;
+        choose(spent + static_cast<double>(sliceRows), &slices);
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::vector<int>> out;

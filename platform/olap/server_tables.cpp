@@ -707,7 +707,8 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
         std::vector<std::vector<int>> chosen;
         if (!cube.hierarchies.empty())
             chosen = chooseAggregations(shapesOf(cube, order, plan.atDefault, out.facts, plan.memberFacts), out.facts,
-                                        static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)));
+                                        static_cast<int64_t>(tableLayout.aggregationShare * static_cast<double>(out.facts)),
+                                        static_cast<int64_t>(tableLayout.sliceShare * static_cast<double>(out.facts)));
         AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
         TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);

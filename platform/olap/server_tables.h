@@ -29,6 +29,7 @@ struct TableLayout {
     double aggregationShare = 0.1;
     int64_t rowsPerPartition = 1 << 22;
     int64_t unitRows = 1 << 14;
+    double sliceShare = 0.025;  // more, for the slices on leaves no index of the facts finds
 };
 
 struct CubeTables {

@@ -423,6 +423,38 @@ TEST(AggregatePlan, ASliceOnALeafOfAHierarchyTheIndexesDoNotFindIsServedByAnAggr
     EXPECT_EQ(readWeight(indexed, slice), 0.01);
 }
 
+// Where the upper grids' tables take the whole budget, the slices on leaves no index finds get rows
+// of their own: Time of 3 years by quarter, month and day; 85,412 Zipf-skewed leaves (the widest
+// after Time, indexed); 304 and 2,305 (skewed) leaves; ten million facts. A month by month grid
+// of a leaf of the 2,305 is served from the facts alone within the budget of a tenth of them, and
+// by a table of the months by those leaves with a fortieth more, which the choice does not pass.
+TEST(AggregatePlan, SlicesOnLeavesTheIndexesDoNotFindHaveRowsOfTheirOwn) {
+    const int64_t facts = 10000000, budget = facts / 10, sliceRows = facts / 40;
+    std::vector<AggregationShape> shapes = {shapeOf({3, 12, 36, 1096}, 0, true), shapeOf({1, 292, 85412}, 1.13), shapeOf({1, 17, 304}, 0),
+                                            shapeOf({1, 7, 49, 314, 2305}, 1.10)};
+    for (const int h : {2, 3}) shapes[size_t(h)].indexed = false;
+    const std::vector<int> slice = {2, 0, 0, 4};  // months by a leaf of the 2,305
+    ASSERT_EQ(readWeight(shapes, slice), 0.1);
+    auto smallestServing = [&](const std::vector<std::vector<int>>& chosen) {
+        double smallest = static_cast<double>(facts);
+        for (const auto& levels : chosen)
+            if (keepsAll(levels, slice)) smallest = std::min(smallest, estimatedCells(shapes, levels, facts));
+        return smallest;
+    };
+    auto spent = [&](const std::vector<std::vector<int>>& chosen) {
+        double rows = 0;
+        for (const auto& levels : chosen) rows += estimatedCells(shapes, levels, facts);
+        return rows;
+    };
+    const auto within = chooseAggregations(shapes, facts, budget);
+    EXPECT_EQ(smallestServing(within), static_cast<double>(facts));
+    const auto more = chooseAggregations(shapes, facts, budget, sliceRows);
+    EXPECT_LE(smallestServing(more), 100000.0);
+    EXPECT_LE(spent(more), static_cast<double>(budget + sliceRows));
+    // The budget's own choice stands: the tables it took are all still taken.
+    for (const auto& levels : within) EXPECT_NE(std::find(more.begin(), more.end(), levels), more.end());
+}
+
 // The facts summed by their cells are kept where each leaf cell sums eight facts or more: two
 // hierarchies of 1,181 (Zipf-skewed) and 82 leaves at ten million facts; not at a hundred thousand
 // facts, nor on orders (nearly a cell a fact), nor where the leaves of eight hierarchies of 300 make

@@ -508,7 +508,9 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
         // with them, whichever table publishing chose for the regions.
         const QString name = catalog + QStringLiteral(" %1").arg(share);
         CubeTables made;
-        publishToServer(cubeFile, testServer(), name, false, {}, &made, TableLayout{share, 1000});
+        TableLayout layout{share, 1000};
+        if (share == 0) layout.sliceShare = 0;  // none at all
+        publishToServer(cubeFile, testServer(), name, false, {}, &made, layout);
         auto pg = PgConnection::open(testServer());
         const ServerCubeEntry entry = listedIn(*pg, name);
         std::vector<int> regionMembers, groupMembers;
