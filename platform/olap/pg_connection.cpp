@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -100,20 +101,59 @@ QString sharedKey(const QString& server) {
 }
 
 // Parameters as libpq takes them: UTF-8 texts, a null QString as SQL NULL.
-struct TextParams {
-    std::vector<QByteArray> texts;
+// An array of int4 in the server's binary form: dimensions, no nulls, the element type, then each
+// element's length and value, every number big-endian.
+QByteArray int4ArrayBinary(const std::vector<int32_t>& values) {
+    constexpr uint32_t kInt4 = 23;
+    const bool empty = values.empty();
+    QByteArray out(static_cast<qsizetype>((empty ? 12 : 20) + 8 * values.size()), Qt::Uninitialized);
+    char* at = out.data();
+    auto put = [&](uint32_t v) {
+        qToBigEndian(v, at);
+        at += 4;
+    };
+    put(empty ? 0 : 1);
+    put(0);
+    put(kInt4);
+    if (!empty) {
+        put(static_cast<uint32_t>(values.size()));
+        put(1);
+    }
+    for (const int32_t v : values) {
+        put(4);
+        put(static_cast<uint32_t>(v));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A statement's parameters as libpq takes them: text (a null one SQL NULL) or binary.
+struct PgConnection::WireParams {
+    std::vector<QByteArray> data;
     std::vector<const char*> values;
-    explicit TextParams(const QStringList& params) {
-        texts.reserve(params.size());
+    std::vector<int> lengths, formats;
+    bool binary = false;
+    explicit WireParams(const QStringList& params) {
+        data.reserve(params.size());
         for (const QString& p : params) {
-            texts.push_back(p.toUtf8());
-            values.push_back(p.isNull() ? nullptr : texts.back().constData());
+            data.push_back(p.toUtf8());
+            values.push_back(p.isNull() ? nullptr : data.back().constData());
+        }
+    }
+    explicit WireParams(const std::vector<std::vector<int32_t>>& arrays) : binary(true) {
+        data.reserve(arrays.size());
+        for (const auto& a : arrays) {
+            data.push_back(int4ArrayBinary(a));
+            values.push_back(data.back().constData());
+            lengths.push_back(static_cast<int>(data.back().size()));
+            formats.push_back(1);
         }
     }
     int count() const { return static_cast<int>(values.size()); }
+    const int* lengthsOrNull() const { return binary ? lengths.data() : nullptr; }
+    const int* formatsOrNull() const { return binary ? formats.data() : nullptr; }
 };
-
-}  // namespace
 
 PgTarget pgTargetOf(const QString& server) {
     const QString text = server.trimmed();
@@ -602,15 +642,22 @@ PgResult PgConnection::execBinaryAnswer(const QByteArray& sql, const QStringList
     return execFormat(sql, params, context, 1);
 }
 
+PgResult PgConnection::execBinaryArrays(const QByteArray& sql, const std::vector<std::vector<int32_t>>& int4Arrays, const QString& context) {
+    return execWire(sql, WireParams(int4Arrays), context, 1);
+}
+
 PgResult PgConnection::execFormat(const QByteArray& sql, const QStringList& params, const QString& context, int resultFormat) {
-    const TextParams p(params);
+    return execWire(sql, WireParams(params), context, resultFormat);
+}
+
+PgResult PgConnection::execWire(const QByteArray& sql, const WireParams& p, const QString& context, int resultFormat) {
     pg_result* r = nullptr;
     lastSqlState_.clear();
     // Most answers come at once: read on this thread. The others are waited for as any call.
     Outcome quick;
     const AtOnce sent = answerAtOnce(
         [&](pg_conn* c) {
-            return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, resultFormat);
+            return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), p.lengthsOrNull(), p.formatsOrNull(), resultFormat);
         },
         r,
         quick);
@@ -622,7 +669,7 @@ PgResult PgConnection::execFormat(const QByteArray& sql, const QStringList& para
     const Outcome o = run(
         [&](pg_conn* c) {
             r = sent == AtOnce::Coming ? restOfAnswer(c, r)
-                                       : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), nullptr, nullptr, resultFormat);
+                                       : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), p.lengthsOrNull(), p.formatsOrNull(), resultFormat);
         },
         sent == AtOnce::Coming);
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;

@@ -125,6 +125,10 @@ public:
     // (int2, int4, int8, float4, float8) as the server holds them, read by `PgResult::integer`
     // and `number`, with no text to write on the server or parse here.
     PgResult execBinaryAnswer(const QByteArray& sql, const QStringList& params, const QString& context);
+    // The same with every parameter an array of int4, sent in binary form: a list of members is
+    // neither written out as text here nor parsed there (29,000 of them took a server 2.5 ms to
+    // parse, most of a small grid's read).
+    PgResult execBinaryArrays(const QByteArray& sql, const std::vector<std::vector<int32_t>>& int4Arrays, const QString& context);
     // A statement whose one parameter is binary (bytea).
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
@@ -177,6 +181,8 @@ private:
     auto whileHeld(Read read);
     PgResult answer(const Outcome& outcome, pg_result* result, const QString& context);
     PgResult execFormat(const QByteArray& sql, const QStringList& params, const QString& context, int resultFormat);
+    struct WireParams;
+    PgResult execWire(const QByteArray& sql, const WireParams& params, const QString& context, int resultFormat);
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result, const Outcome& outcome) const;
     [[noreturn]] void raiseUnreachable(const QString& why) const;
     [[noreturn]] void raiseCancelled() const;

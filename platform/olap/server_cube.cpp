@@ -13,15 +13,6 @@ namespace {
 
 QByteArray n(qint64 v) { return QByteArray::number(v); }
 
-QByteArray intArray(const std::vector<int>& values) {
-    QByteArray out = "{";
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i) out += ',';
-        out += QByteArray::number(values[i]);
-    }
-    return out + '}';
-}
-
 }  // namespace
 
 // ----- ServerCube -----
@@ -238,11 +229,11 @@ void readFigures(const PgResult& r, int i, int np, size_t measures, FactServer::
 
 }  // namespace
 
-PgResult ServerCube::readCells(const QByteArray& sql, const QStringList& params, const QString& context) const {
+PgResult ServerCube::readCells(const QByteArray& sql, const std::vector<std::vector<int32_t>>& params, const QString& context) const {
     try {
-        // Every column is a number: sent as the server holds them, none written out as text and
-        // parsed again.
-        return pg_->execBinaryAnswer(sql, params, context);
+        // Every column and every parameter is a number or a list of them: sent as the server
+        // holds them, none written out as text and parsed again.
+        return pg_->execBinaryArrays(sql, params, context);
     } catch (const VtError& e) {
         // Tables that went away: the cube was published again or removed, said in plain words.
         if (!stopsTheRead(e)) raiseIfGone();
@@ -301,21 +292,20 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
     std::vector<uint8_t> grouped(static_cast<size_t>(hierarchies_), 0);
     for (const Part& part : parts) grouped[static_cast<size_t>(part.hierarchy)] = 1;
     const bool summed = facts || !rowsAreGroups(entry_.aggregations[table].levels, grouped, members_);
-    QStringList params;
+    std::vector<std::vector<int32_t>> params;
     QByteArray sql;
     for (size_t g = 0; g < groups.size(); ++g) {
         if (groups[g].empty()) continue;
-        std::vector<QByteArray> columns(parts.size() + 1, "{");
+        std::vector<std::vector<int32_t>> columns(parts.size() + 1);
+        for (auto& column : columns) column.reserve(groups[g].size());
         for (size_t i : groups[g]) {
-            for (size_t c = 0; c < columns.size(); ++c)
-                if (columns[c].size() > 1) columns[c] += ',';
-            columns[0] += n(static_cast<qint64>(i + 1));
-            for (size_t p = 0; p < parts.size(); ++p) columns[p + 1] += n(memberOf(p, cells[i][p]));
+            columns[0].push_back(static_cast<int32_t>(i + 1));
+            for (size_t p = 0; p < parts.size(); ++p) columns[p + 1].push_back(memberOf(p, cells[i][p]));
         }
         QByteArray unnest = "unnest(", names = "c(i", on;
         for (size_t c = 0; c < columns.size(); ++c) {
-            params << QString::fromLatin1(columns[c] + '}');
-            unnest += (c ? ", $" : "$") + n(params.size()) + "::int4[]";
+            params.push_back(std::move(columns[c]));
+            unnest += (c ? ", $" : "$") + n(static_cast<qint64>(params.size())) + "::int4[]";
         }
         for (size_t p = 0; p < parts.size(); ++p) {
             names += ", a" + n(static_cast<qint64>(p));
@@ -352,7 +342,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
     QByteArray source = this->table(facts ? QStringLiteral("facts") : QStringLiteral("a%1").arg(table));
     QByteArray from;  // the joins
     QByteArray where;
-    QStringList params;
+    std::vector<std::vector<int32_t>> params;
     auto condition = [&](const QByteArray& c) { where += (where.isEmpty() ? " WHERE " : " AND ") + c; };
     std::vector<bool> byMember(parts.size(), false);  // parts read as the table's own members
     // The ordinals the first two hierarchies of the fact order are narrowed to, for the partition.
@@ -404,9 +394,9 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
                 // alone. 300 scattered leaves of it by 250 of the second hierarchy (drawn seed
                 // 914826790, 10 million facts): 1.5 to 2.0 s scanning every fact with the lists
                 // hashed, 0.14 to 0.17 s so, where the plain table took 0.52 s.
-                params << QString::fromLatin1(intArray(asked));
-                if (facts && part.hierarchy == lead_) condition(column + " IN (SELECT unnest($" + n(params.size()) + "::int4[]))");
-                else condition("(" + column + " + 0) = ANY($" + n(params.size()) + "::int4[])");
+                params.push_back(asked);
+                if (facts && part.hierarchy == lead_) condition(column + " IN (SELECT unnest($" + n(static_cast<qint64>(params.size())) + "::int4[]))");
+                else condition("(" + column + " + 0) = ANY($" + n(static_cast<qint64>(params.size())) + "::int4[])");
             }
             continue;
         }
@@ -415,8 +405,8 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             // Each member's rank at the depth asked, looked up in a list indexed by the member (-1
             // for one not asked): joined, the member table was one more table for a new server
             // process to open and plan, and a hash join for every row read.
-            params << QString::fromLatin1(intArray(rankAtDepth(members, part)));
-            const QByteArray rank = "($" + n(params.size()) + "::int4[])[" + column + " + 1]";
+            params.push_back(rankAtDepth(members, part));
+            const QByteArray rank = "($" + n(static_cast<qint64>(params.size())) + "::int4[])[" + column + " + 1]";
             select += rank + ", ";
             condition(rank + " >= 0");
         } else {
@@ -429,8 +419,8 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         }
         if (!part.ranks.empty()) {
             if (!mapped) {
-                params << QString::fromLatin1(intArray(part.ranks));
-                condition("j" + n(static_cast<qint64>(p)) + ".r" + n(part.depth) + " = ANY($" + n(params.size()) + "::int4[])");
+                params.push_back(part.ranks);
+                condition("j" + n(static_cast<qint64>(p)) + ".r" + n(part.depth) + " = ANY($" + n(static_cast<qint64>(params.size())) + "::int4[])");
             }
             // The ordinals of the members asked and their descendants.
             Ranges r;

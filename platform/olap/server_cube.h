@@ -136,7 +136,7 @@ public:
 
 private:
     // Runs a read of cells; a failure because the cube's tables went away says so in plain words.
-    PgResult readCells(const QByteArray& sql, const QStringList& params, const QString& context) const;
+    PgResult readCells(const QByteArray& sql, const std::vector<std::vector<int32_t>>& params, const QString& context) const;
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     DefinitionKey keptAs_;

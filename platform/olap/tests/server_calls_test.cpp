@@ -73,6 +73,21 @@ TEST_F(ServerCallsTest, EveryUserOfAServerSharesOneConnection) {
     EXPECT_EQ(sessions(), 1) << "one connection for two sessions, two ADO connections, their reads and a commit";
 }
 
+// Lists of members go to the server as arrays of int4 in binary form: every value arrives as it
+// was, an empty list as an empty array, beside lists before and after it.
+TEST_F(ServerCallsTest, ListsOfNumbersReachTheServerAsTheyWere) {
+    auto pg = PgConnection::open(testServer());
+    const std::vector<std::vector<int32_t>> lists = {{3, -1, 0, 2147483647, -2147483647 - 1}, {}, {42}};
+    const PgResult r = pg->execBinaryArrays("SELECT array_to_string($1::int4[], ','), cardinality($2::int4[]), ($3::int4[])[1] + 0::int8, "
+                                            "array_lower($1::int4[], 1)",
+                                            lists, QStringLiteral("lists"));
+    ASSERT_EQ(r.rows(), 1);
+    EXPECT_EQ(QString::fromUtf8(r.bytes(0, 0)), QStringLiteral("3,-1,0,2147483647,-2147483648"));
+    EXPECT_EQ(r.integer(0, 1), 0);
+    EXPECT_EQ(r.integer(0, 2), 42);
+    EXPECT_EQ(r.integer(0, 3), 1) << "a list is indexed from 1, as a member's rank + 1 reads it";
+}
+
 // Parallel workers are counted dear on the program's connections, so that reads of a few thousand
 // cells by their keys do not wait for workers to start; settings the account gives in PGOPTIONS
 // still reach the server, and win.
