@@ -5,6 +5,7 @@
 #include "olap/server_cube_objects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace vt::olap {
@@ -165,6 +166,28 @@ std::vector<int> rankAtDepth(const ServerCube::Members& members, const FactServe
     else
         for (int r : part.ranks) mark(r);
     return out;
+}
+
+// The same ranks as runs over the members' ordinals (a member's descendants follow it, so the
+// members of an ancestor make one run): where each run after the first starts, and the rank of
+// every run, the first's first. The server finds a member's run by a binary search among the
+// starts (`width_bucket`).
+struct RankRuns {
+    std::vector<int32_t> starts, ranks;
+};
+RankRuns runsOf(const std::vector<int>& ranks) {
+    RankRuns r;
+    r.ranks.push_back(ranks.empty() ? -1 : ranks[0]);
+    for (size_t i = 1; i < ranks.size(); ++i)
+        if (ranks[i] != ranks[i - 1]) {
+            r.starts.push_back(static_cast<int32_t>(i));
+            r.ranks.push_back(ranks[i]);
+        }
+    if (r.starts.empty()) {
+        r.starts.push_back(static_cast<int32_t>(ranks.size()));
+        r.ranks.push_back(-1);
+    }
+    return r;
 }
 
 }  // namespace
@@ -405,8 +428,24 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             // Each member's rank at the depth asked, looked up in a list indexed by the member (-1
             // for one not asked): joined, the member table was one more table for a new server
             // process to open and plan, and a hash join for every row read.
-            params.push_back(rankAtDepth(members, part));
-            const QByteArray rank = "($" + n(static_cast<qint64>(params.size())) + "::int4[])[" + column + " + 1]";
+            // The list costs the server its reading, element by element: 29,000 members took
+            // 2.5 ms, where their table of 2,798 rows took 1 ms to read. Where the ranks make far
+            // fewer runs than members and the table is small, the runs are sent instead, each row
+            // searching them (twice: the column and the condition).
+            std::vector<int> ranks = rankAtDepth(members, part);
+            RankRuns runs = runsOf(ranks);
+            const double scanned = static_cast<double>(facts ? entry_.facts : entry_.aggregations[static_cast<size_t>(table)].rows);
+            const double runsCost = 2.0 * static_cast<double>(runs.starts.size()) + scanned * std::log2(static_cast<double>(runs.starts.size()) + 2) / 4;
+            QByteArray rank;
+            if (runsCost < static_cast<double>(ranks.size())) {
+                params.push_back(std::move(runs.ranks));
+                params.push_back(std::move(runs.starts));
+                rank = "($" + n(static_cast<qint64>(params.size()) - 1) + "::int4[])[width_bucket(" + column + ", $" + n(static_cast<qint64>(params.size())) +
+                       "::int4[]) + 1]";
+            } else {
+                params.push_back(std::move(ranks));
+                rank = "($" + n(static_cast<qint64>(params.size())) + "::int4[])[" + column + " + 1]";
+            }
             select += rank + ", ";
             condition(rank + " >= 0");
         } else {
