@@ -100,7 +100,6 @@ QString sharedKey(const QString& server) {
     return key.join(QChar(1));
 }
 
-// Parameters as libpq takes them: UTF-8 texts, a null QString as SQL NULL.
 // An array of int4 in the server's binary form: dimensions, no nulls, the element type, then each
 // element's length and value, every number big-endian.
 QByteArray int4ArrayBinary(const std::vector<int32_t>& values) {
@@ -128,7 +127,8 @@ QByteArray int4ArrayBinary(const std::vector<int32_t>& values) {
 
 }  // namespace
 
-// A statement's parameters as libpq takes them: text (a null one SQL NULL) or binary.
+// A statement's parameters as libpq takes them: UTF-8 texts (a null QString as SQL NULL), or
+// arrays of int4 in binary form.
 struct PgConnection::WireParams {
     std::vector<QByteArray> data;
     std::vector<const char*> values;
