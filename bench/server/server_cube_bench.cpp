@@ -186,7 +186,7 @@ struct Opening {
 // write-back entries), nothing of it read yet; answers seconds and the sum, and the time the
 // opening took in `opening` when given, and with `values` each cell by its row and column member.
 double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, Opening* opening = nullptr,
-                BenchSql::GridCells* values = nullptr) {
+                BenchSql::GridCells* values = nullptr, Clock::time_point* lastCell = nullptr) {
     const auto opened = Clock::now();
     auto core = KCubeCore::over(openServerCube(pg, entry), QString());
     const double cube = secondsSince(opened);
@@ -202,6 +202,7 @@ double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& 
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < columns.size(); ++c) read[r * columns.size() + c] = grid.value(c, r).number;
     const double seconds = secondsSince(start);
+    if (lastCell) *lastCell = Clock::now();
     total = 0;
     if (values) values->clear();
     for (size_t r = 0; r < rows.size(); ++r)
@@ -343,8 +344,10 @@ int clientChild(const QStringList& args) {
 }
 
 // A fresh program's first read of a grid: it connects, finds the cube, opens it with its committed
-// entries and reads the grid; prints its seconds from connecting to the last cell, the sum, and
-// the seconds its opening took for the cube and for the entries.
+// entries and reads the grid; prints its seconds from connecting to the last cell read (as the
+// summary's query on a new connection is timed to its answer: closing the cube and the
+// connection after it are no part of the wait), the sum, and the seconds its opening took for the
+// cube and for the entries.
 int freshChild(const QStringList& args) {
     const QString server = args[0], catalog = args[1];
     GridSpec g;
@@ -363,8 +366,9 @@ int freshChild(const QStringList& args) {
         if (e.catalog == catalog) entry = e;
     double total = 0;
     Opening opening;
-    readGrid(pg, entry, g, total, &opening);
-    std::printf("%.6f %.17g %.6f %.6f", secondsSince(start), total, opening.cube, opening.entries);
+    Clock::time_point lastCell;
+    readGrid(pg, entry, g, total, &opening, nullptr, &lastCell);
+    std::printf("%.6f %.17g %.6f %.6f", std::chrono::duration<double>(lastCell - start).count(), total, opening.cube, opening.entries);
     return 0;
 }
 
