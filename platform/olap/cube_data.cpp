@@ -18,6 +18,16 @@ constexpr size_t kCacheBytes = size_t(512) << 20;
 constexpr uint64_t kDenseCells = uint64_t(1) << 20;
 // A server cube fetches the whole table of a combination of depths up to this many cells.
 constexpr uint64_t kServerTableCells = uint64_t(1) << 16;
+// A product of ranks read from a server of at most this many cells is known by a slot per cell.
+constexpr uint64_t kSlotsForProduct = 16;
+
+// The cells of the product of the ranks of each part.
+uint64_t productOf(const std::vector<std::vector<int>>& ranks) {
+    constexpr uint64_t most = uint64_t(1) << 40;
+    uint64_t cells = 1;
+    for (const std::vector<int>& r : ranks) cells = !r.empty() && cells > most / r.size() ? most : cells * r.size();
+    return cells;
+}
 
 }  // namespace
 
@@ -55,6 +65,55 @@ private:
     TupleNumbers numbers_{2};
 };
 
+// The ranks asked of one part of a prefetch numbered 0, 1, 2, ... as first asked: by a table as
+// long as the part's level where the level is short, by a hash of the ranks asked where it is long
+// (a table of a level of 100,000 members made and gone through for a cell read alone would cost
+// more than the read).
+class AskedRanks {
+public:
+    explicit AskedRanks(int levelMembers) : levelMembers_(levelMembers), byTable_(levelMembers <= kRanksByTable) {
+        if (byTable_) table_.assign(size_t(levelMembers), -1);
+    }
+    // The rank's number, -1 when it was not asked.
+    int find(int rank) const { return byTable_ ? table_[size_t(rank)] : numbers_.find(&rank); }
+    // The rank's number, numbered now when it was not asked before.
+    int add(int rank) {
+        if (!byTable_) return numbers_.add(&rank);
+        int& n = table_[size_t(rank)];
+        if (n < 0) n = count_++;
+        return n;
+    }
+    int size() const { return byTable_ ? count_ : numbers_.size(); }
+    // The ranks asked, in rank order.
+    std::vector<int> ranks() const {
+        std::vector<int> out;
+        out.reserve(size_t(size()));
+        if (byTable_) {
+            for (size_t r = 0; r < table_.size(); ++r)
+                if (table_[r] >= 0) out.push_back(static_cast<int>(r));
+            return out;
+        }
+        for (int n = 0; n < numbers_.size(); ++n) out.push_back(*numbers_.tuple(n));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // [rank] -> its number, -1 when not asked, for every rank of the level.
+    std::vector<int> table() const {
+        if (byTable_) return table_;
+        std::vector<int> out(size_t(levelMembers_), -1);
+        for (int n = 0; n < numbers_.size(); ++n) out[size_t(*numbers_.tuple(n))] = n;
+        return out;
+    }
+
+private:
+    static constexpr int kRanksByTable = 4096;
+    int levelMembers_;
+    bool byTable_;
+    std::vector<int> table_;
+    int count_ = 0;
+    TupleNumbers numbers_{1};
+};
+
 // The stored measures aggregated over every cell of one combination of hierarchy depths (or, for a
 // partial table, over the cells some coordinates asked for).
 struct CubeData::Aggregates {
@@ -69,8 +128,9 @@ struct CubeData::Aggregates {
     std::vector<int64_t> counts;                         // [slot * measures + m]
     // A partial table knows the cells of its slots, and every cell of each region: cells read
     // from a server as the product of the ranks asked of each part, those without facts having no
-    // slot. [region][part][rank]: 1 when asked.
-    std::vector<std::vector<std::vector<uint8_t>>> regions;
+    // slot. [region][part]: the ranks asked, in rank order (a cell read alone is a region of one
+    // rank a part, whatever the members of its levels).
+    std::vector<std::vector<std::vector<int>>> regions;
 
     static void appendRank(std::string& wideKey, int rank) {
         wideKey.append(reinterpret_cast<const char*>(&rank), sizeof rank);
@@ -87,10 +147,7 @@ struct CubeData::Aggregates {
     bool inRegion(const int* ranks) const {
         for (const auto& region : regions) {
             bool in = true;
-            for (size_t p = 0; p < region.size() && in; ++p) {
-                const auto r = static_cast<size_t>(ranks[p]);
-                in = r < region[p].size() && region[p][r];
-            }
+            for (size_t p = 0; p < region.size() && in; ++p) in = std::binary_search(region[p].begin(), region[p].end(), ranks[p]);
             if (in) return true;
         }
         return false;
@@ -113,7 +170,7 @@ struct CubeData::Aggregates {
         for (const auto& [k, v] : wideSlotOf) wideBytes += node + k.capacity();
         size_t regionBytes = 0;
         for (const auto& region : regions)
-            for (const auto& part : region) regionBytes += part.capacity() + sizeof part;
+            for (const auto& part : region) regionBytes += part.capacity() * sizeof(int) + sizeof part;
         return rows.capacity() * sizeof(int64_t) + values.capacity() * sizeof(double) + counts.capacity() * sizeof(int64_t) +
                slotOf.bytes() + wideBytes + regionBytes + radix.size() * sizeof(uint64_t) + sizeof(Aggregates);
     }
@@ -720,7 +777,7 @@ struct CubeData::PrefetchBatch {
     // On a server, the members' counts of the signature multiply beyond 64 bits: the cells are kept
     // by their ranks (keys are not made).
     bool wide = false;
-    std::vector<std::vector<int>> compactOfRank;  // [part][rank] -> compact index, -1 when not asked
+    std::vector<AskedRanks> asked;                // [part]: the compact index of each rank asked
     std::vector<int> sizes;                       // [part]: compact indexes in use
     std::vector<int> cells;                       // the asked cells as compact indexes, a part after another
     std::vector<uint64_t> keys;                   // their keys in full tables
@@ -730,18 +787,15 @@ struct CubeData::PrefetchBatch {
     // Adds a cell, its parts in signature order, numbering the ranks not asked before.
     void add(const int* ranks, uint64_t key) {
         for (size_t p = 0; p < sizes.size(); ++p) {
-            int& c = compactOfRank[p][ranks[p]];
-            if (c < 0) c = sizes[p]++;
-            cells.push_back(c);
+            cells.push_back(asked[p].add(ranks[p]));
+            sizes[p] = asked[p].size();
         }
         keys.push_back(key);
     }
     // The ranks asked of each part, in rank order.
     std::vector<std::vector<int>> askedRanks() const {
-        std::vector<std::vector<int>> filters(compactOfRank.size());
-        for (size_t p = 0; p < filters.size(); ++p)
-            for (size_t r = 0; r < compactOfRank[p].size(); ++r)
-                if (compactOfRank[p][r] >= 0) filters[p].push_back(static_cast<int>(r));
+        std::vector<std::vector<int>> filters(asked.size());
+        for (size_t p = 0; p < filters.size(); ++p) filters[p] = asked[p].ranks();
         return filters;
     }
     // Cells scattered over many members (a commit's, the entries' cells): the product of their
@@ -756,7 +810,7 @@ struct CubeData::PrefetchBatch {
         std::vector<std::vector<int>> rankOf(filters.size());
         for (size_t p = 0; p < filters.size(); ++p) {
             rankOf[p].assign(sizes[p], -1);
-            for (int r : filters[p]) rankOf[p][compactOfRank[p][r]] = r;
+            for (int r : filters[p]) rankOf[p][asked[p].find(r)] = r;
         }
         std::vector<std::vector<int>> out;
         out.reserve(count());
@@ -858,11 +912,11 @@ CubeData::PrefetchBatch CubeData::newBatch(const Signature& sig) const {
     PrefetchBatch batch;
     batch.sig = sig;
     const size_t parts = sig.hierarchy.size();
-    batch.compactOfRank.resize(parts);
     batch.sizes.assign(parts, 0);
+    batch.asked.reserve(parts);
     for (size_t p = 0; p < parts; ++p) {
         const auto& counts = depthCounts_[sig.hierarchy[p]];
-        batch.compactOfRank[p].assign(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0, -1);
+        batch.asked.emplace_back(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0);
     }
     return batch;
 }
@@ -875,9 +929,10 @@ CubeData::PrefetchWork CubeData::prefetchWork(const PrefetchBatch& batch) const 
     for (size_t p = 0; p < parts; ++p) {
         const int h = batch.sig.hierarchy[p];
         const std::vector<int>& rank = rankAtDepth(h, batch.sig.depth[p], batch.sig.dataOnly[p]);
+        const std::vector<int> compactOfRank = batch.asked[p].table();
         std::vector<int> table(rank.size(), -1);
         for (size_t m = 0; m < rank.size(); ++m)
-            if (rank[m] >= 0) table[m] = batch.compactOfRank[p][rank[m]];
+            if (rank[m] >= 0) table[m] = compactOfRank[size_t(rank[m])];
         w.compactOfMember.push_back(std::move(table));
         w.rowMembers.push_back(factMembers[h].data());
         w.sizes.push_back(static_cast<uint64_t>(std::max(batch.sizes[p], 1)));
@@ -930,14 +985,33 @@ void CubeData::prefetchFromServer(const PrefetchBatch& batch) const {
                 if (agg->slotOf.add(key).second) agg->addSlot(initial);
         }
         fillFromServer(batch.sig, *agg, filters, &cells);
+    } else if (uint64_t cells = productOf(filters); cells <= kSlotsForProduct) {
+        // A few cells (a cell read alone, as a data entry sheet reads them): a slot each, empty
+        // until its row comes, rather than a region the table keeps for as long as it is kept.
+        agg->reserveSlots(size_t(cells), def.measures.size());
+        const std::vector<double> initial = initialValues(def);
+        std::vector<size_t> at(filters.size(), 0);
+        std::string wideKey;
+        for (; cells > 0; --cells) {
+            uint64_t key = 0;
+            wideKey.clear();
+            for (size_t p = 0; p < filters.size(); ++p) {
+                if (agg->wide)
+                    Aggregates::appendRank(wideKey, filters[p][at[p]]);
+                else
+                    key = key * agg->radix[p] + static_cast<uint64_t>(filters[p][at[p]]);
+            }
+            if (agg->wide ? agg->wideSlotOf.try_emplace(wideKey, static_cast<uint32_t>(agg->rows.size())).second : agg->slotOf.add(key).second)
+                agg->addSlot(initial);
+            for (size_t p = filters.size(); p-- > 0;) {
+                if (++at[p] < filters[p].size()) break;
+                at[p] = 0;
+            }
+        }
+        fillFromServer(batch.sig, *agg, filters);
     } else {
         // The product of the ranks asked is read whole: its cells without facts need no slot.
-        std::vector<std::vector<uint8_t>> region(filters.size());
-        for (size_t p = 0; p < filters.size(); ++p) {
-            region[p].assign(filters[p].empty() ? 0 : static_cast<size_t>(filters[p].back()) + 1, 0);
-            for (int r : filters[p]) region[p][static_cast<size_t>(r)] = 1;
-        }
-        agg->regions.push_back(std::move(region));
+        agg->regions.push_back(filters);
         fillFromServer(batch.sig, *agg, filters);
     }
     remember(batch.sig, withCellsReadBefore(batch.sig, std::move(agg)));

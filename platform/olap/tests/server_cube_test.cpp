@@ -478,7 +478,8 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
 // at its regions through its member table: from the facts, and from the tables publishing keeps
 // when it may keep aggregations, every region, every other one and a scattered few by each product
 // group show the local cube's figures.
-TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube) {
+// 36,000 customers in 60 regions by 20 products in 4 groups, 3,000 facts spread over them.
+CubeSpec manyCustomers() {
     CubeSpec spec;
     spec.name = QStringLiteral("Many");
     const int regions = 60, perRegion = 600;
@@ -497,6 +498,11 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
         fact.values = {f % 23 - 5.5};
         spec.facts.push_back(fact);
     }
+    return spec;
+}
+
+TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube) {
+    const CubeSpec spec = manyCustomers();
     const LocalCube built(spec);
     const QString& cubeFile = built.file;
     KCubeCore& local = built.core();
@@ -537,6 +543,59 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
         }
         removeFromServer(testServer(), name, spec.name);
     }
+}
+
+// Cells of customers among 36,000 read one at a time, as a data entry sheet reads them, those with
+// facts and those without, read as in the local cube and are kept once read: their figures then
+// ask the server nothing more. A grid over them read after them changes none.
+TEST_F(ServerCubeTest, CellsReadOneAtATimeAreKeptWhateverTheirLevelsHold) {
+    const CubeSpec spec = manyCustomers();
+    const LocalCube built(spec);
+    KCubeCore& local = built.core();
+    const CubeData& data = local.data();
+    TableLayout layout{0, 1000};
+    layout.sliceShare = 0;
+    publishToServer(built.file, testServer(), catalog, false, {}, nullptr, layout);
+    auto pg = PgConnection::open(testServer());
+    const ServerCubeEntry entry = listedIn(*pg, catalog);
+    ASSERT_TRUE(entry.aggregations.empty()) << "every cell is read from the facts";
+    auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+
+    // Half the cells those of facts, half most likely of none.
+    QHash<QString, int> named[2];
+    for (int h = 0; h < 2; ++h)
+        for (size_t m = 0; m < data.hierarchies[h].members.size(); ++m) named[h].insert(data.hierarchies[h].members[m].name, int(m));
+    auto member = [&](int h, const QString& name) {
+        EXPECT_TRUE(named[h].contains(name)) << name.toStdString();
+        return MemberId{MemberId::Regular, h, named[h].value(name)};
+    };
+    std::vector<std::vector<MemberId>> cells;
+    std::set<int> customers, products;
+    for (int i = 0; i < 120; ++i) {
+        const int f = i * 25, customer = i % 2 ? (f * 7919) % 36000 : (i * 601) % 36000, product = i % 2 ? (f * 13) % 20 : i % 20;
+        cells.push_back({member(0, QStringLiteral("C%1").arg(customer)), member(1, QStringLiteral("P%1").arg(product)), MemberId{MemberId::Measure, -1, 0}});
+        customers.insert(cells.back()[0].index);
+        products.insert(cells.back()[1].index);
+    }
+    for (const auto& cell : cells) prefetchCells(*remote, {cell});
+    const int64_t scans = tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+"));
+    int withValue = 0;
+    ASSERT_TRUE(readAsLocal(local, *remote, cells, &withValue));
+    EXPECT_GE(withValue, 60);
+    EXPECT_LT(withValue, int(cells.size()) - 20) << "cells without facts are read too";
+    EXPECT_EQ(tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+")), scans) << "cells read before were asked again";
+
+    // A grid of the customers by the products (the last first), read after the cells, then the
+    // cells again: all known from the grid's read.
+    std::vector<std::vector<MemberId>> grid;
+    for (auto c = customers.rbegin(); c != customers.rend(); ++c)
+        for (int p : products) grid.push_back({MemberId{MemberId::Regular, 0, *c}, MemberId{MemberId::Regular, 1, p}, MemberId{MemberId::Measure, -1, 0}});
+    prefetchCells(*remote, grid);
+    const int64_t afterGrid = tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+"));
+    ASSERT_TRUE(readAsLocal(local, *remote, grid));
+    ASSERT_TRUE(readAsLocal(local, *remote, cells));
+    EXPECT_EQ(tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+")), afterGrid) << "cells of the grid were asked again";
+    removeFromServer(testServer(), catalog, spec.name);
 }
 
 // Promotions in 40 kinds and no ALL member, most facts on the first kind (the default member a
