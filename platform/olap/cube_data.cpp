@@ -66,12 +66,13 @@ private:
 };
 
 // The ranks asked of one part of a prefetch numbered 0, 1, 2, ... as first asked: by a table as
-// long as the part's level where the level is short, by a hash of the ranks asked where it is long
-// (a table of a level of 100,000 members made and gone through for a cell read alone would cost
-// more than the read).
+// long as the part's level where the level is short or the cells asked are many, by a hash of the
+// ranks asked where the level is long and the cells few (a table of a level of 100,000 members
+// made and gone through for a cell read alone would cost more than the read).
 class AskedRanks {
 public:
-    explicit AskedRanks(int levelMembers) : levelMembers_(levelMembers), byTable_(levelMembers <= kRanksByTable) {
+    AskedRanks(int levelMembers, size_t cells)
+        : levelMembers_(levelMembers), byTable_(levelMembers <= kRanksByTable || size_t(levelMembers) <= kMembersACell * cells) {
         if (byTable_) table_.assign(size_t(levelMembers), -1);
     }
     // The rank's number, -1 when it was not asked.
@@ -107,6 +108,7 @@ public:
 
 private:
     static constexpr int kRanksByTable = 4096;
+    static constexpr size_t kMembersACell = 16;
     int levelMembers_;
     bool byTable_;
     std::vector<int> table_;
@@ -894,7 +896,7 @@ std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const C
             last = 0;
             while (last < batches.size() && !sameSignature(batches[last].sig, parts, depths.data())) ++last;
             if (last == batches.size()) {
-                batches.push_back(newBatch(signatureOf(parts)));
+                batches.push_back(newBatch(signatureOf(parts), ends.size()));
                 batches.back().kept = fullTableKept(batches.back().sig);
                 batches.back().wide = factServer && !keysFit(batches.back().sig);
             }
@@ -908,7 +910,7 @@ std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const C
     return batches;
 }
 
-CubeData::PrefetchBatch CubeData::newBatch(const Signature& sig) const {
+CubeData::PrefetchBatch CubeData::newBatch(const Signature& sig, size_t cells) const {
     PrefetchBatch batch;
     batch.sig = sig;
     const size_t parts = sig.hierarchy.size();
@@ -916,7 +918,7 @@ CubeData::PrefetchBatch CubeData::newBatch(const Signature& sig) const {
     batch.asked.reserve(parts);
     for (size_t p = 0; p < parts; ++p) {
         const auto& counts = depthCounts_[sig.hierarchy[p]];
-        batch.asked.emplace_back(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0);
+        batch.asked.emplace_back(sig.depth[p] < static_cast<int>(counts.size()) ? counts[sig.depth[p]] : 0, cells);
     }
     return batch;
 }

@@ -206,7 +206,8 @@ private:
     struct PrefetchBatch;
     struct PrefetchWork;
     std::vector<PrefetchBatch> prefetchBatches(std::span<const CellMember> members, std::span<const uint32_t> ends) const;
-    PrefetchBatch newBatch(const Signature& sig) const;
+    // A batch of `sig` for a prefetch of `cells` coordinates in all.
+    PrefetchBatch newBatch(const Signature& sig, size_t cells) const;
     PrefetchWork prefetchWork(const PrefetchBatch& batch) const;
     void prefetchFromServer(const PrefetchBatch& batch) const;
     // The table to keep for a signature once `fresh` is read: it, or the cells read ahead before at

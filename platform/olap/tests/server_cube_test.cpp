@@ -585,16 +585,19 @@ TEST_F(ServerCubeTest, CellsReadOneAtATimeAreKeptWhateverTheirLevelsHold) {
     EXPECT_LT(withValue, int(cells.size()) - 20) << "cells without facts are read too";
     EXPECT_EQ(tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+")), scans) << "cells read before were asked again";
 
-    // A grid of the customers by the products (the last first), read after the cells, then the
-    // cells again: all known from the grid's read.
-    std::vector<std::vector<MemberId>> grid;
-    for (auto c = customers.rbegin(); c != customers.rend(); ++c)
-        for (int p : products) grid.push_back({MemberId{MemberId::Regular, 0, *c}, MemberId{MemberId::Regular, 1, p}, MemberId{MemberId::Measure, -1, 0}});
-    prefetchCells(*remote, grid);
-    const int64_t afterGrid = tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+"));
-    ASSERT_TRUE(readAsLocal(local, *remote, grid));
-    ASSERT_TRUE(readAsLocal(local, *remote, cells));
-    EXPECT_EQ(tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+")), afterGrid) << "cells of the grid were asked again";
+    // Grids of the customers (the last first) by products, read after the cells: by two products
+    // (a few cells among many customers), then by every product; all known once read.
+    for (const size_t byProducts : {size_t(2), products.size()}) {
+        std::vector<std::vector<MemberId>> grid;
+        for (auto c = customers.rbegin(); c != customers.rend(); ++c)
+            for (auto p = products.begin(); p != std::next(products.begin(), qsizetype(byProducts)); ++p)
+                grid.push_back({MemberId{MemberId::Regular, 0, *c}, MemberId{MemberId::Regular, 1, *p}, MemberId{MemberId::Measure, -1, 0}});
+        prefetchCells(*remote, grid);
+        const int64_t afterGrid = tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+"));
+        ASSERT_TRUE(readAsLocal(local, *remote, grid)) << byProducts;
+        ASSERT_TRUE(readAsLocal(local, *remote, cells)) << byProducts;
+        EXPECT_EQ(tableScans(*pg, entry, QStringLiteral("facts_p[0-9]+")), afterGrid) << byProducts << ": cells of the grid were asked again";
+    }
     removeFromServer(testServer(), catalog, spec.name);
 }
 
