@@ -150,6 +150,18 @@ struct PgConnection::WireParams {
             formats.push_back(1);
         }
     }
+    // Numbers as int4 in binary form, each a parameter of its own.
+    struct Int4s {};
+    WireParams(Int4s, const std::vector<int32_t>& numbers) : binary(true) {
+        data.reserve(numbers.size());
+        for (const int32_t v : numbers) {
+            QByteArray& d = data.emplace_back(4, Qt::Uninitialized);
+            qToBigEndian(static_cast<uint32_t>(v), d.data());
+            values.push_back(d.constData());
+            lengths.push_back(4);
+            formats.push_back(1);
+        }
+    }
     int count() const { return static_cast<int>(values.size()); }
     const int* lengthsOrNull() const { return binary ? lengths.data() : nullptr; }
     const int* formatsOrNull() const { return binary ? formats.data() : nullptr; }
@@ -358,6 +370,7 @@ bool PgConnection::connectLocked(Call& call, int connectSeconds, QString& why) {
     // need not ask at each query whether its cube is still the one published.
     PQclear(PQexec(fresh, "LISTEN vantrel_cubes"));
     ++cubesChanged_;  // what was said while no connection listened is not known
+    ++connections_;   // nor is any statement prepared on the one before
     if (conn_) PQfinish(conn_);
     conn_ = fresh;
     return true;
@@ -651,30 +664,79 @@ PgResult PgConnection::execFormat(const QByteArray& sql, const QStringList& para
 }
 
 PgResult PgConnection::execWire(const QByteArray& sql, const WireParams& p, const QString& context, int resultFormat) {
+    return execSent(
+        [&](pg_conn* c) {
+            return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), p.lengthsOrNull(), p.formatsOrNull(), resultFormat);
+        },
+        context);
+}
+
+PgResult PgConnection::execSent(const std::function<int(pg_conn*)>& send, const QString& context) {
     pg_result* r = nullptr;
     lastSqlState_.clear();
     // Most answers come at once: read on this thread. The others are waited for as any call.
     Outcome quick;
-    const AtOnce sent = answerAtOnce(
-        [&](pg_conn* c) {
-            return PQsendQueryParams(c, sql.constData(), p.count(), nullptr, p.values.data(), p.lengthsOrNull(), p.formatsOrNull(), resultFormat);
-        },
-        r,
-        quick);
+    const AtOnce sent = answerAtOnce(send, r, quick);
     if (sent == AtOnce::Answered) {
         const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r, quick);
         return answer(quick, r, context);
     }
+    // Not sent (the connection was in use, or is to be made anew): sent by the worker, and its
+    // answer read there.
     const Outcome o = run(
         [&](pg_conn* c) {
-            r = sent == AtOnce::Coming ? restOfAnswer(c, r)
-                                       : PQexecParams(c, sql.constData(), p.count(), nullptr, p.values.data(), p.lengthsOrNull(), p.formatsOrNull(), resultFormat);
+            if (sent == AtOnce::Coming) r = restOfAnswer(c, r);
+            else r = send(c) == 1 ? restOfAnswer(c, nullptr) : nullptr;
         },
         sent == AtOnce::Coming);
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (o.connected && o.end == WaitEnd::Finished && s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r, o);
     return answer(o, r, context);
+}
+
+PgResult PgConnection::execKept(const QByteArray& sql, const std::vector<int32_t>& int4s, const QString& context) {
+    const WireParams p(WireParams::Int4s{}, int4s);
+    for (int attempt = 0;; ++attempt) {
+        QByteArray name;
+        bool full = false;
+        {
+            const std::lock_guard lock(keptMutex_);
+            const auto it = kept_.constFind(sql);
+            if (it != kept_.cend() && it->connection == connections_.load()) name = it->name;
+            full = kept_.size() >= static_cast<qsizetype>(kMostKept);
+        }
+        if (name.isEmpty()) {
+            // A bounded number stay prepared: past it, all of them go and are prepared again as
+            // they come.
+            if (full) {
+                command("DEALLOCATE ALL", context);
+                const std::lock_guard lock(keptMutex_);
+                kept_.clear();
+            }
+            {
+                const std::lock_guard lock(keptMutex_);
+                name = "vantrel_" + QByteArray::number(++keptNamed_);
+            }
+            const std::vector<Oid> types(int4s.size(), kInt4);
+            execSent([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql.constData(), p.count(), types.data()); }, context);
+            const std::lock_guard lock(keptMutex_);
+            kept_.insert(sql, Kept{name, connections_.load()});
+        }
+        try {
+            return execSent(
+                [&](pg_conn* c) {
+                    return PQsendQueryPrepared(c, name.constData(), p.count(), p.values.data(), p.lengthsOrNull(), p.formatsOrNull(), 1);
+                },
+                context);
+        } catch (const VtError&) {
+            // The connection was made anew between preparing and running (the statement is not
+            // there): prepared again, once.
+            if (attempt > 0 || lastSqlState_ != QLatin1String("26000")) throw;
+            const std::lock_guard lock(keptMutex_);
+            kept_.remove(sql);
+        }
+    }
 }
 
 bool PgConnection::connected() {

@@ -32,6 +32,7 @@
 // still holds it.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -129,6 +130,12 @@ public:
     // neither written out as text here nor parsed there (29,000 of them took a server 2.5 ms to
     // parse, most of a small grid's read).
     PgResult execBinaryArrays(const QByteArray& sql, const std::vector<std::vector<int32_t>>& int4Arrays, const QString& context);
+    // The same with int4 parameters, each a number sent in binary form, for a statement run again
+    // and again with other numbers: prepared on the server the first time its text comes and kept
+    // there under a name of its own, each later run skips its parsing and, once the server keeps a
+    // plan for it, its planning (a data entry sheet's cell took 0.15 ms of the server so, where
+    // its own reading took 0.02 ms). The answer's columns come in binary form.
+    PgResult execKept(const QByteArray& sql, const std::vector<int32_t>& int4s, const QString& context);
     // A statement whose one parameter is binary (bytea).
     PgResult execBinary(const QByteArray& sql, const QStringList& params, const QByteArray& binary, const QString& context);
     // Runs statements without parameters (BEGIN, COMMIT, DDL with quoted identifiers).
@@ -183,6 +190,8 @@ private:
     PgResult execFormat(const QByteArray& sql, const QStringList& params, const QString& context, int resultFormat);
     struct WireParams;
     PgResult execWire(const QByteArray& sql, const WireParams& params, const QString& context, int resultFormat);
+    // Sends a statement by `send` (answers libpq's 1 or 0) and reads its answer.
+    PgResult execSent(const std::function<int(pg_conn*)>& send, const QString& context);
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result, const Outcome& outcome) const;
     [[noreturn]] void raiseUnreachable(const QString& why) const;
     [[noreturn]] void raiseCancelled() const;
@@ -197,6 +206,17 @@ private:
     std::binary_semaphore busy_{1};
     mutable QString lastSqlState_;
     std::atomic<uint64_t> cubesChanged_{0};
+    // Connections made so far: a statement prepared on one is not on the next.
+    std::atomic<uint64_t> connections_{0};
+    // The statements kept prepared (execKept), by their text: the name and the connection.
+    struct Kept {
+        QByteArray name;
+        uint64_t connection = 0;
+    };
+    static constexpr size_t kMostKept = 64;
+    std::mutex keptMutex_;
+    QHash<QByteArray, Kept> kept_;
+    uint64_t keptNamed_ = 0;
 };
 
 // The keyword/value parameters libpq gets for a server text (exposed for tests of the parsing).

@@ -137,6 +137,8 @@ public:
 private:
     // Runs a read of cells; a failure because the cube's tables went away says so in plain words.
     PgResult readCells(const QByteArray& sql, const std::vector<std::vector<int32_t>>& params, const QString& context) const;
+    // The same by a statement kept prepared, its parameters the members of one cell.
+    PgResult readCells(const QByteArray& sql, const std::vector<int32_t>& members, const QString& context) const;
     std::shared_ptr<PgConnection> pg_;
     ServerCubeEntry entry_;
     DefinitionKey keptAs_;

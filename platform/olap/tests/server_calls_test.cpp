@@ -88,6 +88,46 @@ TEST_F(ServerCallsTest, ListsOfNumbersReachTheServerAsTheyWere) {
     EXPECT_EQ(r.integer(0, 3), 1) << "a list is indexed from 1, as a member's rank + 1 reads it";
 }
 
+// A statement run again with other numbers is prepared once and kept: each run answers for its own
+// numbers; past the number kept, the ones before are prepared anew as they come; a connection made
+// anew (its server process ended) prepares them again.
+TEST_F(ServerCallsTest, StatementsRunAgainAreKeptPreparedOnTheirConnection) {
+    auto pg = PgConnection::open(testServer());
+    auto kept = [&](int k, int a, int b) {
+        const QByteArray sql = "SELECT $1 * 10 + $2 + " + QByteArray::number(k) + " FROM generate_series(1, 1) WHERE $1 >= 0";
+        const PgResult r = pg->execKept(sql, {a, b}, QStringLiteral("kept"));
+        return r.rows() == 1 ? r.integer(0, 0) : -1;
+    };
+    auto prepared = [&] { return pg->exec("SELECT count(*) FROM pg_prepared_statements", QStringLiteral("prepared")).integer(0, 0); };
+    EXPECT_EQ(kept(0, 3, 4), 34);
+    EXPECT_EQ(kept(0, 5, -1), 49);
+    EXPECT_EQ(kept(0, -1, 0), -1) << "no row";
+    EXPECT_EQ(prepared(), 1);
+    for (int k = 1; k < 100; ++k) ASSERT_EQ(kept(k, 1, k), 10 + 2 * k);
+    const int64_t many = prepared();
+    EXPECT_GE(many, 1);
+    EXPECT_LE(many, 64) << "a bounded number stay prepared";
+    EXPECT_EQ(kept(0, 7, 7), 77);
+
+    auto admin = PgConnection::open(testServer());
+    const int pid = pg->backendPid();
+    admin->exec("SELECT pg_terminate_backend($1::int)", {QString::number(pid)}, QStringLiteral("terminate"));
+    auto gone = [&] {
+        return admin->exec("SELECT count(*) FROM pg_stat_activity WHERE pid = $1::int", {QString::number(pid)}, QStringLiteral("gone")).integer(0, 0) == 0;
+    };
+    for (int i = 0; i < 100 && !gone(); ++i) QThread::msleep(20);
+    // The call that finds the server process gone may say so; the next is served anew.
+    try {
+        EXPECT_EQ(kept(0, 2, 1), 21);
+    } catch (const VtError& e) {
+        EXPECT_TRUE(e.description().contains(QLatin1String("cannot be reached"))) << qPrintable(e.description());
+    }
+    EXPECT_EQ(kept(0, 2, 2), 22);
+    EXPECT_EQ(kept(99, 1, 1), 110);
+    EXPECT_NE(pg->backendPid(), pid);
+    EXPECT_EQ(prepared(), 2);
+}
+
 // Parallel workers are counted dear on the program's connections, so that reads of a few thousand
 // cells by their keys do not wait for workers to start; settings the account gives in PGOPTIONS
 // still reach the server, and win.
