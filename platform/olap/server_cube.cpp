@@ -437,7 +437,15 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             continue;
         }
         const bool mapped = members.depth.size() <= kMappedMembers;
-        if (mapped) {
+        const bool oneAsked = !part.dataOnly && part.ranks.size() == 1 && part.depth < static_cast<int>(members.atDepth.size()) &&
+                              part.ranks[0] >= 0 && part.ranks[0] < static_cast<int>(members.atDepth[part.depth].size());
+        if (oneAsked) {
+            // One member asked (a slice): the range of it and its descendants below is the whole
+            // condition, and every row read is of that member. A list of every member's rank was
+            // the read's largest parameter: 5,300 members' took the server 1 ms to take in and
+            // plan, a leaf grid's whole statement 0.5 ms.
+            select += n(part.ranks[0]) + ", ";
+        } else if (mapped) {
             // Each member's rank at the depth asked, looked up in a list indexed by the member (-1
             // for one not asked): joined, the member table was one more table for a new server
             // process to open and plan, and a hash join for every row read.
@@ -470,7 +478,7 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
             if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
         }
         if (!part.ranks.empty()) {
-            if (!mapped) {
+            if (!mapped && !oneAsked) {
                 params.push_back(part.ranks);
                 condition("j" + n(static_cast<qint64>(p)) + ".r" + n(part.depth) + " = ANY($" + n(static_cast<qint64>(params.size())) + "::int4[])");
             }
