@@ -122,9 +122,9 @@ bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, con
     if (!c.ok() || count < 0 || (count > 0 && size_t(width) != hierarchies) || count > opened->size() / record) return false;
     LargeArray<WritebackEntry> committed;
     resizeLarge(committed, static_cast<size_t>(count));
-    // The entries of one commit share its time: each time is turned into local time once.
+    // The entries of one commit share its time.
     int64_t lastTime = kNoTime;
-    QDateTime lastLocal;
+    QDateTime lastWritten;
     for (WritebackEntry& e : committed) {
         const uint8_t method = c.take<uint8_t>(), before = c.take<uint8_t>();
         const int32_t measure = c.take<int32_t>(), user = c.take<int32_t>();
@@ -139,9 +139,9 @@ bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, con
         e.user = users[size_t(user)];
         if (written != lastTime) {
             lastTime = written;
-            lastLocal = written == kNoTime ? QDateTime() : utcOf(written).toLocalTime();
+            lastWritten = utcOf(written);
         }
-        e.written = lastLocal;
+        e.written = lastWritten;
         if (before == KnownValue)
             e.before = std::optional<double>(beforeValue);
         else if (before == KnownEmpty)

@@ -33,6 +33,9 @@ struct WritebackEntry {
     int measure = 0;   // a stored SUM measure
     double value = 0;
     QString user;
+    // When it was committed, in UTC (turned into local time where it is shown: glibc reads the
+    // system's time zone file again at every turning, 3 us, which 10,000 commits' entries paid at
+    // every opening); a pending entry's when it was made.
     QDateTime written;
     // The cell's stored value before this entry, once computed (entries before it never change).
     mutable std::optional<std::optional<double>> before;

@@ -144,9 +144,6 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
     wb.syncedAt = now;
     if (rows.empty()) return;
     QHash<QString, std::optional<MemberId>> known;  // the members the entries name, looked up once
-    // The entries of one commit share its time: each is turned into local time once, as the
-    // system's time zone rules are asked at every turning.
-    QDateTime writtenUtc, writtenLocal;
     const size_t before = wb.committed.size();
     wb.committed.reserve(wb.committed.size() + rows.size());
     for (const ServerCube::WritebackRow& row : rows) {
@@ -158,11 +155,7 @@ void syncWriteback(KCubeCore& core, Writeback& wb, bool force) {
             continue;
         }
         e.user = row.user;
-        if (row.written != writtenUtc) {
-            writtenUtc = row.written;
-            writtenLocal = row.written.toLocalTime();
-        }
-        e.written = writtenLocal;
+        e.written = row.written;
         if (e.method == WritebackEntry::Allocation && row.before) e.before = *row.before;
         wb.committed.push_back(std::move(e));
     }
@@ -307,7 +300,7 @@ int64_t commitWriteback(KCubeCore& core, const std::vector<WritebackEntry>& entr
 
 void keepCommitted(KCubeCore& core, Writeback& wb, size_t n, const ServerCube::CommitReceipt& receipt) {
     n = std::min(n, wb.pending.size());
-    const QDateTime written = receipt.written.toLocalTime();
+    const QDateTime written = receipt.written;
     wb.committed.reserve(wb.committed.size() + n);
     // Each keeps its mark in the index: it stays where it was among the entries.
     for (size_t i = 0; i < n; ++i) {
