@@ -1,7 +1,10 @@
 #include "olap/large_array.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <sys/mman.h>
+#include <vector>
 
 namespace vt::olap {
 
@@ -9,14 +12,16 @@ namespace {
 
 constexpr uintptr_t kLargePage = kLargePageBytes;
 constexpr size_t kLargeArray = size_t(256) << 10;
+// Arrays below a large page share runs of large pages (below); larger ones have pages of their
+// own, starting on one.
+constexpr size_t kShared = kLargePageBytes;
+constexpr size_t kRun = size_t(8) << 20;
+constexpr size_t kAlign = 4096;
 
 size_t wholePages(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
 
-}  // namespace
-
-void* allocateLarge(size_t bytes) {
-    if (bytes < kLargeArray) return nullptr;
-    const size_t length = wholePages(bytes);
+// Whole large pages, aligned to them and advised so; throws std::bad_alloc when none can be had.
+void* mapLarge(size_t length) {
     // One large page more than needed, then what lies outside the aligned pages given back.
     void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -28,8 +33,60 @@ void* allocateLarge(size_t bytes) {
     return reinterpret_cast<void*>(aligned);
 }
 
+// Arrays of a few hundred kilobytes (a hierarchy's ranks, depths and ends at 80,000 members: 320
+// KiB each) one after another in runs of large pages: each on a large page of its own, an
+// opening of 183,000 members touched 40 MiB of pages for 20 MiB of arrays, every page of it
+// cleared by the kernel (and on the virtual machines measured, first given by the host at 1 to 2
+// ms a megabyte). A run is given back when the last array in it goes.
+class SharedRuns {
+public:
+    void* take(size_t bytes) {
+        const size_t length = (bytes + kAlign - 1) & ~(kAlign - 1);
+        const std::lock_guard lock(mutex_);
+        if (runs_.empty() || runs_.back().used + length > kRun) runs_.push_back(Run{static_cast<char*>(mapLarge(kRun)), 0, 0});
+        Run& run = runs_.back();
+        char* p = run.base + run.used;
+        run.used += length;
+        ++run.live;
+        return p;
+    }
+    bool give(void* p) {
+        const std::lock_guard lock(mutex_);
+        const auto it = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return p >= r.base && p < r.base + kRun; });
+        if (it == runs_.end()) return false;
+        if (--it->live == 0) {
+            ::munmap(it->base, kRun);
+            runs_.erase(it);
+        }
+        return true;
+    }
+
+private:
+    struct Run {
+        char* base;
+        size_t used;
+        size_t live;  // arrays in it
+    };
+    std::mutex mutex_;
+    std::vector<Run> runs_;
+};
+
+SharedRuns& sharedRuns() {
+    static SharedRuns* runs = new SharedRuns;  // arrays may outlive static destruction
+    return *runs;
+}
+
+}  // namespace
+
+void* allocateLarge(size_t bytes) {
+    if (bytes < kLargeArray) return nullptr;
+    if (bytes < kShared) return sharedRuns().take(bytes);
+    return mapLarge(wholePages(bytes));
+}
+
 bool freeLarge(void* p, size_t bytes) {
     if (bytes < kLargeArray) return false;
+    if (bytes < kShared) return sharedRuns().give(p);
     ::munmap(p, wholePages(bytes));
     return true;
 }
