@@ -5,9 +5,11 @@
 // A page of memory first written costs its page fault, and on the virtual machines measured far
 // more: 16 MiB written for the first time took 44 ms on pages of 4 KiB, 1 ms on pages of 2 MiB.
 // The kernel backs memory with large pages only where a whole, aligned 2 MiB of it was advised so:
-// an array of 256 KiB or more is given a mapping of whole large pages, aligned, of its own (the
-// allocator's memory would start anywhere and leave its ends on small pages; a smaller array on a
-// large page of its own would take eight times its memory and more).
+// an array of a large page or more is given a mapping of whole large pages, aligned, of its own
+// (the allocator's memory would start anywhere and leave its ends on small pages); arrays of 256
+// KiB up to a large page are put one after another in runs of large pages, a run given back when
+// its last array goes (each on a large page of its own took up to eight times its memory, every
+// page of it cleared; smaller arrays are the allocator's).
 //
 //   LargeArray<MemberData> members;
 //   resizeLarge(members, count);   // value-initialised, its pages prepared first
@@ -22,8 +24,9 @@ namespace vt::olap {
 // The size of a large page.
 constexpr size_t kLargePageBytes = size_t(2) << 20;
 
-// Whole large pages for `bytes` of 256 KiB or more, aligned to them and advised so; null for less
-// (the caller's allocator serves it). Throws std::bad_alloc when none can be had.
+// Memory on large pages for `bytes` of 256 KiB or more (whole pages of its own, aligned to them,
+// from a large page up; a place in a shared run below); null for less (the caller's allocator
+// serves it). Throws std::bad_alloc when none can be had.
 void* allocateLarge(size_t bytes);
 // Gives back what allocateLarge gave for the same `bytes`; false when that was null.
 bool freeLarge(void* p, size_t bytes);
