@@ -522,7 +522,7 @@ std::optional<double> CubeData::serverCell(const std::vector<CellMember>& parts,
     return answer(*agg, static_cast<int>(slot), measure);
 }
 
-std::vector<FactServer::Row> FactServer::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
+FactServer::Rows FactServer::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
     std::vector<Part> filtered = parts;
     for (size_t p = 0; p < filtered.size(); ++p) {
         std::vector<int>& ranks = filtered[p].ranks;
@@ -558,7 +558,7 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
     std::vector<int> ranks(partCount);
     std::vector<uint64_t> radix(partCount);
     for (size_t p = 0; p < partCount; ++p) radix[p] = radixAt(sig.hierarchy[p], sig.depth[p]);
-    std::vector<FactServer::Row> answers;
+    FactServer::Rows answers(0, 0);
     if (cells) {
         std::vector<std::vector<int>> askedCells;
         askedCells.reserve(cells->size());
@@ -573,8 +573,9 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
     }
     // The table takes the rows whole, reserved at once.
     if (!agg.dense && !(agg.partial && cells)) agg.reserveSlots(answers.size(), static_cast<size_t>(measures));
-    for (const FactServer::Row& row : answers) {
-        for (size_t p = 0; p < partCount; ++p) ranks[p] = askedAt[p] >= 0 ? row.ranks[askedAt[p]] : 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const int* answered = answers.ranks(i);
+        for (size_t p = 0; p < partCount; ++p) ranks[p] = askedAt[p] >= 0 ? answered[askedAt[p]] : 0;
         uint64_t key = 0;
         wideKey.clear();
         bool fits = true;
@@ -599,11 +600,13 @@ void CubeData::fillFromServer(const Signature& sig, Aggregates& agg, const std::
             agg.addSlot(initial);
         }
         const size_t at = static_cast<size_t>(slot) * measures;
-        agg.rows[slot] += row.rows;
+        agg.rows[slot] += answers.rows(i);
+        const double* values = answers.values(i);
+        const int64_t* counts = answers.counts(i);
         for (int m = 0; m < measures; ++m) {
-            if (row.counts[m] == 0) continue;
-            agg.values[at + m] = row.values[m];
-            agg.counts[at + m] = row.counts[m];
+            if (counts[m] == 0) continue;
+            agg.values[at + m] = values[m];
+            agg.counts[at + m] = counts[m];
         }
     }
 }

@@ -101,19 +101,42 @@ public:
         bool dataOnly = false;
         std::vector<int> ranks;
     };
-    // One occupied cell: the rank of each part, the number of fact rows, and per stored measure its
-    // function over the present values and the number of present values.
-    struct Row {
-        std::vector<int> ranks;
-        int64_t rows = 0;
-        std::vector<double> values;
-        std::vector<int64_t> counts;
+    // The occupied cells a read found, one after another in flat arrays (a read of thousands of
+    // rows made three allocations a row): per cell the rank of each part, the number of fact rows,
+    // and per stored measure its function over the present values and the number of present values.
+    class Rows {
+    public:
+        Rows(size_t parts, size_t measures) : parts_(parts), measures_(measures) {}
+        size_t size() const { return rows_.size(); }
+        void reserve(size_t n) {
+            ranks_.reserve(n * parts_);
+            rows_.reserve(n);
+            values_.reserve(n * measures_);
+            counts_.reserve(n * measures_);
+        }
+        void add(const int* ranks, int64_t rows, const double* values, const int64_t* counts) {
+            ranks_.insert(ranks_.end(), ranks, ranks + parts_);
+            rows_.push_back(rows);
+            values_.insert(values_.end(), values, values + measures_);
+            counts_.insert(counts_.end(), counts, counts + measures_);
+        }
+        const int* ranks(size_t i) const { return ranks_.data() + i * parts_; }
+        int64_t rows(size_t i) const { return rows_[i]; }
+        const double* values(size_t i) const { return values_.data() + i * measures_; }
+        const int64_t* counts(size_t i) const { return counts_.data() + i * measures_; }
+
+    private:
+        size_t parts_, measures_;
+        std::vector<int> ranks_;
+        std::vector<int64_t> rows_;
+        std::vector<double> values_;
+        std::vector<int64_t> counts_;
     };
-    virtual std::vector<Row> aggregate(const std::vector<Part>& parts) const = 0;
+    virtual Rows aggregate(const std::vector<Part>& parts) const = 0;
     // The same over the given cells only, each one rank per part (the parts' `ranks` unused): a
     // read of cells scattered over many members, which the members' product would overstate.
     // Rows of other cells may come too and are left out by the caller.
-    virtual std::vector<Row> aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const;
+    virtual Rows aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const;
 };
 
 class CubeData {

@@ -239,15 +239,15 @@ QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, 
 }
 
 // Reads a row's figures after its `np` member columns.
-void readFigures(const PgResult& r, int i, int np, size_t measures, FactServer::Row& row) {
-    row.rows = r.integer(i, np);
-    row.counts.reserve(measures);
-    row.values.reserve(measures);
+// Row i's figures, after its `np` ranks: its fact rows (returned), then each measure's value and
+// count.
+int64_t readFigures(const PgResult& r, int i, int np, size_t measures, double* values, int64_t* counts) {
     for (size_t m = 0; m < measures; ++m) {
         const int c = np + 1 + 2 * static_cast<int>(m);
-        row.counts.push_back(r.integer(i, c + 1));
-        row.values.push_back(r.isNull(i, c) ? 0.0 : r.number(i, c));
+        counts[m] = r.integer(i, c + 1);
+        values[m] = r.isNull(i, c) ? 0.0 : r.number(i, c);
     }
+    return r.integer(i, np);
 }
 
 }  // namespace
@@ -273,7 +273,7 @@ PgResult ServerCube::readCells(const QByteArray& sql, const std::vector<int32_t>
     }
 }
 
-std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
+FactServer::Rows ServerCube::aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     for (const Part& part : parts)
         if (part.hierarchy < 0 || part.hierarchy >= hierarchies_) raiseOlap(context);
@@ -347,23 +347,23 @@ std::vector<FactServer::Row> ServerCube::aggregateCells(const std::vector<Part>&
         sql += "SELECT c.i, " + measureColumns(functions_, facts, summed) + " FROM " + unnest + ") AS " + names + ") JOIN " + sources[g] + " f ON " +
                on + (summed ? " GROUP BY c.i" : "");
     }
-    if (sql.isEmpty()) return {};
+    Rows rows(parts.size(), functions_.size());
+    if (sql.isEmpty()) return rows;
     const PgResult r = readCells(sql, params, context);
-    std::vector<Row> rows;
-    rows.reserve(r.rows());
+    rows.reserve(static_cast<size_t>(r.rows()));
+    std::vector<double> values(functions_.size());
+    std::vector<int64_t> counts(functions_.size());
     for (int i = 0; i < r.rows(); ++i) {
         const int64_t at = r.integer(i, 0) - 1;
         if (at < 0 || at >= static_cast<int64_t>(cells.size())) continue;
-        Row row;
-        row.ranks = cells[at];
-        readFigures(r, i, 1, functions_.size(), row);
-        if (row.rows == 0) continue;
-        rows.push_back(std::move(row));
+        const int64_t facts = readFigures(r, i, 1, functions_.size(), values.data(), counts.data());
+        if (facts == 0) continue;
+        rows.add(cells[at].data(), facts, values.data(), counts.data());
     }
     return rows;
 }
 
-std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& parts) const {
+FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
     const QString context = QStringLiteral("The cells of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the cells of cube %1").arg(entry_.cube));
     for (const Part& part : parts)
@@ -527,11 +527,13 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? " AND f.h" : "f.h") + n(parts[p].hierarchy) + " = $" + n(static_cast<qint64>(p + 1));
         std::vector<int32_t> cell(onlyMember.begin(), onlyMember.end());
         const PgResult r = readCells(sql, cell, context);
-        std::vector<Row> rows;
-        Row row;
-        for (size_t p = 0; p < parts.size(); ++p) row.ranks.push_back(members_[parts[p].hierarchy].rank[onlyMember[p]]);
-        if (r.rows() == 1) readFigures(r, 0, 0, functions_.size(), row);
-        if (row.rows > 0) rows.push_back(std::move(row));
+        Rows rows(parts.size(), functions_.size());
+        std::vector<int> ranks;
+        for (size_t p = 0; p < parts.size(); ++p) ranks.push_back(members_[parts[p].hierarchy].rank[onlyMember[p]]);
+        std::vector<double> values(functions_.size());
+        std::vector<int64_t> counts(functions_.size());
+        const int64_t facts = r.rows() == 1 ? readFigures(r, 0, 0, functions_.size(), values.data(), counts.data()) : 0;
+        if (facts > 0) rows.add(ranks.data(), facts, values.data(), counts.data());
         return rows;
     }
     QByteArray sql = select + " FROM " + source + " f" + from + where;
@@ -540,26 +542,27 @@ std::vector<FactServer::Row> ServerCube::aggregate(const std::vector<Part>& part
         for (size_t p = 0; p < parts.size(); ++p) sql += (p ? ", " : "") + n(static_cast<qint64>(p + 1));
     }
     const PgResult r = readCells(sql, params, context);
-    std::vector<Row> rows;
-    rows.reserve(r.rows());
+    Rows rows(parts.size(), functions_.size());
+    rows.reserve(static_cast<size_t>(r.rows()));
     const int np = static_cast<int>(parts.size());
+    std::vector<int> ranks(parts.size());
+    std::vector<double> values(functions_.size());
+    std::vector<int64_t> counts(functions_.size());
     for (int i = 0; i < r.rows(); ++i) {
-        Row row;
-        row.ranks.reserve(static_cast<size_t>(np));
         for (int p = 0; p < np; ++p) {
             const int value = static_cast<int>(r.integer(i, p));
             if (!byMember[p]) {
-                row.ranks.push_back(value);
+                ranks[p] = value;
                 continue;
             }
             // A member of the column: its rank when it is of the depth asked.
             const Members& members = members_[parts[p].hierarchy];
             const bool of = value >= 0 && value < static_cast<int>(members.depth.size()) && members.depth[value] == parts[p].depth;
-            row.ranks.push_back(of ? members.rank[value] : -1);
+            ranks[p] = of ? members.rank[value] : -1;
         }
-        readFigures(r, i, np, functions_.size(), row);
-        if (row.rows == 0) continue;
-        rows.push_back(std::move(row));
+        const int64_t facts = readFigures(r, i, np, functions_.size(), values.data(), counts.data());
+        if (facts == 0) continue;
+        rows.add(ranks.data(), facts, values.data(), counts.data());
     }
     return rows;
 }

@@ -64,8 +64,8 @@ public:
     // `keptAs`: the key its definition, and its committed entries, are kept under on this disk.
     ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,
                const std::vector<int>& factOrder, DefinitionKey keptAs = {});
-    std::vector<Row> aggregate(const std::vector<Part>& parts) const override;
-    std::vector<Row> aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const override;
+    Rows aggregate(const std::vector<Part>& parts) const override;
+    Rows aggregateCells(const std::vector<Part>& parts, const std::vector<std::vector<int>>& cells) const override;
 
     const ServerCubeEntry& entry() const { return entry_; }
     const DefinitionKey& keptAs() const { return keptAs_; }

@@ -20,13 +20,14 @@ public:
     std::map<int, double> figures;
     mutable int calls = 0;
 
-    std::vector<Row> aggregate(const std::vector<Part>& parts) const override {
+    Rows aggregate(const std::vector<Part>& parts) const override {
         ++calls;
-        std::vector<Row> rows;
+        Rows rows(1, 1);
+        const int64_t one = 1;
         for (const auto& [rank, figure] : figures) {
             const std::vector<int>& asked = parts.at(0).ranks;
             if (!asked.empty() && std::find(asked.begin(), asked.end(), rank) == asked.end()) continue;
-            rows.push_back(Row{{rank}, 1, {figure}, {1}});
+            rows.add(&rank, 1, &figure, &one);
         }
         return rows;
     }
