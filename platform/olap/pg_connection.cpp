@@ -743,6 +743,10 @@ bool PgConnection::connected() {
     return whileHeld([](pg_conn* c) { return c && PQstatus(c) == CONNECTION_OK; });
 }
 
+bool PgConnection::idle() {
+    return whileHeld([](pg_conn* c) { return c && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE; });
+}
+
 void PgConnection::rollback() noexcept {
     if (!connected()) return;
     try {

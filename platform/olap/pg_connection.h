@@ -142,6 +142,9 @@ public:
     void command(const QByteArray& sql, const QString& context) { exec(sql, {}, context); }
     // Whether the connection is there (false once it broke, until the next call makes it anew).
     bool connected();
+    // Whether the connection is there and outside any transaction (a statement that fails then
+    // aborts nothing).
+    bool idle();
     // Ends the open transaction, if any, when the connection is still there; raises nothing (it
     // runs where a failure is being raised already).
     void rollback() noexcept;

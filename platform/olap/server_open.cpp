@@ -37,11 +37,25 @@ QByteArray sqlAggregate(AggregateFunction f) {
 std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
     const PgActivity doing(QStringLiteral("Listing the cubes"));
     std::vector<ServerCubeEntry> out;
-    if (!hasCubeTable(pg)) return out;
     // Put in order here: sorting by the catalogs' names on the server cost a new server process
     // a millisecond of a fresh program's opening.
-    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes",
-                               QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    const QByteArray listing = QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes";
+    const QString context = QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server());
+    PgResult r;
+    if (pg.idle()) {
+        // Outside a transaction the listing is asked outright, a server without the cubes' table
+        // (or schema) saying so: asking first whether the table is there cost a new server process
+        // another statement, about a millisecond.
+        try {
+            r = pg.exec(listing, context);
+        } catch (const VtError&) {
+            if (pg.lastSqlState() == QLatin1String("42P01") || pg.lastSqlState() == QLatin1String("3F000")) return out;
+            throw;
+        }
+    } else {
+        if (!hasCubeTable(pg)) return out;
+        r = pg.exec(listing, context);
+    }
     std::vector<std::pair<std::pair<QString, QString>, ServerCubeEntry>> named;
     named.reserve(size_t(r.rows()));
     for (int i = 0; i < r.rows(); ++i) {

@@ -128,6 +128,19 @@ TEST_F(ServerCallsTest, StatementsRunAgainAreKeptPreparedOnTheirConnection) {
     EXPECT_EQ(prepared(), 2);
 }
 
+// A server no cube was ever published to lists none, whether it is asked outright or, inside a
+// transaction, first asked whether the cubes' table is there: the transaction goes on.
+TEST_F(ServerCallsTest, AServerWithoutCubesListsNoneAndLeavesATransactionAsItWas) {
+    OwnServer empty;
+    auto pg = PgConnection::open(empty.name());
+    EXPECT_TRUE(listServerCubes(*pg).empty());
+    pg->command("BEGIN", QStringLiteral("begin"));
+    EXPECT_TRUE(listServerCubes(*pg).empty());
+    EXPECT_EQ(pg->exec("SELECT 6 * 7", QStringLiteral("in the transaction")).integer(0, 0), 42);
+    pg->command("COMMIT", QStringLiteral("commit"));
+    EXPECT_TRUE(listServerCubes(*pg).empty());
+}
+
 // Parallel workers are counted dear on the program's connections, so that reads of a few thousand
 // cells by their keys do not wait for workers to start; settings the account gives in PGOPTIONS
 // still reach the server, and win.
