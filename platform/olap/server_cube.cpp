@@ -238,9 +238,8 @@ QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, 
     return select;
 }
 
-// Reads a row's figures after its `np` member columns.
-// Row i's figures, after its `np` ranks: its fact rows (returned), then each measure's value and
-// count.
+// Row i's figures, after its `np` member columns: its fact rows (returned), then each measure's
+// value and count.
 int64_t readFigures(const PgResult& r, int i, int np, size_t measures, double* values, int64_t* counts) {
     for (size_t m = 0; m < measures; ++m) {
         const int c = np + 1 + 2 * static_cast<int>(m);

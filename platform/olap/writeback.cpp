@@ -1,5 +1,6 @@
 #include "olap/writeback.h"
 
+#include "olap/large_array.h"
 #include "olap/tuple_numbers.h"
 
 #include <algorithm>
@@ -322,7 +323,9 @@ private:
     // A hierarchy's parents and depths side by side, in arrays small enough to stay in the cache
     // while thousands of entries are gone through (its members are much larger).
     struct Tree {
-        std::vector<int> parent, depth;
+        // On large pages (large_array.h): a hierarchy of 80,000 members' two arrays on small pages
+        // cost a fresh program's opening their page faults.
+        LargeArray<int> parent, depth;
         int ancestor(int m, int at) const {
             while (depth[static_cast<size_t>(m)] > at) m = parent[static_cast<size_t>(m)];
             return m;
@@ -333,8 +336,10 @@ private:
         Tree& t = trees_[static_cast<size_t>(h)];
         const auto& members = data.hierarchies[static_cast<size_t>(h)].members;
         if (t.depth.size() != members.size()) {
-            t.parent.resize(members.size());
-            t.depth.resize(members.size());
+            t.parent.clear();
+            t.depth.clear();
+            resizeLarge(t.parent, members.size());
+            resizeLarge(t.depth, members.size());
             for (size_t m = 0; m < members.size(); ++m) {
                 t.parent[m] = members[m].parent;
                 t.depth[m] = members[m].depth;
