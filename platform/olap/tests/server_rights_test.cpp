@@ -76,6 +76,37 @@ protected:
     ServerCubeEntry alpha, beta;
 };
 
+// A reader's cells read one at a time go by a statement kept prepared on the reader's connection;
+// once the administrator takes the right away, the next cell is refused by the server all the same
+// and the reader is told which right and whom to ask.
+TEST_F(ServerRightsTest, ACellReadAloneAfterTheRightIsTakenAwayIsRefusedInPlainWords) {
+    const QString administrator = PgConnection::open(server->name())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    AsRole reader(readerRole());
+    auto cn = ado(QStringLiteral("Beta"));
+    auto cell = [&](int month) {
+        Cellset cs;
+        cs.Open(buildQueryText("Plan", {{P::measure("Sales")}}, {{P::month(month)}}, {P::item(0), P::scenario("Actual")}), cn);
+        return cs.Item(0, 0)->Value().toDouble();
+    };
+    EXPECT_NEAR(cell(0), P::sales(0, 0, 0), 1e-9);
+    EXPECT_NEAR(cell(1), P::sales(1, 0, 0), 1e-9);
+    const auto pg = PgConnection::shared(server->name());
+    EXPECT_GE(pg->exec("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'vantrel\\_%'", QStringLiteral("kept")).integer(0, 0), 1)
+        << "the cells were read by a kept statement";
+    {
+        AsRole asAdministrator(administrator);
+        revokeCatalogRights(server->name(), QStringLiteral("Beta"), readerRole());
+    }
+    try {
+        cell(2);
+        ADD_FAILURE() << "a cell read without the right";
+    } catch (const VtError& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("You may not read the cubes of the catalog 'Beta' on the OLAP server '%1'. Ask %2")
+                                                   .arg(server->name(), administrator)))
+            << qPrintable(e.description());
+    }
+}
+
 // The rival publisher of Alpha tries each attack on what the catalogs share, in a session of its
 // own left open (a lock it got would be held); Beta's people then read, commit, publish and list
 // as before, and the listing shows no forged row.
