@@ -326,6 +326,8 @@ void CubeData::prepare() {
     childTables_.clear();
     depthRank_.assign(hierarchies.size(), {});
     depthOf_.assign(hierarchies.size(), {});
+    parentOf_.assign(hierarchies.size(), {});
+    stepByOne_.assign(hierarchies.size(), 1);
     depthCounts_.assign(hierarchies.size(), {});
     for (size_t hi = 0; hi < hierarchies.size(); ++hi) {
         HierarchyData& h = hierarchies[hi];
@@ -338,9 +340,13 @@ void CubeData::prepare() {
         std::vector<int>& counts = depthCounts_[hi];
         resizeLarge(rank, size_t(n));
         resizeLarge(depthOf_[hi], size_t(n));
+        resizeLarge(parentOf_[hi], size_t(n));
         for (int m = 0; m < n; ++m) {
             const int d = h.members[m].depth;
+            const int parent = h.members[m].parent;
             depthOf_[hi][m] = d;
+            parentOf_[hi][m] = parent;
+            if (d != (parent < 0 ? 0 : depthOf_[hi][parent] + 1)) stepByOne_[hi] = 0;
             if (static_cast<int>(counts.size()) <= d) counts.resize(d + 1, 0);
             rank[m] = counts[d]++;
         }

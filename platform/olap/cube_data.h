@@ -189,6 +189,13 @@ public:
     // Called after the members and facts are in place (load and build).
     void prepare();
 
+    // Each member's parent and depth as prepare() found them, apart from the members' records (read
+    // by the thousand, these stay in the caches where the records would not), and whether every
+    // member lies one level below its parent, the top ones at depth 0.
+    const LargeArray<int>& parents(int hierarchy) const { return parentOf_[size_t(hierarchy)]; }
+    const LargeArray<int>& depths(int hierarchy) const { return depthOf_[size_t(hierarchy)]; }
+    bool depthsStepByOne(int hierarchy) const { return stepByOne_[size_t(hierarchy)] != 0; }
+
 private:
     struct Aggregates;
     struct Signature {
@@ -240,6 +247,8 @@ private:
 
     std::vector<LargeArray<int>> depthRank_;     // [hierarchy][member]: position among the members of its depth
     std::vector<LargeArray<int>> depthOf_;       // [hierarchy][member]: its depth, apart from the members' records
+    std::vector<LargeArray<int>> parentOf_;      // [hierarchy][member]: its parent, the same
+    std::vector<uint8_t> stepByOne_;             // [hierarchy]: depthsStepByOne
     int depthOf(const CellMember& c) const { return depthOf_[c.hierarchy][c.member]; }
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
     mutable QHash<QString, std::vector<int>> rankCache_;

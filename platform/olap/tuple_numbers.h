@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace vt::olap {
@@ -63,8 +62,12 @@ private:
         }
         return h;
     }
+    // Compared in place: a call of memcmp costs more than the few numbers a key has.
     bool same(int number, const int* key) const {
-        return width_ == 0 || std::memcmp(tuple(number), key, width_ * sizeof(int)) == 0;
+        const int* t = tuple(number);
+        for (size_t i = 0; i < width_; ++i)
+            if (t[i] != key[i]) return false;
+        return true;
     }
     void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
     void rehash(size_t room) {

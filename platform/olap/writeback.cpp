@@ -1,6 +1,5 @@
 #include "olap/writeback.h"
 
-#include "olap/large_array.h"
 #include "olap/tuple_numbers.h"
 
 #include <algorithm>
@@ -78,11 +77,11 @@ public:
             // depths_ and key_ are scratch: extend() can come back here for an entry's net change,
             // so each is used either before it or after it, never across it.
             if (summable(data, g, cell)) {
-                Sums& sums = sumsFor(g, measure, depths_);
+                Sums& sums = sumsFor(data, g, measure, depths_);
                 extend(data, g, sums, k, net);
                 key_.clear();
                 for (size_t p = 0; p < g.hierarchy.size(); ++p)
-                    if (sums.depth[p] >= 0) key_.push_back(cell.member[g.hierarchy[p]]);
+                    if (sums.keyed[p]) key_.push_back(cell.member[g.hierarchy[p]]);
                 const int n = sums.keys.find(key_.data());
                 if (n < 0) continue;
                 const Running& running = sums.running[static_cast<size_t>(n)];
@@ -107,7 +106,7 @@ public:
                     keyed = false;
                     break;
                 }
-                const Tree& t = tree(data, h);
+                const Tree t = tree(data, h);
                 if (t.depth[m] < g.depth[p]) {
                     keyed = false;
                     break;
@@ -161,6 +160,9 @@ private:
     struct Sums {
         int measure = 0;
         std::vector<int> depth;
+        // Whether a hierarchy's member is part of the key: not where the cell leaves it out, nor
+        // where its depth has one member only (a top level of one member), which every entry shares.
+        std::vector<char> keyed;
         TupleNumbers keys;             // members at those depths
         std::vector<Running> running;  // by key
         std::vector<std::vector<std::pair<int, double>>> more;  // entry, running sum
@@ -231,13 +233,17 @@ private:
         return true;
     }
 
-    static Sums& sumsFor(Group& g, int measure, const std::vector<int>& depths) {
+    static Sums& sumsFor(const CubeData& data, Group& g, int measure, const std::vector<int>& depths) {
         for (const auto& s : g.sums)
             if (s->measure == measure && s->depth == depths) return *s;
         auto sums = std::make_unique<Sums>();
         sums->measure = measure;
         sums->depth = depths;
-        sums->keys = TupleNumbers(static_cast<size_t>(std::count_if(depths.begin(), depths.end(), [](int d) { return d >= 0; })));
+        sums->keyed.assign(depths.size(), 0);
+        for (size_t p = 0; p < depths.size(); ++p)
+            sums->keyed[p] = depths[p] > 0 || (depths[p] == 0 && data.hierarchies[size_t(g.hierarchy[p])].roots.size() != 1);
+        sums->keys = TupleNumbers(static_cast<size_t>(std::count(sums->keyed.begin(), sums->keyed.end(), 1)));
+        if (sums->keys.width() > 0) sums->keys.reserve(g.ids.size());  // one key at most without
         g.sums.push_back(std::move(sums));
         return *g.sums.back();
     }
@@ -246,8 +252,39 @@ private:
     // cells through these same sums, for entries before it only, which are in by then.
     template <typename Net>
     void extend(const CubeData& data, const Group& g, Sums& sums, int k, const Net& net) {
+        if (sums.built >= g.ids.size() || g.ids[sums.built] >= k) return;
         if (sums.built == 0) sums.running.reserve(g.ids.size());
-        while (sums.built < g.ids.size() && g.ids[sums.built] < k) {
+        // The keys of the entries to add, each hierarchy's ancestors worked out for all of them a
+        // step at a time: the entries' parents are read side by side rather than one chain after
+        // another (a read of a parent is most often a miss of the caches). Where each member's
+        // depth is its parent's and one, an ancestor is as many steps up as the depths differ
+        // (every entry of the group lies at the group's depths); else up until its depth. Kept
+        // apart from the scratch: an entry's net change below can come back here for other sums.
+        const size_t first = sums.built;
+        const size_t last = static_cast<size_t>(std::lower_bound(g.ids.begin() + static_cast<ptrdiff_t>(first), g.ids.end(), k) - g.ids.begin());
+        const size_t width = g.hierarchy.size();
+        size_t keyWidth = 0;
+        for (char keyed : sums.keyed) keyWidth += keyed ? 1 : 0;
+        std::vector<int> keys((last - first) * keyWidth);
+        for (size_t p = 0, u = 0; p < width; ++p) {
+            if (!sums.keyed[p]) continue;
+            const Tree t = tree(data, g.hierarchy[p]);
+            for (size_t i = first; i < last; ++i) keys[(i - first) * keyWidth + u] = g.members[i * width + p];
+            if (t.contiguous) {
+                for (int step = g.depth[p] - sums.depth[p]; step > 0; --step)
+                    for (size_t i = 0; i < last - first; ++i) {
+                        int& m = keys[i * keyWidth + u];
+                        m = t.parent[static_cast<size_t>(m)];
+                    }
+            } else {
+                for (size_t i = 0; i < last - first; ++i) {
+                    int& m = keys[i * keyWidth + u];
+                    m = t.ancestor(m, sums.depth[p]);
+                }
+            }
+            ++u;
+        }
+        while (sums.built < last) {
             const int j = g.ids[sums.built];
             if (g.measures[sums.built] != sums.measure) {
                 ++sums.built;
@@ -255,11 +292,8 @@ private:
             }
             const double known = g.nets[sums.built];
             const double change = std::isnan(known) ? net(j) : known;
-            extendKey_.clear();
-            const int* members = g.members.data() + sums.built * g.hierarchy.size();
-            for (size_t p = 0; p < g.hierarchy.size(); ++p)
-                if (sums.depth[p] >= 0) extendKey_.push_back(tree(data, g.hierarchy[p]).ancestor(members[p], sums.depth[p]));
-            const int n = sums.keys.add(extendKey_.data());
+            const int* key = keys.data() + (sums.built - first) * keyWidth;
+            const int n = sums.keys.add(key);
             if (static_cast<size_t>(n) == sums.running.size()) {
                 sums.running.push_back(Running{j, -1, change});
             } else {
@@ -320,37 +354,24 @@ private:
         for (int h : hierarchy) group->members.push_back(e.cell.member[h]);
         lastGroup_ = group;
     }
-    // A hierarchy's parents and depths side by side, in arrays small enough to stay in the cache
-    // while thousands of entries are gone through (its members are much larger).
+    // A hierarchy's parents and depths side by side, as the cube keeps them: arrays small enough
+    // to stay in the cache while thousands of entries are gone through (its members' records are
+    // much larger).
     struct Tree {
-        // On large pages (large_array.h): a hierarchy of 80,000 members' two arrays on small pages
-        // cost a fresh program's opening their page faults.
-        LargeArray<int> parent, depth;
+        const int* parent;
+        const int* depth;
+        bool contiguous;  // every member one deeper than its parent, the top ones at 0
         int ancestor(int m, int at) const {
             while (depth[static_cast<size_t>(m)] > at) m = parent[static_cast<size_t>(m)];
             return m;
         }
     };
-    const Tree& tree(const CubeData& data, int h) {
-        if (trees_.size() != data.hierarchies.size()) trees_.assign(data.hierarchies.size(), Tree{});
-        Tree& t = trees_[static_cast<size_t>(h)];
-        const auto& members = data.hierarchies[static_cast<size_t>(h)].members;
-        if (t.depth.size() != members.size()) {
-            t.parent.clear();
-            t.depth.clear();
-            resizeLarge(t.parent, members.size());
-            resizeLarge(t.depth, members.size());
-            for (size_t m = 0; m < members.size(); ++m) {
-                t.parent[m] = members[m].parent;
-                t.depth[m] = members[m].depth;
-            }
-        }
-        return t;
+    static Tree tree(const CubeData& data, int h) {
+        return Tree{data.parents(h).data(), data.depths(h).data(), data.depthsStepByOne(h)};
     }
-    std::vector<Tree> trees_;
 
     // Scratch kept to spare an allocation a cell or an entry.
-    std::vector<int> addHierarchy_, addDepth_, depths_, key_, extendKey_, groupKey_;
+    std::vector<int> addHierarchy_, addDepth_, depths_, key_, groupKey_;
     Group* lastGroup_ = nullptr;
 
     std::vector<std::unique_ptr<Group>> groups_;

@@ -303,30 +303,34 @@ TEST_F(WritebackTest, WritesOverEachOtherAtEveryLevelAddUpAndARollbackForgetsThe
     EXPECT_EQ(read(), withTotals({{12, 5}, {12, facts(1, 1)}, {12, 1}}));
 }
 
-// Many writes at every level, of both methods, over each other: every quarter and category reads
-// as the sum of its months and items. The leaves are read entry by entry; the upper cells through
-// the running sums of the entries under them, so the two ways must agree.
+// Many writes at every level, of both methods, over each other, in two scenarios (members of the
+// top level, which has more than one): every quarter and category of each reads as the sum of its
+// months and items. The leaves are read entry by entry; the upper cells through the running sums of
+// the entries under them, so the two ways must agree.
 TEST_F(WritebackTest, UpperCellsAddUpTheirLeavesUnderManyWrites) {
     auto cn = std::make_shared<Connection>();
     cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;Initial Catalog=Plan");
     cn->BeginTrans();
-    const QString actual = ", " + P::scenario("Actual") + ", " + P::measure("Sales");
+    const QStringList scenarios{P::scenario("Actual"), P::scenario("Budget")};
     std::mt19937 rng(7);
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 160; ++i) {
         const int month = static_cast<int>(rng() % 6), item = static_cast<int>(rng() % 4);
         const QString time = rng() % 4 == 0 ? P::quarter(0, month / 3) : P::month(month);
         const QString product = rng() % 4 == 0 ? P::category(item / 2) : P::item(item);
-        cn->Execute(update(time + ", " + product + actual, QString::number(static_cast<int>(rng() % 200) - 50),
+        const QString scenario = scenarios[static_cast<int>(rng() % 2)];
+        cn->Execute(update(time + ", " + product + ", " + scenario + ", " + P::measure("Sales"), QString::number(static_cast<int>(rng() % 200) - 50),
                            rng() % 2 ? "USE_EQUAL_ALLOCATION" : "USE_EQUAL_INCREMENT"));
     }
-    auto value = [&](const QString& time, const QString& product) { return valueOn(cn, time, product).toDouble(); };
-    for (int q = 0; q < 2; ++q)
-        for (int c = 0; c < 2; ++c) {
-            double leaves = 0;
-            for (int m = 3 * q; m < 3 * q + 3; ++m)
-                for (int i = 2 * c; i < 2 * c + 2; ++i) leaves += value(P::month(m), P::item(i));
-            EXPECT_NEAR(value(P::quarter(0, q), P::category(c)), leaves, 1e-6) << q << "/" << c;
-        }
+    for (const QString& scenario : scenarios) {
+        auto value = [&](const QString& time, const QString& product) { return valueOn(cn, time, product, scenario).toDouble(); };
+        for (int q = 0; q < 2; ++q)
+            for (int c = 0; c < 2; ++c) {
+                double leaves = 0;
+                for (int m = 3 * q; m < 3 * q + 3; ++m)
+                    for (int i = 2 * c; i < 2 * c + 2; ++i) leaves += value(P::month(m), P::item(i));
+                EXPECT_NEAR(value(P::quarter(0, q), P::category(c)), leaves, 1e-6) << qPrintable(scenario) << " " << q << "/" << c;
+            }
+    }
 }
 
 TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
