@@ -379,7 +379,7 @@ void makeCube(const Shape& shape, int64_t facts, const QString& folder, const QS
     std::vector<std::vector<int>> leaves(hierarchies);
     for (int h = 0; h < hierarchies; ++h)
         for (size_t m = 0; m < cube.hierarchies[h].members.size(); ++m)
-            if (cube.hierarchies[h].members[m].children.empty()) leaves[h].push_back(static_cast<int>(m));
+            if (cube.hierarchies[h].members[m].childCount == 0) leaves[h].push_back(static_cast<int>(m));
     std::mt19937_64 rng(42 + shape.seed);
     std::uniform_real_distribution<double> value(0, 1000);
     const int rows = static_cast<int>(facts);
@@ -437,7 +437,7 @@ std::vector<int> leavesOf(const CubeData& cube, int h) {
     std::vector<int> out;
     const auto& members = cube.hierarchies[h].members;
     for (size_t m = 0; m < members.size(); ++m)
-        if (members[m].children.empty()) out.push_back(static_cast<int>(m));
+        if (members[m].childCount == 0) out.push_back(static_cast<int>(m));
     return out;
 }
 

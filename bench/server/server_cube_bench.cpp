@@ -315,7 +315,7 @@ int clientChild(const QStringList& args) {
     std::vector<std::vector<int>> leaves(cube->hierarchies.size());
     for (size_t h = 0; h < cube->hierarchies.size(); ++h)
         for (size_t m = 0; m < cube->hierarchies[h].members.size(); ++m)
-            if (cube->hierarchies[h].members[m].children.empty()) leaves[h].push_back(static_cast<int>(m));
+            if (cube->hierarchies[h].members[m].childCount == 0) leaves[h].push_back(static_cast<int>(m));
     auto anyLeaf = [&](size_t h) { return leaves[h][rng() % leaves[h].size()]; };
     const auto start = Clock::now();
     int rounds = 0;

@@ -190,12 +190,12 @@ void makeTables(const CubeData& data, int flat, HierarchyTables& t) {
     }
     for (int m = n - 1; m >= 0; --m) {
         const MemberData& md = h.members[m];
-        if (md.children.empty()) {
+        if (md.childCount == 0) {
             t.atoms[m] = 1;
             continue;
         }
         double sum = data.hasDataMember(flat, m) ? 1 : 0;
-        for (int c : md.children) sum += t.atoms[c];
+        for (int c : h.children(m)) sum += t.atoms[c];
         t.atoms[m] = sum;
     }
     for (int r : h.roots) t.totalAtoms += t.atoms[r];

@@ -175,16 +175,7 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
         }
         h.propertyValues.reserve(values);
         prepareLargeArray(h.propertyValues.data(), values * sizeof(QString));
-        // Each member's children counted first: every list is made once at its size.
-        LargeArray<int32_t> childCount;
-        resizeLarge(childCount, size_t(n) + 1);
-        for (int32_t m = 0; m < n; ++m) {
-            if (parents[size_t(m)] < -1 || parents[size_t(m)] >= m) return nullptr;
-            ++childCount[size_t(parents[size_t(m)] + 1)];
-        }
-        h.roots.reserve(size_t(childCount[0]));
-        for (int32_t m = 0; m < n; ++m)
-            if (childCount[size_t(m) + 1]) h.members[size_t(m)].children.reserve(size_t(childCount[size_t(m) + 1]));
+        // The children are made from the parents when the cube is prepared.
         for (int32_t m = 0; m < n; ++m) {
             MemberData& md = h.members[size_t(m)];
             md.parent = parents[size_t(m)];
@@ -196,10 +187,7 @@ std::shared_ptr<CubeData> readCompactDefinition(const QByteArray& bytes) {
             if (!c.ok() || properties != static_cast<int32_t>(levels[size_t(md.depth)].properties.size())) return nullptr;
             for (QString& p : h.addProperties(m, properties)) p = c.text();
             if (!c.ok()) return nullptr;
-            if (md.parent < 0)
-                h.roots.push_back(m);
-            else
-                h.members[size_t(md.parent)].children.push_back(m);
+            if (md.parent < 0) h.roots.push_back(m);
         }
     }
     if (!c.atEnd()) return nullptr;

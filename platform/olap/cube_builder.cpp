@@ -460,10 +460,7 @@ void finishTree(Tree& tree, HierarchyData& out, std::vector<int>& nodeToMember) 
         m.depth = n.depth;
         out.members.push_back(std::move(m));
         std::ranges::copy(n.properties, out.addProperties(index, static_cast<int>(n.properties.size())).begin());
-        if (parent < 0)
-            out.roots.push_back(index);
-        else
-            out.members[parent].children.push_back(index);
+        if (parent < 0) out.roots.push_back(index);
         for (auto c = n.children.rbegin(); c != n.children.rend(); ++c) stack.emplace_back(*c, index);
     }
 }
@@ -784,7 +781,7 @@ void scanFacts(const SqliteDb& db, CubeData& cube, const Bindings& b, const Fact
                 if (member < 0) raiseOlap(errors[h][-1 - member]);
                 const DimensionDef& dim = cube.dimensionOf(h);
                 if (dim.parentChild && dim.membersWithData == LeafMembersOnly &&
-                    !cube.hierarchies[h].members[member].children.empty())
+                    cube.hierarchies[h].members[member].childCount != 0)
                     keep = false;
             }
             if (keep) {
@@ -892,7 +889,7 @@ std::shared_ptr<const CubeData> buildCube(const BuildRequest& request) {
                 // Fact rows of parent members do not count where only leaves carry data.
                 const DimensionDef& dim = cube->dimensionOf(h);
                 if (dim.parentChild && dim.membersWithData == LeafMembersOnly &&
-                    !cube->hierarchies[h].members[members[h]].children.empty())
+                    cube->hierarchies[h].members[members[h]].childCount != 0)
                     keep = false;
             }
             if (!keep) continue;

@@ -280,7 +280,7 @@ bool CubeData::hasDataMember(int flat, int member) const {
     if (flat < 0) return false;
     const DimensionDef& d = dimensionOf(flat);
     if (!d.parentChild || d.membersWithData == LeafMembersOnly) return false;
-    return !hierarchies[flat].members[member].children.empty();
+    return hierarchies[flat].members[member].childCount != 0;
 }
 
 int CubeData::findMember(int hierarchy, const QStringList& keyPath) const {
@@ -301,7 +301,7 @@ int CubeData::childNamed(int hierarchy, int parent, const QString& text, bool by
     if (hierarchy < 0 || hierarchy >= static_cast<int>(hierarchies.size())) return -1;
     const HierarchyData& h = hierarchies[hierarchy];
     if (parent < -1 || parent >= static_cast<int>(h.members.size())) return -1;
-    const std::vector<int>& children = parent < 0 ? h.roots : h.members[parent].children;
+    const std::span<const int> children = h.children(parent);
     const auto textOf = [&](int m) -> const QString& { return byName ? h.members[m].name : h.members[m].key; };
     // A few siblings are compared one by one: a table would cost more than it saves.
     constexpr size_t kScanned = 16;
@@ -332,23 +332,52 @@ void CubeData::prepare() {
     for (size_t hi = 0; hi < hierarchies.size(); ++hi) {
         HierarchyData& h = hierarchies[hi];
         const int n = static_cast<int>(h.members.size());
-        for (int m = n - 1; m >= 0; --m) {
-            MemberData& md = h.members[m];
-            md.subtreeEnd = md.children.empty() ? m + 1 : h.members[md.children.back()].subtreeEnd;
-        }
         LargeArray<int>& rank = depthRank_[hi];
+        LargeArray<int>& depth = depthOf_[hi];
+        LargeArray<int>& parentOf = parentOf_[hi];
         std::vector<int>& counts = depthCounts_[hi];
         resizeLarge(rank, size_t(n));
-        resizeLarge(depthOf_[hi], size_t(n));
-        resizeLarge(parentOf_[hi], size_t(n));
+        resizeLarge(depth, size_t(n));
+        resizeLarge(parentOf, size_t(n));
+        // Three sweeps of the records, each parent before its children: the children counted (a
+        // member's own count started before any child of it comes), the depths, ranks and
+        // parents; then each member's place in the children's list, and it put in its parent's;
+        // then, backwards, each member's end carried to its parent.
+        int listed = 0;
         for (int m = 0; m < n; ++m) {
-            const int d = h.members[m].depth;
-            const int parent = h.members[m].parent;
-            depthOf_[hi][m] = d;
-            parentOf_[hi][m] = parent;
-            if (d != (parent < 0 ? 0 : depthOf_[hi][parent] + 1)) stepByOne_[hi] = 0;
+            MemberData& md = h.members[size_t(m)];
+            const int d = md.depth;
+            const int parent = md.parent;
+            md.childCount = 0;
+            md.subtreeEnd = m + 1;
+            if (parent >= 0) {
+                ++h.members[size_t(parent)].childCount;
+                ++listed;
+            }
+            depth[size_t(m)] = d;
+            parentOf[size_t(m)] = parent;
+            if (d != (parent < 0 ? 0 : depth[size_t(parent)] + 1)) stepByOne_[hi] = 0;
             if (static_cast<int>(counts.size()) <= d) counts.resize(d + 1, 0);
-            rank[m] = counts[d]++;
+            rank[size_t(m)] = counts[size_t(d)]++;
+        }
+        h.childList.clear();
+        resizeLarge(h.childList, size_t(listed));
+        for (int m = 0, at = 0; m < n; ++m) {
+            MemberData& md = h.members[size_t(m)];
+            md.firstChild = at;
+            at += md.childCount;
+            md.childCount = 0;
+            if (md.parent >= 0) {
+                MemberData& p = h.members[size_t(md.parent)];
+                h.childList[size_t(p.firstChild + p.childCount++)] = m;
+            }
+        }
+        for (int m = n - 1; m > 0; --m) {
+            const MemberData& md = h.members[size_t(m)];
+            if (md.parent >= 0) {
+                int& end = h.members[size_t(md.parent)].subtreeEnd;
+                end = std::max(end, md.subtreeEnd);
+            }
         }
     }
     rankCache_.clear();

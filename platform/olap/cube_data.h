@@ -40,8 +40,12 @@ struct MemberData {
     // propertyValues from firstProperty on, propertyCount of them: one array for every member
     // rather than a list each.
     int firstProperty = 0;
-    std::vector<int> children = {};  // in order
     int propertyCount = 0;
+    // Its children are its hierarchy's childList from firstChild on, childCount of them, in order
+    // (made by CubeData::prepare from the parents: one array for every member rather than a list
+    // each).
+    int firstChild = 0;
+    int childCount = 0;
 };
 
 struct HierarchyData {
@@ -49,7 +53,15 @@ struct HierarchyData {
     int hierarchy = 0;  // index in DimensionDef::hierarchies
     LargeArray<MemberData> members;   // hierarchy order
     std::vector<int> roots;           // the top members, in order
+    LargeArray<int> childList;        // every member's children, a member's one after another
     LargeArray<QString> propertyValues;  // the members' property values (MemberData::firstProperty)
+
+    // The member's children, in order (-1: the top members).
+    std::span<const int> children(int member) const {
+        if (member < 0) return roots;
+        const MemberData& m = members[size_t(member)];
+        return {childList.data() + m.firstChild, size_t(m.childCount)};
+    }
 
     // The values of the member's properties, in their level's order.
     std::span<const QString> properties(int member) const {

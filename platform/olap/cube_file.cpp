@@ -417,10 +417,7 @@ void readAll(SqliteDb& db, const QString& path, CubeData& cube, bool withFacts) 
             const auto& levels = cube.hierarchyDef(h).levels;
             if (m.depth < 0 || m.depth >= static_cast<int>(levels.size())) notACubeFile(path);
             const int properties = static_cast<int>(levels[m.depth].properties.size());
-            if (m.parent < 0)
-                hd.roots.push_back(ordinal);
-            else
-                hd.members[m.parent].children.push_back(ordinal);
+            if (m.parent < 0) hd.roots.push_back(ordinal);
             hd.members.push_back(std::move(m));
             hd.addProperties(ordinal, properties);
             memberById.insert(s.integer(0), {h, ordinal});

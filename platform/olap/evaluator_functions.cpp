@@ -297,7 +297,7 @@ std::vector<MemberId> Evaluator::childrenOf(const MemberId& m) const {
     if (m.kind != MemberId::Regular) return out;
     if (core_.hasDataMember(m.hierarchy, m.index) && core_.dataMembersVisible(m.hierarchy))
         out.push_back(MemberId{MemberId::Data, m.hierarchy, m.index});
-    for (int c : data_.hierarchies[m.hierarchy].members[m.index].children) out.push_back(MemberId{MemberId::Regular, m.hierarchy, c});
+    for (int c : data_.hierarchies[m.hierarchy].children(m.index)) out.push_back(MemberId{MemberId::Regular, m.hierarchy, c});
     return out;
 }
 
@@ -407,7 +407,7 @@ std::optional<MemberId> Evaluator::parallelPeriod(const MemberId& m, int depth, 
     int a = m.index;
     while (members[a].depth > depth) {
         const int p = members[a].parent;
-        const auto& siblings = members[p].children;
+        const std::span<const int> siblings = data_.hierarchies[m.hierarchy].children(p);
         path.push_back(static_cast<int>(std::find(siblings.begin(), siblings.end(), a) - siblings.begin()));
         a = p;
     }
@@ -415,7 +415,7 @@ std::optional<MemberId> Evaluator::parallelPeriod(const MemberId& m, int depth, 
     if (!target) return std::nullopt;
     int at = target->index;
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        const auto& children = members[at].children;
+        const std::span<const int> children = data_.hierarchies[m.hierarchy].children(at);
         if (*it >= static_cast<int>(children.size())) return std::nullopt;
         at = children[*it];
     }
@@ -431,7 +431,7 @@ std::vector<std::pair<int, bool>> Evaluator::atomsOf(int flat, int member, bool 
     }
     auto add = [&](int top) {
         for (int d = top; d < members[top].subtreeEnd; ++d) {
-            if (members[d].children.empty())
+            if (members[d].childCount == 0)
                 out.emplace_back(d, false);
             else if (core_.hasDataMember(flat, d))
                 out.emplace_back(d, true);

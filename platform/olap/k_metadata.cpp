@@ -197,7 +197,7 @@ KMemberSetRef KMember::children() const {
     if (id_.kind == MemberId::Regular) {
         if (core_->hasDataMember(id_.hierarchy, id_.index) && core_->dataMembersVisible(id_.hierarchy))
             out.push_back(core_->share(core_->member(MemberId{MemberId::Data, id_.hierarchy, id_.index})));
-        for (int c : memberData(core_, id_).children) out.push_back(core_->share(core_->member(id_.hierarchy, c)));
+        for (int c : core_->data().hierarchies[size_t(id_.hierarchy)].children(id_.index)) out.push_back(core_->share(core_->member(id_.hierarchy, c)));
     }
     return std::make_shared<KMemberSet>(std::move(out));
 }
@@ -213,7 +213,7 @@ KMemberSetRef KMember::siblings() const {
 }
 
 int KMember::childCount() const {
-    return id_.kind == MemberId::Regular ? static_cast<int>(memberData(core_, id_).children.size()) : 0;
+    return id_.kind == MemberId::Regular ? memberData(core_, id_).childCount : 0;
 }
 
 KMemberRef KMember::memberAt(int index) const {
@@ -221,7 +221,7 @@ KMemberRef KMember::memberAt(int index) const {
     if (offset && index == 0) return core_->share(core_->member(MemberId{MemberId::Data, id_.hierarchy, id_.index}));
     const int n = childCount();
     if (index - offset < 0 || index - offset >= n) raiseIndexOutOfRange(index, n + offset);
-    return core_->share(core_->member(id_.hierarchy, memberData(core_, id_).children[index - offset]));
+    return core_->share(core_->member(id_.hierarchy, core_->data().hierarchies[size_t(id_.hierarchy)].children(id_.index)[size_t(index - offset)]));
 }
 
 int KMember::memberType() const {

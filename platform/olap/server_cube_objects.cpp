@@ -306,7 +306,7 @@ std::vector<int> factOrder(const CubeData& cube) {
     std::vector<int> leaves(hierarchies, 0);
     std::vector<bool> time(hierarchies, false);
     for (int h = 0; h < hierarchies; ++h) {
-        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.children.empty();
+        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.childCount == 0;
         time[h] = cube.dimensionOf(h).dimensionType == DimTime;
     }
     std::vector<int> order(hierarchies);
@@ -325,7 +325,7 @@ int indexedWideHierarchy(const CubeData& cube, const std::vector<int>& order) {
     size_t widestLeaves = kWideHierarchy - 1;
     for (size_t i = 1; i < order.size(); ++i) {
         size_t leaves = 0;
-        for (const MemberData& m : cube.hierarchies[size_t(order[i])].members) leaves += m.children.empty();
+        for (const MemberData& m : cube.hierarchies[size_t(order[i])].members) leaves += m.childCount == 0;
         if (leaves > widestLeaves) {
             widest = order[i];
             widestLeaves = leaves;

@@ -157,7 +157,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
             info.rank[m] = static_cast<int>(atDepth[size_t(md.depth)]);
             info.atDepth[size_t(md.depth)][atDepth[size_t(md.depth)]++] = m;
             info.end[m] = md.subtreeEnd;
-            info.holdsFacts[m] = md.children.empty() || parentChild;
+            info.holdsFacts[m] = md.childCount == 0 || parentChild;
         }
         if (!h.roots.empty()) info.defaultMember = h.roots.front();
     }

@@ -60,7 +60,7 @@ std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<i
         s.indexed = (!order.empty() && order.front() == static_cast<int>(hi)) || widest == static_cast<int>(hi);
         s.values.assign(depths, 0);
         for (int d = 0; d < depths; ++d)
-            for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.children.empty());
+            for (const MemberData& m : h.members) s.values[d] += m.depth == d || (m.depth < d && m.childCount == 0);
         s.time = cube.dimensionOf(static_cast<int>(hi)).dimensionType == DimTime;
         if (hi < atDefault.size() && facts > 0) s.defaultShare = static_cast<double>(atDefault[hi]) / static_cast<double>(facts);
         if (hi >= memberFacts.size() || memberFacts[hi].size() != h.members.size() || facts <= 0) continue;
@@ -72,7 +72,7 @@ std::vector<AggregationShape> shapesOf(const CubeData& cube, const std::vector<i
             std::vector<double> shares;
             for (size_t m = 0; m < h.members.size(); ++m) {
                 const MemberData& member = h.members[m];
-                if (member.depth == d || (member.depth < d && member.children.empty())) {
+                if (member.depth == d || (member.depth < d && member.childCount == 0)) {
                     const size_t end = std::clamp<size_t>(static_cast<size_t>(member.subtreeEnd), m + 1, h.members.size());
                     shares.push_back(static_cast<double>(before[end] - before[m]) / all);
                 }

@@ -50,7 +50,7 @@ QString describe(const CubeData& c) {
         for (size_t i = 0; i < h.members.size(); ++i) {
             const MemberData& m = h.members[i];
             QStringList children, properties;
-            for (int k : m.children) children << QString::number(k);
+            for (int k : h.children(static_cast<int>(i))) children << QString::number(k);
             for (const QString& p : h.properties(static_cast<int>(i))) properties << t(p);
             out << QStringLiteral(" %1 %2 %3 %4 %5 [%6] {%7}").arg(t(m.key), t(m.name)).arg(m.parent).arg(m.depth).arg(m.subtreeEnd)
                        .arg(children.join(','), properties.join(','));

@@ -26,7 +26,6 @@ CubeData siblings() {
         m.key = m.name = QString::fromLatin1(key);
         m.parent = 1;
         m.depth = 1;
-        h.members[1].children.push_back(static_cast<int>(h.members.size()));
         h.members.push_back(m);
     }
     cube.prepare();

@@ -274,7 +274,7 @@ TEST_F(ServerCubeTest, AParentChildHierarchyReadsItsParentsAndTheirDataMembersAs
         for (size_t m = 0; m < hierarchy.members.size(); ++m) {
             if (hierarchy.members[m].depth != depth) continue;
             out.push_back(MemberId{MemberId::Regular, h, int(m)});
-            if (!hierarchy.members[m].children.empty()) out.push_back(MemberId{MemberId::Data, h, int(m)});
+            if (hierarchy.members[m].childCount != 0) out.push_back(MemberId{MemberId::Data, h, int(m)});
         }
         return out;
     };
