@@ -531,6 +531,24 @@ void workOutPendingBefores(const CubeData& data, const CalcModel& model, const W
     }
 }
 
+int workOutCommittedBefores(const CubeData& data, const CalcModel& model, const Writeback& writeback) {
+    indexWriteback(data, writeback);
+    int worked = 0;
+    for (int j = 0; j < static_cast<int>(writeback.committed.size()); ++j) {
+        const WritebackEntry& e = writeback.committed[size_t(j)];
+        if (e.method != WritebackEntry::Allocation || e.before) continue;
+        try {
+            // Their cells read from the server at once, at the first.
+            writeback.indexSlot.index->prefetchAllocations(data, writeback);
+            e.before = Stored(data, model, writeback, e.measure).before(e.cell, j);
+            ++worked;
+        } catch (const EvalFailure&) {
+            // A cell that cannot be compared with others: left to the reads, which meet the same.
+        }
+    }
+    return worked;
+}
+
 void indexWriteback(const CubeData& data, const Writeback& writeback) {
     if (!writeback.indexSlot.index) writeback.indexSlot.index = std::make_shared<WritebackIndex>();
     writeback.indexSlot.index->follow(data, writeback);

@@ -104,6 +104,9 @@ void indexWriteback(const CubeData& data, const Writeback& writeback);
 // Works out what the cell of each pending allocation of `writeback` held before it (its
 // `before`), reading the cells it needs at once: a commit records them beside the entries.
 void workOutPendingBefores(const CubeData& data, const CalcModel& model, const Writeback& writeback);
+// The same for the committed allocations that came without it (their commits raced others' past
+// the tries); the number worked out.
+int workOutCommittedBefores(const CubeData& data, const CalcModel& model, const Writeback& writeback);
 
 // The cells both `a` and `b` cover; false when they have no atomic cell in common. A dimension
 // restricted through one hierarchy in `a` and through another in `b` cannot be compared: raises

@@ -206,8 +206,16 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
         if (e.description() != writebackTableError(core.data().def.name)) throw;
         wb->error = e.description();
     }
-    // Kept as read, before any cell works out what an allocation's cell held.
-    if (server && wb->error.isEmpty() && wb->serverMark != kept) keepEntries(server->keptAs(), *wb);
+    // What the cells of allocations committed without it held is worked out here, their cells read
+    // in one statement, and kept with the entries: every later opening reads it from the copy. (Left
+    // to the reads, each opening read those cells again, and every grid above them waited on it.)
+    int workedOut = 0;
+    const auto lacking = [](const WritebackEntry& e) { return e.method == WritebackEntry::Allocation && !e.before; };
+    if (server && wb->error.isEmpty() && std::any_of(wb->committed.begin(), wb->committed.end(), lacking)) {
+        const Evaluator ev(core);
+        workedOut = workOutCommittedBefores(core.data(), ev.model(), *wb);
+    }
+    if (server && wb->error.isEmpty() && (wb->serverMark != kept || workedOut > 0)) keepEntries(server->keptAs(), *wb);
     return wb;
 }
 

@@ -7,6 +7,7 @@
 #include "olap/adomd_cellset.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
+#include "olap/definition_cache.h"
 #include "olap/fact_aggregates.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
@@ -14,6 +15,7 @@
 #include "olap/server_cube.h"
 #include "olap/server_cube_objects.h"
 #include "olap/server_schema.h"
+#include "olap/writeback.h"
 #include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
 
@@ -1352,6 +1354,17 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
     EXPECT_NEAR(valueOn(cy, P::month(1), P::item(1)).toDouble(), 600, 1e-9);
     EXPECT_NEAR(valueOn(cy, P::quarter(0, 0), P::category(0)).toDouble(),
                 *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) - P::sales(1, 1, 0) + 520 + 600, 1e-9);
+
+    // The opening worked out what the cell of the entry kept without it held, and kept that with
+    // the entries on this disk: the next opening reads it there, not from the server's facts.
+    const std::shared_ptr<const CubeData> data = openServerCube(testServer(), catalog, entry.cube);
+    Writeback onDisk;
+    ASSERT_TRUE(keptEntries(serverCubeOf(*data)->keptAs(), *data, onDisk));
+    ASSERT_EQ(onDisk.committed.size(), size_t(3));
+    ASSERT_TRUE(onDisk.committed[2].before.has_value()) << "worked out and kept";
+    ASSERT_TRUE(onDisk.committed[2].before->has_value());
+    EXPECT_NEAR(**onDisk.committed[2].before, P::sales(1, 1, 0), 1e-9) << "the fact";
+    EXPECT_NEAR(**onDisk.committed[1].before, 500, 1e-9) << "as the commit kept it";
 }
 
 // A writer takes its own committed entries in as it sent them when nothing landed in between, and
