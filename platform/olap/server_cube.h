@@ -149,6 +149,10 @@ private:
     mutable std::atomic<bool> gone_{false};
     // Whether the write-back table was found there (asked once).
     mutable std::atomic<bool> writebackSeen_{false};
+    // How commits are sent, once the functions were found there and this account may call them:
+    // 0 not asked yet (or asked again after a commit failed otherwise than by others' coming
+    // first), 1 by names, 2 by tuples. The server checks the right at every call.
+    mutable std::atomic<int> commitsBy_{0};
 };
 
 // The server cube behind a cube in memory, or null for a cube file.

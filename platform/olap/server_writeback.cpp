@@ -127,20 +127,25 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
                                     CommitReceipt* receipt) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be saved on the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Committing changes to cube %1").arg(entry_.cube));
-    // A cube published by an earlier version has only the commit function that takes tuples.
-    const PgResult t = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL OR to_regclass($2) IS NULL THEN NULL "
-                                 "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END, "
-                                 "coalesce(has_function_privilege(to_regprocedure($3), 'EXECUTE'), false)",
-                                 {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback"))),
-                                  QString::fromUtf8(commitByNamesSignature(entry_.catalogId, entry_.id))},
-                                 context);
-    if (t.rows() != 1 || t.isNull(0, 0)) {
-        raiseIfGone();
-        raiseOlap(missing);
+    // A cube published by an earlier version has only the commit function that takes tuples. Asked
+    // at the first commit (and again after one that failed): a commit sent again while others
+    // commit in between need not ask each time, and a right taken away since is refused by the
+    // call itself, in the same words.
+    if (commitsBy_ == 0) {
+        const PgResult t = pg_->exec("SELECT CASE WHEN to_regprocedure($1) IS NULL OR to_regclass($2) IS NULL THEN NULL "
+                                     "ELSE has_function_privilege(to_regprocedure($1), 'EXECUTE') END, "
+                                     "coalesce(has_function_privilege(to_regprocedure($3), 'EXECUTE'), false)",
+                                     {QString::fromUtf8(commitFunctionSignature(entry_.catalogId, entry_.id)), QString::fromUtf8(table(QStringLiteral("writeback"))),
+                                      QString::fromUtf8(commitByNamesSignature(entry_.catalogId, entry_.id))},
+                                     context);
+        if (t.rows() != 1 || t.isNull(0, 0)) {
+            raiseIfGone();
+            raiseOlap(missing);
+        }
+        if (t.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
+        commitsBy_ = t.text(0, 1) == QLatin1String("t") ? 1 : 2;
     }
-    if (t.text(0, 0) != QLatin1String("t")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
-    const bool byNames = t.text(0, 1) == QLatin1String("t") &&
-                         std::all_of(rows.begin(), rows.end(), [](const WritebackRow& r) { return !r.names.empty(); });
+    const bool byNames = commitsBy_ == 1 && std::all_of(rows.begin(), rows.end(), [](const WritebackRow& r) { return !r.names.empty(); });
     QString names;
     QByteArray cells;
     if (byNames) {
@@ -197,10 +202,14 @@ int64_t ServerCube::appendWriteback(const std::vector<WritebackRow>& rows, int64
         }
         return r.integer(0, 0);
     } catch (const VtError& e) {
-        if (stopsTheRead(e)) throw;
+        if (stopsTheRead(e)) {
+            commitsBy_ = 0;
+            throw;
+        }
         const QString state = pg_->lastSqlState();
-        if (state == QLatin1String("42501")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
         if (state == QLatin1String("VT002")) return kOthersCommittedSince;
+        commitsBy_ = 0;
+        if (state == QLatin1String("42501")) raiseNoRight(*pg_, entry_.catalog, CatalogRight::Write);
         raiseIfGone();
         throw;
     }

@@ -107,6 +107,47 @@ TEST_F(ServerRightsTest, ACellReadAloneAfterTheRightIsTakenAwayIsRefusedInPlainW
     }
 }
 
+// A writer's connection asks whether it may commit at its first commit only; once the
+// administrator takes the right away, its next commit is refused by the server all the same, in
+// the same words, and nothing of it lands.
+TEST_F(ServerRightsTest, ACommitAfterTheRightIsTakenAwayIsRefusedInPlainWords) {
+    const QString administrator = PgConnection::open(server->name())->exec("SELECT current_user", QStringLiteral("who")).text(0, 0);
+    const QByteArray table = cubeTableName(beta.catalogId, beta.id, QStringLiteral("writeback"));
+    const auto entries = [&] { return PgConnection::open(server->name())->exec("SELECT count(*) FROM " + table, QStringLiteral("entries")).integer(0, 0); };
+    int64_t before = 0;
+    {
+        AsRole asAdministrator(administrator);
+        before = entries();
+    }
+    AsRole writer(writerRole());
+    auto cn = ado(QStringLiteral("Beta"));
+    const auto commit = [&](const QString& month, double value) {
+        cn->BeginTrans();
+        cn->Execute(QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = %3\r\n   USE_EQUAL_ALLOCATION")
+                        .arg(month, P::item(0))
+                        .arg(value));
+        cn->CommitTrans();
+    };
+    commit(P::month(0), 100);
+    int64_t landed = 0;
+    {
+        AsRole asAdministrator(administrator);
+        landed = entries();
+        revokeCatalogRights(server->name(), QStringLiteral("Beta"), writerRole());
+    }
+    EXPECT_EQ(landed, before + 1);
+    try {
+        commit(P::month(1), 200);
+        ADD_FAILURE() << "a commit without the right";
+    } catch (const VtError& e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("You may not write back to the cubes of the catalog 'Beta' on the OLAP server '%1'. Ask %2")
+                                                   .arg(server->name(), administrator)))
+            << qPrintable(e.description());
+    }
+    AsRole asAdministrator(administrator);
+    EXPECT_EQ(entries(), landed) << "nothing landed";
+}
+
 // The rival publisher of Alpha tries each attack on what the catalogs share, in a session of its
 // own left open (a lock it got would be held); Beta's people then read, commit, publish and list
 // as before, and the listing shows no forged row.
