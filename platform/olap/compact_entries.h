@@ -1,7 +1,8 @@
 #pragma once
 // A server cube's committed write-back entries as this program worked them out from the rows of
 // its write-back table (writeback_store.h): each entry's cell by member numbers, its measure,
-// method and value, what its cell held before it where the commit kept that, who wrote it and when;
+// method and value, what its cell held before it where the commit kept that or the opening worked
+// it out, who wrote it and when;
 // the rows that name no cell of the cube, skipped, as they came; and the number of the last row
 // they hold. Kept on the person's disk beside the cube's definition (definition_cache.h), so that
 // opening the cube again reads only the entries committed after that number, in a compact binary
