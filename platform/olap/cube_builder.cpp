@@ -868,6 +868,8 @@ std::shared_ptr<const CubeData> buildCube(const BuildRequest& request) {
             loadRegular(db, *cube, h, bindings.hierarchies[h], shape, trees[h]);
         finishTree(trees[h], cube->hierarchies[h], nodeToMember[h]);
     }
+    // The members' children, which reading the facts asks of parent-child members.
+    cube->prepare();
 
     // Facts.
     const int measures = static_cast<int>(cube->def.measures.size());

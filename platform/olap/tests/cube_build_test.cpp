@@ -169,6 +169,23 @@ TEST(CubeBuildTest, DeeperParentChildMembersGetLevelsOfTheirOwn) {
     EXPECT_EQ(cn.cube()->value(cash, 0), 10 + -4 + 100 + 0.25 + 5);
 }
 
+// Where only leaves hold data, a fact row of a member that has children is left out: Cash, under
+// which Petty comes, keeps Petty's row alone.
+TEST(CubeBuildTest, WhereOnlyLeavesHoldDataAParentsOwnRowsAreLeftOut) {
+    const FactFixture f = FactFixture::create("leaves-only");
+    f.exec("INSERT INTO AccountsChart VALUES('Petty','Petty cash','Cash',1); "
+           "INSERT INTO Fact VALUES('Pear','Rome','Petty',5,NULL);");
+    QString connection = f.connectionString();
+    ASSERT_TRUE(connection.contains(QStringLiteral("NON_LEAF_MEMBERS_HIDDEN")));
+    connection.replace(QStringLiteral("NON_LEAF_MEMBERS_HIDDEN"), QStringLiteral("LEAF_MEMBERS_ONLY"));
+    Connection cn;
+    cn.Open(connection, "", "", -1);
+    const std::vector<CellMember> cash{{2, cn.cube()->findMember(2, {"Assets", "Cash"})}};
+    EXPECT_EQ(cn.cube()->value(cash, 0), 5);
+    const std::vector<CellMember> bank{{2, cn.cube()->findMember(2, {"Assets", "Bank"})}};
+    EXPECT_TRUE(cn.cube()->value(bank, 0).has_value()) << "a leaf's rows count";
+}
+
 TEST(CubeBuildTest, AFailedBuildNamesThePartAtFaultAndKeepsTheOldFile) {
     const FactFixture f = FactFixture::create("failures");
     {
