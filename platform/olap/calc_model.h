@@ -13,6 +13,7 @@
 
 #include "olap/cube_data.h"
 #include "olap/k_metadata.h"
+#include "olap/small_array.h"
 
 #include <QString>
 #include <memory>
@@ -32,10 +33,11 @@ struct EvalFailure {
 };
 
 // The members of a cell, one per flat hierarchy (-1: the hierarchy is not restricted), with the
-// data-only flag of a parent-child member's data member.
+// data-only flag of a parent-child member's data member. Kept in themselves up to eight
+// hierarchies: made and copied for every cell read and held by every write-back entry.
 struct CellMembers {
-    std::vector<int> member;
-    std::vector<uint8_t> dataOnly;
+    SmallArray<int, 8> member;
+    SmallArray<uint8_t, 8> dataOnly;
     bool operator==(const CellMembers&) const = default;
 };
 

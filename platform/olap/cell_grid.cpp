@@ -1,6 +1,7 @@
 #include "olap/cell_grid.h"
 
 #include "olap/k_cube_core.h"
+#include "olap/large_array.h"
 #include "runtime/passing_points.h"
 
 namespace vt::olap {
@@ -31,10 +32,10 @@ void CellGrid::readAhead() {
         // Every cell's stored members, one after another.
         std::vector<CellMember> members;
         std::vector<uint32_t> ends;
-        ends.reserve(cells);
+        reservePrepared(ends, cells);
         size_t given = 0;
         for (const int m : base_.members.member) given += m >= 0 ? 1 : 0;
-        members.reserve(cells * (given + 2));
+        reservePrepared(members, cells * (given + 2));
         for (size_t r = 0; r < rows_.size(); ++r)
             for (size_t c = 0; c < columns_.size(); ++c) {
                 place(c, r, scratch_);

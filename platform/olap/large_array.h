@@ -23,6 +23,9 @@ namespace vt::olap {
 
 // The size of a large page.
 constexpr size_t kLargePageBytes = size_t(2) << 20;
+// Below this, memory about to be written is left to its page faults: asking the kernel for it is a
+// call of its own.
+constexpr size_t kPreparedBytes = size_t(16) << 10;
 
 // Memory on large pages for `bytes` of 256 KiB or more (whole pages of its own, aligned to them,
 // from a large page up; a place in a shared run below); null for less (the caller's allocator
@@ -56,6 +59,17 @@ struct LargePages {
 
 template <typename T>
 using LargeArray = std::vector<T, LargePages<T>>;
+
+// Room for `n` elements in a vector about to be filled to about that many: what is added beyond
+// its elements now is prepared as above when it is more than a few pages (each first written page
+// a page fault otherwise; a vector grown element by element touched its pages one at a time, and
+// twice over where it moved).
+template <typename T, typename A>
+void reservePrepared(std::vector<T, A>& v, size_t n) {
+    if (n <= v.capacity()) return;
+    v.reserve(n);
+    if ((n - v.size()) * sizeof(T) >= kPreparedBytes) prepareLargeArray(v.data() + v.size(), (n - v.size()) * sizeof(T));
+}
 
 // Sizes an empty vector to `n` elements, value-initialised, its memory prepared as above first.
 template <typename T, typename A>

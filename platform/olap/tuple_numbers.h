@@ -6,6 +6,8 @@
 //   const int n = numbers.add(key);  // key: 3 ints; a number seen before when it was added before
 //   const int m = numbers.find(key);  // -1 when it was never added
 
+#include "olap/large_array.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +35,7 @@ public:
 
     // Room for `count` tuples in all, so that adding them grows nothing.
     void reserve(size_t count) {
-        if (count * width_ > store_.capacity()) store_.reserve(std::max(count * width_, store_.capacity() + store_.capacity() / 2));
+        if (count * width_ > store_.capacity()) reservePrepared(store_, std::max(count * width_, store_.capacity() + store_.capacity() / 2));
         size_t room = slots_.empty() ? 16 : slots_.size();
         while (count * 2 > room) room *= 2;
         if (room > slots_.size()) rehash(room);
@@ -71,7 +73,9 @@ private:
     }
     void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
     void rehash(size_t room) {
-        std::vector<int> table(room, -1);
+        std::vector<int> table;
+        reservePrepared(table, room);
+        table.assign(room, -1);
         const size_t mask = table.size() - 1;
         for (int n = 0; n < count_; ++n) {
             size_t s = hash(tuple(n)) & mask;

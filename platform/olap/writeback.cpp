@@ -1,5 +1,6 @@
 #include "olap/writeback.h"
 
+#include "olap/large_array.h"
 #include "olap/tuple_numbers.h"
 
 #include <algorithm>
@@ -182,7 +183,9 @@ private:
         std::vector<std::vector<int>> entriesOf;
         size_t keyed = 0;  // the entries of ids in keys
         std::vector<std::unique_ptr<Sums>> sums;
+        size_t coming = 0;  // entries about to be added (update)
     };
+    static constexpr int kCountedFirst = 256;
 
     void keyGroup(Group& g) {
         const size_t width = g.hierarchy.size();
@@ -253,7 +256,7 @@ private:
     template <typename Net>
     void extend(const CubeData& data, const Group& g, Sums& sums, int k, const Net& net) {
         if (sums.built >= g.ids.size() || g.ids[sums.built] >= k) return;
-        if (sums.built == 0) sums.running.reserve(g.ids.size());
+        if (sums.built == 0) reservePrepared(sums.running, g.ids.size());
         // The keys of the entries to add, each hierarchy's ancestors worked out for all of them a
         // step at a time: the entries' parents are read side by side rather than one chain after
         // another (a read of a parent is most often a miss of the caches). Where each member's
@@ -265,7 +268,9 @@ private:
         const size_t width = g.hierarchy.size();
         size_t keyWidth = 0;
         for (char keyed : sums.keyed) keyWidth += keyed ? 1 : 0;
-        std::vector<int> keys((last - first) * keyWidth);
+        std::vector<int> keys;
+        reservePrepared(keys, (last - first) * keyWidth);
+        keys.resize((last - first) * keyWidth);
         for (size_t p = 0, u = 0; p < width; ++p) {
             if (!sums.keyed[p]) continue;
             const Tree t = tree(data, g.hierarchy[p]);
@@ -319,13 +324,31 @@ private:
             prefetched_ = 0;
         }
         if (count_ == n) return;
-        for (; count_ < n; ++count_) add(data, wb.at(count_), count_);
+        // Many at once (a cube's entries at its opening): each one's group found first, and each
+        // group's room made whole.
+        std::vector<Group*> found;
+        const int from = count_;
+        if (n - count_ >= kCountedFirst) {
+            reservePrepared(found, size_t(n - count_));
+            for (const auto& g : groups_) g->coming = 0;
+            for (int i = count_; i < n; ++i) {
+                found.push_back(groupOf(data, wb.at(i)));
+                ++found.back()->coming;
+            }
+            for (const auto& g : groups_) {
+                const size_t total = g->ids.size() + g->coming;
+                reservePrepared(g->ids, total);
+                reservePrepared(g->measures, total);
+                reservePrepared(g->nets, total);
+                reservePrepared(g->members, total * g->hierarchy.size());
+            }
+        }
+        for (; count_ < n; ++count_) add(data, wb.at(count_), count_, found.empty() ? nullptr : found[size_t(count_ - from)]);
         lastMark_ = n > 0 ? wb.at(n - 1).indexed : 0;
     }
 
-    void add(const CubeData& data, const WritebackEntry& e, int id) {
-        static uint64_t marks = 0;
-        e.indexed = ++marks;
+    // The group of the entry's hierarchies and depths, made when it is the first.
+    Group* groupOf(const CubeData& data, const WritebackEntry& e) {
         std::vector<int>& hierarchy = addHierarchy_;
         std::vector<int>& depth = addDepth_;
         hierarchy.clear();
@@ -346,13 +369,22 @@ private:
             group->depth = depth;
             group->keys = TupleNumbers(hierarchy.size() + 1);
         }
+        lastGroup_ = group;
+        return group;
+    }
+
+    // Adds entry `id`, of `group` when it is known.
+    void add(const CubeData& data, const WritebackEntry& e, int id, Group* group) {
+        static uint64_t marks = 0;
+        e.indexed = ++marks;
+        if (!group) group = groupOf(data, e);
+        const std::vector<int>& hierarchy = group->hierarchy;
         group->ids.push_back(id);
         group->measures.push_back(e.measure);
         group->nets.push_back(e.method == WritebackEntry::Increment ? e.value
                               : e.before                            ? e.value - e.before->value_or(0)
                                                                     : std::numeric_limits<double>::quiet_NaN());
         for (int h : hierarchy) group->members.push_back(e.cell.member[h]);
-        lastGroup_ = group;
     }
     // A hierarchy's parents and depths side by side, as the cube keeps them: arrays small enough
     // to stay in the cache while thousands of entries are gone through (its members' records are

@@ -205,7 +205,7 @@ TEST(CompactEntriesTest, EntriesReadBackWholeOrNotAtAll) {
         WritebackEntry& e = wb.committed.emplace_back();
         e.method = method;
         members.resize(hierarchies, -1);
-        e.cell.member = members;
+        e.cell.member.assign(members.begin(), members.end());
         e.cell.dataOnly.assign(hierarchies, 0);
         e.measure = measure;
         e.value = value;

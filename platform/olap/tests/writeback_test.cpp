@@ -310,27 +310,43 @@ TEST_F(WritebackTest, WritesOverEachOtherAtEveryLevelAddUpAndARollbackForgetsThe
 TEST_F(WritebackTest, UpperCellsAddUpTheirLeavesUnderManyWrites) {
     auto cn = std::make_shared<Connection>();
     cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;Initial Catalog=Plan");
+    auto writer = server();
     cn->BeginTrans();
+    writer->BeginTrans();
     const QStringList scenarios{P::scenario("Actual"), P::scenario("Budget")};
     std::mt19937 rng(7);
-    for (int i = 0; i < 160; ++i) {
+    // More writes than an index takes in one by one: a connection opened after the commit takes
+    // them all at once.
+    for (int i = 0; i < 320; ++i) {
         const int month = static_cast<int>(rng() % 6), item = static_cast<int>(rng() % 4);
         const QString time = rng() % 4 == 0 ? P::quarter(0, month / 3) : P::month(month);
         const QString product = rng() % 4 == 0 ? P::category(item / 2) : P::item(item);
         const QString scenario = scenarios[static_cast<int>(rng() % 2)];
-        cn->Execute(update(time + ", " + product + ", " + scenario + ", " + P::measure("Sales"), QString::number(static_cast<int>(rng() % 200) - 50),
-                           rng() % 2 ? "USE_EQUAL_ALLOCATION" : "USE_EQUAL_INCREMENT"));
+        const QString statement = update(time + ", " + product + ", " + scenario + ", " + P::measure("Sales"),
+                                         QString::number(static_cast<int>(rng() % 200) - 50), rng() % 2 ? "USE_EQUAL_ALLOCATION" : "USE_EQUAL_INCREMENT");
+        cn->Execute(statement);
+        writer->Execute(statement);
     }
-    for (const QString& scenario : scenarios) {
-        auto value = [&](const QString& time, const QString& product) { return valueOn(cn, time, product, scenario).toDouble(); };
-        for (int q = 0; q < 2; ++q)
-            for (int c = 0; c < 2; ++c) {
-                double leaves = 0;
-                for (int m = 3 * q; m < 3 * q + 3; ++m)
-                    for (int i = 2 * c; i < 2 * c + 2; ++i) leaves += value(P::month(m), P::item(i));
-                EXPECT_NEAR(value(P::quarter(0, q), P::category(c)), leaves, 1e-6) << qPrintable(scenario) << " " << q << "/" << c;
-            }
-    }
+    auto check = [&](const std::shared_ptr<Connection>& on, const char* which) {
+        for (const QString& scenario : scenarios) {
+            auto value = [&](const QString& time, const QString& product) { return valueOn(on, time, product, scenario).toDouble(); };
+            for (int q = 0; q < 2; ++q)
+                for (int c = 0; c < 2; ++c) {
+                    double leaves = 0;
+                    for (int m = 3 * q; m < 3 * q + 3; ++m)
+                        for (int i = 2 * c; i < 2 * c + 2; ++i) leaves += value(P::month(m), P::item(i));
+                    EXPECT_NEAR(value(P::quarter(0, q), P::category(c)), leaves, 1e-6)
+                        << which << " " << qPrintable(scenario) << " " << q << "/" << c;
+                }
+        }
+    };
+    check(cn, "pending");
+    writer->CommitTrans();
+    const auto later = server();
+    check(later, "committed");
+    for (int q = 0; q < 2; ++q)
+        EXPECT_NEAR(valueOn(later, P::quarter(0, q), P::category(1), scenarios[1]).toDouble(),
+                    valueOn(cn, P::quarter(0, q), P::category(1), scenarios[1]).toDouble(), 1e-6);
 }
 
 TEST_F(WritebackTest, InjectedFailuresReachTheCaller) {
