@@ -78,21 +78,27 @@ KSessionRef KCube::session() {
         // The cube as the server has it now: published again since it was listed (write-enabled
         // or not, other members), the new one is opened.
         const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : PgConnection::shared(info_.serverText);
-        const std::optional<ServerCubeEntry> now = findServerCube(*pg, info_.catalogName, info_.name);
-        if (!now) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(info_.name, info_.catalogName));
-        info_.serverCubeId = now->id;
-        info_.writeEnabled = now->writeEnabled;
-        info_.description = now->description;
-        info_.updated = now->updated;
-        info_.updatedBy = now->updatedBy;
+        const auto take = [&](const ServerCubeEntry& now) {
+            info_.serverCubeId = now.id;
+            info_.writeEnabled = now.writeEnabled;
+            info_.description = now.description;
+            info_.updated = now.updated;
+            info_.updatedBy = now.updatedBy;
+        };
         if (core) {
+            const std::optional<ServerCubeEntry> now = findServerCube(*pg, info_.catalogName, info_.name);
+            if (!now) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(info_.name, info_.catalogName));
+            take(*now);
             const ServerCube* open = serverCubeOf(core->data());
             if (!open || open->entry().id != now->id || open->entry().published != now->published ||
                 open->entry().writeEnabled != now->writeEnabled)
                 core.reset();
         }
         if (!core) {
-            adopt(KCubeCore::over(openServerCube(pg, *now), QString()));
+            // Found by name in the statement that opens it.
+            std::shared_ptr<const CubeData> data = openServerCube(pg, info_.catalogName, info_.name);
+            take(serverCubeOf(*data)->entry());
+            adopt(KCubeCore::over(std::move(data), QString()));
             // The committed entries come with the cube, as an ADO connection's do.
             core->writeback();
         }

@@ -161,6 +161,10 @@ const ServerCube* serverCubeOf(const CubeData& data);
 // Opens a cube of a server: loads its definition and members; facts stay on the server. Raises
 // "The OLAP server ... cannot be reached: ..." and "The cube '<c>' does not exist in the catalog '<k>'".
 std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube);
+// The same on a connection, the cube found by its catalog's and its own name in the statement that
+// opens it (names compared without regard to case).
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube);
+// The cube as listed (`entry`), read again as the server has it now.
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry);
 
 // The cube of that catalog and name as the server lists it now (names compared without regard to

@@ -23,6 +23,27 @@ bool hasCubeTable(PgConnection& pg) {
     return r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
 }
 
+// Whether the failure of the last statement was the cubes' table (or schema) not being there.
+bool noCubeTable(PgConnection& pg) { return pg.lastSqlState() == QLatin1String("42P01") || pg.lastSqlState() == QLatin1String("3F000"); }
+
+// The rows of a statement on the cubes' table; nothing on a server without it. Outside a
+// transaction the statement is asked outright, a server without the table (or schema) answering
+// with that failure: asking first whether the table is there cost a new server process another
+// statement, about a millisecond. Inside one the program asks first, so that no failure aborts
+// the person's transaction.
+std::optional<PgResult> readCubeRows(PgConnection& pg, const QByteArray& statement, const QStringList& params, const QString& context) {
+    if (pg.idle()) {
+        try {
+            return pg.exec(statement, params, context);
+        } catch (const VtError&) {
+            if (noCubeTable(pg)) return std::nullopt;
+            throw;
+        }
+    }
+    if (!hasCubeTable(pg)) return std::nullopt;
+    return pg.exec(statement, params, context);
+}
+
 QByteArray sqlAggregate(AggregateFunction f) {
     switch (f) {
     case AggregateFunction::Min: return "min";
@@ -39,23 +60,10 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
     std::vector<ServerCubeEntry> out;
     // Put in order here: sorting by the catalogs' names on the server cost a new server process
     // a millisecond of a fresh program's opening.
-    const QByteArray listing = QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes";
-    const QString context = QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server());
-    PgResult r;
-    if (pg.idle()) {
-        // Outside a transaction the listing is asked outright, a server without the cubes' table
-        // (or schema) saying so: asking first whether the table is there cost a new server process
-        // another statement, about a millisecond.
-        try {
-            r = pg.exec(listing, context);
-        } catch (const VtError&) {
-            if (pg.lastSqlState() == QLatin1String("42P01") || pg.lastSqlState() == QLatin1String("3F000")) return out;
-            throw;
-        }
-    } else {
-        if (!hasCubeTable(pg)) return out;
-        r = pg.exec(listing, context);
-    }
+    const std::optional<PgResult> read = readCubeRows(pg, QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes", {},
+                                                      QStringLiteral("The cubes of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    if (!read) return out;
+    const PgResult& r = *read;
     std::vector<std::pair<std::pair<QString, QString>, ServerCubeEntry>> named;
     named.reserve(size_t(r.rows()));
     for (int i = 0; i < r.rows(); ++i) {
@@ -68,45 +76,58 @@ std::vector<ServerCubeEntry> listServerCubes(PgConnection& pg) {
 }
 
 bool serverHasCatalog(PgConnection& pg, const QString& catalog) {
-    if (!hasCubeTable(pg)) return false;
-    const PgResult r = pg.exec("SELECT 1 FROM vantrel.cubes k JOIN vantrel.catalogs c ON c.id = k.catalog_id WHERE lower(c.name) = lower($1) LIMIT 1",
-                               {catalog},
-                               QStringLiteral("The catalogs of the OLAP server '%1' cannot be listed").arg(pg.server()));
-    return r.rows() > 0;
+    const std::optional<PgResult> r =
+        readCubeRows(pg, "SELECT 1 FROM vantrel.cubes k JOIN vantrel.catalogs c ON c.id = k.catalog_id WHERE lower(c.name) = lower($1) LIMIT 1",
+                     {catalog}, QStringLiteral("The catalogs of the OLAP server '%1' cannot be listed").arg(pg.server()));
+    return r && r->rows() > 0;
 }
 
-std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
-    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
-    const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
-    // What opening needs of the catalog, asked at once: a new server process pays for each
-    // statement and for each table it first reads. The cube's row is read again (it may have been
-    // published anew since it was listed), with the version of the server's layout (a server of
-    // another version holds cubes laid out otherwise), whether this account may read the cube
-    // (only the catalog's readers may: told so in plain words), the definition's table and
-    // whether the write-back's table is there.
-    const QByteArray definitionTable = cubeTableName(entry.catalogId, entry.id, QStringLiteral("definition"));
-    const QByteArray writebackTable = cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback"));
-    PgResult r;
+namespace {
+
+// What opening needs of the catalog, asked at once: a new server process pays for each statement
+// and for each table it first reads. The cube's row (read again when it was listed: it may have
+// been published anew since), with the version of the server's layout (a server of another
+// version holds cubes laid out otherwise), whether this account may read the cube (only the
+// catalog's readers may: told so in plain words), the definition's table and whether the
+// write-back's table is there. `where`: the cubes' rows to read, of $1 and $2.
+constexpr char kOpeningColumns[] =
+    ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
+    "CASE WHEN to_regclass(t.definition) IS NULL THEN NULL ELSE has_table_privilege(t.definition, 'SELECT') END, "
+    "to_regclass(t.definition)::oid::int8, current_database(), to_regclass(t.writeback) IS NOT NULL "
+    "FROM vantrel.cubes, LATERAL (SELECT format('%I.%I', 'vantrel_catalog_' || catalog_id, 'cube_' || id || '_definition') AS definition, "
+    "format('%I.%I', 'vantrel_catalog_' || catalog_id, 'cube_' || id || '_writeback') AS writeback) t ";
+
+// The cube's row as opening reads it; raises "does not exist" (or that the server's layout is of
+// another version) when there is none, and that the account may not read it.
+ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStringList& params, const QString& catalog, const QString& cube,
+                           const QString& context, PgResult& r) {
+    const auto missing = [&] { raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog)); };
     try {
-        r = pg->exec(QByteArray("SELECT ") + kEntryColumns +
-                         ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
-                         "CASE WHEN to_regclass($2) IS NULL THEN NULL ELSE has_table_privilege($2, 'SELECT') END, "
-                         "to_regclass($2)::oid::int8, current_database(), to_regclass($3) IS NOT NULL FROM vantrel.cubes WHERE id = $1",
-                     {QString::number(entry.id), QString::fromUtf8(definitionTable), QString::fromUtf8(writebackTable)}, context);
+        r = pg.exec(QByteArray("SELECT ") + kEntryColumns + kOpeningColumns + where, params, context);
     } catch (const VtError& e) {
+        if (stopsTheRead(e)) throw;
+        // Outside a transaction a server without cubes says so by the statement's failure (asking
+        // first cost a new server process a statement more).
+        if (noCubeTable(pg) && pg.idle() && !hasCubeTable(pg)) missing();
         // A server of an earlier layout has not all of what the statement reads: said so.
-        if (!stopsTheRead(e)) requireCurrentSchema(*pg, context);
+        requireCurrentSchema(pg, context);
         throw;
     }
     const int extra = kEntryFieldCount;
     if (r.rows() != 1 || r.integer(0, extra) != kServerSchemaVersion) {
-        requireCurrentSchema(*pg, context);
-        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+        requireCurrentSchema(pg, context);
+        missing();
     }
     const ServerCubeEntry current = entryOf(r, 0);
-    if (current.catalogId != entry.catalogId || r.isNull(0, extra + 1))
-        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
-    if (r.text(0, extra + 1) != QLatin1String("t")) raiseNoRight(*pg, current.catalog, CatalogRight::Read);
+    if (r.isNull(0, extra + 1)) missing();
+    if (r.text(0, extra + 1) != QLatin1String("t")) raiseNoRight(pg, current.catalog, CatalogRight::Read);
+    return current;
+}
+
+std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>& pg, const PgResult& r, const ServerCubeEntry& current,
+                                           const QString& context) {
+    const int extra = kEntryFieldCount;
+    const QByteArray definitionTable = cubeTableName(current.catalogId, current.id, QStringLiteral("definition"));
     // The definition is a cube file without facts, read through the cube file's own reader. It is
     // sent once: a cube opened before is read from the compact copy this account kept of it.
     const DefinitionKey key{pg->server(), r.text(0, extra + 3), current.catalog, current.cube, current.id,
@@ -171,22 +192,44 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     return data;
 }
 
+}  // namespace
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry) {
+    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
+    const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
+    PgResult r;
+    const ServerCubeEntry current = openingRow(*pg, "WHERE id = $1", {QString::number(entry.id)}, entry.catalog, entry.cube, context, r);
+    if (current.catalogId != entry.catalogId)
+        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
+    return openFromRow(pg, r, current, context);
+}
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube) {
+    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg->server());
+    const PgActivity doing(QStringLiteral("Opening cube %1").arg(cube));
+    // Inside a transaction no statement may fail: whether the server has cubes is asked first.
+    if (!pg->idle() && !hasCubeTable(*pg))
+        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+    PgResult r;
+    const ServerCubeEntry current = openingRow(
+        *pg, "WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) AND lower(cube) = lower($2)", {catalog, cube},
+        catalog, cube, context, r);
+    return openFromRow(pg, r, current, context);
+}
+
 std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube) {
     const PgActivity doing(QStringLiteral("Looking up cube %1").arg(cube));
-    if (!hasCubeTable(pg)) return std::nullopt;
-    const PgResult r = pg.exec(QByteArray("SELECT ") + kEntryColumns +
-                                   " FROM vantrel.cubes k WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) "
-                                   "AND lower(cube) = lower($2)",
-                               {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg.server()));
-    if (r.rows() != 1) return std::nullopt;
-    return entryOf(r, 0);
+    const std::optional<PgResult> r = readCubeRows(pg,
+                                                   QByteArray("SELECT ") + kEntryColumns +
+                                                       " FROM vantrel.cubes k WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = "
+                                                       "lower($1)) AND lower(cube) = lower($2)",
+                                                   {catalog, cube}, QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg.server()));
+    if (!r || r->rows() != 1) return std::nullopt;
+    return entryOf(*r, 0);
 }
 
 std::shared_ptr<const CubeData> openServerCube(const QString& server, const QString& catalog, const QString& cube) {
-    auto pg = PgConnection::shared(server);
-    const std::optional<ServerCubeEntry> entry = findServerCube(*pg, catalog, cube);
-    if (!entry) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
-    return openServerCube(pg, *entry);
+    return openServerCube(PgConnection::shared(server), catalog, cube);
 }
 
 }  // namespace vt::olap

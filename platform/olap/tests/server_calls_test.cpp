@@ -133,12 +133,20 @@ TEST_F(ServerCallsTest, StatementsRunAgainAreKeptPreparedOnTheirConnection) {
 TEST_F(ServerCallsTest, AServerWithoutCubesListsNoneAndLeavesATransactionAsItWas) {
     OwnServer empty;
     auto pg = PgConnection::open(empty.name());
-    EXPECT_TRUE(listServerCubes(*pg).empty());
+    // Listed, looked up and opened by name: none there, in the same words in a transaction or not.
+    const auto noCube = [&] {
+        EXPECT_TRUE(listServerCubes(*pg).empty());
+        EXPECT_FALSE(serverHasCatalog(*pg, QStringLiteral("Budgets")));
+        EXPECT_FALSE(findServerCube(*pg, QStringLiteral("Budgets"), QStringLiteral("Plan")));
+        EXPECT_EQ(errorOf([&] { openServerCube(pg, QStringLiteral("Budgets"), QStringLiteral("Plan")); }).description,
+                  "The cube 'Plan' does not exist in the catalog 'Budgets'");
+    };
+    noCube();
     pg->command("BEGIN", QStringLiteral("begin"));
-    EXPECT_TRUE(listServerCubes(*pg).empty());
+    noCube();
     EXPECT_EQ(pg->exec("SELECT 6 * 7", QStringLiteral("in the transaction")).integer(0, 0), 42);
     pg->command("COMMIT", QStringLiteral("commit"));
-    EXPECT_TRUE(listServerCubes(*pg).empty());
+    noCube();
 }
 
 // Parallel workers are counted dear on the program's connections, so that reads of a few thousand
