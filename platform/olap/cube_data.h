@@ -207,6 +207,11 @@ public:
     const LargeArray<int>& parents(int hierarchy) const { return parentOf_[size_t(hierarchy)]; }
     const LargeArray<int>& depths(int hierarchy) const { return depthOf_[size_t(hierarchy)]; }
     bool depthsStepByOne(int hierarchy) const { return stepByOne_[size_t(hierarchy)] != 0; }
+    // How many members lie at a depth of a hierarchy (0 below its deepest).
+    int membersAtDepth(int hierarchy, int depth) const {
+        const std::vector<int>& counts = depthCounts_[size_t(hierarchy)];
+        return depth >= 0 && depth < static_cast<int>(counts.size()) ? counts[size_t(depth)] : 0;
+    }
 
 private:
     struct Aggregates;

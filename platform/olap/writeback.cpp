@@ -168,6 +168,7 @@ private:
         std::vector<Running> running;  // by key
         std::vector<std::vector<std::pair<int, double>>> more;  // entry, running sum
         size_t built = 0;              // the group's entries gone through
+        size_t room = 0;               // the keys there can be
     };
     struct Group {
         std::vector<int> hierarchy, depth;
@@ -246,7 +247,13 @@ private:
         for (size_t p = 0; p < depths.size(); ++p)
             sums->keyed[p] = depths[p] > 0 || (depths[p] == 0 && data.hierarchies[size_t(g.hierarchy[p])].roots.size() != 1);
         sums->keys = TupleNumbers(static_cast<size_t>(std::count(sums->keyed.begin(), sums->keyed.end(), 1)));
-        if (sums->keys.width() > 0) sums->keys.reserve(g.ids.size());  // one key at most without
+        // A key for each entry at most, and no more than the members at those depths make (an
+        // upper cell's: a few hundred however many entries lie under them). None without a key.
+        uint64_t room = 1;
+        for (size_t p = 0; p < depths.size(); ++p)
+            if (sums->keyed[p]) room = std::min<uint64_t>(room * uint64_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p]))), g.ids.size());
+        sums->room = static_cast<size_t>(std::min<uint64_t>(room, g.ids.size()));
+        if (sums->keys.width() > 0) sums->keys.reserve(sums->room);
         g.sums.push_back(std::move(sums));
         return *g.sums.back();
     }
@@ -256,7 +263,7 @@ private:
     template <typename Net>
     void extend(const CubeData& data, const Group& g, Sums& sums, int k, const Net& net) {
         if (sums.built >= g.ids.size() || g.ids[sums.built] >= k) return;
-        if (sums.built == 0) reservePrepared(sums.running, g.ids.size());
+        if (sums.built == 0) reservePrepared(sums.running, sums.room);
         // The keys of the entries to add, each hierarchy's ancestors worked out for all of them a
         // step at a time: the entries' parents are read side by side rather than one chain after
         // another (a read of a parent is most often a miss of the caches). Where each member's
