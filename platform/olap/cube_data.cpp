@@ -145,11 +145,28 @@ struct CubeData::Aggregates {
         }
         return slotOf.find(key);
     }
+    // The regions' ranks as bits, [region][part][rank / 64]: a grid of empty cells looks each of
+    // its cells up in them (a binary search a part, each a few cache misses, cost more than the
+    // grid's reading).
+    std::vector<std::vector<std::vector<uint64_t>>> regionBits;
+
+    void addRegion(const std::vector<std::vector<int>>& region) {
+        regions.push_back(region);
+        auto& bits = regionBits.emplace_back(region.size());
+        for (size_t p = 0; p < region.size(); ++p) {
+            bits[p].assign(region[p].empty() ? 0 : size_t(region[p].back()) / 64 + 1, 0);
+            for (const int rank : region[p]) bits[p][size_t(rank) / 64] |= uint64_t(1) << (rank % 64);
+        }
+    }
+
     // Whether a cell of no slot lies in a region: read, and without facts. `ranks`: one per part.
     bool inRegion(const int* ranks) const {
-        for (const auto& region : regions) {
+        for (const auto& region : regionBits) {
             bool in = true;
-            for (size_t p = 0; p < region.size() && in; ++p) in = std::binary_search(region[p].begin(), region[p].end(), ranks[p]);
+            for (size_t p = 0; p < region.size() && in; ++p) {
+                const size_t word = size_t(unsigned(ranks[p])) / 64;
+                in = word < region[p].size() && (region[p][word] >> (unsigned(ranks[p]) % 64) & 1) != 0;
+            }
             if (in) return true;
         }
         return false;
@@ -173,6 +190,8 @@ struct CubeData::Aggregates {
         size_t regionBytes = 0;
         for (const auto& region : regions)
             for (const auto& part : region) regionBytes += part.capacity() * sizeof(int) + sizeof part;
+        for (const auto& region : regionBits)
+            for (const auto& part : region) regionBytes += part.capacity() * sizeof(uint64_t) + sizeof part;
         return rows.capacity() * sizeof(int64_t) + values.capacity() * sizeof(double) + counts.capacity() * sizeof(int64_t) +
                slotOf.bytes() + wideBytes + regionBytes + radix.size() * sizeof(uint64_t) + sizeof(Aggregates);
     }
@@ -242,7 +261,7 @@ struct CubeData::Aggregates {
             counts.insert(counts.end(), from.counts.begin() + at(slot), from.counts.begin() + at(slot + 1));
         }
         for (const auto& region : from.regions)
-            if (std::find(regions.begin(), regions.end(), region) == regions.end()) regions.push_back(region);
+            if (std::find(regions.begin(), regions.end(), region) == regions.end()) addRegion(region);
     }
 };
 
@@ -1051,7 +1070,7 @@ void CubeData::prefetchFromServer(const PrefetchBatch& batch) const {
         fillFromServer(batch.sig, *agg, filters);
     } else {
         // The product of the ranks asked is read whole: its cells without facts need no slot.
-        agg->regions.push_back(filters);
+        agg->addRegion(filters);
         fillFromServer(batch.sig, *agg, filters);
     }
     remember(batch.sig, withCellsReadBefore(batch.sig, std::move(agg)));
