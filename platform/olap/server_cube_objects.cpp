@@ -282,6 +282,10 @@ QByteArray cubeTableName(int64_t catalog, int64_t id, const QString& suffix) {
     return PgConnection::identifier(catalogSchema(catalog)) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_%2").arg(id).arg(suffix));
 }
 
+QByteArray cubeTableNameExpression(const QByteArray& catalog, const QByteArray& id, const char* suffix) {
+    return "format('%I.%I', 'vantrel_catalog_' || " + catalog + ", 'cube_' || " + id + " || '_" + suffix + "')";
+}
+
 QByteArray commitFunctionName(int64_t catalog, int64_t id) {
     return PgConnection::identifier(catalogSchema(catalog)) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_commit").arg(id));
 }

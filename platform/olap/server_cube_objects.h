@@ -31,6 +31,9 @@ struct ServerCatalog;
 QString catalogSchema(int64_t catalog);
 // A table of cube `id` of the catalog: "vantrel_catalog_<catalog>"."cube_<id>_<suffix>", quoted.
 QByteArray cubeTableName(int64_t catalog, int64_t id, const QString& suffix);
+// The same name worked out on the server, an SQL expression of the columns (or expressions)
+// `catalog` and `id`, for a statement that finds the cube itself; `suffix` is the program's own.
+QByteArray cubeTableNameExpression(const QByteArray& catalog, const QByteArray& id, const char* suffix);
 // The cube's commit function, "vantrel_catalog_<catalog>"."cube_<id>_commit", with its argument
 // types; it is called with every argument cast to its type, so no other function can answer.
 QByteArray commitFunctionName(int64_t catalog, int64_t id);

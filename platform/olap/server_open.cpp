@@ -90,12 +90,14 @@ namespace {
 // version holds cubes laid out otherwise), whether this account may read the cube (only the
 // catalog's readers may: told so in plain words), the definition's table and whether the
 // write-back's table is there. `where`: the cubes' rows to read, of $1 and $2.
-constexpr char kOpeningColumns[] =
-    ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
-    "CASE WHEN to_regclass(t.definition) IS NULL THEN NULL ELSE has_table_privilege(t.definition, 'SELECT') END, "
-    "to_regclass(t.definition)::oid::int8, current_database(), to_regclass(t.writeback) IS NOT NULL "
-    "FROM vantrel.cubes, LATERAL (SELECT format('%I.%I', 'vantrel_catalog_' || catalog_id, 'cube_' || id || '_definition') AS definition, "
-    "format('%I.%I', 'vantrel_catalog_' || catalog_id, 'cube_' || id || '_writeback') AS writeback) t ";
+QByteArray openingColumns() {
+    return ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
+           "CASE WHEN to_regclass(t.definition) IS NULL THEN NULL ELSE has_table_privilege(t.definition, 'SELECT') END, "
+           "to_regclass(t.definition)::oid::int8, current_database(), to_regclass(t.writeback) IS NOT NULL "
+           "FROM vantrel.cubes, LATERAL (SELECT " +
+           cubeTableNameExpression("catalog_id", "id", "definition") + " AS definition, " + cubeTableNameExpression("catalog_id", "id", "writeback") +
+           " AS writeback) t ";
+}
 
 // The cube's row as opening reads it; raises "does not exist" (or that the server's layout is of
 // another version) when there is none, and that the account may not read it.
@@ -103,7 +105,7 @@ ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStr
                            const QString& context, PgResult& r) {
     const auto missing = [&] { raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog)); };
     try {
-        r = pg.exec(QByteArray("SELECT ") + kEntryColumns + kOpeningColumns + where, params, context);
+        r = pg.exec(QByteArray("SELECT ") + kEntryColumns + openingColumns() + where, params, context);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
         // Outside a transaction a server without cubes says so by the statement's failure (asking

@@ -252,7 +252,7 @@ private:
         uint64_t room = 1;
         for (size_t p = 0; p < depths.size(); ++p)
             if (sums->keyed[p]) room = std::min<uint64_t>(room * uint64_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p]))), g.ids.size());
-        sums->room = static_cast<size_t>(std::min<uint64_t>(room, g.ids.size()));
+        sums->room = static_cast<size_t>(room);
         if (sums->keys.width() > 0) sums->keys.reserve(sums->room);
         g.sums.push_back(std::move(sums));
         return *g.sums.back();
