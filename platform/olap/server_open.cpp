@@ -89,7 +89,7 @@ namespace {
 // been published anew since), with the version of the server's layout (a server of another
 // version holds cubes laid out otherwise), whether this account may read the cube (only the
 // catalog's readers may: told so in plain words), the definition's table and whether the
-// write-back's table is there. `where`: the cubes' rows to read, of $1 and $2.
+// write-back's table is there.
 QByteArray openingColumns() {
     return ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
            "CASE WHEN to_regclass(t.definition) IS NULL THEN NULL ELSE has_table_privilege(t.definition, 'SELECT') END, "
@@ -99,8 +99,9 @@ QByteArray openingColumns() {
            " AS writeback) t ";
 }
 
-// The cube's row as opening reads it; raises "does not exist" (or that the server's layout is of
-// another version) when there is none, and that the account may not read it.
+// The cube's row as opening reads it (`where`: the row to read, of $1 and $2); raises "does not
+// exist" (or that the server's layout is of another version) when there is none, and that the
+// account may not read it.
 ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStringList& params, const QString& catalog, const QString& cube,
                            const QString& context, PgResult& r) {
     const auto missing = [&] { raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog)); };
