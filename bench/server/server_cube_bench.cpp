@@ -10,7 +10,8 @@
 //     it read yet) against the same sums as one GROUP BY over the facts joined to dimension
 //     tables (goal: at most 0.2x) and against a summary table made by hand for that grid, by month
 //     (by the middle level of the slice's dimension on the first cube) (goal: at most 1.5x), and
-//     the same grid read by a fresh program that connects and opens the cube first, against the
+//     the same grid read by a fresh program that connects and opens the cube first (reading the
+//     definition it kept of the cube while it connects, as a pivot table does), against the
 //     summary table's query on a connection made for it (goal: at most 1.5x; against the query on
 //     a connection that has run it too, for information);
 //   - the drawn grids (a deep grid mixing levels, a scattered grid of a few hundred members on each
@@ -55,6 +56,7 @@
 #include "olap/k_cube_core.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
+#include "olap/definition_read_ahead.h"
 #include "olap/server_cube.h"
 #include "olap/server_tables.h"
 #include "runtime/error.h"
@@ -343,23 +345,25 @@ int clientChild(const QStringList& args) {
     return 0;
 }
 
-// A fresh program's first read of a grid: it connects, finds the cube, opens it with its committed
-// entries and reads the grid; prints its seconds from connecting to the last cell read (as the
+// A fresh program's first read of a grid, as a pivot table that names its server, catalog and cube
+// makes it: it reads the cube's kept definition while it connects and lists the cubes, opens the
+// cube with its committed entries and reads the grid; prints its seconds from connecting to the last cell read (as the
 // summary's query on a new connection is timed to its answer: closing the cube and the
 // connection after it are no part of the wait), the sum, and the seconds its opening took for the
 // cube and for the entries.
 int freshChild(const QStringList& args) {
-    const QString server = args[0], catalog = args[1];
+    const QString server = args[0], catalog = args[1], cube = args[2];
     GridSpec g;
-    g.rowHierarchy = args[2].toInt();
-    g.rowDepth = args[3].toInt();
-    g.columnHierarchy = args[4].toInt();
-    g.columnDepth = args[5].toInt();
-    g.count = args[6].toInt();
-    g.sliceHierarchy = args[7].toInt();
-    g.sliceDepth = args[8].toInt();
-    g.sliceIndex = args[9].toInt();
+    g.rowHierarchy = args[3].toInt();
+    g.rowDepth = args[4].toInt();
+    g.columnHierarchy = args[5].toInt();
+    g.columnDepth = args[6].toInt();
+    g.count = args[7].toInt();
+    g.sliceHierarchy = args[8].toInt();
+    g.sliceDepth = args[9].toInt();
+    g.sliceIndex = args[10].toInt();
     const auto start = Clock::now();
+    const DefinitionReadAhead ahead(server, catalog, cube);
     auto pg = PgConnection::open(server);
     ServerCubeEntry entry;
     for (const ServerCubeEntry& e : listServerCubes(*pg))
@@ -372,9 +376,9 @@ int freshChild(const QStringList& args) {
     return 0;
 }
 
-double freshRead(const Options& o, const QString& catalog, const GridSpec& g, double& total, Opening* opening = nullptr) {
+double freshRead(const Options& o, const QString& catalog, const QString& cube, const GridSpec& g, double& total, Opening* opening = nullptr) {
     QProcess p;
-    QStringList args{QStringLiteral("--fresh"), o.server, catalog};
+    QStringList args{QStringLiteral("--fresh"), o.server, catalog, cube};
     for (int v : {g.rowHierarchy, g.rowDepth, g.columnHierarchy, g.columnDepth, g.count, g.sliceHierarchy, g.sliceDepth, g.sliceIndex})
         args << QString::number(v);
     // With --verbose, how to run it alone (under a profiler, say) on a cube kept with --keep.
@@ -461,7 +465,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
         upper = std::min(upper, readGrid(pg, entry, shape.upper, total, nullptr, &ours));
         upperSum = std::min(upperSum, sql.time(upperSummary, summaryTotal, &summaryCells));
         upperSumNew = std::min(upperSumNew, BenchSql::timeOnNewConnection(o.server, upperSummary, newTotal));
-        fresh = std::min(fresh, freshRead(o, catalog, shape.upper, freshTotal));
+        fresh = std::min(fresh, freshRead(o, catalog, cubeName, shape.upper, freshTotal));
     }
     report.cells(shape, QStringLiteral("upper grid"), ours, theirs);
     report.cells(shape, QStringLiteral("upper grid's summary"), summaryCells, theirs);
@@ -550,7 +554,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
             Opening freshOpening{INFINITY, INFINITY};
             for (int i = 0; i < o.runs; ++i) {
                 Opening turn;
-                fresh = std::min(fresh, freshRead(o, catalog, shape.upper, freshTotal, &turn));
+                fresh = std::min(fresh, freshRead(o, catalog, cubeName, shape.upper, freshTotal, &turn));
                 freshOpening = Opening{std::min(freshOpening.cube, turn.cube), std::min(freshOpening.entries, turn.entries)};
             }
             report.same(shape, QStringLiteral("upper grid after the entries in a fresh program"), freshTotal, total);

@@ -4,6 +4,7 @@
 #include "olap/cube_builder.h"
 #include "olap/cube_writer.h"
 #include "olap/data_source.h"
+#include "olap/definition_read_ahead.h"
 #include "olap/k_connection.h"
 #include "olap/k_cube_core.h"
 #include "olap/k_session.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vt::olap {
@@ -78,6 +80,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
 
     std::vector<std::shared_ptr<AdoCube>> cubes;
     QString serverName, catalogName;
+    std::optional<DefinitionReadAhead> ahead;
     if (cs.contains(QStringLiteral("CREATECUBE"))) {
         const QString path = resolvePath(target);
         if (!cs.contains(QStringLiteral("INSERTINTO")))
@@ -104,6 +107,8 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         // A server: the catalog must be on it.
         catalogName = cs.value(QStringLiteral("INITIAL CATALOG"));
         if (catalogName.isEmpty()) raiseOlap(QStringLiteral("The connection string names no catalog (Initial Catalog)"));
+        // A cube named too is opened below: its kept definition is read while the program connects.
+        if (!dataSource.isEmpty() && !location.isEmpty()) ahead.emplace(target, catalogName, location);
         const auto pg = PgConnection::shared(target);
         if (!serverHasCatalog(*pg, catalogName))
             raiseOlap(QStringLiteral("The catalog '%1' does not exist on the OLAP server '%2'").arg(catalogName, target));

@@ -90,6 +90,17 @@ std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key) {
     return readKept(cubeFolder(key) + QLatin1Char('/') + fileName(key), [](const QByteArray& bytes) { return readCompactDefinition(bytes); });
 }
 
+std::shared_ptr<CubeData> lastKeptDefinition(const DefinitionKey& place, QString& file) {
+    const QString folder = cubeFolder(place);
+    // Keeping a definition removes the cube's earlier ones: one is there at most, but for a moment.
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("*.vtdef")}, QDir::Files, QDir::Time);
+    if (kept.isEmpty()) return nullptr;
+    file = kept.front();
+    return readKept(folder + QLatin1Char('/') + file, [](const QByteArray& bytes) { return readCompactDefinition(bytes); });
+}
+
+QString keptDefinitionFile(const DefinitionKey& key) { return fileName(key); }
+
 bool keepDefinition(const DefinitionKey& key, const CubeData& definition) {
     const QString folder = madeFolder(key);
     if (folder.isEmpty()) return false;

@@ -35,6 +35,12 @@ struct DefinitionKey {
 // The kept definition, prepared as CubeData::load prepares a cube without facts; null when none
 // is kept under the key or the kept file is damaged.
 std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key);
+// The definition kept where the key's server, database, catalog and cube keep theirs, whichever
+// cube of that name it is (its number and publishing unused), and in `file` the name of its file;
+// null when none is kept there or it is damaged.
+std::shared_ptr<CubeData> lastKeptDefinition(const DefinitionKey& place, QString& file);
+// The name of the file the definition kept under the key has.
+QString keptDefinitionFile(const DefinitionKey& key);
 // Keeps the definition (a cube without facts); false when it could not be written, which costs
 // only the next opening's sending it again.
 bool keepDefinition(const DefinitionKey& key, const CubeData& definition);

@@ -198,6 +198,12 @@ std::vector<std::pair<QByteArray, QByteArray>> pgTargetKeywords(const QString& s
     return out;
 }
 
+QString expectedDatabase(const QString& server) {
+    if (!pgTargetOf(server).service.isEmpty() || !qEnvironmentVariableIsEmpty("PGSERVICE")) return QString();
+    const QString named = qEnvironmentVariable("PGDATABASE");
+    return named.isEmpty() ? QStringLiteral("vantrel") : named;
+}
+
 // ----- PgResult -----
 
 PgResult::PgResult(pg_result* r) : result_(r, PQclear) {}

@@ -230,5 +230,8 @@ PgTarget pgTargetOf(const QString& server);
 // Where a server text leads, as libpq's keywords and values (service, host, port, and the database
 // "vantrel" unless the environment names one), before the program's own settings.
 std::vector<std::pair<QByteArray, QByteArray>> pgTargetKeywords(const QString& server);
+// The database a connection to the server opens, as far as that is known before connecting (empty
+// when a service may name it).
+QString expectedDatabase(const QString& server);
 
 }  // namespace vt::olap

@@ -29,6 +29,39 @@ ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, 
       second_(factOrder.size() < 2 ? -1 : factOrder[1]),
       functions_(std::move(functions)) {}
 
+std::vector<ServerCube::Members> ServerCube::membersOf(const CubeData& data) {
+    // Ranks are counted as publishing counts them: members in order, per depth.
+    std::vector<Members> members;
+    for (size_t hi = 0; hi < data.hierarchies.size(); ++hi) {
+        const HierarchyData& h = data.hierarchies[hi];
+        const bool parentChild = data.dimensionOf(static_cast<int>(hi)).parentChild;
+        Members& info = members.emplace_back();
+        const int count = static_cast<int>(h.members.size());
+        resizeLarge(info.depth, size_t(count));
+        resizeLarge(info.rank, size_t(count));
+        resizeLarge(info.end, size_t(count));
+        resizeLarge(info.holdsFacts, size_t(count));
+        std::vector<size_t> atDepth;  // each depth's members
+        for (const MemberData& md : h.members) {
+            if (atDepth.size() <= size_t(md.depth)) atDepth.resize(size_t(md.depth) + 1, 0);
+            ++atDepth[size_t(md.depth)];
+        }
+        info.atDepth.resize(std::max<size_t>(1, atDepth.size()));
+        for (size_t d = 0; d < atDepth.size(); ++d) resizeLarge(info.atDepth[d], atDepth[d]);
+        std::fill(atDepth.begin(), atDepth.end(), 0);
+        for (int m = 0; m < count; ++m) {
+            const MemberData& md = h.members[size_t(m)];
+            info.depth[size_t(m)] = md.depth;
+            info.rank[size_t(m)] = static_cast<int>(atDepth[size_t(md.depth)]);
+            info.atDepth[size_t(md.depth)][atDepth[size_t(md.depth)]++] = m;
+            info.end[size_t(m)] = md.subtreeEnd;
+            info.holdsFacts[size_t(m)] = md.childCount == 0 || parentChild;
+        }
+        if (!h.roots.empty()) info.defaultMember = h.roots.front();
+    }
+    return members;
+}
+
 QByteArray ServerCube::table(const QString& suffix) const { return cubeTableName(entry_.catalogId, entry_.id, suffix); }
 
 namespace {

@@ -60,6 +60,8 @@ public:
         int defaultMember = 0;                  // the first top member
         int deepest() const { return static_cast<int>(atDepth.size()) - 1; }
     };
+    // What reading needs of each hierarchy's members, worked out from the cube's definition.
+    static std::vector<Members> membersOf(const CubeData& data);
     // `factOrder`: the hierarchies in the order the facts are stored in (server_cube_objects.h);
     // `keptAs`: the key its definition, and its committed entries, are kept under on this disk.
     ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, std::vector<Members> members, std::vector<QByteArray> functions,

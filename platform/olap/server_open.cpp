@@ -2,6 +2,7 @@
 
 #include "olap/cube_file.h"
 #include "olap/definition_cache.h"
+#include "olap/definition_read_ahead.h"
 #include "olap/large_array.h"
 #include "olap/olap_error.h"
 #include "olap/server_catalog.h"
@@ -137,7 +138,14 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
                             current.published.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + current.updated.toString(Qt::ISODateWithMs),
                             r.integer(0, extra + 2)};
     const bool writebackThere = r.text(0, extra + 4) == QLatin1String("t");
-    std::shared_ptr<CubeData> data = keptDefinition(key);
+    std::shared_ptr<CubeData> data;
+    std::vector<ServerCube::Members> members;
+    if (std::optional<ReadAhead> ahead = takeReadAhead(key)) {
+        data = std::move(ahead->data);
+        members = std::move(ahead->members);
+    } else {
+        data = keptDefinition(key);
+    }
     if (!data) {
         // Not kept, or kept damaged on this disk: the server's is read and kept anew.
         const PgResult d = pg->execBinaryAnswer("SELECT definition FROM " + definitionTable, {}, context);
@@ -153,38 +161,10 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
         data = loadCubeDefinition(path);
         keepDefinition(key, *data);
     }
+    if (members.empty()) members = ServerCube::membersOf(*data);
     data->info.writeEnabled = current.writeEnabled;
     std::vector<QByteArray> functions;
     for (const MeasureDef& m : data->def.measures) functions.push_back(sqlAggregate(m.function));
-    // Ranks are counted as publishing counts them: members in order, per depth.
-    std::vector<ServerCube::Members> members;
-    for (size_t hi = 0; hi < data->hierarchies.size(); ++hi) {
-        const HierarchyData& h = data->hierarchies[hi];
-        const bool parentChild = data->dimensionOf(static_cast<int>(hi)).parentChild;
-        ServerCube::Members& info = members.emplace_back();
-        const int count = static_cast<int>(h.members.size());
-        resizeLarge(info.depth, size_t(count));
-        resizeLarge(info.rank, size_t(count));
-        resizeLarge(info.end, size_t(count));
-        resizeLarge(info.holdsFacts, size_t(count));
-        std::vector<size_t> atDepth;  // each depth's members
-        for (const MemberData& md : h.members) {
-            if (atDepth.size() <= size_t(md.depth)) atDepth.resize(size_t(md.depth) + 1, 0);
-            ++atDepth[size_t(md.depth)];
-        }
-        info.atDepth.resize(std::max<size_t>(1, atDepth.size()));
-        for (size_t d = 0; d < atDepth.size(); ++d) resizeLarge(info.atDepth[d], atDepth[d]);
-        std::fill(atDepth.begin(), atDepth.end(), 0);
-        for (int m = 0; m < count; ++m) {
-            const MemberData& md = h.members[m];
-            info.depth[m] = md.depth;
-            info.rank[m] = static_cast<int>(atDepth[size_t(md.depth)]);
-            info.atDepth[size_t(md.depth)][atDepth[size_t(md.depth)]++] = m;
-            info.end[m] = md.subtreeEnd;
-            info.holdsFacts[m] = md.childCount == 0 || parentChild;
-        }
-        if (!h.roots.empty()) info.defaultMember = h.roots.front();
-    }
     ServerCubeEntry opened = current;
     for (const Aggregation& a : current.aggregations)
         if (a.levels.size() != data->hierarchies.size()) opened.aggregations.clear();
@@ -210,6 +190,8 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube) {
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg->server());
     const PgActivity doing(QStringLiteral("Opening cube %1").arg(cube));
+    // The definition kept of a cube of that name is read while the server finds the cube.
+    const DefinitionReadAhead ahead(pg->server(), catalog, cube);
     // Inside a transaction no statement may fail: whether the server has cubes is asked first.
     if (!pg->idle() && !hasCubeTable(*pg))
         raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));

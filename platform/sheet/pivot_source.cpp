@@ -3,12 +3,15 @@
 #include "olap/ado_connection.h"
 #include "olap/cell_value.h"
 #include "olap/connection_string.h"
+#include "olap/definition_read_ahead.h"
 #include "olap/k_connection.h"
 #include "olap/olap_error.h"
 #include "runtime/files.h"
 #include "runtime/watcher.h"
 #include "sheet/constants.h"
 #include "sheet/pivot.h"
+
+#include <optional>
 
 namespace vt::sheet {
 
@@ -45,11 +48,14 @@ KSessionRef openPivotCube(const QString& connection, int commandType, const QStr
         if (cubeName.startsWith(QLatin1Char('[')) && cubeName.endsWith(QLatin1Char(']')))
             cubeName = cubeName.mid(1, cubeName.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
         auto cn = std::make_shared<KConnection>();
+        std::optional<DefinitionReadAhead> ahead;
         if (fileExists(place)) {
             cn->openLocalCube(provider, place);
         } else {
-            cn->connect(provider, place);
             if (cubeName.isEmpty() && !source.isEmpty()) cubeName = location;
+            // Reading the definition kept of the cube takes as long as connecting and listing do.
+            ahead.emplace(place, catalogName, cubeName);
+            cn->connect(provider, place);
         }
         if (cubeName.isEmpty()) cannotOpen(QStringLiteral("no cube is named."));
         const KCatalogRef catalog = findCatalog(*cn, catalogName);

@@ -21,6 +21,7 @@
 
 #include "olap/testing/cube_spec.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -1167,6 +1168,74 @@ TEST_F(ServerCubeTest, ACubeOpenedBeforeIsNotSentItsDefinitionAgain) {
     net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
     EXPECT_NEAR(januarySales(), P::sales(0, 0, 0), 1e-9);
     EXPECT_EQ(net.cuts(), 0) << "read from the copy kept anew";
+}
+
+// A connection that names its cube reads the definition kept of a cube of that name while it
+// connects; that definition is taken only when it is the one of the cube the server has now, not of
+// a cube published under the name before.
+TEST_F(ServerCubeTest, ADefinitionReadWhileConnectingIsTakenOnlyForTheCubePublishedNow) {
+    const auto twin = [](const std::vector<std::pair<QString, double>>& items, const QString& folder) {
+        CubeSpec spec;
+        spec.name = QStringLiteral("Twin");
+        SpecDimension item{QStringLiteral("Item"), false, {{QStringLiteral("Item"), QString()}}, {}};
+        for (const auto& [key, amount] : items) {
+            item.rows.push_back({{key, QString()}});
+            spec.facts.push_back(SpecFact{{key}, {amount}});
+        }
+        spec.dimensions = {item};
+        spec.measures = {{QStringLiteral("Amount"), QStringLiteral("SUM")}};
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return spec.build(folder);
+    };
+    const QTemporaryDir folder;
+    const QString first = twin({{QStringLiteral("Apple"), 1}, {QStringLiteral("Pear"), 2}}, folder.path() + QStringLiteral("/first"));
+    const QString second =
+        twin({{QStringLiteral("Apple"), 10}, {QStringLiteral("Pear"), 20}, {QStringLiteral("Plum"), 30}}, folder.path() + QStringLiteral("/second"));
+    CutProxy net;
+    // The items the opened cube has, and what each holds.
+    struct Opened {
+        QStringList items;
+        std::vector<double> amounts;
+    };
+    const auto open = [&] {
+        auto cn = std::make_shared<Connection>();
+        cn->Open(QStringLiteral("Data Source=") + net.server() + QStringLiteral(";Location=Twin;Provider=MSOLAP.2;Initial Catalog=") +
+                 connectionValue(catalog));
+        Opened o;
+        for (const MemberData& m : cn->cube()->hierarchies[0].members) o.items << m.key;
+        for (const QString& item : o.items) {
+            Cellset cs;
+            cs.Open(buildQueryText(QStringLiteral("Twin"), {{QStringLiteral("[Measures].[Amount]")}}, {{QStringLiteral("[Item].[%1]").arg(item)}}, {}), cn);
+            o.amounts.push_back(cs.Item(0, 0)->Value().toDouble());
+        }
+        return o;
+    };
+    const std::vector<double> firstAmounts{1, 2}, secondAmounts{10, 20, 30};
+    const QByteArray definitionSent = "SELECT definition FROM";
+
+    publishToServer(first, testServer(), catalog, false);
+    Opened o = open();
+    EXPECT_EQ(o.items, QStringList({QStringLiteral("Apple"), QStringLiteral("Pear")}));
+    EXPECT_EQ(o.amounts, firstAmounts);
+
+    // Published again under the name: the definition kept of the first is read while connecting,
+    // and not taken: the second's is sent.
+    publishToServer(second, testServer(), catalog, false);
+    net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
+    const ErrorOf cut = errorOf([&] { open(); });
+    EXPECT_EQ(net.cuts(), 1) << "the new cube's definition is sent";
+    EXPECT_TRUE(cut.description.contains(QStringLiteral("cannot be reached"))) << cut.description.toStdString();
+    net.arm(QByteArray(), CutProxy::Cut::None);
+    o = open();
+    EXPECT_EQ(o.items, QStringList({QStringLiteral("Apple"), QStringLiteral("Pear"), QStringLiteral("Plum")}));
+    EXPECT_EQ(o.amounts, secondAmounts);
+
+    // Its own kept definition is taken, read while connecting.
+    net.arm(definitionSent, CutProxy::Cut::BeforeAnswer);
+    o = open();
+    EXPECT_EQ(net.cuts(), 0) << "opened from the kept copy";
+    EXPECT_EQ(o.items, QStringList({QStringLiteral("Apple"), QStringLiteral("Pear"), QStringLiteral("Plum")}));
+    EXPECT_EQ(o.amounts, secondAmounts);
 }
 
 // What a reader shows of a cube: figures of cells, and the committed rows it skipped.
