@@ -100,15 +100,19 @@ QByteArray compactEntries(const Writeback& wb, const QByteArray& identity) {
     return sealCompact(kMark, kVersion, body);
 }
 
-bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, const CubeData& cube, Writeback& out) {
+namespace {
+
+// Reads the copy when it was kept for `expected` (any cube when null); the identity it was kept
+// for in `found` when given.
+bool readEntries(const QByteArray& bytes, const QByteArray* expected, QByteArray* found, const CubeData& cube, Writeback& out) {
     const std::optional<QByteArrayView> opened = openCompact(bytes, kMark, kVersion);
     if (!opened) return false;
     CompactCursor c(opened->data(), opened->size());
     const int32_t identityLength = c.take<int32_t>();
-    if (!c.ok() || identityLength != identity.size()) return false;
+    if (!c.ok() || identityLength < 0 || (expected && identityLength != expected->size())) return false;
     const char* kept = c.at();
     c.skip(identityLength);
-    if (!c.ok() || QByteArrayView(kept, identityLength) != QByteArrayView(identity)) return false;
+    if (!c.ok() || (expected && QByteArrayView(kept, identityLength) != QByteArrayView(*expected))) return false;
     const int64_t last = c.take<int64_t>();
     const int32_t width = c.take<int32_t>();
     const int32_t userCount = c.take<int32_t>();
@@ -175,7 +179,18 @@ bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, con
     out.committed = std::move(committed);
     out.skipped = std::move(skipped);
     out.serverMark = last;
+    if (found) *found = QByteArray(kept, identityLength);
     return true;
+}
+
+}  // namespace
+
+bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, const CubeData& cube, Writeback& out) {
+    return readEntries(bytes, &identity, nullptr, cube, out);
+}
+
+bool readCompactEntriesOfAnyCube(const QByteArray& bytes, const CubeData& cube, Writeback& out, QByteArray& identity) {
+    return readEntries(bytes, nullptr, &identity, cube, out);
 }
 
 }  // namespace vt::olap

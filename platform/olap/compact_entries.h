@@ -29,5 +29,8 @@ QByteArray compactEntries(const Writeback& writeback, const QByteArray& identity
 // they are a whole copy kept for `identity` and name cells of `cube`; else leaves `out` as it was
 // and answers false.
 bool readCompactEntries(const QByteArray& bytes, const QByteArray& identity, const CubeData& cube, Writeback& out);
+// The same whichever cube the copy was kept for, whose identity is given in `identity`: for the
+// caller to compare with the cube's before it uses them.
+bool readCompactEntriesOfAnyCube(const QByteArray& bytes, const CubeData& cube, Writeback& out, QByteArray& identity);
 
 }  // namespace vt::olap

@@ -122,6 +122,17 @@ bool keptEntries(const DefinitionKey& key, const CubeData& cube, Writeback& into
                     [&](const QByteArray& bytes) { return readCompactEntries(bytes, id, cube, into); });
 }
 
+std::shared_ptr<Writeback> lastKeptEntries(const DefinitionKey& place, const QString& definitionFile, const CubeData& cube, QByteArray& identity) {
+    if (!definitionFile.endsWith(QStringLiteral(".vtdef"))) return nullptr;
+    const QString file = definitionFile.chopped(6) + QStringLiteral(".vtent");
+    auto entries = std::make_shared<Writeback>();
+    const bool read = readKept(cubeFolder(place) + QLatin1Char('/') + file,
+                               [&](const QByteArray& bytes) { return readCompactEntriesOfAnyCube(bytes, cube, *entries, identity); });
+    return read ? entries : nullptr;
+}
+
+bool keptFor(const DefinitionKey& key, const QByteArray& identity) { return identity == olap::identity(key); }
+
 bool keepEntries(const DefinitionKey& key, const Writeback& entries) {
     const QString folder = madeFolder(key);
     return !folder.isEmpty() && writeKept(folder + QLatin1Char('/') + entriesName(key), compactEntries(entries, identity(key)));

@@ -17,6 +17,7 @@
 
 #include "olap/cube_data.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,18 @@ bool keepDefinition(const DefinitionKey& key, const CubeData& definition);
 // Fills `into`'s committed entries, skipped rows and serverMark with those kept for the cube under
 // the key; false when none are kept or the kept copy is not whole (`into` is left as it was).
 bool keptEntries(const DefinitionKey& key, const CubeData& cube, Writeback& into);
+// Committed entries read from this disk before the cube they were kept for was known.
+struct KeptEntriesRead {
+    std::shared_ptr<Writeback> entries;  // null: none were kept
+    QByteArray identity;                 // the cube they were kept for (keptFor)
+};
+
+// The committed entries kept beside the definition in `definitionFile` of the place
+// (lastKeptDefinition), whichever cube they were kept for: null when none are, else with the
+// identity of that cube, for keptFor.
+std::shared_ptr<Writeback> lastKeptEntries(const DefinitionKey& place, const QString& definitionFile, const CubeData& cube, QByteArray& identity);
+// Whether entries of that identity were kept for the cube the key names.
+bool keptFor(const DefinitionKey& key, const QByteArray& identity);
 // Keeps the committed entries and skipped rows of `entries`, up to its serverMark, in place of
 // those kept before; false when they could not be written, which costs only the next opening's
 // reading them from the server again.

@@ -1,22 +1,29 @@
 #include "olap/definition_read_ahead.h"
 
 #include "olap/pg_connection.h"
+#include "olap/writeback.h"
 
 #include <algorithm>
 #include <future>
 #include <mutex>
+#include <system_error>
 
 namespace vt::olap {
 
 struct DefinitionReadAhead::Pending {
     DefinitionKey place;  // its server, database, catalog and cube
-    // The read, and the name of the file it read. Its result is waited for when the last holder
-    // lets it go.
+    // The definition as read, and the name of its file.
     struct Read {
-        ReadAhead ahead;
+        std::shared_ptr<CubeData> data;
+        std::vector<ServerCube::Members> members;
         QString file;
     };
-    std::future<Read> read;
+    std::future<Read> definition;
+    // The entries kept beside it, read after it: handed to the cube opened with the definition.
+    std::future<KeptEntriesRead> entries;
+    // The thread: waited for when the read ahead goes (the cube opened may go before the entries
+    // are read, and its last holder be the thread, which cannot wait for itself).
+    std::future<void> thread;
     bool taken = false;
 };
 
@@ -54,12 +61,41 @@ DefinitionReadAhead::DefinitionReadAhead(const QString& server, const QString& c
     if (std::any_of(reads.begin(), reads.end(), [&](const auto& p) { return samePlace(p->place, place); })) return;
     auto pending = std::make_shared<Pending>();
     pending->place = place;
-    pending->read = std::async(std::launch::async, [place] {
-        Pending::Read r;
-        r.ahead.data = lastKeptDefinition(place, r.file);
-        if (r.ahead.data) r.ahead.members = ServerCube::membersOf(*r.ahead.data);
-        return r;
-    });
+    auto definition = std::make_shared<std::promise<Pending::Read>>();
+    auto entries = std::make_shared<std::promise<KeptEntriesRead>>();
+    pending->definition = definition->get_future();
+    pending->entries = entries->get_future();
+    // The definition, then the committed entries kept beside it.
+    const auto read = [place, definition, entries] {
+        std::shared_ptr<CubeData> data;
+        QString file;
+        try {
+            Pending::Read r;
+            r.data = data = lastKeptDefinition(place, r.file);
+            if (data) r.members = ServerCube::membersOf(*data);
+            file = r.file;
+            definition->set_value(std::move(r));
+        } catch (...) {
+            definition->set_exception(std::current_exception());
+            entries->set_exception(std::current_exception());
+            return;
+        }
+        // The definition's data is read (not changed) here while the opening goes on with it.
+        try {
+            KeptEntriesRead kept;
+            if (data) kept.entries = lastKeptEntries(place, file, *data, kept.identity);
+            if (kept.entries) indexWriteback(*data, *kept.entries);
+            data.reset();
+            entries->set_value(std::move(kept));
+        } catch (...) {
+            entries->set_exception(std::current_exception());
+        }
+    };
+    try {
+        pending->thread = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {
+        return;  // no thread to read on: the opening reads it as it would have
+    }
     reads.push_back(pending);
     pending_ = std::move(pending);
 }
@@ -82,12 +118,12 @@ std::optional<ReadAhead> takeReadAhead(const DefinitionKey& key) {
     }
     Pending::Read r;
     try {
-        r = pending->read.get();
+        r = pending->definition.get();
     } catch (...) {
         return std::nullopt;  // read again on this thread, which reports what fails
     }
-    if (!r.ahead.data || r.file != keptDefinitionFile(key)) return std::nullopt;
-    return std::move(r.ahead);
+    if (!r.data || r.file != keptDefinitionFile(key)) return std::nullopt;
+    return ReadAhead{std::move(r.data), std::move(r.members), std::move(pending->entries)};
 }
 
 }  // namespace vt::olap

@@ -2,9 +2,10 @@
 // A kept definition read while the program connects. A pivot table and a connection string name
 // the server, catalog and cube before the program connects, and reading the definition this
 // account kept of the cube (definition_cache.h) takes about as long as connecting does: it is read
-// on a thread of its own meanwhile, with what reading needs of its members, and the opening takes
-// it when it is the definition the server names now (a cube published again since is read as
-// before, and what was read ahead is dropped).
+// on a thread of its own meanwhile, with what reading needs of its members, then the committed
+// entries kept beside it. The opening takes the definition when it is the one of the cube the
+// server names now (a cube published again since is read as before, and what was read ahead is
+// dropped), the first reading of the entries takes them when they were kept for that cube.
 //
 //   const DefinitionReadAhead ahead(server, catalog, cube);
 //   auto pg = PgConnection::shared(server);         // connecting
@@ -18,6 +19,7 @@
 #include "olap/server_cube.h"
 
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +29,9 @@ namespace vt::olap {
 struct ReadAhead {
     std::shared_ptr<CubeData> data;
     std::vector<ServerCube::Members> members;  // ServerCube::membersOf(*data)
+    // The committed entries kept beside the definition, perhaps still being read
+    // (ServerCube::setEntriesReadAhead).
+    std::future<KeptEntriesRead> entries;
 };
 
 class DefinitionReadAhead {

@@ -62,6 +62,25 @@ std::vector<ServerCube::Members> ServerCube::membersOf(const CubeData& data) {
     return members;
 }
 
+void ServerCube::setEntriesReadAhead(std::future<KeptEntriesRead> read) {
+    const std::lock_guard lock(entriesAheadMutex_);
+    entriesAhead_ = std::move(read);
+}
+
+std::optional<KeptEntriesRead> ServerCube::takeEntriesReadAhead() const {
+    std::future<KeptEntriesRead> read;
+    {
+        const std::lock_guard lock(entriesAheadMutex_);
+        read = std::move(entriesAhead_);
+    }
+    if (!read.valid()) return std::nullopt;
+    try {
+        return read.get();
+    } catch (...) {
+        return std::nullopt;  // read again by the caller, which reports what fails
+    }
+}
+
 QByteArray ServerCube::table(const QString& suffix) const { return cubeTableName(entry_.catalogId, entry_.id, suffix); }
 
 namespace {

@@ -21,7 +21,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -73,6 +75,11 @@ public:
     const DefinitionKey& keptAs() const { return keptAs_; }
     // The write-back's table was seen when the cube was opened: reading the entries need not ask.
     void writebackFound() const { writebackSeen_ = true; }
+    // The committed entries kept on this disk, being read with the definition while the program
+    // connected (definition_read_ahead.h), indexed for the cube: the first reading of the entries
+    // takes them, waiting for the read to end; later ones find none.
+    void setEntriesReadAhead(std::future<KeptEntriesRead> read);
+    std::optional<KeptEntriesRead> takeEntriesReadAhead() const;
     PgConnection& connection() const { return *pg_; }
     // A table of the cube ("facts", "h0", "writeback", ...), quoted.
     QByteArray table(const QString& suffix) const;
@@ -155,6 +162,8 @@ private:
     // 0 not asked yet (or asked again after a commit failed otherwise than by others' coming
     // first), 1 by names, 2 by tuples. The server checks the right at every call.
     mutable std::atomic<int> commitsBy_{0};
+    mutable std::mutex entriesAheadMutex_;
+    mutable std::future<KeptEntriesRead> entriesAhead_;
 };
 
 // The server cube behind a cube in memory, or null for a cube file.

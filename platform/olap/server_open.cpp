@@ -140,9 +140,11 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
     const bool writebackThere = r.text(0, extra + 4) == QLatin1String("t");
     std::shared_ptr<CubeData> data;
     std::vector<ServerCube::Members> members;
+    std::future<KeptEntriesRead> entries;
     if (std::optional<ReadAhead> ahead = takeReadAhead(key)) {
         data = std::move(ahead->data);
         members = std::move(ahead->members);
+        entries = std::move(ahead->entries);
     } else {
         data = keptDefinition(key);
     }
@@ -171,6 +173,7 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
     const std::vector<int> order = factOrder(*data);
     auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order, key);
     if (writebackThere) server->writebackFound();
+    if (entries.valid()) server->setEntriesReadAhead(std::move(entries));
     data->factServer = std::move(server);
     return data;
 }

@@ -192,10 +192,21 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     // The entries this account kept when it last opened the cube, as long as the server's table
     // still holds those rows: only the rows committed after them are read.
     int64_t kept = 0;
-    if (server && keptEntries(server->keptAs(), core.data(), *wb)) {
+    bool found = false, indexed = false;
+    if (server) {
+        // Read, and indexed, while the program connected, when they were kept for this cube.
+        std::optional<KeptEntriesRead> ahead = server->takeEntriesReadAhead();
+        if (ahead && ahead->entries && keptFor(server->keptAs(), ahead->identity)) {
+            wb = std::move(ahead->entries);
+            found = indexed = true;
+        } else {
+            found = keptEntries(server->keptAs(), core.data(), *wb);
+        }
+    }
+    if (found) {
         if (server->writebackHolds(static_cast<int64_t>(wb->committed.size() + wb->skipped.size()), wb->serverMark)) {
             kept = wb->serverMark;
-            indexWriteback(core.data(), *wb);
+            if (!indexed) indexWriteback(core.data(), *wb);
         } else {
             wb = std::make_shared<Writeback>();
         }
