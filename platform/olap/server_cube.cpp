@@ -63,14 +63,14 @@ std::vector<ServerCube::Members> ServerCube::membersOf(const CubeData& data) {
 }
 
 void ServerCube::setEntriesReadAhead(std::future<KeptEntriesRead> read) {
-    const std::lock_guard lock(entriesAheadMutex_);
+    const std::lock_guard lock(handOverMutex_);
     entriesAhead_ = std::move(read);
 }
 
 std::optional<KeptEntriesRead> ServerCube::takeEntriesReadAhead() const {
     std::future<KeptEntriesRead> read;
     {
-        const std::lock_guard lock(entriesAheadMutex_);
+        const std::lock_guard lock(handOverMutex_);
         read = std::move(entriesAhead_);
     }
     if (!read.valid()) return std::nullopt;

@@ -105,6 +105,8 @@ public:
     // them numbered `last`: entries kept from an earlier read are still the table's. False too when
     // the table cannot be read (the read after says why); raises only when the read was stopped
     // (cancelled, timed out, the server unreachable).
+    // The rows after `last` come in the same statement, for the writebackAfter(last) that follows:
+    // the next call of writebackAfter takes them, whatever it asks for.
     bool writebackHolds(int64_t rows, int64_t last) const;
     // Appends rows in one transaction, in commit order among every writer, under `commitId` (a
     // text the client chose, unique to this commit). A commit id the cube holds already writes
@@ -162,8 +164,10 @@ private:
     // 0 not asked yet (or asked again after a commit failed otherwise than by others' coming
     // first), 1 by names, 2 by tuples. The server checks the right at every call.
     mutable std::atomic<int> commitsBy_{0};
-    mutable std::mutex entriesAheadMutex_;
+    // What was read ahead for a call to come: the kept entries, the rows after them.
+    mutable std::mutex handOverMutex_;
     mutable std::future<KeptEntriesRead> entriesAhead_;
+    mutable std::optional<std::pair<int64_t, std::vector<WritebackRow>>> rowsAfter_;
 };
 
 // The server cube behind a cube in memory, or null for a cube file.

@@ -21,6 +21,7 @@ ServerCubeEntry entryOf(const PgResult& r, int row);
 
 // The columns of a write-back row as writebackRowOf reads them.
 extern const char* const kWritebackColumns;
+constexpr int kWritebackColumnCount = 8;
 ServerCube::WritebackRow writebackRowOf(const PgResult& r, int row);
 
 // The cube published under a name in a catalog: its number and whether it takes write-back.

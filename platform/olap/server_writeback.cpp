@@ -84,6 +84,12 @@ std::pair<QString, QByteArray> namesAndCells(const std::vector<ServerCube::Write
 std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId, const QString& missing) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
+    {
+        const std::lock_guard lock(handOverMutex_);
+        std::optional<std::pair<int64_t, std::vector<WritebackRow>>> read = std::move(rowsAfter_);
+        rowsAfter_.reset();
+        if (read && read->first == afterId) return std::move(read->second);
+    }
     // Whether the table is there: asked once.
     if (!writebackSeen_) {
         const PgResult t = pg_->exec("SELECT to_regclass($1) IS NOT NULL", {QString::fromUtf8(table(QStringLiteral("writeback")))}, context);
@@ -111,12 +117,22 @@ bool ServerCube::writebackHolds(int64_t rows, int64_t last) const {
     const QString context = QStringLiteral("The write-back of cube %1 cannot be read from the OLAP server '%2'").arg(entry_.cube, pg_->server());
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
     try {
-        const PgResult r = pg_->exec("SELECT count(*), coalesce(max(id), 0) FROM " + table(QStringLiteral("writeback")) + " WHERE id <= $1",
+        // With the rows after them (none: one row of nulls but the count): a new server process
+        // pays for each statement.
+        const QByteArray writeback = table(QStringLiteral("writeback"));
+        const PgResult r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (SELECT count(*) AS n, coalesce(max(id), 0) AS m FROM " +
+                                         writeback + " WHERE id <= $1) k LEFT JOIN (SELECT * FROM " + writeback + " WHERE id > $1) w ON true ORDER BY id",
                                      {QString::number(last)}, context);
-        if (r.rows() != 1) return false;
+        if (r.rows() < 1) return false;
         // The table is there: the first read of the entries need not ask.
         writebackSeen_ = true;
-        return r.integer(0, 0) == rows && r.integer(0, 1) == last;
+        if (r.integer(0, kWritebackColumnCount) != rows || r.integer(0, kWritebackColumnCount + 1) != last) return false;
+        std::vector<WritebackRow> after;
+        for (int i = 0; i < r.rows(); ++i)
+            if (!r.isNull(i, 0)) after.push_back(writebackRowOf(r, i));
+        const std::lock_guard lock(handOverMutex_);
+        rowsAfter_.emplace(last, std::move(after));
+        return true;
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
         return false;
