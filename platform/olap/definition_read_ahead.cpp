@@ -2,6 +2,7 @@
 
 #include "olap/pg_connection.h"
 #include "olap/writeback.h"
+#include "runtime/passing_points.h"
 
 #include <algorithm>
 #include <future>
@@ -82,6 +83,7 @@ DefinitionReadAhead::DefinitionReadAhead(const QString& server, const QString& c
         }
         // The definition's data is read (not changed) here while the opening goes on with it.
         try {
+            passPoint("olap", QStringLiteral("readAheadEntries"));
             KeptEntriesRead kept;
             if (data) kept.entries = lastKeptEntries(place, file, *data, kept.identity);
             if (kept.entries) indexWriteback(*data, *kept.entries);

@@ -8,6 +8,7 @@
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
 #include "olap/definition_cache.h"
+#include "olap/definition_read_ahead.h"
 #include "olap/fact_aggregates.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
@@ -18,6 +19,7 @@
 #include "olap/writeback.h"
 #include "olap/testing/pg_cut_proxy.h"
 #include "olap/testing/pg_test_server.h"
+#include "runtime/testing/point_watch.h"
 
 #include "olap/testing/cube_spec.h"
 
@@ -26,8 +28,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -1236,6 +1241,50 @@ TEST_F(ServerCubeTest, ADefinitionReadWhileConnectingIsTakenOnlyForTheCubePublis
     EXPECT_EQ(net.cuts(), 0) << "opened from the kept copy";
     EXPECT_EQ(o.items, QStringList({QStringLiteral("Apple"), QStringLiteral("Pear"), QStringLiteral("Plum")}));
     EXPECT_EQ(o.amounts, secondAmounts);
+}
+
+// The entries kept beside a definition are read after the opening took the definition. A cube let
+// go before that (a refresh cancelled) leaves the read's thread its last holder, which lets it go
+// whole; a read that fails leaves the entries to the opening, which reads them as before.
+TEST_F(ServerCubeTest, EntriesReadAheadOfACubeLetGoOrFailingLeaveTheCubeWhole) {
+    publishToServer(cubePath, testServer(), catalog, true);
+    {
+        auto ann = adoServer(QStringLiteral("ann"));
+        ann->BeginTrans();
+        ann->Execute(update(P::month(0) + ", " + P::item(0), 500));
+        ann->CommitTrans();
+        EXPECT_NEAR(valueOn(adoServer(QStringLiteral("bob")), P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "kept with its entry";
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, letGo = false;
+    testkit::watchPoints([&](const QString& operation, const QString& point) {
+        if (operation != QLatin1String("olap") || point != QLatin1String("readAheadEntries")) return;
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return letGo; });
+    });
+    {
+        const DefinitionReadAhead ahead(testServer(), catalog, QStringLiteral("Plan"));
+        std::shared_ptr<const CubeData> cube = openServerCube(PgConnection::shared(testServer()), catalog, QStringLiteral("Plan"));
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; })) << "the entries were not read ahead";
+        }
+        EXPECT_TRUE(serverCubeOf(*cube));
+        cube.reset();
+        const std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    testkit::watchPoints([](const QString& operation, const QString& point) {
+        if (operation == QLatin1String("olap") && point == QLatin1String("readAheadEntries")) raiseOlap(QStringLiteral("read ahead"));
+    });
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("cy")), P::month(0), P::item(0)).toDouble(), 500, 1e-9) << "read by the opening";
+    EXPECT_NEAR(valueOn(adoServer(QStringLiteral("cy")), P::quarter(0, 0), P::category(0)).toDouble(),
+                *fruitSales(P::months(0, 0)) - P::sales(0, 0, 0) + 500, 1e-9);
+    testkit::watchPoints(nullptr);
 }
 
 // What a reader shows of a cube: figures of cells, and the committed rows it skipped.
