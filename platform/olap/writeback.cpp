@@ -88,10 +88,10 @@ public:
                 const Running& running = sums.running[static_cast<size_t>(n)];
                 if (running.firstId >= k) continue;
                 double sum = running.first;
-                if (running.more >= 0) {
-                    const auto& more = sums.more[static_cast<size_t>(running.more)];
-                    const auto at = std::lower_bound(more.begin(), more.end(), k, [](const auto& r, int id) { return r.first < id; });
-                    if (at != more.begin()) sum = std::prev(at)->second;
+                if (running.size > 0) {
+                    const auto begin = sums.more.begin() + running.at, end = begin + running.size;
+                    const auto at = std::lower_bound(begin, end, k, [](const auto& r, int id) { return r.first < id; });
+                    if (at != begin) sum = std::prev(at)->second;
                 }
                 out.sum += sum;
                 out.touched = true;
@@ -150,10 +150,13 @@ public:
     }
 
 private:
-    // The running sums of one key: the first entry's; the others', as most keys have none, apart.
+    // The running sums of one key: the first entry's; the others', as most keys have none, apart,
+    // in a run of Sums::more (`size` of them from `at`, room for `room`).
     struct Running {
         int firstId = 0;
-        int more = -1;  // in Sums::more
+        int size = 0;
+        int room = 0;
+        int at = 0;
         double first = 0;
     };
     // Running net changes of a group's entries of one measure, by the members of their cells at
@@ -166,7 +169,10 @@ private:
         std::vector<char> keyed;
         TupleNumbers keys;             // members at those depths
         std::vector<Running> running;  // by key
-        std::vector<std::vector<std::pair<int, double>>> more;  // entry, running sum
+        // Entry and running sum, in a run for each key with more than one entry: the runs share
+        // one array, so that summing thousands of entries is not an allocation each. A run that
+        // outgrows its room moves to the end (leaving at most as much unused as is in use).
+        std::vector<std::pair<int, double>> more;
         size_t built = 0;              // the group's entries gone through
         size_t room = 0;               // the keys there can be
     };
@@ -296,28 +302,57 @@ private:
             }
             ++u;
         }
-        while (sums.built < last) {
-            const int j = g.ids[sums.built];
-            if (g.measures[sums.built] != sums.measure) {
-                ++sums.built;
+        // Each entry's key numbered first, and each key's run given its room, so that nothing
+        // moves while the entries are summed: an entry's net change may read these sums.
+        std::vector<int> slot;
+        reservePrepared(slot, last - first);
+        std::vector<int>& extra = extra_;
+        extra.assign(sums.running.size(), 0);
+        for (size_t i = first; i < last; ++i) {
+            if (g.measures[i] != sums.measure) {
+                slot.push_back(-1);
                 continue;
             }
+            const int n = sums.keys.add(keys.data() + (i - first) * keyWidth);
+            slot.push_back(n);
+            if (static_cast<size_t>(n) == sums.running.size()) {
+                sums.running.push_back(Running{g.ids[i], 0, 0, 0, 0});
+                extra.push_back(0);
+            } else {
+                ++extra[static_cast<size_t>(n)];
+            }
+        }
+        size_t moving = 0;
+        for (size_t n = 0; n < extra.size(); ++n) {
+            const Running& r = sums.running[n];
+            if (extra[n] > 0 && r.size + extra[n] > r.room) moving += static_cast<size_t>(std::max(r.size + extra[n], 2 * r.room));
+        }
+        if (moving > 0) {
+            reservePrepared(sums.more, sums.more.size() + moving);
+            for (size_t n = 0; n < extra.size(); ++n) {
+                Running& r = sums.running[n];
+                if (extra[n] == 0 || r.size + extra[n] <= r.room) continue;
+                const int at = static_cast<int>(sums.more.size());
+                const int room = std::max(r.size + extra[n], 2 * r.room);
+                sums.more.resize(sums.more.size() + static_cast<size_t>(room));
+                std::copy_n(sums.more.begin() + r.at, r.size, sums.more.begin() + at);
+                r.at = at;
+                r.room = room;
+            }
+        }
+        for (; sums.built < last; ++sums.built) {
+            const int n = slot[sums.built - first];
+            if (n < 0) continue;
+            const int j = g.ids[sums.built];
             const double known = g.nets[sums.built];
             const double change = std::isnan(known) ? net(j) : known;
-            const int* key = keys.data() + (sums.built - first) * keyWidth;
-            const int n = sums.keys.add(key);
-            if (static_cast<size_t>(n) == sums.running.size()) {
-                sums.running.push_back(Running{j, -1, change});
+            Running& running = sums.running[static_cast<size_t>(n)];
+            if (running.firstId == j) {
+                running.first = change;
             } else {
-                Running& running = sums.running[static_cast<size_t>(n)];
-                if (running.more < 0) {
-                    running.more = static_cast<int>(sums.more.size());
-                    sums.more.emplace_back();
-                }
-                auto& more = sums.more[static_cast<size_t>(running.more)];
-                more.emplace_back(j, (more.empty() ? running.first : more.back().second) + change);
+                const double before = running.size > 0 ? sums.more[static_cast<size_t>(running.at + running.size - 1)].second : running.first;
+                sums.more[static_cast<size_t>(running.at + running.size++)] = {j, before + change};
             }
-            ++sums.built;
         }
     }
 
@@ -410,7 +445,7 @@ private:
     }
 
     // Scratch kept to spare an allocation a cell or an entry.
-    std::vector<int> addHierarchy_, addDepth_, depths_, key_, groupKey_;
+    std::vector<int> addHierarchy_, addDepth_, depths_, key_, groupKey_, extra_;
     Group* lastGroup_ = nullptr;
 
     std::vector<std::unique_ptr<Group>> groups_;
