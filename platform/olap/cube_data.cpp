@@ -758,7 +758,7 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
     // The parts, their depths and ranks on the stack, each worked out once: a grid reads every
     // cell through here.
     constexpr size_t kOnStack = 16;
-    CellMember partBuffer[kOnStack];
+    CellMemberRoom<kOnStack> partBuffer;
     int rankBuffer[kOnStack], depthBuffer[kOnStack];
     std::vector<CellMember> partSpill;
     std::vector<int> rankSpill, depthSpill;
@@ -767,7 +767,7 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
         rankSpill.resize(coordinate.size());
         depthSpill.resize(coordinate.size());
     }
-    const std::span<CellMember> parts(partSpill.empty() ? partBuffer : partSpill.data(), coordinate.size());
+    const std::span<CellMember> parts(partSpill.empty() ? partBuffer.at : partSpill.data(), coordinate.size());
     int* const ranks = rankSpill.empty() ? rankBuffer : rankSpill.data();
     int* const depths = depthSpill.empty() ? depthBuffer : depthSpill.data();
     std::copy(coordinate.begin(), coordinate.end(), parts.begin());

@@ -100,6 +100,14 @@ struct CellMember {
     bool dataOnly = false;
 };
 
+// Room for N members of a cell on the stack, left unset: a cell's read writes what it reads of it
+// first (every cell of a grid is read through such room, and clearing it cost more than the rest).
+template <size_t N>
+union CellMemberRoom {
+    CellMemberRoom() {}
+    CellMember at[N];
+};
+
 // Facts kept on a server (server_cube.h): the cube's fact rows are not in memory; the cells at a
 // combination of hierarchy depths are aggregated where the facts are.
 class FactServer {
