@@ -214,6 +214,8 @@ public:
     // member lies one level below its parent, the top ones at depth 0.
     const LargeArray<int>& parents(int hierarchy) const { return parentOf_[size_t(hierarchy)]; }
     const LargeArray<int>& depths(int hierarchy) const { return depthOf_[size_t(hierarchy)]; }
+    // Each member's place among the members of its depth, from 0.
+    const LargeArray<int>& depthRanks(int hierarchy) const { return depthRank_[size_t(hierarchy)]; }
     bool depthsStepByOne(int hierarchy) const { return stepByOne_[size_t(hierarchy)] != 0; }
     // How many members lie at a depth of a hierarchy (0 below its deepest).
     int membersAtDepth(int hierarchy, int depth) const {

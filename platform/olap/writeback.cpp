@@ -80,10 +80,18 @@ public:
             if (summable(data, g, cell)) {
                 Sums& sums = sumsFor(data, g, measure, depths_);
                 extend(data, g, sums, k, net);
-                key_.clear();
-                for (size_t p = 0; p < g.hierarchy.size(); ++p)
-                    if (sums.keyed[p]) key_.push_back(cell.member[g.hierarchy[p]]);
-                const int n = sums.keys.find(key_.data());
+                int n = -1;
+                if (!sums.direct.empty()) {
+                    size_t at = 0;
+                    for (size_t p = 0, u = 0; p < g.hierarchy.size(); ++p)
+                        if (sums.keyed[p]) at += size_t(data.depthRanks(g.hierarchy[p])[size_t(cell.member[g.hierarchy[p]])]) * sums.stride[u++];
+                    n = sums.direct[at];
+                } else {
+                    key_.clear();
+                    for (size_t p = 0; p < g.hierarchy.size(); ++p)
+                        if (sums.keyed[p]) key_.push_back(cell.member[g.hierarchy[p]]);
+                    n = sums.keys.find(key_.data());
+                }
                 if (n < 0) continue;
                 const Running& running = sums.running[static_cast<size_t>(n)];
                 if (running.firstId >= k) continue;
@@ -168,10 +176,15 @@ private:
         // where its depth has one member only (a top level of one member), which every entry shares.
         std::vector<char> keyed;
         TupleNumbers keys;             // members at those depths
+        // Where the members at those depths make few keys (an upper grid's levels), the key's
+        // number by the members' places at their depths instead (-1: none yet), `stride` apart.
+        std::vector<int> direct;
+        std::vector<size_t> stride;
         std::vector<Running> running;  // by key
         // Entry and running sum, in a run for each key with more than one entry: the runs share
         // one array, so that summing thousands of entries is not an allocation each. A run that
-        // outgrows its room moves to the end (leaving at most as much unused as is in use).
+        // outgrows its room moves to the end with at least twice the room: the runs it leaves
+        // behind take less than its room does.
         std::vector<std::pair<int, double>> more;
         size_t built = 0;              // the group's entries gone through
         size_t room = 0;               // the keys there can be
@@ -193,6 +206,8 @@ private:
         size_t coming = 0;  // entries about to be added (update)
     };
     static constexpr int kCountedFirst = 256;
+    // Keys numbered by their members' places up to this many places (256 KiB of numbers).
+    static constexpr uint64_t kDirectKeys = 65536;
 
     void keyGroup(Group& g) {
         const size_t width = g.hierarchy.size();
@@ -259,7 +274,21 @@ private:
         for (size_t p = 0; p < depths.size(); ++p)
             if (sums->keyed[p]) room = std::min<uint64_t>(room * uint64_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p]))), g.ids.size());
         sums->room = static_cast<size_t>(room);
-        if (sums->keys.width() > 0) sums->keys.reserve(sums->room);
+        uint64_t places = 1;
+        for (size_t p = 0; p < depths.size() && places <= kDirectKeys; ++p)
+            if (sums->keyed[p]) places *= uint64_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p])));
+        if (sums->keys.width() > 0 && places <= kDirectKeys) {
+            reservePrepared(sums->direct, static_cast<size_t>(places));
+            sums->direct.assign(static_cast<size_t>(places), -1);
+            size_t stride = 1;
+            for (size_t p = depths.size(); p-- > 0;)
+                if (sums->keyed[p]) {
+                    sums->stride.insert(sums->stride.begin(), stride);
+                    stride *= size_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p])));
+                }
+        } else if (sums->keys.width() > 0) {
+            sums->keys.reserve(sums->room);
+        }
         g.sums.push_back(std::move(sums));
         return *g.sums.back();
     }
@@ -302,6 +331,10 @@ private:
             }
             ++u;
         }
+        std::vector<const int*> ranks;
+        if (!sums.direct.empty())
+            for (size_t p = 0; p < width; ++p)
+                if (sums.keyed[p]) ranks.push_back(data.depthRanks(g.hierarchy[p]).data());
         // Each entry's key numbered first, and each key's run given its room, so that nothing
         // moves while the entries are summed: an entry's net change may read these sums.
         std::vector<int> slot;
@@ -313,7 +346,16 @@ private:
                 slot.push_back(-1);
                 continue;
             }
-            const int n = sums.keys.add(keys.data() + (i - first) * keyWidth);
+            const int* key = keys.data() + (i - first) * keyWidth;
+            int n = 0;
+            if (!sums.direct.empty()) {
+                size_t at = 0;
+                for (size_t u = 0; u < keyWidth; ++u) at += size_t(ranks[u][size_t(key[u])]) * sums.stride[u];
+                n = sums.direct[at];
+                if (n < 0) n = sums.direct[at] = static_cast<int>(sums.running.size());
+            } else {
+                n = sums.keys.add(key);
+            }
             slot.push_back(n);
             if (static_cast<size_t>(n) == sums.running.size()) {
                 sums.running.push_back(Running{g.ids[i], 0, 0, 0, 0});

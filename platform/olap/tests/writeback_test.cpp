@@ -15,6 +15,7 @@
 #include "olap/testing/injected_failures.h"
 #include "olap/testing/pg_test_server.h"
 
+#include <map>
 #include <random>
 
 using namespace vt;
@@ -420,4 +421,62 @@ TEST_F(DataMemberWriteTest, AParentSharesAWriteWithItsDataMember) {
     EXPECT_DOUBLE_EQ(cs.Item(0, 3)->Value().isNull() ? 0 : cs.Item(0, 3)->Value().toDouble(), liabilities);
     cs.Item(0, 2)->setValue(Variant(4.0));
     EXPECT_DOUBLE_EQ(cs.Item(0, 0)->Value().toDouble(), 24);
+}
+
+// Writes among many leaves: the running sums of the leaves' level combination (300 x 300 cells, more
+// than are numbered by their places) and those of the groups' (4 x 4) add up each cell's writes.
+class WideWritebackTest : public EvalTest {
+protected:
+    static constexpr int kLeaves = 300, kPerGroup = 75;
+    CubeSpec spec() const override {
+        CubeSpec s;
+        s.name = QStringLiteral("Wide");
+        for (const QString name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            SpecDimension d{name, false, {{QStringLiteral("Group"), QString()}, {QStringLiteral("Leaf"), QString()}}, {}};
+            for (int i = 0; i < kLeaves; ++i) d.rows.push_back({{group(name, i / kPerGroup), QString()}, {leaf(name, i), QString()}});
+            s.dimensions.push_back(d);
+        }
+        s.measures = {{QStringLiteral("Amount"), QStringLiteral("SUM")}};
+        for (int i = 0; i < kLeaves; ++i) s.facts.push_back({{leaf("A", i), leaf("B", factB(i))}, {double(i)}});
+        return s;
+    }
+    static QString group(const QString& d, int g) { return d + QStringLiteral("G%1").arg(g); }
+    static QString leaf(const QString& d, int i) { return d + QString::number(i); }
+    static QString member(const QString& d, int i) { return QStringLiteral("[%1].[%2].[%3]").arg(d, group(d, i / kPerGroup), leaf(d, i)); }
+    static int factB(int a) { return a * 7 % kLeaves; }
+};
+
+TEST_F(WideWritebackTest, CellsAmongManyLeavesAddUpTheirWrites) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;User ID=ann;Initial Catalog=Wide");
+    auto value = [&](const QString& a, const QString& b) {
+        Cellset cs;
+        cs.Open(buildQueryText("Wide", {{QStringLiteral("[Measures].[Amount]")}}, {{a}}, {b}), cn);
+        const Variant v = cs.Item(0, 0)->Value();
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    // Each leaf cell's figure: its fact, then the last write on it (several on most cells written,
+    // as increments and as allocations).
+    std::map<std::pair<int, int>, double> cells;
+    for (int a = 0; a < kLeaves; ++a) cells[{a, factB(a)}] = a;
+    cn->BeginTrans();
+    std::mt19937 rng(11);
+    for (int w = 0; w < 120; ++w) {
+        const int a = static_cast<int>(rng() % 12) * 25, b = static_cast<int>(rng() % 12) * 25 + (w % 3 == 0 ? 7 * a % 25 : 0);
+        const int figure = static_cast<int>(rng() % 100) - 20;
+        const bool increment = rng() % 2 != 0;
+        cn->Execute("UPDATE CUBE [Wide]\r\n   SET (" + member("A", a) + ", " + member("B", b) + ", [Measures].[Amount]) = " + QString::number(figure) +
+                    (increment ? "\r\n   USE_EQUAL_INCREMENT" : "\r\n   USE_EQUAL_ALLOCATION"));
+        cells[{a, b}] = figure;  // either way the cell is set: an increment spreads the change
+    }
+    for (const auto& [at, figure] : cells)
+        if (at.first % 25 == 0) EXPECT_DOUBLE_EQ(value(member("A", at.first), member("B", at.second)), figure) << at.first << "/" << at.second;
+    for (int ga = 0; ga < kLeaves / kPerGroup; ++ga)
+        for (int gb = 0; gb < kLeaves / kPerGroup; ++gb) {
+            double sum = 0;
+            for (const auto& [at, figure] : cells)
+                if (at.first / kPerGroup == ga && at.second / kPerGroup == gb) sum += figure;
+            EXPECT_DOUBLE_EQ(value("[A].[" + group("A", ga) + "]", "[B].[" + group("B", gb) + "]"), sum) << ga << "/" << gb;
+        }
+    cn->RollbackTrans();
 }
