@@ -19,7 +19,7 @@ QString TextBlock::copy(const void* characters, qsizetype length) {
         const qsizetype wanted = std::max(characters_, length + 1);
         // A block of megabytes is used from its first large page on: the small pages before it
         // would each cost a page fault. A large page more is taken for them.
-        const qsizetype skipped = wanted >= qsizetype(kLargePageBytes) ? qsizetype(kLargePageBytes / sizeof(char16_t)) : 0;
+        const qsizetype skipped = wanted * qsizetype(sizeof(char16_t)) >= qsizetype(kLargePageBytes) ? qsizetype(kLargePageBytes / sizeof(char16_t)) : 0;
         block_ = QString(wanted + skipped, Qt::Uninitialized);
         uintptr_t start = reinterpret_cast<uintptr_t>(block_.data());
         if (skipped) start = (start + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);

@@ -124,20 +124,23 @@ TEST(CompactDefinitionTest, TextsSharingABlockChangeAlone) {
     EXPECT_EQ(last, written[2999] + QStringLiteral(" grown"));
 }
 
-// A block of megabytes is used from its first large page on, and its texts read back as written
-// however many blocks they fill; an array of a large page's worth starts on one, and keeps its
-// elements as it grows from the allocator's memory into pages of its own and is copied back.
+// A block of megabytes is used from its first large page on (a block of more than a large page's
+// bytes, though of fewer characters, too), and its texts read back as written however many
+// blocks they fill; an array of a large page's worth starts on one, and keeps its elements as it
+// grows from the allocator's memory into pages of its own and is copied back.
 TEST(CompactDefinitionTest, LargeBlocksAndArraysStartOnLargePages) {
-    std::vector<QString> written, read;
-    {
-        TextBlock block(3'000'000);
-        for (int i = 0; i < 250'000; ++i) {
-            written.push_back(QStringLiteral("member number %1").arg(i));
-            read.push_back(block.copy(written.back().utf16(), written.back().size()));
+    for (const qsizetype characters : {qsizetype(1'500'000), qsizetype(3'000'000)}) {
+        std::vector<QString> written, read;
+        {
+            TextBlock block(characters);
+            for (int i = 0; i < 250'000; ++i) {
+                written.push_back(QStringLiteral("member number %1").arg(i));
+                read.push_back(block.copy(written.back().utf16(), written.back().size()));
+            }
         }
+        EXPECT_EQ(read, written) << characters;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(read[0].utf16()) % kLargePageBytes, 0u) << characters;
     }
-    EXPECT_EQ(read, written);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(read[0].utf16()) % kLargePageBytes, 0u);
 
     LargeArray<int> numbers;
     for (int i = 0; i < 400'000; ++i) numbers.push_back(i * 3);
