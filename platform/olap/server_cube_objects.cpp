@@ -22,8 +22,8 @@ constexpr int kPagesPerRange = 4;
 // The most measures whose figures the index of the cells holds beside the members.
 constexpr size_t kFiguresInIndex = 8;
 
-// Leaves from which the widest hierarchy after the first of the fact order has an index of its
-// own column in each partition of the facts.
+// Leaves from which a hierarchy after the first of the fact order has an index of its own column in
+// each partition of the facts.
 constexpr size_t kWideHierarchy = 1000;
 
 // An aggregation of fewer rows is read whole; a larger one gets a block range index.
@@ -324,22 +324,27 @@ std::vector<int> factOrder(const CubeData& cube) {
 
 bool narrowMembers(const CubeData& cube, int h) { return cube.hierarchies[h].members.size() <= 32767; }
 
-int indexedWideHierarchy(const CubeData& cube, const std::vector<int>& order) {
-    int widest = -1;
-    size_t widestLeaves = kWideHierarchy - 1;
+std::vector<int> indexedWideHierarchies(const CubeData& cube, const std::vector<int>& order) {
+    std::vector<std::pair<size_t, int>> wide;  // leaves, hierarchy
     for (size_t i = 1; i < order.size(); ++i) {
         size_t leaves = 0;
         for (const MemberData& m : cube.hierarchies[size_t(order[i])].members) leaves += m.childCount == 0;
-        if (leaves > widestLeaves) {
-            widest = order[i];
-            widestLeaves = leaves;
-        }
+        if (leaves >= kWideHierarchy) wide.emplace_back(leaves, order[i]);
     }
-    return widest;
+    // The widest first; of as many leaves, the earlier in the order.
+    std::stable_sort(wide.begin(), wide.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<int> out;
+    for (const auto& [leaves, h] : wide) out.push_back(h);
+    return out;
+}
+
+int indexedWideHierarchy(const CubeData& cube, const std::vector<int>& order) {
+    const std::vector<int> wide = indexedWideHierarchies(cube, order);
+    return wide.empty() ? -1 : wide.front();
 }
 
 CubeObjects::CubeObjects(int64_t catalog, int64_t id, const CubeData& cube)
-    : catalog_(catalog), id_(id), cube_(cube), order_(factOrder(cube)), widest_(indexedWideHierarchy(cube, order_)) {
+    : catalog_(catalog), id_(id), cube_(cube), order_(factOrder(cube)), wide_(indexedWideHierarchies(cube, order_)) {
     if (order_.size() > 1) secondMembers_ = std::max<int64_t>(1, static_cast<int64_t>(cube.hierarchies[order_[1]].members.size()));
     for (const HierarchyData& h : cube.hierarchies) {
         int depth = 0;
@@ -441,15 +446,20 @@ void CubeObjects::cellIndexes(PgConnection& pg, const QByteArray& table, const Q
     pg.command("CREATE INDEX " + PgConnection::identifier(name + QStringLiteral("_cells")) + " ON " + table + " (" + cells + ')' + included +
                    " WITH (deduplicate_items = off)",
                context);
-    // A slice on a leaf of the widest hierarchy after the one the cells' index leads with is
-    // searched in an index of that column alone: the block range index only narrows it to a part
-    // of each of the lead's members, and the cells' index cannot be entered without the first
-    // members of its key (a rare leaf of 30,145 read by months: 43 ms, 4.8 times the plain table's
-    // index; 2.8 ms with it). One such index costs publishing a quarter to two fifths of a COPY of
-    // the facts; one for every wide hierarchy cost more than the COPY itself.
-    if (widest_ >= 0)
-        pg.command("CREATE INDEX " + PgConnection::identifier(name + QStringLiteral("_h%1").arg(widest_)) + " ON " + table + " (h" + n(widest_) + ')',
-                   context);
+}
+
+void CubeObjects::wideColumnIndex(PgConnection& pg, const QByteArray& table, const QString& name, int h, const QString& context) const {
+    // A slice on a leaf of a wide hierarchy after the one the cells' index leads with is searched
+    // in an index of that column alone: the block range index only narrows it to a part of each of
+    // the lead's members (the second hierarchy of the order), or not at all (the others), and the
+    // cells' index cannot be entered without the first members of its key (a rare leaf of 30,145
+    // read by months: 43 ms, 4.8 times the plain table's index, 2.8 ms with it; a rare leaf of
+    // 40,884, the third of the order, read by months: every fact read, 350 ms against 3.8).
+    pg.command("CREATE INDEX " + PgConnection::identifier(name + QStringLiteral("_h%1").arg(h)) + " ON " + table + " (h" + n(h) + ')', context);
+}
+
+void CubeObjects::indexWideColumn(PgConnection& pg, size_t p, int h, const QString& context) const {
+    wideColumnIndex(pg, partition(p), QStringLiteral("cube_%1_facts_p%2").arg(id_).arg(p), h, context);
 }
 
 void CubeObjects::makeAggregation(PgConnection& pg, size_t i, const QString& context) const {
@@ -479,6 +489,7 @@ void CubeObjects::indexAggregation(PgConnection& pg, size_t i, const std::vector
         QByteArray figures = "n";
         for (size_t m = 0; m < cube_.def.measures.size(); ++m) figures += ", m" + n(static_cast<qint64>(m)) + ", c" + n(static_cast<qint64>(m));
         cellIndexes(pg, t, name, figures, context);
+        for (const int h : wide_) wideColumnIndex(pg, t, name, h, context);
     }
     pg.command("ANALYZE " + t, context);
 }

@@ -50,9 +50,12 @@ QByteArray commitByNamesCall(int64_t catalog, int64_t id);
 // The order the facts are stored in: a time hierarchy first, then the others, the one of more
 // leaves first. Partitions are ranges of the first two.
 std::vector<int> factOrder(const CubeData& cube);
-// The widest hierarchy after the first of the fact order, when it has leaves enough for an index of
-// its own column in each partition of the facts (a slice on one of its leaves is found through it);
-// -1 when none has.
+// The hierarchies after the first of the fact order with leaves enough for an index of their own
+// column in each partition of the facts (a slice on one of their leaves is found through it), the
+// widest first.
+std::vector<int> indexedWideHierarchies(const CubeData& cube, const std::vector<int>& order);
+// The widest of them (the one the choice of aggregations counts as found through an index); -1
+// when none.
 int indexedWideHierarchy(const CubeData& cube, const std::vector<int>& order);
 // Whether hierarchy h's member columns are int2 (at most 32,767 members) rather than int4.
 bool narrowMembers(const CubeData& cube, int h);
@@ -77,6 +80,11 @@ public:
     // Once its rows are in: the block range index, the B-tree over every member column, the
     // statistics.
     void indexPartition(PgConnection& pg, size_t p, const QString& context) const;
+    // The hierarchies whose columns have a B-tree of their own in each partition (and in the facts
+    // summed by cell), and that index of partition p: made once the partition is committed, each on
+    // whichever connection is free, as they take longer than the rest of the partition's indexes.
+    const std::vector<int>& wideHierarchies() const { return wide_; }
+    void indexWideColumn(PgConnection& pg, size_t p, int h, const QString& context) const;
     // Aggregation i ("a<i>"), its COPY statement, and once its `cells` rows (kept at `levels`) are
     // in, its indexes and statistics: a block range index when it is large, and where it keeps
     // every hierarchy at its leaves (the facts summed by their cells) the indexes of a partition.
@@ -103,15 +111,16 @@ private:
     bool keepsLeaves(const std::vector<int>& levels) const;
     // On a table of the facts or of their sums by cell (`name`: the prefix of its indexes' names):
     // the block range index of the first two hierarchies of the order; the B-tree of every member
-    // column holding `figures`, and the one of the widest hierarchy's column.
+    // column holding `figures`; the B-tree of a wide hierarchy's column.
     void rangeIndex(PgConnection& pg, const QByteArray& table, const QString& name, const QString& context) const;
     void cellIndexes(PgConnection& pg, const QByteArray& table, const QString& name, const QByteArray& figures, const QString& context) const;
+    void wideColumnIndex(PgConnection& pg, const QByteArray& table, const QString& name, int h, const QString& context) const;
     int64_t catalog_;
     int64_t id_;
     const CubeData& cube_;
     std::vector<int> order_;
     int64_t secondMembers_ = 1;
-    int widest_ = -1;  // the widest hierarchy after the first of the order, when wide enough for an index of its own
+    std::vector<int> wide_;  // the hierarchies after the first of the order wide enough for an index of their own
     std::vector<int> deepest_;  // per hierarchy, its members' deepest depth
 };
 

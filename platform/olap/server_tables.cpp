@@ -578,7 +578,41 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
     };
     std::atomic<int64_t> sent{0};
     std::atomic<size_t> partitionsCopied{0};
-    workers.run(plan.partitions(), [&](PgConnection& c, size_t p) {
+    // After the partitions, the B-trees of the wide hierarchies' columns, one task each: a sort of
+    // every fact of the partition, where its other indexes find the rows in order, so each goes to
+    // whichever connection is free once the partition is committed rather than after the
+    // partition's other work on its own connection. The tasks are taken in order: every partition is
+    // at work or done when the first index is taken.
+    const std::vector<int>& wide = objects.wideHierarchies();
+    const size_t partitions = plan.partitions();
+    std::mutex committedMutex;
+    std::condition_variable committedChanged;
+    std::vector<bool> committed(partitions, false);
+    bool broken = false;
+    workers.run(partitions + partitions * wide.size(), [&](PgConnection& c, size_t task) {
+        if (task >= partitions) {
+            const size_t p = (task - partitions) / wide.size();
+            {
+                std::unique_lock<std::mutex> lock(committedMutex);
+                committedChanged.wait(lock, [&] { return committed[p] || broken; });
+                if (!committed[p]) return;  // the partition's failure is the one raised
+            }
+            objects.indexWideColumn(c, p, wide[(task - partitions) % wide.size()], context);
+            return;
+        }
+        struct Breaks {
+            std::mutex& m;
+            std::condition_variable& changed;
+            bool& broken;
+            bool done = false;
+            ~Breaks() {
+                if (done) return;
+                const std::lock_guard<std::mutex> lock(m);
+                broken = true;
+                changed.notify_all();
+            }
+        } breaks{committedMutex, committedChanged, broken};
+        const size_t p = task;
         c.command("BEGIN", context);
         objects.makePartition(c, p, objects.partitionCheck(plan.partitionFrom(p), plan.partitionTo(p)), context);
         made.add(objects.partition(p));
@@ -617,9 +651,13 @@ void sendPartitions(TableWorkers& workers, const CubeObjects& objects, const Cub
             report(QStringLiteral("Sending the facts"), sent += rows, facts);
         }
         c.copyInFinish(context);
-        if (++partitionsCopied == plan.partitions()) copied();
+        if (++partitionsCopied == partitions) copied();
         objects.indexPartition(c, p, context);
         c.command("COMMIT", context);
+        const std::lock_guard<std::mutex> lock(committedMutex);
+        committed[p] = true;
+        breaks.done = true;
+        committedChanged.notify_all();
     });
 }
 
@@ -711,7 +749,8 @@ CubeTables writeCubeTables(PgConnection& pg, int64_t catalog, int64_t id, const 
                                         static_cast<int64_t>(tableLayout.sliceShare * static_cast<double>(out.facts)));
         AggregationBuilder aggregations(cube, order, chosen, out.facts);
 
-        TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(plan.partitions(), 1))), context);
+        const size_t partitionTasks = plan.partitions() * (1 + objects.wideHierarchies().size());
+        TableWorkers workers(pg.server(), role, static_cast<int>(std::min<size_t>(kConnections, std::max<size_t>(partitionTasks, 1))), context);
         // The aggregations go on connections of their own, made while the facts are sent, so that
         // they are sent while the server builds the partitions' indexes.
         TableWorkers aggregationWorkers(pg.server(), role, static_cast<int>(kConnections), context);

@@ -553,6 +553,85 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
     }
 }
 
+// A slice on a leaf of any wide hierarchy after the one the facts are ordered by first is found
+// through an index of its column in every partition, not only the widest's: read with the table
+// scans the server would choose last (a scan of every fact), a leaf of the narrower wide hierarchy
+// (the third of the order, where the block range index does not help) is read through its own
+// index, with the local cube's figure. A hierarchy of a few leaves has no such index.
+// Accounts of 2,000 leaves, items of 1,500, stores of 1,200 and channels of 8; 4,000 facts.
+TEST_F(ServerCubeTest, ASliceOnALeafOfEveryWideHierarchyIsFoundThroughAnIndex) {
+    CubeSpec spec;
+    spec.name = QStringLiteral("Wide");
+    auto flat = [](const QString& name, const QString& prefix, int leaves) {
+        SpecDimension d{name, false, {{"All", "ALL"}, {name, ""}}, {}};
+        for (int l = 0; l < leaves; ++l) d.rows.push_back({{"All", ""}, {prefix + QString::number(l), ""}});
+        return d;
+    };
+    const int sizes[] = {2000, 1500, 1200, 8};
+    spec.dimensions = {flat(QStringLiteral("Account"), QStringLiteral("A"), sizes[0]), flat(QStringLiteral("Item"), QStringLiteral("I"), sizes[1]),
+                       flat(QStringLiteral("Store"), QStringLiteral("S"), sizes[2]), flat(QStringLiteral("Channel"), QStringLiteral("K"), sizes[3])};
+    spec.measures = {{"Amount", "SUM"}};
+    for (int f = 0; f < 4000; ++f) {
+        SpecFact fact;
+        fact.leaves << QStringLiteral("A%1").arg((f * 7) % sizes[0]) << QStringLiteral("I%1").arg((f * 11) % sizes[1])
+                    << QStringLiteral("S%1").arg((f * 13) % sizes[2]) << QStringLiteral("K%1").arg(f % sizes[3]);
+        fact.values = {f % 17 + 0.5};
+        spec.facts.push_back(fact);
+    }
+    const LocalCube built(spec);
+    KCubeCore& local = built.core();
+    CubeTables made;
+    publishToServer(built.file, testServer(), catalog, false, {}, &made, TableLayout{0.0, 1000, 1 << 14, 0.0});
+    ASSERT_GT(made.partitionStarts.size(), 1u);
+    auto pg = PgConnection::open(testServer());
+    const ServerCubeEntry entry = listedIn(*pg, catalog);
+    // Per hierarchy, the partitions with an index of its column alone.
+    auto indexedPartitions = [&](int h) {
+        return pg
+            ->exec("SELECT count(*) FROM pg_index i JOIN pg_class t ON t.oid = i.indrelid JOIN pg_namespace s ON s.oid = t.relnamespace "
+                   "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = i.indkey[0] "
+                   "WHERE s.nspname = $1 AND t.relname ~ $2 AND i.indnatts = 1 AND a.attname = $3",
+                   {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), QStringLiteral("^cube_%1_facts_p[0-9]+$").arg(entry.id),
+                    QStringLiteral("h%1").arg(h)},
+                   QStringLiteral("indexes"))
+            .integer(0, 0);
+    };
+    const int64_t partitions = static_cast<int64_t>(made.partitionStarts.size()) + 1;
+    EXPECT_EQ(indexedPartitions(1), partitions) << "items";
+    EXPECT_EQ(indexedPartitions(2), partitions) << "stores";
+    EXPECT_EQ(indexedPartitions(3), 0) << "channels";
+
+    const QByteArray options = qgetenv("PGOPTIONS");
+    const bool hadOptions = qEnvironmentVariableIsSet("PGOPTIONS");
+    qputenv("PGOPTIONS", options + " -c enable_seqscan=off");
+    auto scanned = PgConnection::open(testServer());
+    if (hadOptions)
+        qputenv("PGOPTIONS", options);
+    else
+        qunsetenv("PGOPTIONS");
+    auto indexScans = [&] {
+        pg->exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
+        return pg
+            ->exec("SELECT coalesce(sum(idx_scan), 0) FROM pg_stat_user_indexes WHERE schemaname = $1 AND indexrelname ~ $2",
+                   {QStringLiteral("vantrel_catalog_%1").arg(entry.catalogId), QStringLiteral("^cube_%1_facts_p[0-9]+_h2$").arg(entry.id)},
+                   QStringLiteral("scans"))
+            .integer(0, 0);
+    };
+    const int64_t before = indexScans();
+    auto remote = KCubeCore::over(openServerCube(scanned, entry), QString());
+    int store = -1;
+    for (size_t m = 0; m < local.data().hierarchies[2].members.size() && store < 0; ++m)
+        if (local.data().hierarchies[2].members[m].key == QLatin1String("S77")) store = static_cast<int>(m);
+    ASSERT_GE(store, 0);
+    const std::vector<std::vector<MemberId>> cells{{MemberId{MemberId::Regular, 2, store}, MemberId{MemberId::Measure, -1, 0}}};
+    int values = 0;
+    ASSERT_TRUE(readAsLocal(local, *remote, cells, &values));
+    EXPECT_EQ(values, 1);
+    scanned->exec("SELECT pg_stat_force_next_flush()", QStringLiteral("statistics"));
+    EXPECT_GT(indexScans(), before) << "the store's facts were found through its index";
+    removeFromServer(testServer(), catalog, spec.name);
+}
+
 // Cells of customers among 36,000 read one at a time, as a data entry sheet reads them, those with
 // facts and those without, read as in the local cube and are kept once read: their figures then
 // ask the server nothing more. A grid over them read after them changes none.

@@ -431,7 +431,7 @@ protected:
     CubeSpec spec() const override {
         CubeSpec s;
         s.name = QStringLiteral("Wide");
-        for (const QString name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
             SpecDimension d{name, false, {{QStringLiteral("Group"), QString()}, {QStringLiteral("Leaf"), QString()}}, {}};
             for (int i = 0; i < kLeaves; ++i) d.rows.push_back({{group(name, i / kPerGroup), QString()}, {leaf(name, i), QString()}});
             s.dimensions.push_back(d);
