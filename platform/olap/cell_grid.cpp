@@ -12,17 +12,52 @@ CellGrid::CellGrid(KCubeCore& core, std::vector<MemberId> background, std::vecto
     // A default member stands only while no member of its dimension is put in: a position's
     // member replaces its dimension's whole, so applying the defaults first changes nothing.
     evaluator_.storedMembersOf(background_, base_);
+    preparePlacements();
+}
+
+void CellGrid::preparePlacements() {
+    // A grid's coordinates hold no member set (its cells are members alone): a cell's coordinate is
+    // its column's with its row's members put in.
+    columnPlaces_.reserve(columns_.size());
+    for (const std::vector<MemberId>& column : columns_) {
+        Evaluator::Coord c = base_;
+        evaluator_.setMembers(c, column);
+        columnPlaces_.push_back(std::move(c));
+    }
+    // A row's writes, found by putting its members into a coordinate of marks: whatever they
+    // clear or set no longer holds its mark.
+    constexpr int kMark = -2;
+    constexpr uint8_t kDataMark = 2;
+    const MemberId measureMark{MemberId::Measure, kMark, kMark};
+    rowWrites_.reserve(rows_.size());
+    for (const std::vector<MemberId>& row : rows_) {
+        Evaluator::Coord marks;
+        marks.members.member.assign(base_.members.member.size(), kMark);
+        marks.members.dataOnly.assign(base_.members.dataOnly.size(), kDataMark);
+        marks.measure = measureMark;
+        evaluator_.setMembers(marks, row);
+        RowWrites& w = rowWrites_.emplace_back();
+        for (size_t h = 0; h < marks.members.member.size(); ++h)
+            if (marks.members.member[h] != kMark || marks.members.dataOnly[h] != kDataMark)
+                w.writes.push_back({static_cast<int>(h), marks.members.member[h], marks.members.dataOnly[h]});
+        if (!(marks.measure == measureMark)) w.measure = marks.measure;
+    }
 }
 
 CellGrid::~CellGrid() = default;
 
 void CellGrid::place(size_t column, size_t row, Evaluator::Coord& into) const {
-    into.members.member.assign(base_.members.member.begin(), base_.members.member.end());
-    into.members.dataOnly.assign(base_.members.dataOnly.begin(), base_.members.dataOnly.end());
-    into.measure = base_.measure;
+    const Evaluator::Coord& at = columnPlaces_[column];
+    into.members.member.assign(at.members.member.begin(), at.members.member.end());
+    into.members.dataOnly.assign(at.members.dataOnly.begin(), at.members.dataOnly.end());
+    into.measure = at.measure;
     into.sets.clear();
-    evaluator_.setMembers(into, columns_[column]);
-    evaluator_.setMembers(into, rows_[row]);
+    const RowWrites& w = rowWrites_[row];
+    for (const RowWrites::Write& write : w.writes) {
+        into.members.member[write.flat] = write.member;
+        into.members.dataOnly[write.flat] = write.dataOnly;
+    }
+    if (w.measure) into.measure = *w.measure;
 }
 
 void CellGrid::readAhead() {

@@ -5,8 +5,9 @@
 //
 // A grid costs the cube's reads once and little a cell: the background and the default members
 // are worked out once for the grid, each cell's coordinate is the grid's with its positions'
-// members put in, worked out once for reading ahead and once for the value without a list of
-// members made for it, and one evaluator reads every cell.
+// members put in (each column's coordinate and what each row writes into it worked out once for
+// the grid), worked out once for reading ahead and once for the value without a list of members
+// made for it, and one evaluator reads every cell.
 //
 //   CellGrid grid(core, where, columnPositions, rowPositions);
 //   grid.readAhead();                      // the stored values of every cell, at once
@@ -15,7 +16,9 @@
 #include "olap/cell_value.h"
 #include "olap/evaluator.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vt::olap {
@@ -42,8 +45,22 @@ public:
     std::vector<MemberId> coordinate(size_t column, size_t row) const;
 
 private:
+    // What a row position's members write into a coordinate: each hierarchy its members clear or
+    // set (in the order put in, the last one standing), and the measure it names, if any.
+    struct RowWrites {
+        struct Write {
+            int flat;
+            int member;
+            uint8_t dataOnly;
+        };
+        std::vector<Write> writes;
+        std::optional<MemberId> measure;
+    };
     // The cell's coordinate into `into`, whose memory is used again.
     void place(size_t column, size_t row, Evaluator::Coord& into) const;
+    // Each column's coordinate and each row's writes, worked out once for the grid: a cell's
+    // coordinate is its column's with its row's writes made.
+    void preparePlacements();
 
     std::shared_ptr<KCubeCore> core_;  // held while the grid is
     Evaluator evaluator_;
@@ -51,6 +68,8 @@ private:
     std::vector<std::vector<MemberId>> columns_, rows_;
     Evaluator::Coord base_;  // the background with every default member applied
     Evaluator::Coord scratch_;
+    std::vector<Evaluator::Coord> columnPlaces_;  // the background with each column's members put in
+    std::vector<RowWrites> rowWrites_;
     bool readAhead_ = false;
 };
 
