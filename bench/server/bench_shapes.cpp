@@ -209,6 +209,7 @@ std::vector<uint64_t> keptSeeds() {
         123300423,  // six hierarchies without Time, four skewed: the leaf grid and a fresh program's opening
         914826790,  // five hierarchies, 83,833 and 33,343 leaves leading the fact order: a scattered grid scanned every fact
         211366397,  // two hierarchies of 1,181 and 82 leaves: each leaf cell some 600 facts, a commit summed them
+        11905867,   // Time by day, 47,364 and 40,884 leaves: a rare leaf of the narrower, third of the order, read every fact
     };
 }
 
