@@ -3,11 +3,11 @@
 // then the members of its column position, then those of its row position, read as evaluateCell
 // reads that coordinate (cell_value.h), with the same value.
 //
-// A grid costs the cube's reads once and little a cell: the background and the default members
-// are worked out once for the grid, each cell's coordinate is the grid's with its positions'
-// members put in (each column's coordinate and what each row writes into it worked out once for
-// the grid), worked out once for reading ahead and once for the value without a list of members
-// made for it, and one evaluator reads every cell.
+// A grid costs the cube's reads once and little a cell: the background and the default members,
+// each column's coordinate (the background's with the column's members put in) and what each
+// row's members write into it are worked out once for the grid; a cell's coordinate is made from
+// its column's and its row's, without a list of members made for it, once for reading ahead and
+// once for the value; and one evaluator reads every cell.
 //
 //   CellGrid grid(core, where, columnPositions, rowPositions);
 //   grid.readAhead();                      // the stored values of every cell, at once
