@@ -336,7 +336,7 @@ TEST_F(AnalysisTest, ABackgroundDimensionIsAPageFieldWhoseMemberThePersonChooses
 TEST_F(AnalysisTest, AClickOnAMemberTreesCheckBoxInThePivotWizardTicksIt) {
     // The measures page and the columns page: a click on a check box clears it (the page says to use
     // the check boxes), and the table leaves those members out.
-    newPivotTable([this](Simulator& wizard) {
+    newPivotTable([](Simulator& wizard) {
         auto& form = addinForm<vtmain::frmPivotReport>();
         // A click on the box of a member that the page shows ticked, not on the selected row.
         const auto untick = [&](const QString& treeName, const QString& member) {

@@ -48,14 +48,24 @@ CellGrid::~CellGrid() = default;
 
 void CellGrid::place(size_t column, size_t row, Evaluator::Coord& into) const {
     const Evaluator::Coord& at = columnPlaces_[column];
-    into.members.member.assign(at.members.member.begin(), at.members.member.end());
-    into.members.dataOnly.assign(at.members.dataOnly.begin(), at.members.dataOnly.end());
+    // A few numbers a hierarchy: copied in a loop rather than through a call.
+    const size_t n = at.members.member.size();
+    into.members.member.resize(n);
+    into.members.dataOnly.resize(n);
+    int* const member = into.members.member.data();
+    uint8_t* const dataOnly = into.members.dataOnly.data();
+    const int* const fromMember = at.members.member.data();
+    const uint8_t* const fromDataOnly = at.members.dataOnly.data();
+    for (size_t h = 0; h < n; ++h) {
+        member[h] = fromMember[h];
+        dataOnly[h] = fromDataOnly[h];
+    }
     into.measure = at.measure;
-    into.sets.clear();
+    if (!into.sets.empty()) into.sets.clear();
     const RowWrites& w = rowWrites_[row];
     for (const RowWrites::Write& write : w.writes) {
-        into.members.member[write.flat] = write.member;
-        into.members.dataOnly[write.flat] = write.dataOnly;
+        member[write.flat] = write.member;
+        dataOnly[write.flat] = write.dataOnly;
     }
     if (w.measure) into.measure = *w.measure;
 }
@@ -71,14 +81,28 @@ void CellGrid::readAhead() {
         size_t given = 0;
         for (const int m : base_.members.member) given += m >= 0 ? 1 : 0;
         reservePrepared(members, cells * (given + 2));
-        for (size_t r = 0; r < rows_.size(); ++r)
+        // A cell's members are its row's where the row writes, else its column's: each row's
+        // writes laid out by hierarchy once, then every cell one pass over the hierarchies.
+        const size_t hierarchies = base_.members.member.size();
+        constexpr int kUnwritten = -2;
+        std::vector<int> rowMember(hierarchies);
+        std::vector<uint8_t> rowDataOnly(hierarchies);
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            std::fill(rowMember.begin(), rowMember.end(), kUnwritten);
+            for (const RowWrites::Write& write : rowWrites_[r].writes) {
+                rowMember[size_t(write.flat)] = write.member;
+                rowDataOnly[size_t(write.flat)] = write.dataOnly;
+            }
             for (size_t c = 0; c < columns_.size(); ++c) {
-                place(c, r, scratch_);
-                const CellMembers& cell = scratch_.members;
-                for (size_t h = 0; h < cell.member.size(); ++h)
-                    if (cell.member[h] >= 0) members.push_back(CellMember{static_cast<int>(h), cell.member[h], cell.dataOnly[h] != 0});
+                const CellMembers& column = columnPlaces_[c].members;
+                for (size_t h = 0; h < hierarchies; ++h) {
+                    const bool written = rowMember[h] != kUnwritten;
+                    const int m = written ? rowMember[h] : column.member[h];
+                    if (m >= 0) members.push_back(CellMember{static_cast<int>(h), m, (written ? rowDataOnly[h] : column.dataOnly[h]) != 0});
+                }
                 ends.push_back(static_cast<uint32_t>(members.size()));
             }
+        }
         core_->data().prefetch(members, ends);
     }
     readAhead_ = true;

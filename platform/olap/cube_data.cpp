@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -684,6 +685,33 @@ bool CubeData::sortParts(std::span<CellMember> parts) const {
     return true;
 }
 
+bool CubeData::partsOf(std::span<const CellMember> coordinate, CellMember* parts, int* ranks, int* depths) const {
+    const size_t n = coordinate.size();
+    const size_t hierarchyCount = depthOf_.size();
+    const LargeArray<int>* const depthOfAll = depthOf_.data();
+    const LargeArray<int>* const depthRank = depthRank_.data();
+    bool inOrder = true;
+    int previous = -1;
+    for (size_t p = 0; p < n; ++p) {
+        const CellMember c = coordinate[p];
+        if (c.hierarchy < 0 || size_t(c.hierarchy) >= hierarchyCount) return false;
+        const LargeArray<int>& depthOfMember = depthOfAll[c.hierarchy];
+        if (c.member < 0 || size_t(c.member) >= depthOfMember.size()) return false;
+        if (previous >= c.hierarchy) inOrder = false;
+        previous = c.hierarchy;
+        parts[p] = c;
+        depths[p] = depthOfMember.data()[c.member];
+        ranks[p] = depthRank[c.hierarchy].data()[c.member];
+    }
+    if (inOrder) return true;
+    sortParts(std::span<CellMember>(parts, n));
+    for (size_t p = 0; p < n; ++p) {
+        depths[p] = depthOf(parts[p]);
+        ranks[p] = depthRank_[size_t(parts[p].hierarchy)][size_t(parts[p].member)];
+    }
+    return true;
+}
+
 CubeData::Signature CubeData::signatureOf(std::span<const CellMember> parts) const {
     Signature sig;
     for (const CellMember& c : parts) {
@@ -753,29 +781,60 @@ std::optional<double> CubeData::answer(const Aggregates& agg, int slot, int meas
     return agg.values[static_cast<size_t>(slot) * measures + measure];
 }
 
-std::optional<double> CubeData::value(std::span<const CellMember> coordinate, int measure) const {
-    if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
-    // The parts, their depths and ranks on the stack, each worked out once: a grid reads every
-    // cell through here.
-    constexpr size_t kOnStack = 16;
+// Room for a coordinate's parts, their ranks and depths: on the stack for the cells of most cubes
+// (a grid reads every cell through here), else on the heap.
+struct CubeData::PartRoom {
+    static constexpr size_t kOnStack = 16;
+    explicit PartRoom(size_t n) {
+        if (n > kOnStack) spill(n);
+    }
+    void spill(size_t n) {
+        partSpill = std::make_unique<CellMember[]>(n);
+        numberSpill = std::make_unique<int[]>(2 * n);
+        parts = partSpill.get();
+        ranks = numberSpill.get();
+        depths = numberSpill.get() + n;
+    }
     CellMemberRoom<kOnStack> partBuffer;
     int rankBuffer[kOnStack], depthBuffer[kOnStack];
-    std::vector<CellMember> partSpill;
-    std::vector<int> rankSpill, depthSpill;
-    if (coordinate.size() > kOnStack) {
-        partSpill.resize(coordinate.size());
-        rankSpill.resize(coordinate.size());
-        depthSpill.resize(coordinate.size());
+    std::unique_ptr<CellMember[]> partSpill;
+    std::unique_ptr<int[]> numberSpill;
+    CellMember* parts = partBuffer.at;
+    int* ranks = rankBuffer;
+    int* depths = depthBuffer;
+};
+
+std::optional<double> CubeData::value(std::span<const CellMember> coordinate, int measure) const {
+    if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
+    PartRoom room(coordinate.size());
+    if (!partsOf(coordinate, room.parts, room.ranks, room.depths)) return std::nullopt;
+    return valueOfParts(std::span<CellMember>(room.parts, coordinate.size()), room.ranks, room.depths, measure);
+}
+
+std::optional<double> CubeData::value(const int* members, const uint8_t* dataOnly, size_t hierarchyCount, int measure) const {
+    if (measure < 0 || measure >= static_cast<int>(def.measures.size())) return std::nullopt;
+    PartRoom room(hierarchyCount);
+    // A member of each hierarchy at most, in hierarchy order: the parts are in signature order.
+    const size_t known = depthOf_.size();
+    const LargeArray<int>* const depthOfAll = depthOf_.data();
+    const LargeArray<int>* const depthRank = depthRank_.data();
+    CellMember* const parts = room.parts;
+    int* const ranks = room.ranks;
+    int* const depths = room.depths;
+    size_t n = 0;
+    for (size_t h = 0; h < hierarchyCount; ++h) {
+        const int m = members[h];
+        if (m < 0) continue;
+        if (h >= known || size_t(m) >= depthOfAll[h].size()) return std::nullopt;
+        parts[n] = CellMember{static_cast<int>(h), m, dataOnly[h] != 0};
+        depths[n] = depthOfAll[h].data()[m];
+        ranks[n] = depthRank[h].data()[m];
+        ++n;
     }
-    const std::span<CellMember> parts(partSpill.empty() ? partBuffer.at : partSpill.data(), coordinate.size());
-    int* const ranks = rankSpill.empty() ? rankBuffer : rankSpill.data();
-    int* const depths = depthSpill.empty() ? depthBuffer : depthSpill.data();
-    std::copy(coordinate.begin(), coordinate.end(), parts.begin());
-    if (!sortParts(parts)) return std::nullopt;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
-        depths[p] = depthOf(parts[p]);
-    }
+    return valueOfParts(std::span<CellMember>(room.parts, n), room.ranks, room.depths, measure);
+}
+
+std::optional<double> CubeData::valueOfParts(std::span<CellMember> parts, const int* ranks, const int* depths, int measure) const {
     // The one table kept at the coordinate's signature, if any: a table replaces any other of its
     // signature. A grid's cells share theirs, so the first table compared is mostly the one.
     auto kept = std::find_if(cache_.begin(), cache_.end(), [&](const auto& c) { return sameSignature(c.first, parts, depths); });
@@ -785,9 +844,16 @@ std::optional<double> CubeData::value(std::span<const CellMember> coordinate, in
             // Cells computed ahead of time, with facts or without.
             uint64_t key = 0;
             std::string wideKey;
-            if (agg.wide)
+            bool fits = true;
+            if (agg.wide) {
                 for (size_t p = 0; p < parts.size(); ++p) Aggregates::appendRank(wideKey, ranks[p]);
-            if (agg.wide || cellKey(parts, depths, ranks, key)) {
+            } else if (agg.radix.size() == parts.size()) {
+                // A table read from a server has its signature's digits, and keys that fit.
+                for (size_t p = 0; p < parts.size(); ++p) key = key * agg.radix[p] + static_cast<uint64_t>(ranks[p]);
+            } else {
+                fits = cellKey(parts, depths, ranks, key);
+            }
+            if (fits) {
                 const int slot = agg.slot(key, wideKey);
                 if (slot >= 0 || agg.inRegion(ranks)) {
                     cache_.splice(cache_.begin(), cache_, kept);
@@ -840,6 +906,8 @@ struct CubeData::PrefetchBatch {
     std::vector<int> sizes;                       // [part]: compact indexes in use
     std::vector<int> cells;                       // the asked cells as compact indexes, a part after another
     std::vector<uint64_t> keys;                   // their keys in full tables
+    std::vector<uint64_t> radix;                  // [part]: the digits of a key
+    bool fits = true;                             // every cell of the signature has a key of 64 bits
 
     size_t count() const { return keys.size(); }
     const int* cell(size_t c) const { return cells.data() + c * sizes.size(); }
@@ -938,27 +1006,29 @@ std::vector<CubeData::PrefetchBatch> CubeData::prefetchBatches(std::span<const C
     size_t last = 0;  // cells come in runs of one signature
     uint32_t begin = 0;
     for (const uint32_t end : ends) {
-        parts.assign(members.begin() + begin, members.begin() + end);
+        const std::span<const CellMember> coordinate = members.subspan(begin, end - begin);
         begin = end;
-        if (!sortParts(parts)) continue;
-        ranks.resize(parts.size());
-        depths.resize(parts.size());
-        for (size_t p = 0; p < parts.size(); ++p) {
-            ranks[p] = depthRank_[parts[p].hierarchy][parts[p].member];
-            depths[p] = depthOf(parts[p]);
-        }
-        uint64_t key = 0;
-        const bool fits = cellKey(parts, depths.data(), ranks.data(), key);
+        parts.resize(coordinate.size());
+        ranks.resize(coordinate.size());
+        depths.resize(coordinate.size());
+        if (!partsOf(coordinate, parts.data(), ranks.data(), depths.data())) continue;
         if (last >= batches.size() || !sameSignature(batches[last].sig, parts, depths.data())) {
             last = 0;
             while (last < batches.size() && !sameSignature(batches[last].sig, parts, depths.data())) ++last;
             if (last == batches.size()) {
                 batches.push_back(newBatch(signatureOf(parts), ends.size()));
                 batches.back().kept = fullTableKept(batches.back().sig);
-                batches.back().wide = factServer && !keysFit(batches.back().sig);
+                batches.back().wide = factServer && !batches.back().fits;
             }
         }
         PrefetchBatch& batch = batches[last];
+        uint64_t key = 0;
+        bool fits = true;
+        if (batch.fits) {
+            for (size_t p = 0; p < parts.size(); ++p) key = key * batch.radix[p] + static_cast<uint64_t>(ranks[p]);
+        } else {
+            fits = cellKey(parts, depths.data(), ranks.data(), key);
+        }
         // (Of a local cube, a cell whose key does not fit is worked out alone.)
         if (batch.kept || (!fits && !batch.wide)) continue;
         batch.add(ranks.data(), key);
@@ -971,6 +1041,8 @@ CubeData::PrefetchBatch CubeData::newBatch(const Signature& sig, size_t cells) c
     PrefetchBatch batch;
     batch.sig = sig;
     const size_t parts = sig.hierarchy.size();
+    batch.fits = keysFit(sig);
+    for (size_t p = 0; p < parts; ++p) batch.radix.push_back(radixAt(sig.hierarchy[p], sig.depth[p]));
     batch.sizes.assign(parts, 0);
     batch.asked.reserve(parts);
     for (size_t p = 0; p < parts; ++p) {

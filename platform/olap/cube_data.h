@@ -198,6 +198,9 @@ public:
     // lie at or below every given member; hierarchies not given are not restricted. Empty when no
     // row has a value (COUNT: when no row contributes).
     std::optional<double> value(std::span<const CellMember> coordinate, int measure) const;
+    // The same of a coordinate given as a member per hierarchy (-1: not given) and whether each
+    // is its parent's data member.
+    std::optional<double> value(const int* members, const uint8_t* dataOnly, size_t hierarchyCount, int measure) const;
 
     // Computes the cells of many coordinates (a grid's) together, one pass over the facts for all
     // of them, and keeps them for `value`. Coordinates `value` would not answer are left out.
@@ -233,6 +236,13 @@ private:
     std::shared_ptr<const Aggregates> aggregatesFor(const Signature& sig) const;
     // Puts a coordinate's parts in signature order; false for a member out of range.
     bool sortParts(std::span<CellMember> parts) const;
+    // The same into `parts`, with each part's rank and depth, in one pass over the coordinate as
+    // mostly given (a member of each hierarchy, in hierarchy order); the room given holds as many
+    // as the coordinate has members.
+    bool partsOf(std::span<const CellMember> coordinate, CellMember* parts, int* ranks, int* depths) const;
+    struct PartRoom;
+    // The value at parts in signature order, with their ranks and depths.
+    std::optional<double> valueOfParts(std::span<CellMember> parts, const int* ranks, const int* depths, int measure) const;
     // The signature of parts in signature order, and whether it is `sig`.
     Signature signatureOf(std::span<const CellMember> parts) const;
     bool sameSignature(const Signature& sig, std::span<const CellMember> parts) const;

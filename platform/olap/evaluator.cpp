@@ -103,6 +103,16 @@ CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const 
 
 CellValue Evaluator::cellAt(const Coord& cell) {
     const CellWriteback wb(*this);
+    // A stored cell of a cube without cell calculations is its stored value, as evaluating it
+    // gives (a grid reads most of its cells so).
+    if (model_->cellCalculations.empty() && cell.measure.kind != MemberId::Calculated && cell.measure.index >= 0) {
+        try {
+            const std::optional<double> v = stored(cell);
+            return v ? CellValue{CellValue::Value, *v, QString()} : CellValue{};
+        } catch (const EvalFailure&) {
+            return CellValue{CellValue::Error, 0, kErr};
+        }
+    }
     return valueOf(cell);
 }
 

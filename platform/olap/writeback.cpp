@@ -575,15 +575,7 @@ private:
     }
 
     std::optional<double> factValue(const CellMembers& cell) const {
-        // On the stack: every cell a grid shows is read through here.
-        constexpr size_t kOnStack = 16;
-        CellMemberRoom<kOnStack> buffer;
-        std::vector<CellMember> spill(cell.member.size() > kOnStack ? cell.member.size() : 0);
-        CellMember* const members = spill.empty() ? buffer.at : spill.data();
-        size_t n = 0;
-        for (size_t h = 0; h < cell.member.size(); ++h)
-            if (cell.member[h] >= 0) members[n++] = CellMember{static_cast<int>(h), cell.member[h], cell.dataOnly[h] != 0};
-        return data_.value(std::span<const CellMember>(members, n), measure_);
+        return data_.value(cell.member.data(), cell.dataOnly.data(), cell.member.size(), measure_);
     }
 
     const CubeData& data_;
