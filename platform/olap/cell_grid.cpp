@@ -70,9 +70,41 @@ void CellGrid::place(size_t column, size_t row, Evaluator::Coord& into) const {
     if (w.measure) into.measure = *w.measure;
 }
 
+bool CellGrid::readAheadAsProduct() {
+    // Every row writes the same hierarchies (as the positions of an axis do): a cell's members
+    // are its row's there and its column's elsewhere, so the cells are the product of the two.
+    const std::vector<RowWrites::Write>& firstWrites = rowWrites_.front().writes;
+    for (const RowWrites& row : rowWrites_) {
+        if (row.writes.size() != firstWrites.size()) return false;
+        for (size_t w = 0; w < firstWrites.size(); ++w)
+            if (row.writes[w].flat != firstWrites[w].flat) return false;
+    }
+    const size_t hierarchies = base_.members.member.size();
+    std::vector<uint8_t> written(hierarchies, 0);
+    for (const RowWrites::Write& w : firstWrites) written[size_t(w.flat)] = 1;
+    std::vector<CellMember> columnMembers, rowMembers;
+    std::vector<uint32_t> columnEnds, rowEnds;
+    for (const Evaluator::Coord& column : columnPlaces_) {
+        for (size_t h = 0; h < hierarchies; ++h)
+            if (!written[h] && column.members.member[h] >= 0)
+                columnMembers.push_back(CellMember{static_cast<int>(h), column.members.member[h], column.members.dataOnly[h] != 0});
+        columnEnds.push_back(static_cast<uint32_t>(columnMembers.size()));
+    }
+    for (const RowWrites& row : rowWrites_) {
+        for (const RowWrites::Write& w : row.writes)
+            if (w.member >= 0) rowMembers.push_back(CellMember{w.flat, w.member, w.dataOnly != 0});
+        rowEnds.push_back(static_cast<uint32_t>(rowMembers.size()));
+    }
+    return core_->data().prefetchProduct(columnMembers, columnEnds, rowMembers, rowEnds);
+}
+
 void CellGrid::readAhead() {
     if (readAhead_) return;
     const size_t cells = columns_.size() * rows_.size();
+    if (cells > 0 && cells <= kReadAheadCells && readAheadAsProduct()) {
+        readAhead_ = true;
+        return;
+    }
     if (cells <= kReadAheadCells) {
         // Every cell's stored members, one after another.
         std::vector<CellMember> members;

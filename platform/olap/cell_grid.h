@@ -61,6 +61,9 @@ private:
     // Each column's coordinate and each row's writes, worked out once for the grid: a cell's
     // coordinate is its column's with its row's writes made.
     void preparePlacements();
+    // Reads ahead the cells as the product of the columns' and the rows' members, where the rows
+    // write the same hierarchies; false, having read nothing, where they do not.
+    bool readAheadAsProduct();
 
     std::shared_ptr<KCubeCore> core_;  // held while the grid is
     Evaluator evaluator_;

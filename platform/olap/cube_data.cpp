@@ -2,6 +2,7 @@
 
 #include "olap/large_array.h"
 #include "olap/tuple_numbers.h"
+#include "runtime/passing_points.h"
 
 #include <algorithm>
 #include <limits>
@@ -495,6 +496,7 @@ std::shared_ptr<const CubeData::Aggregates> CubeData::aggregatesFor(const Signat
         return agg;
     }
 
+    passPoint("olap", QStringLiteral("FactsRead"));
     std::string wideKey;
     for (int row = 0; row < factCount; ++row) {
         uint64_t key = 0;
@@ -986,6 +988,150 @@ void CubeData::prefetch(std::span<const std::vector<CellMember>> coordinates) co
 
 void CubeData::prefetch(std::span<const CellMember> members, std::span<const uint32_t> ends) const {
     std::vector<PrefetchBatch> batches = prefetchBatches(members, ends);
+    fetchBatches(batches);
+}
+
+namespace {
+
+// The positions of one side of a product, each resolved into parts in signature order with their
+// ranks and depths, and grouped by signature.
+struct ProductSide {
+    std::vector<CellMember> parts;
+    std::vector<int> ranks, depths;
+    std::vector<uint32_t> first;  // [position]: its first part; first[count] the end
+    std::vector<int> group;       // [position]: its group, -1 for a member not of the cube
+    std::vector<std::vector<uint32_t>> groups;  // the positions of each group
+
+    size_t size(size_t position) const { return first[position + 1] - first[position]; }
+    bool sameParts(size_t a, size_t b) const {
+        if (size(a) != size(b)) return false;
+        for (size_t k = 0; k < size(a); ++k) {
+            const size_t i = first[a] + k, j = first[b] + k;
+            if (parts[i].hierarchy != parts[j].hierarchy || parts[i].dataOnly != parts[j].dataOnly || depths[i] != depths[j]) return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool CubeData::prefetchProduct(std::span<const CellMember> columnMembers, std::span<const uint32_t> columnEnds,
+                               std::span<const CellMember> rowMembers, std::span<const uint32_t> rowEnds) const {
+    const auto resolve = [this](std::span<const CellMember> members, std::span<const uint32_t> ends, ProductSide& side) {
+        side.parts.resize(members.size());
+        side.ranks.resize(members.size());
+        side.depths.resize(members.size());
+        side.first.assign(1, 0);
+        uint32_t begin = 0, at = 0;
+        for (const uint32_t end : ends) {
+            const std::span<const CellMember> position = members.subspan(begin, end - begin);
+            begin = end;
+            const bool ok = partsOf(position, side.parts.data() + at, side.ranks.data() + at, side.depths.data() + at);
+            if (ok) at += static_cast<uint32_t>(position.size());
+            side.first.push_back(at);
+            const size_t p = side.first.size() - 2;
+            int group = -1;
+            if (ok) {
+                // Positions come in runs of one signature: the last group first.
+                for (size_t g = side.groups.size(); g-- > 0 && group < 0;)
+                    if (side.sameParts(side.groups[g].front(), p)) group = static_cast<int>(g);
+                if (group < 0) {
+                    group = static_cast<int>(side.groups.size());
+                    side.groups.emplace_back();
+                }
+                side.groups[size_t(group)].push_back(static_cast<uint32_t>(p));
+            }
+            side.group.push_back(group);
+        }
+    };
+    ProductSide columns, rows;
+    resolve(columnMembers, columnEnds, columns);
+    resolve(rowMembers, rowEnds, rows);
+
+    // Each pair of a column group and a row group is one signature: its parts the two sides'
+    // merged by hierarchy, each part taken from the column or from the row.
+    struct Pair {
+        size_t columnGroup, rowGroup;
+        std::vector<int8_t> fromRow;  // [part]
+    };
+    std::vector<Pair> pairs;
+    std::vector<PrefetchBatch> batches;
+    for (size_t cg = 0; cg < columns.groups.size(); ++cg)
+        for (size_t rg = 0; rg < rows.groups.size(); ++rg) {
+            const size_t c = columns.groups[cg].front(), r = rows.groups[rg].front();
+            Pair pair{cg, rg, {}};
+            std::vector<CellMember> merged;
+            size_t i = columns.first[c], j = rows.first[r];
+            const size_t iEnd = columns.first[c + 1], jEnd = rows.first[r + 1];
+            while (i < iEnd || j < jEnd) {
+                const bool row = i == iEnd || (j < jEnd && rows.parts[j].hierarchy < columns.parts[i].hierarchy);
+                if (i < iEnd && j < jEnd && rows.parts[j].hierarchy == columns.parts[i].hierarchy) return false;
+                merged.push_back(row ? rows.parts[j++] : columns.parts[i++]);
+                pair.fromRow.push_back(row ? 1 : 0);
+            }
+            PrefetchBatch batch = newBatch(signatureOf(merged), columnEnds.size() * rowEnds.size());
+            batch.kept = fullTableKept(batch.sig);
+            batch.wide = factServer && !batch.fits;
+            // (Of a local cube, a cell whose key does not fit is worked out alone.)
+            if (!batch.kept && !batch.fits && !batch.wide) return false;
+            pairs.push_back(std::move(pair));
+            batches.push_back(std::move(batch));
+        }
+
+    for (size_t b = 0; b < batches.size(); ++b) {
+        PrefetchBatch& batch = batches[b];
+        if (batch.kept) continue;
+        const Pair& pair = pairs[b];
+        const std::vector<uint32_t>& columnGroup = columns.groups[pair.columnGroup];
+        const std::vector<uint32_t>& rowGroup = rows.groups[pair.rowGroup];
+        const size_t parts = pair.fromRow.size();
+        // A part's weight in a cell's key: the digits after it multiplied.
+        std::vector<uint64_t> weight(parts, 1);
+        if (batch.fits)
+            for (size_t p = parts; p-- > 1;) weight[p - 1] = weight[p] * batch.radix[p];
+        // Each position's numbers of its ranks in the batch, a part after another, and its share
+        // of a cell's key.
+        const auto number = [&](const ProductSide& side, const std::vector<uint32_t>& group, bool row, std::vector<int>& compact,
+                                std::vector<uint64_t>& keyShare) {
+            compact.clear();
+            keyShare.assign(group.size(), 0);
+            for (size_t g = 0; g < group.size(); ++g) {
+                size_t k = side.first[group[g]];
+                for (size_t p = 0; p < parts; ++p) {
+                    if ((pair.fromRow[p] != 0) != row) continue;
+                    const int rank = side.ranks[k++];
+                    compact.push_back(batch.asked[p].add(rank));
+                    if (batch.fits) keyShare[g] += weight[p] * static_cast<uint64_t>(rank);
+                }
+            }
+        };
+        std::vector<int> columnCompact, rowCompact;
+        std::vector<uint64_t> columnKey, rowKey;
+        number(columns, columnGroup, false, columnCompact, columnKey);
+        number(rows, rowGroup, true, rowCompact, rowKey);
+        for (size_t p = 0; p < parts; ++p) batch.sizes[p] = batch.asked[p].size();
+        const size_t columnParts = columnGroup.empty() ? 0 : columnCompact.size() / columnGroup.size();
+        const size_t rowParts = rowGroup.empty() ? 0 : rowCompact.size() / rowGroup.size();
+        batch.cells.resize(columnGroup.size() * rowGroup.size() * parts);
+        batch.keys.resize(columnGroup.size() * rowGroup.size());
+        int* cell = batch.cells.data();
+        uint64_t* key = batch.keys.data();
+        for (size_t r = 0; r < rowGroup.size(); ++r) {
+            const int* rowNumbers = rowCompact.data() + r * rowParts;
+            for (size_t c = 0; c < columnGroup.size(); ++c) {
+                const int* columnNumbers = columnCompact.data() + c * columnParts;
+                size_t i = 0, j = 0;
+                for (size_t p = 0; p < parts; ++p) *cell++ = pair.fromRow[p] ? rowNumbers[j++] : columnNumbers[i++];
+                *key++ = columnKey[c] + rowKey[r];
+            }
+        }
+    }
+    std::erase_if(batches, [](const PrefetchBatch& b) { return b.kept; });
+    fetchBatches(batches);
+    return true;
+}
+
+void CubeData::fetchBatches(std::vector<PrefetchBatch>& batches) const {
     if (batches.empty()) return;
     if (factServer) {
         // The server aggregates each batch over the ranks asked.
@@ -1172,6 +1318,7 @@ std::shared_ptr<CubeData::Aggregates> CubeData::withCellsReadBefore(const Signat
 
 void CubeData::prefetchFromFacts(std::vector<PrefetchWork>& work) const {
     // One pass over the facts for every batch.
+    passPoint("olap", QStringLiteral("FactsRead"));
     for (int row = 0; row < factCount; ++row)
         for (PrefetchWork& w : work)
             if (const int slot = w.slotOfRow(row); slot >= 0) w.agg->add(*this, static_cast<size_t>(slot), row);

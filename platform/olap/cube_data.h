@@ -208,6 +208,12 @@ public:
     // The same for coordinates kept one after another: coordinate i is the members from ends[i - 1]
     // (0 for the first) to ends[i].
     void prefetch(std::span<const CellMember> members, std::span<const uint32_t> ends) const;
+    // The same for the cells of a product (a grid's): cell (c, r) is column c's members with row
+    // r's, each kept as above. False, having read nothing, where a column and a row share a
+    // hierarchy, or where the product is not read so (a local cube's keys beyond 64 bits): the
+    // cells are then asked one by one.
+    bool prefetchProduct(std::span<const CellMember> columnMembers, std::span<const uint32_t> columnEnds,
+                         std::span<const CellMember> rowMembers, std::span<const uint32_t> rowEnds) const;
 
     // Called after the members and facts are in place (load and build).
     void prepare();
@@ -276,6 +282,8 @@ private:
     // A batch of `sig` for a prefetch of `cells` coordinates in all.
     PrefetchBatch newBatch(const Signature& sig, size_t cells) const;
     PrefetchWork prefetchWork(const PrefetchBatch& batch) const;
+    // Reads the batches' cells, from the server or the facts, and keeps them.
+    void fetchBatches(std::vector<PrefetchBatch>& batches) const;
     void prefetchFromServer(const PrefetchBatch& batch) const;
     // The table to keep for a signature once `fresh` is read: it, or the cells read ahead before at
     // the signature with its cells put in.

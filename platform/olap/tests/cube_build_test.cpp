@@ -9,6 +9,7 @@
 #include "registry/seed.h"
 #include "runtime/clock.h"
 #include "runtime/heldfiles.h"
+#include "runtime/testing/point_watch.h"
 #include "runtime/testing/test_env.h"
 
 #include <QCryptographicHash>
@@ -386,4 +387,67 @@ TEST(CubeBuildTest, CellsReadAheadHoldWhatCellsReadAloneHold) {
     for (const auto& cell : grid)
         for (int measure = 0; measure < 4; ++measure)
             EXPECT_EQ(ahead->value(cell, measure), alone->value(cell, measure)) << "cell of " << cell.size() << " members";
+}
+
+// A grid read ahead as the product of its columns and rows: columns of two hierarchies mixing
+// their levels (data members and a hierarchy left out among them), rows of the third, every
+// member and none. Each cell holds what it holds read alone; a column and a row that share a
+// hierarchy are not a product, and nothing is read.
+TEST(CubeBuildTest, AGridReadAheadAsColumnsByRowsHoldsWhatItsCellsReadAloneHold) {
+    const FactFixture f = FactFixture::create("product");
+    {
+        Connection cn;
+        cn.Open(f.connectionString(), "", "", -1);
+    }
+    const auto alone = CubeData::load(f.cubePath);
+    const auto ahead = CubeData::load(f.cubePath);
+    const int sizes[] = {static_cast<int>(alone->hierarchies[0].members.size()),
+                         static_cast<int>(alone->hierarchies[1].members.size()),
+                         static_cast<int>(alone->hierarchies[2].members.size())};
+    std::vector<CellMember> columnMembers, rowMembers;
+    std::vector<uint32_t> columnEnds, rowEnds;
+    std::vector<std::vector<CellMember>> columns, rows;
+    for (int p = -1; p < sizes[0]; ++p)
+        for (int a = -1; a < 2 * sizes[2]; a += 2) {
+            std::vector<CellMember> column;
+            if (p >= 0) column.push_back({0, p});
+            if (a >= 0) column.push_back({2, a % sizes[2], a >= sizes[2]});
+            columnMembers.insert(columnMembers.end(), column.begin(), column.end());
+            columnEnds.push_back(static_cast<uint32_t>(columnMembers.size()));
+            columns.push_back(std::move(column));
+        }
+    for (int r = sizes[1] - 1; r >= -1; --r) {
+        if (r >= 0) rowMembers.push_back({1, r});
+        rowEnds.push_back(static_cast<uint32_t>(rowMembers.size()));
+        rows.push_back(r >= 0 ? std::vector<CellMember>{{1, r}} : std::vector<CellMember>{});
+    }
+    int factsRead = 0;
+    testkit::watchPoints([&](const QString& operation, const QString& point) {
+        if (operation == QLatin1String("olap") && point == QLatin1String("FactsRead")) ++factsRead;
+    });
+    // Rows of the columns' first hierarchy: not a product.
+    const std::vector<CellMember> shared{{0, 0}};
+    const std::vector<uint32_t> sharedEnds{1};
+    EXPECT_FALSE(ahead->prefetchProduct(columnMembers, columnEnds, shared, sharedEnds));
+    EXPECT_EQ(factsRead, 0);
+    ASSERT_TRUE(ahead->prefetchProduct(columnMembers, columnEnds, rowMembers, rowEnds));
+    EXPECT_EQ(factsRead, 1) << "one pass over the facts for every cell";
+    int withValue = 0, cells = 0;
+    for (const auto& row : rows)
+        for (const auto& column : columns) {
+            std::vector<CellMember> cell = column;
+            cell.insert(cell.end(), row.begin(), row.end());
+            for (int measure = 0; measure < 4; ++measure) {
+                const int before = factsRead;
+                const std::optional<double> got = ahead->value(cell, measure);
+                ASSERT_EQ(factsRead, before) << "cell " << cells << " read again";
+                const std::optional<double> expected = alone->value(cell, measure);
+                EXPECT_EQ(got, expected) << "cell " << cells << " measure " << measure;
+                withValue += expected.has_value();
+            }
+            ++cells;
+        }
+    testkit::watchPoints(nullptr);
+    EXPECT_GT(withValue, 0);
+    EXPECT_LT(withValue, 4 * cells) << "cells without facts are read too";
 }

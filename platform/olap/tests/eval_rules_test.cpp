@@ -9,6 +9,7 @@
 #include "olap/k_command.h"
 #include "runtime/format.h"
 #include "runtime/testing/expect_error.h"
+#include "runtime/testing/point_watch.h"
 
 using namespace vt;
 using namespace vt::olap;
@@ -377,4 +378,40 @@ TEST_F(RulesTest, AGridsCellsReadWhatEachCellReadsAlone) {
     CellGrid grid(core, ids(session, {P::category(0), P::measure("Sales")}), {ids(session, {P::month(0)})}, {{}, ids(session, {P::item(0)})});
     expectCell(grid.value(0, 0), fruitSales({0}), "Fruit");
     expectCell(grid.value(0, 1), P::sales(0, 0, 0), "Apple");
+}
+
+TEST_F(RulesTest, AGridOfColumnsByRowsReadsWhatAnotherSessionReadsCellByCell) {
+    // Rows of one hierarchy at every level, columns of two others mixing theirs: the grid reads its
+    // cells ahead as the product of the two, and each holds what a session of its own, with
+    // nothing read ahead, reads for it alone.
+    const KSessionRef apart = openSession(cubePath);
+    std::vector<std::vector<MemberId>> columns, rows;
+    for (const QString& time : {P::year(0), P::quarter(1, 2), P::month(0), P::month(7), P::month(23), P::year(1)})
+        for (const QString& scenario : {P::scenario("Actual"), P::scenario("Budget")}) columns.push_back(ids(session, {time, scenario}));
+    for (const QString& product : {P::item(3), P::category(1), P::item(0), P::item(2), P::category(0), P::item(1)})
+        rows.push_back(ids(session, {product}));
+    int factsRead = 0;
+    testkit::watchPoints([&](const QString& operation, const QString& point) {
+        if (operation == QLatin1String("olap") && point == QLatin1String("FactsRead")) ++factsRead;
+    });
+    for (const char* measure : {"Sales", "Cost"}) {
+        CellGrid grid(*session->core(), ids(session, {P::measure(QString::fromLatin1(measure))}), columns, rows);
+        factsRead = 0;
+        grid.readAhead();
+        EXPECT_LE(factsRead, 1) << "the facts read once for every cell of the grid";
+        int numbers = 0;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const int before = factsRead;
+                const CellValue v = grid.value(c, r);
+                ASSERT_EQ(factsRead, before) << "cell " << c << "," << r << " read again";
+                const CellValue alone = evaluateCell(*apart->core(), grid.coordinate(c, r));
+                const std::string where = std::string(measure) + ", cell " + std::to_string(c) + "," + std::to_string(r);
+                ASSERT_EQ(v.status, alone.status) << where;
+                EXPECT_DOUBLE_EQ(v.number, alone.number) << where;
+                numbers += v.status == CellValue::Value;
+            }
+        EXPECT_GT(numbers, 40) << measure;
+    }
+    testkit::watchPoints(nullptr);
 }

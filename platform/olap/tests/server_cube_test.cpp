@@ -5,6 +5,7 @@
 #include "olap/testing/eval_fixture.h"
 #include "olap/testing/fact_fixture.h"
 #include "olap/adomd_cellset.h"
+#include "olap/cell_grid.h"
 #include "olap/ado_connection.h"
 #include "olap/connection_string.h"
 #include "olap/definition_cache.h"
@@ -252,6 +253,31 @@ TEST_F(ServerCubeTest, GridsReadAsInTheLocalCubeFromEveryTable) {
                 ASSERT_EQ(expected.status, got.status) << a << "/" << b << "/" << c;
                 ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << a << "/" << b << "/" << c;
             }
+    // Grids as a cell set reads them, columns by rows, on a fresh open: columns of the first and
+    // third hierarchies mixing their levels, rows of every member of the second (a measure of
+    // their own on some), read ahead as the product of the two.
+    for (int d2 = 0; d2 < depthsOf(2); ++d2) {
+        auto grids = KCubeCore::over(openServerCube(pg, entry), QString());
+        std::vector<std::vector<MemberId>> columns, rows;
+        for (size_t a = 0; a < data.hierarchies[0].members.size(); a += 2)
+            for (int c : pick(membersAt(2, d2), 2))
+                columns.push_back({MemberId{MemberId::Regular, 0, int(a)}, MemberId{MemberId::Regular, 2, c}});
+        for (size_t b = 0; b < data.hierarchies[1].members.size(); ++b) {
+            rows.push_back({MemberId{MemberId::Regular, 1, int(b)}});
+            if (b % 3 == 1) rows.back().push_back(MemberId{MemberId::Measure, -1, int(data.def.measures.size()) - 1});
+        }
+        CellGrid grid(*grids, {MemberId{MemberId::Measure, -1, 0}}, columns, rows);
+        grid.readAhead();
+        int withValue = 0;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const CellValue expected = evaluateCell(local, grid.coordinate(c, r)), got = grid.value(c, r);
+                withValue += expected.status == CellValue::Value;
+                ASSERT_EQ(expected.status, got.status) << d2 << ": " << c << "," << r;
+                ASSERT_NEAR(expected.number, got.number, 1e-9 * std::max(1.0, std::fabs(expected.number))) << d2 << ": " << c << "," << r;
+            }
+        EXPECT_GT(withValue, 0) << d2;
+    }
 }
 
 // A parent-child hierarchy whose parents hold facts of their own (Assets, Liabilities): grids of
