@@ -5,9 +5,11 @@
 //
 // A grid costs the cube's reads once and little a cell: the background and the default members,
 // each column's coordinate (the background's with the column's members put in) and what each
-// row's members write into it are worked out once for the grid; a cell's coordinate is made from
-// its column's and its row's, without a list of members made for it, once for reading ahead and
-// once for the value; and one evaluator reads every cell.
+// row's members write into it are worked out once for the grid; where every row writes the same
+// hierarchies (an axis's positions do), the cells are read ahead as the product of the columns'
+// members and the rows', else from each cell's members in turn; a cell's coordinate is made from
+// its column's and its row's for its value, without a list of members made for it; and one
+// evaluator reads every cell.
 //
 //   CellGrid grid(core, where, columnPositions, rowPositions);
 //   grid.readAhead();                      // the stored values of every cell, at once

@@ -358,20 +358,38 @@ TEST(CubeBuildTest, ReadingTheFactTableGivesTheFactsOfTheJoin) {
         }
 }
 
+namespace {
+
+// The fixture's cube built, and opened twice: one copy reads its cells alone, the other reads
+// them ahead; the members of each of its three hierarchies.
+struct TwoCopies {
+    FactFixture fixture;
+    std::shared_ptr<const CubeData> alone, ahead;
+    int sizes[3];
+};
+
+TwoCopies twoCopies(const char* name) {
+    TwoCopies t{FactFixture::create(name), nullptr, nullptr, {}};
+    {
+        Connection cn;
+        cn.Open(t.fixture.connectionString(), "", "", -1);
+    }
+    t.alone = CubeData::load(t.fixture.cubePath);
+    t.ahead = CubeData::load(t.fixture.cubePath);
+    for (int h = 0; h < 3; ++h) t.sizes[h] = static_cast<int>(t.alone->hierarchies[h].members.size());
+    return t;
+}
+
+}  // namespace
+
 // A grid's cells read ahead in one batch hold what each cell read alone holds, for cells of
 // several combinations of levels (data members included) and cells that leave hierarchies out.
 TEST(CubeBuildTest, CellsReadAheadHoldWhatCellsReadAloneHold) {
-    const FactFixture f = FactFixture::create("ahead");
-    {
-        Connection cn;
-        cn.Open(f.connectionString(), "", "", -1);
-    }
-    const auto alone = CubeData::load(f.cubePath);
-    const auto ahead = CubeData::load(f.cubePath);
+    const TwoCopies copies = twoCopies("ahead");
+    const auto& alone = copies.alone;
+    const auto& ahead = copies.ahead;
+    const int* sizes = copies.sizes;
     std::vector<std::vector<CellMember>> grid;
-    const int sizes[] = {static_cast<int>(alone->hierarchies[0].members.size()),
-                         static_cast<int>(alone->hierarchies[1].members.size()),
-                         static_cast<int>(alone->hierarchies[2].members.size())};
     for (int p = -1; p < sizes[0]; ++p)
         for (int r = -1; r < sizes[1]; ++r)
             for (int a = -1; a < 2 * sizes[2]; ++a) {
@@ -394,16 +412,10 @@ TEST(CubeBuildTest, CellsReadAheadHoldWhatCellsReadAloneHold) {
 // member and none. Each cell holds what it holds read alone; a column and a row that share a
 // hierarchy are not a product, and nothing is read.
 TEST(CubeBuildTest, AGridReadAheadAsColumnsByRowsHoldsWhatItsCellsReadAloneHold) {
-    const FactFixture f = FactFixture::create("product");
-    {
-        Connection cn;
-        cn.Open(f.connectionString(), "", "", -1);
-    }
-    const auto alone = CubeData::load(f.cubePath);
-    const auto ahead = CubeData::load(f.cubePath);
-    const int sizes[] = {static_cast<int>(alone->hierarchies[0].members.size()),
-                         static_cast<int>(alone->hierarchies[1].members.size()),
-                         static_cast<int>(alone->hierarchies[2].members.size())};
+    const TwoCopies copies = twoCopies("product");
+    const auto& alone = copies.alone;
+    const auto& ahead = copies.ahead;
+    const int* sizes = copies.sizes;
     std::vector<CellMember> columnMembers, rowMembers;
     std::vector<uint32_t> columnEnds, rowEnds;
     std::vector<std::vector<CellMember>> columns, rows;
