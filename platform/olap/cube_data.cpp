@@ -999,8 +999,8 @@ struct ProductSide {
     std::vector<CellMember> parts;
     std::vector<int> ranks, depths;
     std::vector<uint32_t> first;  // [position]: its first part; first[count] the end
-    std::vector<int> group;       // [position]: its group, -1 for a member not of the cube
-    std::vector<std::vector<uint32_t>> groups;  // the positions of each group
+    // The positions of each group; a position with a member not of the cube is in none.
+    std::vector<std::vector<uint32_t>> groups;
 
     size_t size(size_t position) const { return first[position + 1] - first[position]; }
     bool sameParts(size_t a, size_t b) const {
@@ -1029,19 +1029,17 @@ bool CubeData::prefetchProduct(std::span<const CellMember> columnMembers, std::s
             const bool ok = partsOf(position, side.parts.data() + at, side.ranks.data() + at, side.depths.data() + at);
             if (ok) at += static_cast<uint32_t>(position.size());
             side.first.push_back(at);
+            if (!ok) continue;
+            // Positions come in runs of one signature: the last group first.
             const size_t p = side.first.size() - 2;
             int group = -1;
-            if (ok) {
-                // Positions come in runs of one signature: the last group first.
-                for (size_t g = side.groups.size(); g-- > 0 && group < 0;)
-                    if (side.sameParts(side.groups[g].front(), p)) group = static_cast<int>(g);
-                if (group < 0) {
-                    group = static_cast<int>(side.groups.size());
-                    side.groups.emplace_back();
-                }
-                side.groups[size_t(group)].push_back(static_cast<uint32_t>(p));
+            for (size_t g = side.groups.size(); g-- > 0 && group < 0;)
+                if (side.sameParts(side.groups[g].front(), p)) group = static_cast<int>(g);
+            if (group < 0) {
+                group = static_cast<int>(side.groups.size());
+                side.groups.emplace_back();
             }
-            side.group.push_back(group);
+            side.groups[size_t(group)].push_back(static_cast<uint32_t>(p));
         }
     };
     ProductSide columns, rows;
