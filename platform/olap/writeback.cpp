@@ -73,12 +73,25 @@ public:
     Found find(const CubeData& data, const Writeback& wb, const CellMembers& cell, int measure, int k, const Net& net) {
         update(data, wb);
         Found out;
-        for (const auto& group : groups_) {
-            Group& g = *group;
+        // The groups summed whole for the cell, and which sums it reads of each, are the same for
+        // cells of the same depths (a grid's, one after another): worked out again only when they
+        // change. Not where extend() came back here for an entry's net change: the cell read
+        // before it goes on with them.
+        const bool outer = !finding_;
+        finding_ = true;
+        struct Leave {
+            bool& finding;
+            bool was;
+            ~Leave() { finding = was; }
+        } leave{finding_, !outer};
+        if (outer) route(data, cell, measure);
+        for (size_t gi = 0; gi < groups_.size(); ++gi) {
+            Group& g = *groups_[gi];
             // depths_ and key_ are scratch: extend() can come back here for an entry's net change,
             // so each is used either before it or after it, never across it.
-            if (summable(data, g, cell)) {
-                Sums& sums = sumsFor(data, g, measure, depths_);
+            Sums* summed = outer ? routes_[gi] : summable(data, g, cell) ? &sumsFor(data, g, measure, depths_) : nullptr;
+            if (summed) {
+                Sums& sums = *summed;
                 extend(data, g, sums, k, net);
                 int n = -1;
                 if (!sums.direct.empty()) {
@@ -95,11 +108,15 @@ public:
                 if (n < 0) continue;
                 const Running& running = sums.running[static_cast<size_t>(n)];
                 if (running.firstId >= k) continue;
-                double sum = running.first;
-                if (running.size > 0) {
-                    const auto begin = sums.more.begin() + running.at, end = begin + running.size;
-                    const auto at = std::lower_bound(begin, end, k, [](const auto& r, int id) { return r.first < id; });
-                    if (at != begin) sum = std::prev(at)->second;
+                double sum = running.total;
+                if (running.lastId >= k) {
+                    keepRuns(g, sums);
+                    sum = running.first;
+                    if (running.size > 0) {
+                        const auto begin = sums.more.begin() + running.at, end = begin + running.size;
+                        const auto at = std::lower_bound(begin, end, k, [](const auto& r, int id) { return r.first < id; });
+                        if (at != begin) sum = std::prev(at)->second;
+                    }
                 }
                 out.sum += sum;
                 out.touched = true;
@@ -137,6 +154,25 @@ public:
         return out;
     }
 
+    // The sums of each group summed whole for `cell`, in routes_ (null: the group's entries are
+    // tested one by one), kept for the next cell of the same depths and measure.
+    void route(const CubeData& data, const CellMembers& cell, int measure) {
+        std::vector<int>& shape = shape_;
+        shape.resize(cell.member.size() + 1);
+        for (size_t h = 0; h < cell.member.size(); ++h) {
+            const int m = cell.member[h];
+            // What summable() asks of a member is its depth (at depth 0, a hierarchy of one top
+            // member has no other) or whether it stands for its data alone.
+            shape[h] = m < 0 ? -1 : cell.dataOnly[h] ? -2 : data.depths(static_cast<int>(h))[size_t(m)];
+        }
+        shape.back() = measure;
+        if (routed_ && shape == routedShape_ && routes_.size() == groups_.size()) return;
+        routes_.clear();
+        for (const auto& group : groups_) routes_.push_back(summable(data, *group, cell) ? &sumsFor(data, *group, measure, depths_) : nullptr);
+        routedShape_ = shape;
+        routed_ = true;
+    }
+
     // Takes in the entries not seen yet (reading a cell does it too).
     void follow(const CubeData& data, const Writeback& wb) { update(data, wb); }
 
@@ -158,14 +194,18 @@ public:
     }
 
 private:
-    // The running sums of one key: the first entry's; the others', as most keys have none, apart,
-    // in a run of Sums::more (`size` of them from `at`, room for `room`).
+    // The sums of one key: of all its entries gone through (`total`, the last of them `lastId`),
+    // which is what a read after them asks; and, kept only once a read asks for a sum before one
+    // of them, the running sums: the first entry's, the others', as most keys have none, apart, in a
+    // run of Sums::more (`size` of them from `at`, room for `room`).
     struct Running {
         int firstId = 0;
+        int lastId = -1;
         int size = 0;
         int room = 0;
         int at = 0;
         double first = 0;
+        double total = 0;
     };
     // Running net changes of a group's entries of one measure, by the members of their cells at
     // the depths of a cell read (-1: a hierarchy the cell leaves out).
@@ -181,10 +221,14 @@ private:
         std::vector<int> direct;
         std::vector<size_t> stride;
         std::vector<Running> running;  // by key
-        // Entry and running sum, in a run for each key with more than one entry: the runs share
-        // one array, so that summing thousands of entries is not an allocation each. A run that
-        // outgrows its room moves to the end with at least twice the room: the runs it leaves
+        // Each entry gone through: its key's number (-1: another measure's entry) and its net change.
+        std::vector<int> numbers;
+        std::vector<double> changes;
+        // Entry and running sum, in a run for each key with more than one entry, once `runs`: the
+        // runs share one array, so that summing thousands of entries is not an allocation each. A
+        // run that outgrows its room moves to the end with twice the room: the runs it leaves
         // behind take less than its room does.
+        bool runs = false;
         std::vector<std::pair<int, double>> more;
         size_t built = 0;              // the group's entries gone through
         size_t room = 0;               // the keys there can be
@@ -299,103 +343,142 @@ private:
     void extend(const CubeData& data, const Group& g, Sums& sums, int k, const Net& net) {
         if (sums.built >= g.ids.size() || g.ids[sums.built] >= k) return;
         if (sums.built == 0) reservePrepared(sums.running, sums.room);
-        // The keys of the entries to add, each hierarchy's ancestors worked out for all of them a
-        // step at a time: the entries' parents are read side by side rather than one chain after
-        // another (a read of a parent is most often a miss of the caches). Where each member's
-        // depth is its parent's and one, an ancestor is as many steps up as the depths differ
-        // (every entry of the group lies at the group's depths); else up until its depth. Kept
-        // apart from the scratch: an entry's net change below can come back here for other sums.
+        // The keys of the entries to add, each hierarchy's ancestors worked out for all of them in
+        // a sweep of its own: one hierarchy's parents are read together (a read of a parent is
+        // most often a miss of the caches). Where each member's depth is its parent's and one, an
+        // ancestor is as many steps up as the depths differ (every entry of the group lies at the
+        // group's depths); else up until its depth. Kept apart from the scratch: an entry's net
+        // change below can come back here for other sums.
         const size_t first = sums.built;
         const size_t last = static_cast<size_t>(std::lower_bound(g.ids.begin() + static_cast<ptrdiff_t>(first), g.ids.end(), k) - g.ids.begin());
         const size_t width = g.hierarchy.size();
         size_t keyWidth = 0;
         for (char keyed : sums.keyed) keyWidth += keyed ? 1 : 0;
+        // The entries of the sums' measure (a group's entries are most often all of one).
+        std::vector<uint32_t> mine;
+        reservePrepared(mine, last - first);
+        for (size_t i = first; i < last; ++i)
+            if (g.measures[i] == sums.measure) mine.push_back(static_cast<uint32_t>(i));
+        const size_t count = mine.size();
+        // Each hierarchy's ancestors of the entries: where the sums are numbered by the members'
+        // places, each hierarchy's share of every entry's place; else the key's members side by side.
+        const bool direct = !sums.direct.empty();
+        std::vector<uint32_t> place;
         std::vector<int> keys;
-        reservePrepared(keys, (last - first) * keyWidth);
-        keys.resize((last - first) * keyWidth);
+        if (direct) {
+            reservePrepared(place, count);
+            place.assign(count, 0);
+        } else {
+            reservePrepared(keys, count * keyWidth);
+            keys.resize(count * keyWidth);
+        }
+        std::vector<int> chain;
+        reservePrepared(chain, count);
+        chain.resize(count);
         for (size_t p = 0, u = 0; p < width; ++p) {
             if (!sums.keyed[p]) continue;
             const Tree t = tree(data, g.hierarchy[p]);
-            for (size_t i = first; i < last; ++i) keys[(i - first) * keyWidth + u] = g.members[i * width + p];
+            const int* members = g.members.data() + p;
+            for (size_t e = 0; e < count; ++e) chain[e] = members[size_t(mine[e]) * width];
+            // Each step's reads asked for ahead of their use: the members are most often spread
+            // over arrays too large for the caches.
+            constexpr size_t ahead = 16;
             if (t.contiguous) {
                 for (int step = g.depth[p] - sums.depth[p]; step > 0; --step)
-                    for (size_t i = 0; i < last - first; ++i) {
-                        int& m = keys[i * keyWidth + u];
-                        m = t.parent[static_cast<size_t>(m)];
+                    for (size_t e = 0; e < count; ++e) {
+                        if (e + ahead < count) __builtin_prefetch(t.parent + chain[e + ahead]);
+                        chain[e] = t.parent[size_t(chain[e])];
                     }
             } else {
-                for (size_t i = 0; i < last - first; ++i) {
-                    int& m = keys[i * keyWidth + u];
-                    m = t.ancestor(m, sums.depth[p]);
+                for (size_t e = 0; e < count; ++e) chain[e] = t.ancestor(chain[e], sums.depth[p]);
+            }
+            if (direct) {
+                const int* rank = data.depthRanks(g.hierarchy[p]).data();
+                const uint32_t stride = static_cast<uint32_t>(sums.stride[u]);
+                for (size_t e = 0; e < count; ++e) {
+                    if (e + ahead < count) __builtin_prefetch(rank + chain[e + ahead]);
+                    place[e] += static_cast<uint32_t>(rank[size_t(chain[e])]) * stride;
                 }
+            } else {
+                for (size_t e = 0; e < count; ++e) keys[e * keyWidth + u] = chain[e];
             }
             ++u;
         }
-        std::vector<const int*> ranks;
-        if (!sums.direct.empty())
-            for (size_t p = 0; p < width; ++p)
-                if (sums.keyed[p]) ranks.push_back(data.depthRanks(g.hierarchy[p]).data());
-        // Each entry's key numbered first, and each key's run given its room, so that nothing
-        // moves while the entries are summed: an entry's net change may read these sums.
-        std::vector<int> slot;
-        reservePrepared(slot, last - first);
-        std::vector<int>& extra = extra_;
-        extra.assign(sums.running.size(), 0);
-        for (size_t i = first; i < last; ++i) {
-            if (g.measures[i] != sums.measure) {
-                slot.push_back(-1);
-                continue;
-            }
-            const int* key = keys.data() + (i - first) * keyWidth;
+        // Each entry's key numbered first, so that no key is added while the entries are summed: an
+        // entry's net change may read these sums.
+        reservePrepared(sums.numbers, last);
+        reservePrepared(sums.changes, last);
+        sums.numbers.resize(last, -1);
+        for (size_t e = 0; e < count; ++e) {
             int n = 0;
-            if (!sums.direct.empty()) {
-                size_t at = 0;
-                for (size_t u = 0; u < keyWidth; ++u) at += size_t(ranks[u][size_t(key[u])]) * sums.stride[u];
-                n = sums.direct[at];
-                if (n < 0) n = sums.direct[at] = static_cast<int>(sums.running.size());
+            if (direct) {
+                int& at = sums.direct[place[e]];
+                if (at < 0) at = static_cast<int>(sums.running.size());
+                n = at;
             } else {
-                n = sums.keys.add(key);
+                n = sums.keys.add(keys.data() + e * keyWidth);
             }
-            slot.push_back(n);
-            if (static_cast<size_t>(n) == sums.running.size()) {
-                sums.running.push_back(Running{g.ids[i], 0, 0, 0, 0});
-                extra.push_back(0);
-            } else {
-                ++extra[static_cast<size_t>(n)];
-            }
+            sums.numbers[mine[e]] = n;
+            if (static_cast<size_t>(n) == sums.running.size()) sums.running.push_back(Running{g.ids[mine[e]]});
         }
-        size_t moving = 0;
-        for (size_t n = 0; n < extra.size(); ++n) {
-            const Running& r = sums.running[n];
-            if (extra[n] > 0 && r.size + extra[n] > r.room) moving += static_cast<size_t>(std::max(r.size + extra[n], 2 * r.room));
-        }
-        if (moving > 0) {
-            reservePrepared(sums.more, sums.more.size() + moving);
-            for (size_t n = 0; n < extra.size(); ++n) {
-                Running& r = sums.running[n];
-                if (extra[n] == 0 || r.size + extra[n] <= r.room) continue;
-                const int at = static_cast<int>(sums.more.size());
-                const int room = std::max(r.size + extra[n], 2 * r.room);
-                sums.more.resize(sums.more.size() + static_cast<size_t>(room));
-                std::copy_n(sums.more.begin() + r.at, r.size, sums.more.begin() + at);
-                r.at = at;
-                r.room = room;
-            }
-        }
-        for (; sums.built < last; ++sums.built) {
-            const int n = slot[sums.built - first];
-            if (n < 0) continue;
+        sums.changes.resize(last, 0);
+        for (size_t e = 0; e < count; ++e) {
+            // Where an entry's net change reads these sums, they hold the entries before it.
+            sums.built = mine[e];
+            const int n = sums.numbers[sums.built];
             const int j = g.ids[sums.built];
             const double known = g.nets[sums.built];
             const double change = std::isnan(known) ? net(j) : known;
+            sums.changes[sums.built] = change;
             Running& running = sums.running[static_cast<size_t>(n)];
-            if (running.firstId == j) {
+            if (running.firstId == j)
                 running.first = change;
-            } else {
-                const double before = running.size > 0 ? sums.more[static_cast<size_t>(running.at + running.size - 1)].second : running.first;
-                sums.more[static_cast<size_t>(running.at + running.size++)] = {j, before + change};
-            }
+            else if (sums.runs)
+                append(sums, running, j, running.total + change);
+            running.total += change;
+            running.lastId = j;
         }
+        sums.built = last;
+    }
+
+    // Keeps the running sums of the entries gone through, and from then on of those to come: a
+    // read before an entry already summed needs them.
+    static void keepRuns(const Group& g, Sums& sums) {
+        if (sums.runs) return;
+        std::vector<int> count(sums.running.size(), 0);
+        for (size_t i = 0; i < sums.built; ++i)
+            if (sums.numbers[i] >= 0) ++count[static_cast<size_t>(sums.numbers[i])];
+        size_t room = 0;
+        for (size_t n = 0; n < count.size(); ++n) {
+            Running& r = sums.running[n];
+            r.at = static_cast<int>(room);
+            r.room = std::max(count[n] - 1, 0);
+            r.size = 0;
+            room += static_cast<size_t>(r.room);
+        }
+        sums.more.assign(room, {});
+        std::vector<double> sum(sums.running.size(), 0);
+        for (size_t i = 0; i < sums.built; ++i) {
+            const int n = sums.numbers[i];
+            if (n < 0) continue;
+            Running& r = sums.running[static_cast<size_t>(n)];
+            const int j = g.ids[i];
+            sum[static_cast<size_t>(n)] += sums.changes[i];
+            if (r.firstId != j) sums.more[static_cast<size_t>(r.at + r.size++)] = {j, sum[static_cast<size_t>(n)]};
+        }
+        sums.runs = true;
+    }
+
+    static void append(Sums& sums, Running& running, int id, double sum) {
+        if (running.size == running.room) {
+            const int at = static_cast<int>(sums.more.size());
+            const int room = std::max(4, 2 * running.room);
+            sums.more.resize(sums.more.size() + static_cast<size_t>(room));
+            std::copy_n(sums.more.begin() + running.at, running.size, sums.more.begin() + at);
+            running.at = at;
+            running.room = room;
+        }
+        sums.more[static_cast<size_t>(running.at + running.size++)] = {id, sum};
     }
 
     void update(const CubeData& data, const Writeback& wb) {
@@ -406,6 +489,7 @@ private:
             lastGroup_ = nullptr;
             count_ = 0;
             prefetched_ = 0;
+            routed_ = false;
         }
         if (count_ == n) return;
         // Many at once (a cube's entries at its opening): each one's group found first, and each
@@ -487,7 +571,12 @@ private:
     }
 
     // Scratch kept to spare an allocation a cell or an entry.
-    std::vector<int> addHierarchy_, addDepth_, depths_, key_, groupKey_, extra_;
+    std::vector<int> addHierarchy_, addDepth_, depths_, key_, groupKey_, shape_;
+    // What route() worked out last, for the cell shape it was worked out for.
+    std::vector<int> routedShape_;
+    std::vector<Sums*> routes_;
+    bool routed_ = false;
+    bool finding_ = false;  // a find() is under way
     Group* lastGroup_ = nullptr;
 
     std::vector<std::unique_ptr<Group>> groups_;

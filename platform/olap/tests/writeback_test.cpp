@@ -304,6 +304,32 @@ TEST_F(WritebackTest, WritesOverEachOtherAtEveryLevelAddUpAndARollbackForgetsThe
     EXPECT_EQ(read(), withTotals({{12, 5}, {12, facts(1, 1)}, {12, 1}}));
 }
 
+// A year read before anything under it, over writes of three shapes in a transaction: summing the
+// quarter's allocation under it reads what that quarter held before it, a cell of another shape,
+// in the middle of the year's own reading. The year still reads as the sum of its leaves.
+TEST_F(WritebackTest, AYearReadFirstAddsUpWritesOfEveryShapeUnderIt) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;Initial Catalog=Plan");
+    cn->BeginTrans();
+    const QString actual = ", " + P::scenario("Actual") + ", " + P::measure("Sales");
+    cn->Execute(update(P::month(0) + ", " + P::item(0) + actual, "10", "USE_EQUAL_INCREMENT"));
+    cn->Execute(update(P::month(1) + ", " + P::item(1) + actual, "3"));
+    cn->Execute(update(P::quarter(0, 0) + ", " + P::category(0) + actual, "600"));
+    cn->Execute(update(P::month(1) + ", " + P::category(0) + actual, "30", "USE_EQUAL_INCREMENT"));
+    cn->Execute(update(P::month(4) + ", " + P::category(0) + actual, "44", "USE_EQUAL_INCREMENT"));
+    const double year = valueOn(cn, P::year(0), P::category(0)).toDouble();
+    double leaves = 0;
+    for (int m = 0; m < 12; ++m)
+        for (int i = 0; i < 2; ++i) leaves += valueOn(cn, P::month(m), P::item(i)).toDouble();
+    double untouched = 0;
+    for (int m = 5; m < 12; ++m)
+        for (int i = 0; i < 2; ++i) untouched += stored(m, i);
+    // The quarter's fruit 100 a month and item but February's, set to 30 in all; April's as stored,
+    // May's set to 44.
+    EXPECT_NEAR(leaves, 400 + 30 + stored(3, 0) + stored(3, 1) + 44 + untouched, 1e-6);
+    EXPECT_NEAR(year, leaves, 1e-6);
+}
+
 // Many writes at every level, of both methods, over each other, in two scenarios (members of the
 // top level, which has more than one): every quarter and category of each reads as the sum of its
 // months and items. The leaves are read entry by entry; the upper cells through the running sums of
