@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -206,60 +207,84 @@ QString expectedDatabase(const QString& server) {
 
 // ----- PgResult -----
 
-PgResult::PgResult(pg_result* r) : result_(r, PQclear) {}
-int PgResult::rows() const { return result_ ? PQntuples(result_.get()) : 0; }
-bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
-QString PgResult::text(int row, int column) const {
-    return QString::fromUtf8(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
-}
 namespace {
 
 // The type numbers of the server's binary answers a figure may come in.
 constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
 
 // A value sent in binary: the server's own bytes, most significant first.
-uint64_t bigEndian(const char* bytes, int length) {
-    uint64_t v = 0;
-    for (int i = 0; i < length; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
-    return v;
-}
-
-// An integer of a binary answer (int2, int4, int8); false when the column holds another type.
-bool binaryInteger(const pg_result* r, int row, int column, int64_t& out) {
-    const char* v = PQgetvalue(r, row, column);
-    const int length = PQgetlength(r, row, column);
-    switch (PQftype(r, column)) {
-    case kInt2: out = length == 2 ? static_cast<int16_t>(bigEndian(v, 2)) : 0; return true;
-    case kInt4: out = length == 4 ? static_cast<int32_t>(bigEndian(v, 4)) : 0; return true;
-    case kInt8: out = length == 8 ? static_cast<int64_t>(bigEndian(v, 8)) : 0; return true;
-    default: return false;
-    }
-}
-
-// A number of a binary answer, whichever of the numeric types the column has.
-double binaryNumber(const pg_result* r, int row, int column) {
-    if (int64_t i = 0; binaryInteger(r, row, column, i)) return static_cast<double>(i);
-    const char* v = PQgetvalue(r, row, column);
-    const int length = PQgetlength(r, row, column);
-    switch (PQftype(r, column)) {
-    case kFloat4: return length == 4 ? std::bit_cast<float>(static_cast<uint32_t>(bigEndian(v, 4))) : 0;
-    case kFloat8: return length == 8 ? std::bit_cast<double>(bigEndian(v, 8)) : 0;
-    default: return std::strtod(QByteArray(v, length).constData(), nullptr);
-    }
+template <typename T>
+T bigEndian(const char* bytes) {
+    T v;
+    std::memcpy(&v, bytes, sizeof v);
+    return qFromBigEndian(v);
 }
 
 }  // namespace
 
+// How each column's figures are read, worked out once for the answer rather than asked of it at
+// every value (an aggregation's thousands of rows, each of a dozen figures).
+enum class PgResult::Kind : uint8_t { Text, Int2, Int4, Int8, Float4, Float8, OtherBinary };
+
+PgResult::PgResult(pg_result* r) : result_(r, PQclear) {
+    if (!r) return;
+    const int columns = PQnfields(r);
+    kinds_.reserve(size_t(std::max(columns, 0)));
+    for (int c = 0; c < columns; ++c) {
+        Kind kind = Kind::Text;
+        if (PQfformat(r, c) != 0) {
+            switch (PQftype(r, c)) {
+            case kInt2: kind = Kind::Int2; break;
+            case kInt4: kind = Kind::Int4; break;
+            case kInt8: kind = Kind::Int8; break;
+            case kFloat4: kind = Kind::Float4; break;
+            case kFloat8: kind = Kind::Float8; break;
+            default: kind = Kind::OtherBinary; break;
+            }
+        }
+        kinds_.push_back(kind);
+    }
+}
+int PgResult::rows() const { return result_ ? PQntuples(result_.get()) : 0; }
+bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
+QString PgResult::text(int row, int column) const {
+    return QString::fromUtf8(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
+}
+
+PgResult::Kind PgResult::kindOf(int column) const {
+    return column >= 0 && size_t(column) < kinds_.size() ? kinds_[size_t(column)] : Kind::Text;
+}
+
+// An integer column's value in binary (`kind` Int2, Int4 or Int8): 0 where it has not the type's bytes.
+int64_t PgResult::binaryInteger(Kind kind, const char* v, int length) {
+    switch (kind) {
+    case Kind::Int2: return length == 2 ? bigEndian<int16_t>(v) : 0;
+    case Kind::Int4: return length == 4 ? bigEndian<int32_t>(v) : 0;
+    default: return length == 8 ? bigEndian<int64_t>(v) : 0;
+    }
+}
+
 int64_t PgResult::integer(int row, int column) const {
     const pg_result* r = result_.get();
-    if (PQfformat(r, column) == 0) return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
-    if (int64_t i = 0; binaryInteger(r, row, column, i)) return i;
-    return static_cast<int64_t>(binaryNumber(r, row, column));
+    const Kind kind = kindOf(column);
+    if (kind == Kind::Text) return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
+    if (kind == Kind::Int2 || kind == Kind::Int4 || kind == Kind::Int8) return binaryInteger(kind, PQgetvalue(r, row, column), PQgetlength(r, row, column));
+    return static_cast<int64_t>(number(row, column));
 }
 double PgResult::number(int row, int column) const {
     const pg_result* r = result_.get();
-    if (PQfformat(r, column) == 0) return std::strtod(PQgetvalue(r, row, column), nullptr);
-    return binaryNumber(r, row, column);
+    const Kind kind = kindOf(column);
+    if (kind == Kind::Text) return std::strtod(PQgetvalue(r, row, column), nullptr);
+    const char* v = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (kind) {
+    case Kind::Int2:
+    case Kind::Int4:
+    case Kind::Int8: return static_cast<double>(binaryInteger(kind, v, length));
+    case Kind::Float4: return length == 4 ? std::bit_cast<float>(bigEndian<uint32_t>(v)) : 0;
+    case Kind::Float8: return length == 8 ? std::bit_cast<double>(bigEndian<uint64_t>(v)) : 0;
+    default: return std::strtod(QByteArray(v, length).constData(), nullptr);
+    }
 }
 QByteArray PgResult::bytes(int row, int column) const {
     return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));

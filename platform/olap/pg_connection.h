@@ -64,7 +64,11 @@ public:
     pg_result* handle() const { return result_.get(); }
 
 private:
+    enum class Kind : uint8_t;
+    Kind kindOf(int column) const;
+    static int64_t binaryInteger(Kind kind, const char* v, int length);
     std::shared_ptr<pg_result> result_;
+    std::vector<Kind> kinds_;  // by column
 };
 
 // The time limits of the server calls made while one lives (the ADO connection's CommandTimeout
