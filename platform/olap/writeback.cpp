@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 namespace vt::olap {
 
@@ -241,6 +242,8 @@ private:
         // Their net changes where known when they came (increments; allocations whose "before"
         // came with them), else NaN.
         std::vector<double> nets;
+        size_t unknownNets = 0;      // of them NaN
+        bool mixedMeasures = false;  // entries of more than one measure
         // The entries by measure and members, made when a cell first needs them (a grid of cells
         // above the entries never does).
         TupleNumbers keys;
@@ -252,6 +255,8 @@ private:
     static constexpr int kCountedFirst = 256;
     // Keys numbered by their members' places up to this many places (256 KiB of numbers).
     static constexpr uint64_t kDirectKeys = 65536;
+    // A hierarchy of up to this many members has its parents and ranks (128 KiB each) in the caches.
+    static constexpr size_t kNearMembers = 32768;
 
     void keyGroup(Group& g) {
         const size_t width = g.hierarchy.size();
@@ -357,8 +362,13 @@ private:
         // The entries of the sums' measure (a group's entries are most often all of one).
         std::vector<uint32_t> mine;
         reservePrepared(mine, last - first);
-        for (size_t i = first; i < last; ++i)
-            if (g.measures[i] == sums.measure) mine.push_back(static_cast<uint32_t>(i));
+        if (g.mixedMeasures) {
+            for (size_t i = first; i < last; ++i)
+                if (g.measures[i] == sums.measure) mine.push_back(static_cast<uint32_t>(i));
+        } else if (first < last && g.measures[first] == sums.measure) {
+            mine.resize(last - first);
+            std::iota(mine.begin(), mine.end(), static_cast<uint32_t>(first));
+        }
         const size_t count = mine.size();
         // Each hierarchy's ancestors of the entries: where the sums are numbered by the members'
         // places, each hierarchy's share of every entry's place; else the key's members side by side.
@@ -379,6 +389,18 @@ private:
             if (!sums.keyed[p]) continue;
             const Tree t = tree(data, g.hierarchy[p]);
             const int* members = g.members.data() + p;
+            if (direct && t.contiguous && data.hierarchies[size_t(g.hierarchy[p])].members.size() <= kNearMembers) {
+                // Arrays the caches hold: each entry's place share worked out at once.
+                const int steps = g.depth[p] - sums.depth[p];
+                const int* rank = data.depthRanks(g.hierarchy[p]).data();
+                const uint32_t stride = static_cast<uint32_t>(sums.stride[u++]);
+                for (size_t e = 0; e < count; ++e) {
+                    int m = members[size_t(mine[e]) * width];
+                    for (int step = 0; step < steps; ++step) m = t.parent[size_t(m)];
+                    place[e] += static_cast<uint32_t>(rank[size_t(m)]) * stride;
+                }
+                continue;
+            }
             for (size_t e = 0; e < count; ++e) chain[e] = members[size_t(mine[e]) * width];
             // Each step's reads asked for ahead of their use: the members are most often spread
             // over arrays too large for the caches.
@@ -405,10 +427,13 @@ private:
             ++u;
         }
         // Each entry's key numbered first, so that no key is added while the entries are summed: an
-        // entry's net change may read these sums.
+        // entry's net change may read these sums. Where every net change came with the entries,
+        // none is worked out and each entry is summed as it is numbered.
         reservePrepared(sums.numbers, last);
         reservePrepared(sums.changes, last);
         sums.numbers.resize(last, -1);
+        sums.changes.resize(last, 0);
+        const bool allKnown = g.unknownNets == 0;
         for (size_t e = 0; e < count; ++e) {
             int n = 0;
             if (direct) {
@@ -418,10 +443,15 @@ private:
             } else {
                 n = sums.keys.add(keys.data() + e * keyWidth);
             }
-            sums.numbers[mine[e]] = n;
-            if (static_cast<size_t>(n) == sums.running.size()) sums.running.push_back(Running{g.ids[mine[e]]});
+            const size_t i = mine[e];
+            sums.numbers[i] = n;
+            if (static_cast<size_t>(n) == sums.running.size()) sums.running.push_back(Running{g.ids[i]});
+            if (allKnown) sumInto(sums, sums.running[static_cast<size_t>(n)], g.ids[i], sums.changes[i] = g.nets[i]);
         }
-        sums.changes.resize(last, 0);
+        if (allKnown) {
+            sums.built = last;
+            return;
+        }
         for (size_t e = 0; e < count; ++e) {
             // Where an entry's net change reads these sums, they hold the entries before it.
             sums.built = mine[e];
@@ -430,15 +460,19 @@ private:
             const double known = g.nets[sums.built];
             const double change = std::isnan(known) ? net(j) : known;
             sums.changes[sums.built] = change;
-            Running& running = sums.running[static_cast<size_t>(n)];
-            if (running.firstId == j)
-                running.first = change;
-            else if (sums.runs)
-                append(sums, running, j, running.total + change);
-            running.total += change;
-            running.lastId = j;
+            sumInto(sums, sums.running[static_cast<size_t>(n)], j, change);
         }
         sums.built = last;
+    }
+
+    // Entry `id`'s net change added to its key's sums.
+    static void sumInto(Sums& sums, Running& running, int id, double change) {
+        if (running.firstId == id)
+            running.first = change;
+        else if (sums.runs)
+            append(sums, running, id, running.total + change);
+        running.total += change;
+        running.lastId = id;
     }
 
     // Keeps the running sums of the entries gone through, and from then on of those to come: a
@@ -549,9 +583,11 @@ private:
         const std::vector<int>& hierarchy = group->hierarchy;
         group->ids.push_back(id);
         group->measures.push_back(e.measure);
+        if (group->measures.front() != e.measure) group->mixedMeasures = true;
         group->nets.push_back(e.method == WritebackEntry::Increment ? e.value
                               : e.before                            ? e.value - e.before->value_or(0)
                                                                     : std::numeric_limits<double>::quiet_NaN());
+        if (std::isnan(group->nets.back())) ++group->unknownNets;
         for (int h : hierarchy) group->members.push_back(e.cell.member[h]);
     }
     // A hierarchy's parents and depths side by side, as the cube keeps them: arrays small enough
