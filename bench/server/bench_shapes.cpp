@@ -210,6 +210,8 @@ std::vector<uint64_t> keptSeeds() {
         914826790,  // five hierarchies, 83,833 and 33,343 leaves leading the fact order: a scattered grid scanned every fact
         211366397,  // two hierarchies of 1,181 and 82 leaves: each leaf cell some 600 facts, a commit summed them
         11905867,   // Time by day, 47,364 and 40,884 leaves: a rare leaf of the narrower, third of the order, read every fact
+        205515046,  // seven hierarchies, five of 1,000 leaves or more: publishing with an index for each wide one
+        705933635,  // Time by month, two hierarchies of 5 leaves: an upper grid of 25 cells beside 10,000 committed entries
     };
 }
 
