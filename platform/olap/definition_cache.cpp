@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 
@@ -92,10 +93,22 @@ std::shared_ptr<CubeData> keptDefinition(const DefinitionKey& key) {
 
 std::shared_ptr<CubeData> lastKeptDefinition(const DefinitionKey& place, QString& file) {
     const QString folder = cubeFolder(place);
-    // Keeping a definition removes the cube's earlier ones: one is there at most, but for a moment.
-    const QStringList kept = QDir(folder).entryList({QStringLiteral("*.vtdef")}, QDir::Files, QDir::Time);
-    if (kept.isEmpty()) return nullptr;
-    file = kept.front();
+    // Keeping a definition removes the cube's earlier ones: one is there at most, but for a moment
+    // (the newest then). Gone through by hand: a listing by name pattern and time cost a fresh
+    // program 1 to 3 ms of its read ahead.
+    QString newest;
+    QDateTime newestTime;
+    for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
+        it.next();
+        if (!it.fileName().endsWith(QLatin1String(".vtdef"))) continue;
+        const QDateTime t = it.fileInfo().lastModified();
+        if (newest.isNull() || t > newestTime) {
+            newest = it.fileName();
+            newestTime = t;
+        }
+    }
+    if (newest.isNull()) return nullptr;
+    file = newest;
     return readKept(folder + QLatin1Char('/') + file, [](const QByteArray& bytes) { return readCompactDefinition(bytes); });
 }
 

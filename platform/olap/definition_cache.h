@@ -55,6 +55,15 @@ struct KeptEntriesRead {
     QByteArray identity;                 // the cube they were kept for (keptFor)
 };
 
+// What entries read ahead hold, known as soon as they are read (before they are indexed): the
+// server can be asked meanwhile whether it still holds those rows.
+struct KeptEntriesCount {
+    bool found = false;   // entries were kept
+    QByteArray identity;  // the cube they were kept for (keptFor)
+    int64_t rows = 0;     // committed and skipped
+    int64_t mark = 0;     // the number of the last row held (Writeback::serverMark)
+};
+
 // The committed entries kept beside the definition in `definitionFile` of the place
 // (lastKeptDefinition), whichever cube they were kept for: null when none are, else with the
 // identity of that cube, for keptFor.

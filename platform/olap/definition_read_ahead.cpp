@@ -20,8 +20,10 @@ struct DefinitionReadAhead::Pending {
         QString file;
     };
     std::future<Read> definition;
-    // The entries kept beside it, read after it: handed to the cube opened with the definition.
+    // The entries kept beside it, read after it: handed to the cube opened with the definition,
+    // with what they hold as soon as they are read.
     std::future<KeptEntriesRead> entries;
+    std::future<KeptEntriesCount> counted;
     // The thread: waited for when the read ahead goes (the cube opened may go before the entries
     // are read, and its last holder be the thread, which cannot wait for itself).
     std::future<void> thread;
@@ -64,10 +66,12 @@ DefinitionReadAhead::DefinitionReadAhead(const QString& server, const QString& c
     pending->place = place;
     auto definition = std::make_shared<std::promise<Pending::Read>>();
     auto entries = std::make_shared<std::promise<KeptEntriesRead>>();
+    auto counted = std::make_shared<std::promise<KeptEntriesCount>>();
     pending->definition = definition->get_future();
     pending->entries = entries->get_future();
+    pending->counted = counted->get_future();
     // The definition, then the committed entries kept beside it.
-    const auto read = [place, definition, entries] {
+    const auto read = [place, definition, entries, counted] {
         std::shared_ptr<CubeData> data;
         QString file;
         try {
@@ -79,17 +83,29 @@ DefinitionReadAhead::DefinitionReadAhead(const QString& server, const QString& c
         } catch (...) {
             definition->set_exception(std::current_exception());
             entries->set_exception(std::current_exception());
+            counted->set_exception(std::current_exception());
             return;
         }
         // The definition's data is read (not changed) here while the opening goes on with it.
+        bool countGiven = false;
         try {
             passPoint("olap", QStringLiteral("readAheadEntries"));
             KeptEntriesRead kept;
             if (data) kept.entries = lastKeptEntries(place, file, *data, kept.identity);
+            KeptEntriesCount count;
+            if (kept.entries) {
+                count.found = true;
+                count.identity = kept.identity;
+                count.rows = static_cast<int64_t>(kept.entries->committed.size() + kept.entries->skipped.size());
+                count.mark = kept.entries->serverMark;
+            }
+            counted->set_value(std::move(count));
+            countGiven = true;
             if (kept.entries) indexWriteback(*data, *kept.entries);
             data.reset();
             entries->set_value(std::move(kept));
         } catch (...) {
+            if (!countGiven) counted->set_exception(std::current_exception());
             entries->set_exception(std::current_exception());
         }
     };
@@ -125,7 +141,7 @@ std::optional<ReadAhead> takeReadAhead(const DefinitionKey& key) {
         return std::nullopt;  // read again on this thread, which reports what fails
     }
     if (!r.data || r.file != keptDefinitionFile(key)) return std::nullopt;
-    return ReadAhead{std::move(r.data), std::move(r.members), std::move(pending->entries)};
+    return ReadAhead{std::move(r.data), std::move(r.members), std::move(pending->entries), std::move(pending->counted)};
 }
 
 }  // namespace vt::olap

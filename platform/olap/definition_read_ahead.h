@@ -29,9 +29,10 @@ namespace vt::olap {
 struct ReadAhead {
     std::shared_ptr<CubeData> data;
     std::vector<ServerCube::Members> members;  // ServerCube::membersOf(*data)
-    // The committed entries kept beside the definition, perhaps still being read
-    // (ServerCube::setEntriesReadAhead).
+    // The committed entries kept beside the definition, perhaps still being read, and what they
+    // hold (ServerCube::setEntriesReadAhead).
     std::future<KeptEntriesRead> entries;
+    std::future<KeptEntriesCount> counted;
 };
 
 class DefinitionReadAhead {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -210,7 +211,7 @@ QString expectedDatabase(const QString& server) {
 namespace {
 
 // The type numbers of the server's binary answers a figure may come in.
-constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701, kTimestamp = 1114, kTimestampTz = 1184;
 
 // A value sent in binary: the server's own bytes, most significant first.
 template <typename T>
@@ -224,7 +225,7 @@ T bigEndian(const char* bytes) {
 
 // How each column's figures are read, worked out once for the answer rather than asked of it at
 // every value (an aggregation's thousands of rows, each of a dozen figures).
-enum class PgResult::Kind : uint8_t { Text, Int2, Int4, Int8, Float4, Float8, OtherBinary };
+enum class PgResult::Kind : uint8_t { Text, Int2, Int4, Int8, Float4, Float8, Bool, Timestamp, OtherBinary };
 
 PgResult::PgResult(pg_result* r) : result_(r, PQclear) {
     if (!r) return;
@@ -239,6 +240,9 @@ PgResult::PgResult(pg_result* r) : result_(r, PQclear) {
             case kInt8: kind = Kind::Int8; break;
             case kFloat4: kind = Kind::Float4; break;
             case kFloat8: kind = Kind::Float8; break;
+            case kBool: kind = Kind::Bool; break;
+            case kTimestamp:
+            case kTimestampTz: kind = Kind::Timestamp; break;
             default: kind = Kind::OtherBinary; break;
             }
         }
@@ -288,6 +292,20 @@ double PgResult::number(int row, int column) const {
 }
 QByteArray PgResult::bytes(int row, int column) const {
     return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
+}
+bool PgResult::boolean(int row, int column) const {
+    const char* v = PQgetvalue(result_.get(), row, column);
+    const int length = PQgetlength(result_.get(), row, column);
+    if (kindOf(column) == Kind::Bool) return length == 1 && v[0] != 0;
+    return length == 1 && v[0] == 't';
+}
+std::optional<int64_t> PgResult::microsecondsFrom2000(int row, int column) const {
+    const pg_result* r = result_.get();
+    if (kindOf(column) != Kind::Timestamp || PQgetisnull(r, row, column) || PQgetlength(r, row, column) != 8) return std::nullopt;
+    const int64_t us = bigEndian<int64_t>(PQgetvalue(r, row, column));
+    // The server's infinities.
+    if (us == std::numeric_limits<int64_t>::max() || us == std::numeric_limits<int64_t>::min()) return std::nullopt;
+    return us;
 }
 
 // ----- limits and activity -----

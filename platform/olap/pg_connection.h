@@ -42,6 +42,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,11 @@ public:
     int64_t integer(int row, int column) const;
     double number(int row, int column) const;
     QByteArray bytes(int row, int column) const;  // a bytea column sent in binary
+    // A boolean column's value: "t" as text, a byte other than 0 in binary.
+    bool boolean(int row, int column) const;
+    // A timestamp column (with or without time zone) sent in binary: microseconds from
+    // 2000-01-01 00:00 UTC; nothing for a null, an infinite time or a column of another kind.
+    std::optional<int64_t> microsecondsFrom2000(int row, int column) const;
     pg_result* handle() const { return result_.get(); }
 
 private:

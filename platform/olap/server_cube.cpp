@@ -62,9 +62,24 @@ std::vector<ServerCube::Members> ServerCube::membersOf(const CubeData& data) {
     return members;
 }
 
-void ServerCube::setEntriesReadAhead(std::future<KeptEntriesRead> read) {
+void ServerCube::setEntriesReadAhead(std::future<KeptEntriesRead> read, std::future<KeptEntriesCount> counted) {
     const std::lock_guard lock(handOverMutex_);
     entriesAhead_ = std::move(read);
+    countedAhead_ = std::move(counted);
+}
+
+std::optional<KeptEntriesCount> ServerCube::takeEntriesCountAhead() const {
+    std::future<KeptEntriesCount> counted;
+    {
+        const std::lock_guard lock(handOverMutex_);
+        counted = std::move(countedAhead_);
+    }
+    if (!counted.valid()) return std::nullopt;
+    try {
+        return counted.get();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 std::optional<KeptEntriesRead> ServerCube::takeEntriesReadAhead() const {

@@ -76,9 +76,11 @@ public:
     // The write-back's table was seen when the cube was opened: reading the entries need not ask.
     void writebackFound() const { writebackSeen_ = true; }
     // The committed entries kept on this disk, being read with the definition while the program
-    // connected (definition_read_ahead.h), indexed for the cube: the first reading of the entries
-    // takes them, waiting for the read to end; later ones find none.
-    void setEntriesReadAhead(std::future<KeptEntriesRead> read);
+    // connected (definition_read_ahead.h), indexed for the cube, and what they hold, known before
+    // they are indexed: the first reading of the entries takes them, waiting for the read to end
+    // (what they hold first, to ask the server meanwhile); later ones find none.
+    void setEntriesReadAhead(std::future<KeptEntriesRead> read, std::future<KeptEntriesCount> counted);
+    std::optional<KeptEntriesCount> takeEntriesCountAhead() const;
     std::optional<KeptEntriesRead> takeEntriesReadAhead() const;
     PgConnection& connection() const { return *pg_; }
     // A table of the cube ("facts", "h0", "writeback", ...), quoted.
@@ -167,6 +169,7 @@ private:
     // What was read ahead for a call to come: the kept entries, the rows after them.
     mutable std::mutex handOverMutex_;
     mutable std::future<KeptEntriesRead> entriesAhead_;
+    mutable std::future<KeptEntriesCount> countedAhead_;
     mutable std::optional<std::pair<int64_t, std::vector<WritebackRow>>> rowsAfter_;
 };
 

@@ -27,7 +27,7 @@ bool hasCubeTable(PgConnection& pg) {
 // Whether the failure of the last statement was the cubes' table (or schema) not being there.
 bool noCubeTable(PgConnection& pg) { return pg.lastSqlState() == QLatin1String("42P01") || pg.lastSqlState() == QLatin1String("3F000"); }
 
-// The rows of a statement on the cubes' table; nothing on a server without it. Outside a
+// The rows of a statement on the cubes' table, in binary; nothing on a server without it. Outside a
 // transaction the statement is asked outright, a server without the table (or schema) answering
 // with that failure: asking first whether the table is there cost a new server process another
 // statement, about a millisecond. Inside one the program asks first, so that no failure aborts
@@ -35,14 +35,14 @@ bool noCubeTable(PgConnection& pg) { return pg.lastSqlState() == QLatin1String("
 std::optional<PgResult> readCubeRows(PgConnection& pg, const QByteArray& statement, const QStringList& params, const QString& context) {
     if (pg.idle()) {
         try {
-            return pg.exec(statement, params, context);
+            return pg.execBinaryAnswer(statement, params, context);
         } catch (const VtError&) {
             if (noCubeTable(pg)) return std::nullopt;
             throw;
         }
     }
     if (!hasCubeTable(pg)) return std::nullopt;
-    return pg.exec(statement, params, context);
+    return pg.execBinaryAnswer(statement, params, context);
 }
 
 QByteArray sqlAggregate(AggregateFunction f) {
@@ -107,7 +107,7 @@ ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStr
                            const QString& context, PgResult& r) {
     const auto missing = [&] { raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog)); };
     try {
-        r = pg.exec(QByteArray("SELECT ") + kEntryColumns + openingColumns() + where, params, context);
+        r = pg.execBinaryAnswer(QByteArray("SELECT ") + kEntryColumns + openingColumns() + where, params, context);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
         // Outside a transaction a server without cubes says so by the statement's failure (asking
@@ -124,7 +124,7 @@ ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStr
     }
     const ServerCubeEntry current = entryOf(r, 0);
     if (r.isNull(0, extra + 1)) missing();
-    if (r.text(0, extra + 1) != QLatin1String("t")) raiseNoRight(pg, current.catalog, CatalogRight::Read);
+    if (!r.boolean(0, extra + 1)) raiseNoRight(pg, current.catalog, CatalogRight::Read);
     return current;
 }
 
@@ -137,14 +137,16 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
     const DefinitionKey key{pg->server(), r.text(0, extra + 3), current.catalog, current.cube, current.id,
                             current.published.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + current.updated.toString(Qt::ISODateWithMs),
                             r.integer(0, extra + 2)};
-    const bool writebackThere = r.text(0, extra + 4) == QLatin1String("t");
+    const bool writebackThere = r.boolean(0, extra + 4);
     std::shared_ptr<CubeData> data;
     std::vector<ServerCube::Members> members;
     std::future<KeptEntriesRead> entries;
+    std::future<KeptEntriesCount> counted;
     if (std::optional<ReadAhead> ahead = takeReadAhead(key)) {
         data = std::move(ahead->data);
         members = std::move(ahead->members);
         entries = std::move(ahead->entries);
+        counted = std::move(ahead->counted);
     } else {
         data = keptDefinition(key);
     }
@@ -173,7 +175,7 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
     const std::vector<int> order = factOrder(*data);
     auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order, key);
     if (writebackThere) server->writebackFound();
-    if (entries.valid()) server->setEntriesReadAhead(std::move(entries));
+    if (entries.valid()) server->setEntriesReadAhead(std::move(entries), std::move(counted));
     data->factServer = std::move(server);
     return data;
 }

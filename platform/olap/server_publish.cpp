@@ -27,7 +27,7 @@ void carryOver(PgConnection& pg, const std::shared_ptr<const CubeData>& cube, co
     if (!tableExists(pg, oldTable, context)) return;
     execWaiting(pg, "LOCK TABLE " + oldTable + " IN EXCLUSIVE MODE", {},
                 QStringLiteral("the write-back of the cube %1 in the catalog '%2'").arg(cube->def.name, catalog.name), wait, context);
-    const PgResult r = pg.exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + oldTable + " ORDER BY id", context);
+    const PgResult r = pg.execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + " FROM " + oldTable + " ORDER BY id", {}, context);
     if (r.rows() == 0) return;
     std::shared_ptr<KCubeCore> core = KCubeCore::over(cube, QString());
     QStringList carried;
@@ -145,7 +145,7 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
                   iso(cube->info.created), iso(cube->info.updated), writeEnabled ? QStringLiteral("true") : QStringLiteral("false"),
                   QString::number(outcome.tables.facts), tablesText(outcome.tables.aggregations, outcome.tables.partitionStarts)},
                  context);
-        const PgResult r = pg->exec(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
+        const PgResult r = pg->execBinaryAnswer(QByteArray("SELECT ") + kEntryColumns + " FROM vantrel.cubes WHERE id = $1", {QString::number(id)}, context);
         outcome.entry = entryOf(r, 0);
         // Readers listening hear of it at the commit.
         pg->exec("SELECT pg_notify('vantrel_cubes', $1)", {QString::number(id)}, context);

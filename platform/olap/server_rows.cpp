@@ -4,19 +4,26 @@ namespace vt::olap {
 
 namespace {
 
+// Milliseconds from 1970 to 2000, in UTC.
+constexpr int64_t kMsTo2000 = 946'684'800'000;
+
+// A time sent in binary, to the millisecond: the part of a millisecond dropped, as the server's
+// own "MS" of a time does.
 QDateTime timeOf(const PgResult& r, int row, int column) {
-    if (r.isNull(row, column)) return QDateTime();
-    QDateTime t = QDateTime::fromString(r.text(row, column), Qt::ISODateWithMs);
-    return t.isValid() ? t.toUTC() : t;
+    const std::optional<int64_t> us = r.microsecondsFrom2000(row, column);
+    if (!us) return QDateTime();
+    const int64_t ms = *us / 1000 - (*us % 1000 < 0 ? 1 : 0);
+    return QDateTime::fromMSecsSinceEpoch(ms + kMsTo2000, Qt::UTC);
 }
 
 }  // namespace
 
-// The catalog's name is taken by its number: the one the catalog has now.
+// The catalog's name is taken by its number: the one the catalog has now. Read in binary (the
+// times as numbers: turned into text on the server, each new server process paid for its time
+// zone's rules and the formatting, half a millisecond of a fresh program's listing).
 const char* const kEntryColumns =
-    "id, (SELECT c.name FROM vantrel.catalogs c WHERE c.id = catalog_id), cube, description, updated_by, to_char(created AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-    "to_char(updated AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-    "to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), write_enabled, facts, aggregate_sets, catalog_id";
+    "id, (SELECT c.name FROM vantrel.catalogs c WHERE c.id = catalog_id), cube, description, updated_by, created, updated, published, "
+    "write_enabled, facts, aggregate_sets, catalog_id";
 
 ServerCubeEntry entryOf(const PgResult& r, int row) {
     ServerCubeEntry e;
@@ -28,15 +35,16 @@ ServerCubeEntry entryOf(const PgResult& r, int row) {
     e.created = timeOf(r, row, 5);
     e.updated = timeOf(r, row, 6);
     e.published = timeOf(r, row, 7);
-    e.writeEnabled = r.text(row, 8) == QLatin1String("t");
+    e.writeEnabled = r.boolean(row, 8);
     e.facts = r.integer(row, 9);
     if (!r.isNull(row, 10)) readTablesText(r.text(row, 10), e.aggregations, e.partitionStarts);
     e.catalogId = r.integer(row, 11);
     return e;
 }
 
-const char* const kWritebackColumns =
-    "id, tuple, method, value, user_name, (extract(epoch FROM written) * 1000)::bigint, before_value, before_known";
+// Read in binary as well: the time to the nearest millisecond, a half away from 1970 (as the
+// server rounds a number of milliseconds it is asked for).
+const char* const kWritebackColumns = "id, tuple, method, value, user_name, written, before_value, before_known";
 
 ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
     ServerCube::WritebackRow w;
@@ -45,8 +53,11 @@ ServerCube::WritebackRow writebackRowOf(const PgResult& r, int i) {
     w.method = r.text(i, 2);
     if (!r.isNull(i, 3)) w.value = r.number(i, 3);
     w.user = r.text(i, 4);
-    if (!r.isNull(i, 5)) w.written = QDateTime::fromMSecsSinceEpoch(r.integer(i, 5), Qt::UTC);
-    if (r.text(i, 7) == QLatin1String("t")) w.before = r.isNull(i, 6) ? std::optional<double>() : std::optional<double>(r.number(i, 6));
+    if (const std::optional<int64_t> from2000 = r.microsecondsFrom2000(i, 5)) {
+        const int64_t us = *from2000 + kMsTo2000 * 1000, part = us % 1000;
+        w.written = QDateTime::fromMSecsSinceEpoch(us / 1000 + (part >= 500 ? 1 : part <= -500 ? -1 : 0), Qt::UTC);
+    }
+    if (r.boolean(i, 7)) w.before = r.isNull(i, 6) ? std::optional<double>() : std::optional<double>(r.number(i, 6));
     return w;
 }
 

@@ -13,13 +13,13 @@
 
 namespace vt::olap {
 
-// The columns of a cube's row of vantrel.cubes as entryOf reads them.
+// The columns of a cube's row of vantrel.cubes as entryOf reads them, from an answer in binary.
 extern const char* const kEntryColumns;
 // How many columns kEntryColumns names: a statement's own columns after them start there.
 constexpr int kEntryFieldCount = 12;
 ServerCubeEntry entryOf(const PgResult& r, int row);
 
-// The columns of a write-back row as writebackRowOf reads them.
+// The columns of a write-back row as writebackRowOf reads them, from an answer in binary.
 extern const char* const kWritebackColumns;
 constexpr int kWritebackColumnCount = 8;
 ServerCube::WritebackRow writebackRowOf(const PgResult& r, int row);

@@ -101,8 +101,8 @@ std::vector<ServerCube::WritebackRow> ServerCube::writebackAfter(int64_t afterId
     }
     PgResult r;
     try {
-        r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + " FROM " + table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
-                      {QString::number(afterId)}, context);
+        r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + " FROM " + table(QStringLiteral("writeback")) + " WHERE id > $1 ORDER BY id",
+                                  {QString::number(afterId)}, context);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
         raiseIfGone();
@@ -120,9 +120,9 @@ bool ServerCube::writebackHolds(int64_t rows, int64_t last) const {
         // With the rows after them (none: one row of nulls but the count): a new server process
         // pays for each statement.
         const QByteArray writeback = table(QStringLiteral("writeback"));
-        const PgResult r = pg_->exec(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (SELECT count(*) AS n, coalesce(max(id), 0) AS m FROM " +
-                                         writeback + " WHERE id <= $1) k LEFT JOIN (SELECT * FROM " + writeback + " WHERE id > $1) w ON true ORDER BY id",
-                                     {QString::number(last)}, context);
+        const PgResult r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (SELECT count(*) AS n, coalesce(max(id), 0) AS m FROM " +
+                                                     writeback + " WHERE id <= $1) k LEFT JOIN (SELECT * FROM " + writeback + " WHERE id > $1) w ON true ORDER BY id",
+                                                 {QString::number(last)}, context);
         if (r.rows() < 1) return false;
         // The table is there: the first read of the entries need not ask.
         writebackSeen_ = true;

@@ -193,8 +193,17 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
     // still holds those rows: only the rows committed after them are read.
     int64_t kept = 0;
     bool found = false, indexed = false;
+    // Whether the server holds the rows of the entries read ahead, asked while they are indexed.
+    struct Asked {
+        int64_t rows = 0, mark = 0;
+        bool holds = false;
+    };
+    std::optional<Asked> asked;
     if (server) {
         // Read, and indexed, while the program connected, when they were kept for this cube.
+        if (const std::optional<KeptEntriesCount> counted = server->takeEntriesCountAhead();
+            counted && counted->found && keptFor(server->keptAs(), counted->identity))
+            asked = Asked{counted->rows, counted->mark, server->writebackHolds(counted->rows, counted->mark)};
         std::optional<KeptEntriesRead> ahead = server->takeEntriesReadAhead();
         if (ahead && ahead->entries && keptFor(server->keptAs(), ahead->identity)) {
             wb = std::move(ahead->entries);
@@ -204,7 +213,8 @@ std::shared_ptr<Writeback> loadWriteback(KCubeCore& core) {
         }
     }
     if (found) {
-        if (server->writebackHolds(static_cast<int64_t>(wb->committed.size() + wb->skipped.size()), wb->serverMark)) {
+        const int64_t rows = static_cast<int64_t>(wb->committed.size() + wb->skipped.size());
+        if (asked && asked->rows == rows && asked->mark == wb->serverMark ? asked->holds : server->writebackHolds(rows, wb->serverMark)) {
             kept = wb->serverMark;
             if (!indexed) indexWriteback(core.data(), *wb);
         } else {

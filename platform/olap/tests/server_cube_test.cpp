@@ -1042,6 +1042,17 @@ TEST_F(ServerCubeTest, CatalogsAndCubesAreListedAndReplacedByName) {
             EXPECT_EQ(e.facts, session->core()->data().factCount);
         }
     EXPECT_EQ(ours, 2) << "publishing again replaces the cube of that name";
+    // Its times to the millisecond, the part of one dropped (a time before 2000 too), as the server
+    // shows them.
+    pg->exec("UPDATE vantrel.cubes SET created = '2001-02-03 04:05:06.7899+00', updated = '1999-12-31 23:59:59.9996+00' WHERE id = $1",
+             {QString::number(again.id)}, QStringLiteral("times"));
+    const ServerCubeEntry listed = listedIn(*pg, again.catalog);
+    EXPECT_EQ(listed.created, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789), Qt::UTC));
+    EXPECT_EQ(listed.updated, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
+    const PgResult published = pg->exec("SELECT to_char(published AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') FROM vantrel.cubes WHERE id = $1",
+                                        {QString::number(again.id)}, QStringLiteral("published"));
+    EXPECT_EQ(listed.published.toString(Qt::ISODateWithMs), published.text(0, 0));
+    EXPECT_FALSE(listed.writeEnabled);
     EXPECT_TRUE(removeFromServer(testServer(), other, QStringLiteral("plan")));
     EXPECT_FALSE(removeFromServer(testServer(), other, QStringLiteral("plan")));
     auto cn = std::make_shared<KConnection>();
@@ -1420,7 +1431,8 @@ TEST_F(ServerCubeTest, CommittedEntriesKeptOnTheDiskReadAsTheServersRows) {
     const QString increment = QStringLiteral("UPDATE CUBE [Plan]\r\n   SET (%1, %2, [Scenario].[Actual], [Measures].[Sales]) = 30\r\n   USE_EQUAL_INCREMENT")
                                   .arg(P::month(1), P::item(1));
     commit(QStringLiteral("ann"), {update(P::month(0) + ", " + P::item(0), 500), increment, update(P::quarter(0, 0) + ", " + P::category(0), 9000)});
-    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value) VALUES('sql', $1, 'ALLOCATION', 7)",
+    // Its time to the nearest millisecond, a half up.
+    admin->exec("INSERT INTO " + table + "(commit_id, tuple, method, value, written) VALUES('sql', $1, 'ALLOCATION', 7, '2026-05-06 07:08:09.1235+00')",
                 {QStringLiteral("([Product].[Nothing], [Measures].[Sales])")}, QStringLiteral("bad row"));
 
     const std::pair<QString, QString> cells[] = {{P::month(0), P::item(0)},         {P::month(1), P::item(1)},
@@ -1467,6 +1479,7 @@ TEST_F(ServerCubeTest, CommittedEntriesKeptOnTheDiskReadAsTheServersRows) {
     EXPECT_NEAR(first.figures[0], 1500, 1e-9) << "the quarter's allocation over the month's";
     ASSERT_EQ(first.skipped.size(), 1);
     EXPECT_TRUE(first.skipped[0].contains(QStringLiteral("[Product].[Nothing]")));
+    EXPECT_TRUE(first.skipped[0].contains(QStringLiteral(":08:09.124"))) << first.skipped[0].toStdString();
     ASSERT_EQ(kept().size(), 1);
     const QString copy = kept()[0];
     EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions())
