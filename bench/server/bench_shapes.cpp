@@ -574,9 +574,10 @@ int sliceMember(const CubeData& cube, const GridSpec& g) {
 
 std::vector<int> membersAt(const CubeData& cube, int hierarchy, int depth) {
     std::vector<int> out;
-    const auto& members = cube.hierarchies[hierarchy].members;
-    for (size_t m = 0; m < members.size(); ++m)
-        if (members[m].depth == depth) out.push_back(static_cast<int>(m));
+    const auto& depths = cube.depths(hierarchy);
+    out.reserve(size_t(cube.membersAtDepth(hierarchy, depth)));
+    for (size_t m = 0; m < depths.size(); ++m)
+        if (depths[m] == depth) out.push_back(static_cast<int>(m));
     return out;
 }
 

@@ -376,17 +376,23 @@ int freshChild(const QStringList& args) {
     return 0;
 }
 
-double freshRead(const Options& o, const QString& catalog, const QString& cube, const GridSpec& g, double& total, Opening* opening = nullptr) {
-    QProcess p;
+// What runs a fresh program reading the grid; with --verbose, said (to run it alone, under a
+// profiler say, on a cube kept with --keep).
+QStringList freshArgs(const Options& o, const QString& catalog, const QString& cube, const GridSpec& g, const char* what) {
     QStringList args{QStringLiteral("--fresh"), o.server, catalog, cube};
     for (int v : {g.rowHierarchy, g.rowDepth, g.columnHierarchy, g.columnDepth, g.count, g.sliceHierarchy, g.sliceDepth, g.sliceIndex})
         args << QString::number(v);
-    // With --verbose, how to run it alone (under a profiler, say) on a cube kept with --keep.
     if (o.verbose) {
         QStringList shown;
         for (const QString& a : args) shown << (a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a);
-        std::printf("  a fresh program: --fresh %s\n", qPrintable(shown.mid(1).join(QLatin1Char(' '))));
+        std::printf("  %s in a fresh program: --fresh %s\n", what, qPrintable(shown.mid(1).join(QLatin1Char(' '))));
     }
+    return args;
+}
+
+double freshRead(const Options& o, const QString& catalog, const QString& cube, const GridSpec& g, double& total, Opening* opening = nullptr) {
+    QProcess p;
+    const QStringList args = freshArgs(o, catalog, cube, g, "the upper grid");
     p.start(QCoreApplication::applicationFilePath(), args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::printf("  the fresh program failed: %s\n", p.readAllStandardError().constData());
@@ -480,6 +486,7 @@ void runShape(Shape& shape, const Options& o, const QString& folder, Report& rep
     summaryWarm = upperSum;
 
     const QByteArray leafRefSql = sql.leafOverFacts(shape.leaf);
+    if (o.verbose) freshArgs(o, catalog, cubeName, shape.leaf, "the leaf grid");
     double leaf = INFINITY, leafRef = INFINITY;
     for (int i = 0; i < o.runs; ++i) {
         leafRef = std::min(leafRef, sql.time(leafRefSql, refTotal, &theirs));

@@ -350,6 +350,7 @@ void CubeData::prepare() {
     parentOf_.assign(hierarchies.size(), {});
     stepByOne_.assign(hierarchies.size(), 1);
     depthCounts_.assign(hierarchies.size(), {});
+    leafCounts_.assign(hierarchies.size(), 0);
     for (size_t hi = 0; hi < hierarchies.size(); ++hi) {
         HierarchyData& h = hierarchies[hi];
         const int n = static_cast<int>(h.members.size());
@@ -385,6 +386,7 @@ void CubeData::prepare() {
         resizeLarge(h.childList, size_t(listed));
         for (int m = 0, at = 0; m < n; ++m) {
             MemberData& md = h.members[size_t(m)];
+            leafCounts_[hi] += md.childCount == 0;
             md.firstChild = at;
             at += md.childCount;
             md.childCount = 0;

@@ -226,11 +226,15 @@ public:
     // Each member's place among the members of its depth, from 0.
     const LargeArray<int>& depthRanks(int hierarchy) const { return depthRank_[size_t(hierarchy)]; }
     bool depthsStepByOne(int hierarchy) const { return stepByOne_[size_t(hierarchy)] != 0; }
+    // How many depths a hierarchy's members lie at (its deepest and one).
+    int depthCount(int hierarchy) const { return static_cast<int>(depthCounts_[size_t(hierarchy)].size()); }
     // How many members lie at a depth of a hierarchy (0 below its deepest).
     int membersAtDepth(int hierarchy, int depth) const {
         const std::vector<int>& counts = depthCounts_[size_t(hierarchy)];
         return depth >= 0 && depth < static_cast<int>(counts.size()) ? counts[size_t(depth)] : 0;
     }
+    // How many members of a hierarchy have no children.
+    int leafCount(int hierarchy) const { return leafCounts_[size_t(hierarchy)]; }
 
 private:
     struct Aggregates;
@@ -296,6 +300,7 @@ private:
     std::vector<uint8_t> stepByOne_;             // [hierarchy]: depthsStepByOne
     int depthOf(const CellMember& c) const { return depthOf_[c.hierarchy][c.member]; }
     std::vector<std::vector<int>> depthCounts_;  // [hierarchy][depth]: members at that depth
+    std::vector<int> leafCounts_;                // [hierarchy]: members without children
     mutable QHash<QString, std::vector<int>> rankCache_;
     // The tables of childNamed, by hierarchy, parent and kind; a copy of the cube starts without.
     struct ChildTables {

@@ -143,10 +143,12 @@ std::vector<int> KCubeCore::visibleMeasures() const {
 const std::vector<int>& KCubeCore::membersAtDepth(int flat, int depth) {
     auto it = depthMembers_.find({flat, depth});
     if (it != depthMembers_.end()) return it->second;
+    // Gone through in the array of depths, not the members' records (twenty times its size).
     std::vector<int> out;
-    const auto& members = data_->hierarchies[flat].members;
-    for (size_t m = 0; m < members.size(); ++m)
-        if (members[m].depth == depth) out.push_back(static_cast<int>(m));
+    const auto& depths = data_->depths(flat);
+    out.reserve(size_t(data_->membersAtDepth(flat, depth)));
+    for (size_t m = 0; m < depths.size(); ++m)
+        if (depths[m] == depth) out.push_back(static_cast<int>(m));
     return depthMembers_.emplace(std::make_pair(flat, depth), std::move(out)).first->second;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace vt::olap {
@@ -30,34 +31,43 @@ ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, 
       functions_(std::move(functions)) {}
 
 std::vector<ServerCube::Members> ServerCube::membersOf(const CubeData& data) {
-    // Ranks are counted as publishing counts them: members in order, per depth.
+    // Ranks are counted as publishing counts them: members in order, per depth, as the cube's own
+    // are. Worked out from the cube's arrays of depths, ranks and parents, not from the members'
+    // records (twenty times their size, gone through twice: a millisecond or more of a large cube's
+    // opening in a fresh program).
     std::vector<Members> members;
     for (size_t hi = 0; hi < data.hierarchies.size(); ++hi) {
-        const HierarchyData& h = data.hierarchies[hi];
-        const bool parentChild = data.dimensionOf(static_cast<int>(hi)).parentChild;
+        const int h = static_cast<int>(hi);
+        const bool parentChild = data.dimensionOf(h).parentChild;
         Members& info = members.emplace_back();
-        const int count = static_cast<int>(h.members.size());
-        resizeLarge(info.depth, size_t(count));
-        resizeLarge(info.rank, size_t(count));
-        resizeLarge(info.end, size_t(count));
-        resizeLarge(info.holdsFacts, size_t(count));
-        std::vector<size_t> atDepth;  // each depth's members
-        for (const MemberData& md : h.members) {
-            if (atDepth.size() <= size_t(md.depth)) atDepth.resize(size_t(md.depth) + 1, 0);
-            ++atDepth[size_t(md.depth)];
+        const size_t count = data.hierarchies[hi].members.size();
+        const int* depth = data.depths(h).data();
+        const int* rank = data.depthRanks(h).data();
+        const int* parent = data.parents(h).data();
+        resizeLarge(info.depth, count);
+        resizeLarge(info.rank, count);
+        resizeLarge(info.end, count);
+        resizeLarge(info.holdsFacts, count);
+        if (count > 0) {
+            std::memcpy(info.depth.data(), depth, count * sizeof(int));
+            std::memcpy(info.rank.data(), rank, count * sizeof(int));
         }
-        info.atDepth.resize(std::max<size_t>(1, atDepth.size()));
-        for (size_t d = 0; d < atDepth.size(); ++d) resizeLarge(info.atDepth[d], atDepth[d]);
-        std::fill(atDepth.begin(), atDepth.end(), 0);
-        for (int m = 0; m < count; ++m) {
-            const MemberData& md = h.members[size_t(m)];
-            info.depth[size_t(m)] = md.depth;
-            info.rank[size_t(m)] = static_cast<int>(atDepth[size_t(md.depth)]);
-            info.atDepth[size_t(md.depth)][atDepth[size_t(md.depth)]++] = m;
-            info.end[size_t(m)] = md.subtreeEnd;
-            info.holdsFacts[size_t(m)] = md.childCount == 0 || parentChild;
+        info.atDepth.resize(size_t(std::max(1, data.depthCount(h))));
+        for (int d = 0; d < data.depthCount(h); ++d) resizeLarge(info.atDepth[size_t(d)], size_t(data.membersAtDepth(h, d)));
+        // A parent comes before its children: a member's end is carried up from the last member,
+        // and a member any later one names as its parent is no leaf.
+        for (size_t m = 0; m < count; ++m) {
+            info.atDepth[size_t(depth[m])][size_t(rank[m])] = static_cast<int>(m);
+            info.end[m] = static_cast<int>(m) + 1;
+            info.holdsFacts[m] = 1;
         }
-        if (!h.roots.empty()) info.defaultMember = h.roots.front();
+        for (size_t m = count; m-- > 1;) {
+            const int p = parent[m];
+            if (p < 0) continue;
+            info.end[size_t(p)] = std::max(info.end[size_t(p)], info.end[m]);
+            if (!parentChild) info.holdsFacts[size_t(p)] = 0;
+        }
+        if (!data.hierarchies[hi].roots.empty()) info.defaultMember = data.hierarchies[hi].roots.front();
     }
     return members;
 }

@@ -310,7 +310,7 @@ std::vector<int> factOrder(const CubeData& cube) {
     std::vector<int> leaves(hierarchies, 0);
     std::vector<bool> time(hierarchies, false);
     for (int h = 0; h < hierarchies; ++h) {
-        for (const MemberData& m : cube.hierarchies[h].members) leaves[h] += m.childCount == 0;
+        leaves[h] = cube.leafCount(h);
         time[h] = cube.dimensionOf(h).dimensionType == DimTime;
     }
     std::vector<int> order(hierarchies);
@@ -327,8 +327,7 @@ bool narrowMembers(const CubeData& cube, int h) { return cube.hierarchies[h].mem
 std::vector<int> indexedWideHierarchies(const CubeData& cube, const std::vector<int>& order) {
     std::vector<std::pair<size_t, int>> wide;  // leaves, hierarchy
     for (size_t i = 1; i < order.size(); ++i) {
-        size_t leaves = 0;
-        for (const MemberData& m : cube.hierarchies[size_t(order[i])].members) leaves += m.childCount == 0;
+        const size_t leaves = size_t(cube.leafCount(order[i]));
         if (leaves >= kWideHierarchy) wide.emplace_back(leaves, order[i]);
     }
     // The widest first; of as many leaves, the earlier in the order.
