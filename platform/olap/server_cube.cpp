@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace vt::olap {
 
@@ -78,33 +81,30 @@ void ServerCube::setEntriesReadAhead(std::future<KeptEntriesRead> read, std::fut
     countedAhead_ = std::move(counted);
 }
 
-std::optional<KeptEntriesCount> ServerCube::takeEntriesCountAhead() const {
-    std::future<KeptEntriesCount> counted;
+namespace {
+
+// What the read ahead handed over, taken once; none when nothing was handed over or its reading
+// failed (the caller reads again, and reports what fails).
+template <typename T>
+std::optional<T> takeHandedOver(std::mutex& mutex, std::future<T>& slot) {
+    std::future<T> taken;
     {
-        const std::lock_guard lock(handOverMutex_);
-        counted = std::move(countedAhead_);
+        const std::lock_guard lock(mutex);
+        taken = std::move(slot);
     }
-    if (!counted.valid()) return std::nullopt;
+    if (!taken.valid()) return std::nullopt;
     try {
-        return counted.get();
+        return taken.get();
     } catch (...) {
         return std::nullopt;
     }
 }
 
-std::optional<KeptEntriesRead> ServerCube::takeEntriesReadAhead() const {
-    std::future<KeptEntriesRead> read;
-    {
-        const std::lock_guard lock(handOverMutex_);
-        read = std::move(entriesAhead_);
-    }
-    if (!read.valid()) return std::nullopt;
-    try {
-        return read.get();
-    } catch (...) {
-        return std::nullopt;  // read again by the caller, which reports what fails
-    }
-}
+}  // namespace
+
+std::optional<KeptEntriesCount> ServerCube::takeEntriesCountAhead() const { return takeHandedOver(handOverMutex_, countedAhead_); }
+
+std::optional<KeptEntriesRead> ServerCube::takeEntriesReadAhead() const { return takeHandedOver(handOverMutex_, entriesAhead_); }
 
 QByteArray ServerCube::table(const QString& suffix) const { return cubeTableName(entry_.catalogId, entry_.id, suffix); }
 
