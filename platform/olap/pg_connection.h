@@ -41,8 +41,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <optional>
+#include <semaphore>
 #include <utility>
 #include <vector>
 
