@@ -70,15 +70,20 @@ void CellGrid::place(size_t column, size_t row, Evaluator::Coord& into) const {
     if (w.measure) into.measure = *w.measure;
 }
 
-bool CellGrid::readAheadAsProduct() {
-    // Every row writes the same hierarchies (as the positions of an axis do): a cell's members
-    // are its row's there and its column's elsewhere, so the cells are the product of the two.
+bool CellGrid::rowsWriteAlike() const {
+    if (rowWrites_.empty()) return false;
     const std::vector<RowWrites::Write>& firstWrites = rowWrites_.front().writes;
     for (const RowWrites& row : rowWrites_) {
         if (row.writes.size() != firstWrites.size()) return false;
         for (size_t w = 0; w < firstWrites.size(); ++w)
             if (row.writes[w].flat != firstWrites[w].flat) return false;
     }
+    return true;
+}
+
+bool CellGrid::readAheadAsProduct() {
+    if (!rowsWriteAlike()) return false;
+    const std::vector<RowWrites::Write>& firstWrites = rowWrites_.front().writes;
     const size_t hierarchies = base_.members.member.size();
     std::vector<uint8_t> written(hierarchies, 0);
     for (const RowWrites::Write& w : firstWrites) written[size_t(w.flat)] = 1;
@@ -140,9 +145,36 @@ void CellGrid::readAhead() {
     readAhead_ = true;
 }
 
+void CellGrid::workOutWriteback() {
+    writebackTried_ = true;
+    if (columnPlaces_.empty() || columns_.size() * rows_.size() > kReadAheadCells || !rowsWriteAlike()) return;
+    // One measure: the rows' where they name one (all the same), else the columns' (all the same).
+    const std::optional<MemberId> rowMeasure = rowWrites_.front().measure;
+    for (const RowWrites& row : rowWrites_)
+        if (row.measure.has_value() != rowMeasure.has_value() || (rowMeasure && !(*row.measure == *rowMeasure))) return;
+    if (!rowMeasure)
+        for (const Evaluator::Coord& column : columnPlaces_)
+            if (!(column.measure == columnPlaces_.front().measure)) return;
+    const MemberId measure = rowMeasure ? *rowMeasure : columnPlaces_.front().measure;
+    if (measure.kind != MemberId::Measure || measure.index < 0) return;
+    GridCells cells;
+    cells.measure = measure.index;
+    cells.rows = rowWrites_.size();
+    for (const Evaluator::Coord& column : columnPlaces_) cells.columns.push_back(&column.members);
+    for (const RowWrites::Write& w : rowWrites_.front().writes) cells.rowHierarchies.push_back(w.flat);
+    for (const RowWrites& row : rowWrites_)
+        for (const RowWrites::Write& w : row.writes) {
+            cells.rowMembers.push_back(w.member);
+            cells.rowDataOnly.push_back(w.dataOnly);
+        }
+    writeback_ = evaluator_.gridWriteback(cells);
+}
+
 CellValue CellGrid::value(size_t column, size_t row) {
     passPoint("olap", QStringLiteral("Value"));
     place(column, row, scratch_);
+    if (!writebackTried_) workOutWriteback();
+    if (writeback_.over) return evaluator_.cellAt(scratch_, writeback_, row * columns_.size() + column);
     return evaluator_.cellAt(scratch_);
 }
 

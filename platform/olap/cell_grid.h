@@ -9,7 +9,8 @@
 // hierarchies (an axis's positions do), the cells are read ahead as the product of the columns'
 // members and the rows', else from each cell's members in turn; a cell's coordinate is made from
 // its column's and its row's for its value, without a list of members made for it; and one
-// evaluator reads every cell.
+// evaluator reads every cell. Of such a product, what the write-back entries add to each cell is
+// worked out for every cell at once where it can be (an upper grid over entries written below it).
 //
 //   CellGrid grid(core, where, columnPositions, rowPositions);
 //   grid.readAhead();                      // the stored values of every cell, at once
@@ -17,6 +18,7 @@
 
 #include "olap/cell_value.h"
 #include "olap/evaluator.h"
+#include "olap/writeback.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,9 +65,15 @@ private:
     // Each column's coordinate and each row's writes, worked out once for the grid: a cell's
     // coordinate is its column's with its row's writes made.
     void preparePlacements();
+    // Whether every row writes the same hierarchies (as the positions of an axis do): a cell's
+    // members are then its row's there and its column's elsewhere, the cells the product of the two.
+    bool rowsWriteAlike() const;
     // Reads ahead the cells as the product of the columns' and the rows' members, where the rows
-    // write the same hierarchies; false, having read nothing, where they do not.
+    // write alike; false, having read nothing, where they do not.
     bool readAheadAsProduct();
+    // What the cube's write-back adds to every cell, worked out once where the rows write alike and
+    // the cells are of one measure (writebackOverGrid).
+    void workOutWriteback();
 
     std::shared_ptr<KCubeCore> core_;  // held while the grid is
     Evaluator evaluator_;
@@ -76,6 +84,8 @@ private:
     std::vector<Evaluator::Coord> columnPlaces_;  // the background with each column's members put in
     std::vector<RowWrites> rowWrites_;
     bool readAhead_ = false;
+    GridWriteback writeback_;
+    bool writebackTried_ = false;
 };
 
 }  // namespace vt::olap

@@ -103,11 +103,32 @@ CellValue Evaluator::cell(std::span<const MemberId> coordinate, std::span<const 
 
 CellValue Evaluator::cellAt(const Coord& cell) {
     const CellWriteback wb(*this);
+    return cellValueAt(cell, nullptr, 0);
+}
+
+CellValue Evaluator::cellAt(const Coord& cell, const GridWriteback& grid, size_t at) {
+    const CellWriteback wb(*this);
+    return cellValueAt(cell, &grid, at);
+}
+
+GridWriteback Evaluator::gridWriteback(const GridCells& cells) {
+    const CellWriteback wb(*this);
+    const Writeback* w = writeback();
+    if (!w || !model_->cellCalculations.empty()) return {};
+    return writebackOverGrid(data_, *model_, *w, cells);
+}
+
+CellValue Evaluator::cellValueAt(const Coord& cell, const GridWriteback* grid, size_t at) {
     // A stored cell of a cube without cell calculations is its stored value, as evaluating it
     // gives (a grid reads most of its cells so).
     if (model_->cellCalculations.empty() && cell.measure.kind != MemberId::Calculated && cell.measure.index >= 0) {
         try {
-            const std::optional<double> v = stored(cell);
+            std::optional<double> v;
+            if (grid && cell.measure.kind == MemberId::Measure && cell.sets.empty() && grid->holds(writeback(), cell.measure.index))
+                v = grid->valueAt(at, data_.value(cell.members.member.data(), cell.members.dataOnly.data(), cell.members.member.size(),
+                                                  cell.measure.index));
+            else
+                v = stored(cell);
             return v ? CellValue{CellValue::Value, *v, QString()} : CellValue{};
         } catch (const EvalFailure&) {
             return CellValue{CellValue::Error, 0, kErr};

@@ -39,6 +39,8 @@ namespace vt::olap {
 
 class KCubeCore;
 class Writeback;
+struct GridCells;
+struct GridWriteback;
 
 class Evaluator {
 public:
@@ -88,6 +90,12 @@ public:
     // The value of a cell whose coordinate is made (`storedMembersOf`, then `setMembers`): what
     // `cell` gives for the members it was made of.
     CellValue cellAt(const Coord& cell);
+    // The same for cell `at` of a grid whose write-back was worked out for all its cells
+    // (writebackOverGrid): a stored cell takes its share from there while it holds.
+    CellValue cellAt(const Coord& cell, const GridWriteback& grid, size_t at);
+    // What the cube's write-back adds to each cell of a grid (writebackOverGrid), where its cells
+    // are read as stored cells.
+    GridWriteback gridWriteback(const GridCells& cells);
     // Puts members into a coordinate one after another, as `cell` does with those it is given: a
     // member replaces its dimension's, a measure the measure.
     void setMembers(Coord& cell, std::span<const MemberId> members) const;
@@ -98,6 +106,8 @@ public:
     CellMembers storedMembersOf(std::span<const MemberId> coordinate) const;
     // The same into `into`, whose memory is used again (a grid's cells one after another).
     void storedMembersOf(std::span<const MemberId> coordinate, Coord& into) const;
+    // What cellAt gives, its write-back asked already; with `grid`, cell `at` of that grid.
+    CellValue cellValueAt(const Coord& cell, const GridWriteback* grid, size_t at);
     // A cell's value with every calculation applied ("#ERR" for what cannot be computed).
     Scalar value(const Coord& cell);
     // The stored value of a stored measure's cell: facts and write-back.

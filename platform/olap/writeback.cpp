@@ -194,6 +194,63 @@ public:
         if (!cells.empty()) data.prefetch(cells);
     }
 
+    // After find() for a cell of a grid (routed for its shape, summed up to `k`): each cell's sum
+    // through the groups routed for that shape, for a grid whose cells all have it. False, with
+    // `out` partly written, where a group is not summed whole for the shape.
+    bool sumGrid(const CubeData& data, const GridCells& grid, int k, GridWriteback& out) {
+        if (!routed_ || routes_.size() != groups_.size()) return false;
+        const size_t columns = grid.columns.size(), width = grid.rowHierarchies.size();
+        out.sum.assign(columns * grid.rows, 0);
+        out.touched.assign(columns * grid.rows, 0);
+        std::vector<int> rowSlot(grid.columns.front()->member.size(), -1);
+        for (size_t i = 0; i < width; ++i) rowSlot[size_t(grid.rowHierarchies[i])] = static_cast<int>(i);
+        auto memberOf = [&](size_t c, size_t r, int h) {
+            return rowSlot[size_t(h)] >= 0 ? grid.rowMembers[r * width + size_t(rowSlot[size_t(h)])] : grid.columns[c]->member[size_t(h)];
+        };
+        std::vector<size_t> columnAt(columns), rowAt(grid.rows);
+        for (size_t gi = 0; gi < groups_.size(); ++gi) {
+            const Sums* sums = routes_[gi];
+            const Group& g = *groups_[gi];
+            if (!sums || (sums->built < g.ids.size() && g.ids[sums->built] < k)) return false;
+            auto add = [&](size_t cell, int n) {
+                if (n < 0) return true;
+                const Running& running = sums->running[static_cast<size_t>(n)];
+                if (running.firstId >= k) return true;
+                if (running.lastId >= k) return false;  // a sum part-way through its entries
+                out.sum[cell] += running.total;
+                out.touched[cell] = 1;
+                return true;
+            };
+            if (sums->direct.empty()) {
+                for (size_t r = 0; r < grid.rows; ++r)
+                    for (size_t c = 0; c < columns; ++c) {
+                        key_.clear();
+                        for (size_t p = 0; p < g.hierarchy.size(); ++p)
+                            if (sums->keyed[p]) key_.push_back(memberOf(c, r, g.hierarchy[p]));
+                        if (!add(r * columns + c, sums->keys.find(key_.data()))) return false;
+                    }
+                continue;
+            }
+            // A cell's place: its column's share (the hierarchies the rows leave) and its row's.
+            std::fill(columnAt.begin(), columnAt.end(), 0);
+            std::fill(rowAt.begin(), rowAt.end(), 0);
+            for (size_t p = 0, u = 0; p < g.hierarchy.size(); ++p) {
+                if (!sums->keyed[p]) continue;
+                const int h = g.hierarchy[p];
+                const int* rank = data.depthRanks(h).data();
+                const size_t stride = sums->stride[u++];
+                if (rowSlot[size_t(h)] >= 0)
+                    for (size_t r = 0; r < grid.rows; ++r) rowAt[r] += size_t(rank[size_t(memberOf(0, r, h))]) * stride;
+                else
+                    for (size_t c = 0; c < columns; ++c) columnAt[c] += size_t(rank[size_t(memberOf(c, 0, h))]) * stride;
+            }
+            for (size_t r = 0; r < grid.rows; ++r)
+                for (size_t c = 0; c < columns; ++c)
+                    if (!add(r * columns + c, sums->direct[rowAt[r] + columnAt[c]])) return false;
+        }
+        return true;
+    }
+
 private:
     // The sums of one key: of all its entries gone through (`total`, the last of them `lastId`),
     // which is what a read after them asks; and, kept only once a read asks for a sum before one
@@ -222,7 +279,9 @@ private:
         std::vector<int> direct;
         std::vector<size_t> stride;
         std::vector<Running> running;  // by key
-        // Each entry gone through: its key's number (-1: another measure's entry) and its net change.
+        // Each entry gone through: its key's number (-1: another measure's entry) and, once the
+        // group has entries whose net change came unknown, its net change (read from the group's
+        // where it came known).
         std::vector<int> numbers;
         std::vector<double> changes;
         // Entry and running sum, in a run for each key with more than one entry, once `runs`: the
@@ -347,7 +406,9 @@ private:
     template <typename Net>
     void extend(const CubeData& data, const Group& g, Sums& sums, int k, const Net& net) {
         if (sums.built >= g.ids.size() || g.ids[sums.built] >= k) return;
-        if (sums.built == 0) reservePrepared(sums.running, sums.room);
+        // Room for a key each entry at most, touched only as keys come: entries most often share
+        // keys, and a page never touched costs nothing.
+        if (sums.built == 0) sums.running.reserve(sums.room);
         // The keys of the entries to add, each hierarchy's ancestors worked out for all of them in
         // a sweep of its own: one hierarchy's parents are read together (a read of a parent is
         // most often a miss of the caches). Where each member's depth is its parent's and one, an
@@ -359,31 +420,30 @@ private:
         const size_t width = g.hierarchy.size();
         size_t keyWidth = 0;
         for (char keyed : sums.keyed) keyWidth += keyed ? 1 : 0;
-        // The entries of the sums' measure (a group's entries are most often all of one).
-        std::vector<uint32_t> mine;
-        reservePrepared(mine, last - first);
+        // The entries of the sums' measure: where a group's entries are of more than one, listed;
+        // else all of them or none, from `first` on.
+        std::vector<uint32_t> listed;
+        size_t count = 0;
         if (g.mixedMeasures) {
             for (size_t i = first; i < last; ++i)
-                if (g.measures[i] == sums.measure) mine.push_back(static_cast<uint32_t>(i));
+                if (g.measures[i] == sums.measure) listed.push_back(static_cast<uint32_t>(i));
+            count = listed.size();
         } else if (first < last && g.measures[first] == sums.measure) {
-            mine.resize(last - first);
-            std::iota(mine.begin(), mine.end(), static_cast<uint32_t>(first));
+            count = last - first;
         }
-        const size_t count = mine.size();
+        const bool mixed = g.mixedMeasures;
+        auto entry = [&](size_t e) { return mixed ? size_t(listed[e]) : first + e; };
         // Each hierarchy's ancestors of the entries: where the sums are numbered by the members'
         // places, each hierarchy's share of every entry's place; else the key's members side by side.
         const bool direct = !sums.direct.empty();
-        std::vector<uint32_t> place;
-        std::vector<int> keys;
-        if (direct) {
-            reservePrepared(place, count);
+        Sweep& sweep = sweepRoom();
+        std::vector<uint32_t>& place = sweep.place;
+        std::vector<int>& keys = sweep.keys;
+        std::vector<int>& chain = sweep.chain;
+        if (direct)
             place.assign(count, 0);
-        } else {
-            reservePrepared(keys, count * keyWidth);
+        else
             keys.resize(count * keyWidth);
-        }
-        std::vector<int> chain;
-        reservePrepared(chain, count);
         chain.resize(count);
         for (size_t p = 0, u = 0; p < width; ++p) {
             if (!sums.keyed[p]) continue;
@@ -395,13 +455,13 @@ private:
                 const int* rank = data.depthRanks(g.hierarchy[p]).data();
                 const uint32_t stride = static_cast<uint32_t>(sums.stride[u++]);
                 for (size_t e = 0; e < count; ++e) {
-                    int m = members[size_t(mine[e]) * width];
+                    int m = members[entry(e) * width];
                     for (int step = 0; step < steps; ++step) m = t.parent[size_t(m)];
                     place[e] += static_cast<uint32_t>(rank[size_t(m)]) * stride;
                 }
                 continue;
             }
-            for (size_t e = 0; e < count; ++e) chain[e] = members[size_t(mine[e]) * width];
+            for (size_t e = 0; e < count; ++e) chain[e] = members[entry(e) * width];
             // Each step's reads asked for ahead of their use: the members are most often spread
             // over arrays too large for the caches.
             constexpr size_t ahead = 16;
@@ -429,11 +489,14 @@ private:
         // Each entry's key numbered first, so that no key is added while the entries are summed: an
         // entry's net change may read these sums. Where every net change came with the entries,
         // none is worked out and each entry is summed as it is numbered.
+        // A net change known when its entry came is the group's; the others are kept here.
         reservePrepared(sums.numbers, last);
-        reservePrepared(sums.changes, last);
         sums.numbers.resize(last, -1);
-        sums.changes.resize(last, 0);
         const bool allKnown = g.unknownNets == 0;
+        if (!allKnown) {
+            reservePrepared(sums.changes, last);
+            sums.changes.resize(last, 0);
+        }
         for (size_t e = 0; e < count; ++e) {
             int n = 0;
             if (direct) {
@@ -443,18 +506,19 @@ private:
             } else {
                 n = sums.keys.add(keys.data() + e * keyWidth);
             }
-            const size_t i = mine[e];
+            const size_t i = entry(e);
             sums.numbers[i] = n;
             if (static_cast<size_t>(n) == sums.running.size()) sums.running.push_back(Running{g.ids[i]});
-            if (allKnown) sumInto(sums, sums.running[static_cast<size_t>(n)], g.ids[i], sums.changes[i] = g.nets[i]);
+            if (allKnown) sumInto(sums, sums.running[static_cast<size_t>(n)], g.ids[i], g.nets[i]);
         }
+        releaseLargeSweep();
         if (allKnown) {
             sums.built = last;
             return;
         }
         for (size_t e = 0; e < count; ++e) {
             // Where an entry's net change reads these sums, they hold the entries before it.
-            sums.built = mine[e];
+            sums.built = entry(e);
             const int n = sums.numbers[sums.built];
             const int j = g.ids[sums.built];
             const double known = g.nets[sums.built];
@@ -463,6 +527,24 @@ private:
             sumInto(sums, sums.running[static_cast<size_t>(n)], j, change);
         }
         sums.built = last;
+    }
+
+    // Room extend() uses while it numbers the entries (never across an entry's net change), kept by
+    // the thread from one index to the next: each opening of a cube makes a new index, and room of
+    // its own would be memory fresh from the system at each.
+    struct Sweep {
+        std::vector<uint32_t> place;
+        std::vector<int> keys, chain;
+    };
+    static Sweep& sweepRoom() {
+        thread_local Sweep sweep;
+        return sweep;
+    }
+    // Room kept for more than a million entries is given back.
+    static void releaseLargeSweep() {
+        Sweep& sweep = sweepRoom();
+        constexpr size_t kKept = size_t(1) << 20;
+        if (sweep.place.capacity() > kKept || sweep.keys.capacity() > kKept || sweep.chain.capacity() > kKept) sweep = Sweep{};
     }
 
     // Entry `id`'s net change added to its key's sums.
@@ -497,7 +579,7 @@ private:
             if (n < 0) continue;
             Running& r = sums.running[static_cast<size_t>(n)];
             const int j = g.ids[i];
-            sum[static_cast<size_t>(n)] += sums.changes[i];
+            sum[static_cast<size_t>(n)] += std::isnan(g.nets[i]) ? sums.changes[i] : g.nets[i];
             if (r.firstId != j) sums.more[static_cast<size_t>(r.at + r.size++)] = {j, sum[static_cast<size_t>(n)]};
         }
         sums.runs = true;
@@ -780,6 +862,51 @@ int workOutCommittedBefores(const CubeData& data, const CalcModel& model, const 
         }
     }
     return worked;
+}
+
+bool GridWriteback::holds(const Writeback* writeback, int cellMeasure) const {
+    return over && writeback == over && cellMeasure == measure && writeback->count() == count &&
+           writeback->at(count - 1).indexed == lastMark;
+}
+
+GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid) {
+    GridWriteback out;
+    const int k = writeback.count();
+    if (k == 0 || grid.columns.empty() || grid.rows == 0 || grid.measure < 0 || !writeback.error.isEmpty()) return out;
+    const size_t hierarchies = grid.columns.front()->member.size(), width = grid.rowHierarchies.size();
+    // Every cell of one shape (as the index routes a cell): the columns alike in the hierarchies
+    // the rows leave, the rows alike in theirs.
+    auto shapeOf = [&](int m, uint8_t dataOnly, int h) { return m < 0 ? -1 : dataOnly ? -2 : data.depths(h)[size_t(m)]; };
+    std::vector<uint8_t> byRows(hierarchies, 0);
+    for (int h : grid.rowHierarchies) byRows[size_t(h)] = 1;
+    for (const CellMembers* column : grid.columns)
+        for (size_t h = 0; h < hierarchies; ++h)
+            if (!byRows[h] && shapeOf(column->member[h], column->dataOnly[h], int(h)) !=
+                                  shapeOf(grid.columns.front()->member[h], grid.columns.front()->dataOnly[h], int(h)))
+                return out;
+    for (size_t r = 1; r < grid.rows; ++r)
+        for (size_t i = 0; i < width; ++i)
+            if (shapeOf(grid.rowMembers[r * width + i], grid.rowDataOnly[r * width + i], grid.rowHierarchies[i]) !=
+                shapeOf(grid.rowMembers[i], grid.rowDataOnly[i], grid.rowHierarchies[i]))
+                return out;
+    // The first cell read as any cell is: the index brought up to date, routed for the grid's shape
+    // and its sums made for it.
+    CellMembers first = *grid.columns.front();
+    for (size_t i = 0; i < width; ++i) {
+        first.member[size_t(grid.rowHierarchies[i])] = grid.rowMembers[i];
+        first.dataOnly[size_t(grid.rowHierarchies[i])] = grid.rowDataOnly[i];
+    }
+    try {
+        Stored(data, model, writeback, grid.measure).before(first, k);
+    } catch (const EvalFailure&) {
+        return out;  // the cells say so one by one
+    }
+    if (!writeback.indexSlot.index->sumGrid(data, grid, k, out)) return GridWriteback{};
+    out.over = &writeback;
+    out.measure = grid.measure;
+    out.count = k;
+    out.lastMark = writeback.at(k - 1).indexed;
+    return out;
 }
 
 void indexWriteback(const CubeData& data, const Writeback& writeback) {

@@ -97,6 +97,43 @@ public:
 std::optional<double> storedWithWriteback(const CubeData& data, const CalcModel& model, const Writeback* writeback,
                                           const CellMembers& cell, int measure);
 
+// A grid's cells as the product of its columns and its rows: a cell's members are its column's,
+// with its row's in the hierarchies the rows set; every cell of one stored measure.
+struct GridCells {
+    std::vector<const CellMembers*> columns;
+    size_t rows = 0;
+    std::vector<int> rowHierarchies;
+    std::vector<int> rowMembers;  // row after row, one for each of rowHierarchies
+    std::vector<uint8_t> rowDataOnly;
+    int measure = -1;
+};
+
+// What the entries add to each cell of such a grid, worked out for all its cells at once; `over`
+// is null where it was not (the cells are then read one by one).
+struct GridWriteback {
+    const Writeback* over = nullptr;
+    int measure = -1;
+    // The entries it was worked out over: their number and the last one's mark in the index.
+    int count = 0;
+    uint64_t lastMark = 0;
+    std::vector<double> sum;  // cells row by row
+    std::vector<uint8_t> touched;
+
+    // Whether it holds for a cell of `measure` read with `writeback` as it stands now.
+    bool holds(const Writeback* writeback, int measure) const;
+    // The stored value of cell `at` from its facts' value.
+    std::optional<double> valueAt(size_t at, std::optional<double> facts) const {
+        return touched[at] ? std::optional<double>(facts.value_or(0) + sum[at]) : facts;
+    }
+};
+
+// Works out what the entries of `writeback` add to each cell of `grid` where every cell has the
+// same depth in each hierarchy and every entry that touches a cell lies wholly inside it (an upper
+// grid over entries written below it): each cell is then one look-up in the sums the index keeps
+// for that shape, its place in them made from its column's part and its row's. Anything else is
+// left to the reads of single cells (`over` null). Raises what reading one cell of the grid raises.
+GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid);
+
 // Brings the index of `writeback`'s entries by the cells they write up to date, as a first read
 // would: done as entries arrive, it is not left to the read of a grid.
 void indexWriteback(const CubeData& data, const Writeback& writeback);

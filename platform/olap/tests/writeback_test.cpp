@@ -506,3 +506,50 @@ TEST_F(WideWritebackTest, CellsAmongManyLeavesAddUpTheirWrites) {
         }
     cn->RollbackTrans();
 }
+
+// The groups' grid read through one cell set, A's groups by B's: its cells add up the writes on the
+// leaves under them; a write made while the cell set is read counts from the next cell read on.
+TEST_F(WideWritebackTest, AGridOfTheGroupsAddsUpTheWritesUnderItAndOneMadeWhileItIsRead) {
+    auto cn = std::make_shared<Connection>();
+    cn->Open("Location=" + cubePath + ";Provider=MSOLAP.2;User ID=ann;Initial Catalog=Wide");
+    std::map<std::pair<int, int>, double> cells;
+    for (int a = 0; a < kLeaves; ++a) cells[{a, factB(a)}] = a;
+    auto write = [&](int a, int b, int figure, bool increment) {
+        cn->Execute("UPDATE CUBE [Wide]\r\n   SET (" + member("A", a) + ", " + member("B", b) + ", [Measures].[Amount]) = " +
+                    QString::number(figure) + (increment ? "\r\n   USE_EQUAL_INCREMENT" : "\r\n   USE_EQUAL_ALLOCATION"));
+        cells[{a, b}] = figure;
+    };
+    auto groupSum = [&](int ga, int gb) {
+        double sum = 0;
+        for (const auto& [at, figure] : cells)
+            if (at.first / kPerGroup == ga && at.second / kPerGroup == gb) sum += figure;
+        return sum;
+    };
+    cn->BeginTrans();
+    std::mt19937 rng(5);
+    for (int w = 0; w < 400; ++w)
+        write(static_cast<int>(rng() % kLeaves), static_cast<int>(rng() % kLeaves), static_cast<int>(rng() % 100) - 20, rng() % 2 != 0);
+    QStringList columns, rows;
+    for (int g = 0; g < kLeaves / kPerGroup; ++g) {
+        columns << "[A].[" + group("A", g) + "]";
+        rows << "[B].[" + group("B", g) + "]";
+    }
+    Cellset grid;
+    grid.Open(buildQueryText("Wide", {columns}, {rows}, {QStringLiteral("[Measures].[Amount]")}), cn);
+    auto cell = [&](int ga, int gb) {
+        const Variant v = grid.Item(ga, gb)->Value();
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    for (int gb = 0; gb < kLeaves / kPerGroup; ++gb)
+        for (int ga = 0; ga < kLeaves / kPerGroup; ++ga) EXPECT_DOUBLE_EQ(cell(ga, gb), groupSum(ga, gb)) << ga << "/" << gb;
+    write(80, 160, 1000, true);  // under the second group of A and the third of B
+    EXPECT_DOUBLE_EQ(cell(1, 2), groupSum(1, 2));
+    EXPECT_DOUBLE_EQ(cell(2, 1), groupSum(2, 1));
+    cn->RollbackTrans();
+    for (int g = 0; g < kLeaves / kPerGroup; ++g) {
+        double facts = 0;
+        for (int a = g * kPerGroup; a < (g + 1) * kPerGroup; ++a)
+            if (factB(a) / kPerGroup == 1) facts += a;
+        EXPECT_DOUBLE_EQ(cell(g, 1), facts) << g;
+    }
+}
