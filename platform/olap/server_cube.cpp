@@ -288,14 +288,17 @@ bool rowsAreGroups(const std::vector<int>& levels, const std::vector<uint8_t>& g
 // The figures a read selects after its member columns: the number of fact rows, and per measure
 // its function over the values and their count; summed over the rows of a group, or, where each
 // row is a group of its own (`rowsAreGroups`), the aggregation's own columns.
+// Each measure's column: its value, NULL where no fact has one (a table's value is NULL where its
+// count of values is 0, and so is its sum, least or greatest over rows that all have none), or for
+// a measure that counts, the count. Only whether a value is there is asked of the count of any
+// other measure: summing the counts too took a third of an upper grid's statement on a cube of four
+// measures.
 QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, bool summed = true) {
     QByteArray select;
     if (!facts && !summed) {
         select += "f.n";
-        for (size_t m = 0; m < functions.size(); ++m) {
-            const QByteArray c = "f.c" + n(static_cast<qint64>(m));
-            select += ", " + (functions[m] == "count" ? c + "::float8" : "f.m" + n(static_cast<qint64>(m))) + ", " + c;
-        }
+        for (size_t m = 0; m < functions.size(); ++m)
+            select += ", " + (functions[m] == "count" ? "f.c" + n(static_cast<qint64>(m)) + "::float8" : "f.m" + n(static_cast<qint64>(m)));
     } else if (!facts) {
         // The aggregation's rows carry their count of facts and of values. They are summed as
         // doubles (exact up to 2^53): the server sums bigints through numbers of any precision,
@@ -304,24 +307,30 @@ QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, 
         for (size_t m = 0; m < functions.size(); ++m) {
             const QByteArray c = "f.c" + n(static_cast<qint64>(m)) + "::float8";
             const QByteArray v = "f.m" + n(static_cast<qint64>(m));
-            const QByteArray f = functions[m] == "count" ? QByteArray("sum") : functions[m];
-            select += ", " + f + '(' + (functions[m] == "count" ? c : v) + "), sum(" + c + ")::int8";
+            select += ", " + (functions[m] == "count" ? "sum(" + c + ')' : functions[m] + '(' + v + ')');
         }
     } else {
         select += "count(*)";
-        for (size_t m = 0; m < functions.size(); ++m)
-            select += ", " + functions[m] + "(f.m" + n(static_cast<qint64>(m)) + "), count(f.m" + n(static_cast<qint64>(m)) + ')';
+        for (size_t m = 0; m < functions.size(); ++m) {
+            const QByteArray v = "f.m" + n(static_cast<qint64>(m));
+            select += ", " + (functions[m] == "count" ? "count(" + v + ")::float8" : functions[m] + '(' + v + ')');
+        }
     }
     return select;
 }
 
 // Row i's figures, after its `np` member columns: its fact rows (returned), then each measure's
-// value and count.
-int64_t readFigures(const PgResult& r, int i, int np, size_t measures, double* values, int64_t* counts) {
-    for (size_t m = 0; m < measures; ++m) {
-        const int c = np + 1 + 2 * static_cast<int>(m);
-        counts[m] = r.integer(i, c + 1);
-        values[m] = r.isNull(i, c) ? 0.0 : r.number(i, c);
+// value and count (for a measure that does not count, 1 where it has a value).
+int64_t readFigures(const PgResult& r, int i, int np, const std::vector<QByteArray>& functions, double* values, int64_t* counts) {
+    for (size_t m = 0; m < functions.size(); ++m) {
+        const int c = np + 1 + static_cast<int>(m);
+        if (r.isNull(i, c)) {
+            values[m] = 0;
+            counts[m] = 0;
+            continue;
+        }
+        values[m] = r.number(i, c);
+        counts[m] = functions[m] == "count" ? static_cast<int64_t>(values[m]) : 1;
     }
     return r.integer(i, np);
 }
@@ -432,7 +441,7 @@ FactServer::Rows ServerCube::aggregateCells(const std::vector<Part>& parts, cons
     for (int i = 0; i < r.rows(); ++i) {
         const int64_t at = r.integer(i, 0) - 1;
         if (at < 0 || at >= static_cast<int64_t>(cells.size())) continue;
-        const int64_t facts = readFigures(r, i, 1, functions_.size(), values.data(), counts.data());
+        const int64_t facts = readFigures(r, i, 1, functions_, values.data(), counts.data());
         if (facts == 0) continue;
         rows.add(cells[at].data(), facts, values.data(), counts.data());
     }
@@ -608,7 +617,7 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
         for (size_t p = 0; p < parts.size(); ++p) ranks.push_back(members_[parts[p].hierarchy].rank[onlyMember[p]]);
         std::vector<double> values(functions_.size());
         std::vector<int64_t> counts(functions_.size());
-        const int64_t facts = r.rows() == 1 ? readFigures(r, 0, 0, functions_.size(), values.data(), counts.data()) : 0;
+        const int64_t facts = r.rows() == 1 ? readFigures(r, 0, 0, functions_, values.data(), counts.data()) : 0;
         if (facts > 0) rows.add(ranks.data(), facts, values.data(), counts.data());
         return rows;
     }
@@ -636,7 +645,7 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
             const bool of = value >= 0 && value < static_cast<int>(members.depth.size()) && members.depth[value] == parts[p].depth;
             ranks[p] = of ? members.rank[value] : -1;
         }
-        const int64_t facts = readFigures(r, i, np, functions_.size(), values.data(), counts.data());
+        const int64_t facts = readFigures(r, i, np, functions_, values.data(), counts.data());
         if (facts == 0) continue;
         rows.add(ranks.data(), facts, values.data(), counts.data());
     }
