@@ -49,6 +49,7 @@ KList<KCatalog> readServer(PgConnection& pg, const std::shared_ptr<KConnectionSt
         info.server = true;
         info.serverText = pg.server();
         info.serverCubeId = e.id;
+        info.serverCatalogId = e.catalogId;
         info.writeEnabled = e.writeEnabled;
         cubes.push_back(std::make_shared<KCube>(info, state));
     }
@@ -80,6 +81,7 @@ KSessionRef KCube::session() {
         const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : PgConnection::shared(info_.serverText);
         const auto take = [&](const ServerCubeEntry& now) {
             info_.serverCubeId = now.id;
+            info_.serverCatalogId = now.catalogId;
             info_.writeEnabled = now.writeEnabled;
             info_.description = now.description;
             info_.updated = now.updated;
@@ -95,8 +97,8 @@ KSessionRef KCube::session() {
                 core.reset();
         }
         if (!core) {
-            // Found by name in the statement that opens it.
-            std::shared_ptr<const CubeData> data = openServerCube(pg, info_.catalogName, info_.name);
+            // Read by the numbers it was listed under, by its names where they are another cube's now.
+            std::shared_ptr<const CubeData> data = openServerCube(pg, info_.catalogName, info_.name, info_.serverCatalogId, info_.serverCubeId);
             take(serverCubeOf(*data)->entry());
             adopt(KCubeCore::over(std::move(data), QString()));
             // The committed entries come with the cube, as an ADO connection's do.

@@ -46,6 +46,7 @@ public:
         bool server = false;  // a cube of a server catalog (not a local cube file)
         QString serverText;        // the PostgreSQL server as the person named it
         int64_t serverCubeId = 0;  // the cube's number on it
+        int64_t serverCatalogId = 0;  // and its catalog's
         bool writeEnabled = false;
     };
     explicit KCube(Info info, std::shared_ptr<KConnectionState> connection = nullptr);

@@ -182,6 +182,10 @@ std::shared_ptr<const CubeData> openServerCube(const QString& server, const QStr
 // The same on a connection, the cube found by its catalog's and its own name in the statement that
 // opens it (names compared without regard to case).
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube);
+// The same where a listing gave the cube's numbers: its row read by them, and by its names only
+// where they no longer name that cube (published again or removed since it was listed).
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube,
+                                               int64_t listedCatalogId, int64_t listedId);
 // The cube as listed (`entry`), read again as the server has it now.
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry);
 

@@ -90,24 +90,39 @@ namespace {
 // been published anew since), with the version of the server's layout (a server of another
 // version holds cubes laid out otherwise), whether this account may read the cube (only the
 // catalog's readers may: told so in plain words), the definition's table and whether the
-// write-back's table is there.
-QByteArray openingColumns() {
+// write-back's table is there. `definition` and `writeback` are the two tables' names as the
+// statement has them.
+QByteArray openingColumns(const QByteArray& definition, const QByteArray& writeback) {
     return ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
-           "CASE WHEN to_regclass(t.definition) IS NULL THEN NULL ELSE has_table_privilege(t.definition, 'SELECT') END, "
-           "to_regclass(t.definition)::oid::int8, current_database(), to_regclass(t.writeback) IS NOT NULL "
-           "FROM vantrel.cubes, LATERAL (SELECT " +
+           "CASE WHEN to_regclass(" + definition + ") IS NULL THEN NULL ELSE has_table_privilege(" + definition + ", 'SELECT') END, "
+           "to_regclass(" + definition + ")::oid::int8, current_database(), to_regclass(" + writeback + ") IS NOT NULL ";
+}
+
+// The row found by its names: the tables' names worked out on the server from its numbers.
+QByteArray openingByName() {
+    return openingColumns("t.definition", "t.writeback") + "FROM vantrel.cubes, LATERAL (SELECT " +
            cubeTableNameExpression("catalog_id", "id", "definition") + " AS definition, " + cubeTableNameExpression("catalog_id", "id", "writeback") +
            " AS writeback) t ";
 }
 
-// The cube's row as opening reads it (`where`: the row to read, of $1 and $2); raises "does not
-// exist" (or that the server's layout is of another version) when there is none, and that the
-// account may not read it.
-ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStringList& params, const QString& catalog, const QString& cube,
-                           const QString& context, PgResult& r) {
+// The row of a cube whose numbers are known ($1 its own): the tables' names are sent with them
+// ($2, $3; see tableParameters), the server working out none (a new server process took 0.35 ms
+// more to plan the names' making than the row's reading).
+QByteArray openingById() { return openingColumns("$2::text", "$3::text") + "FROM vantrel.cubes WHERE id = $1"; }
+
+QStringList tableParameters(int64_t catalogId, int64_t id) {
+    return {QString::number(id), QString::fromUtf8(cubeTableName(catalogId, id, QStringLiteral("definition"))),
+            QString::fromUtf8(cubeTableName(catalogId, id, QStringLiteral("writeback")))};
+}
+
+// The cube's row as opening reads it (`statement`: what follows the row's columns, openingByName
+// and the row to read, or openingById); raises "does not exist" (or that the server's layout is of
+// another version) when there is none, and that the account may not read it.
+ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& statement, const QStringList& params, const QString& catalog, const QString& cube,
+                           const QString& context, PgResult& r, bool* none = nullptr) {
     const auto missing = [&] { raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog)); };
     try {
-        r = pg.execBinaryAnswer(QByteArray("SELECT ") + kEntryColumns + openingColumns() + where, params, context);
+        r = pg.execBinaryAnswer(QByteArray("SELECT ") + kEntryColumns + statement, params, context);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
         // Outside a transaction a server without cubes says so by the statement's failure (asking
@@ -120,6 +135,10 @@ ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& where, const QStr
     const int extra = kEntryFieldCount;
     if (r.rows() != 1 || r.integer(0, extra) != kServerSchemaVersion) {
         requireCurrentSchema(pg, context);
+        if (none) {
+            *none = true;
+            return {};
+        }
         missing();
     }
     const ServerCubeEntry current = entryOf(r, 0);
@@ -186,7 +205,7 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(entry.cube, pg->server());
     const PgActivity doing(QStringLiteral("Opening cube %1").arg(entry.cube));
     PgResult r;
-    const ServerCubeEntry current = openingRow(*pg, "WHERE id = $1", {QString::number(entry.id)}, entry.catalog, entry.cube, context, r);
+    const ServerCubeEntry current = openingRow(*pg, openingById(), tableParameters(entry.catalogId, entry.id), entry.catalog, entry.cube, context, r);
     if (current.catalogId != entry.catalogId)
         raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(entry.cube, entry.catalog));
     return openFromRow(pg, r, current, context);
@@ -201,10 +220,29 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     if (!pg->idle() && !hasCubeTable(*pg))
         raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
     PgResult r;
-    const ServerCubeEntry current = openingRow(
-        *pg, "WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) AND lower(cube) = lower($2)", {catalog, cube},
-        catalog, cube, context, r);
+    const ServerCubeEntry current =
+        openingRow(*pg, openingByName() + "WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) AND lower(cube) = lower($2)",
+                   {catalog, cube}, catalog, cube, context, r);
     return openFromRow(pg, r, current, context);
+}
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube,
+                                               int64_t listedCatalogId, int64_t listedId) {
+    if (listedId <= 0) return openServerCube(pg, catalog, cube);
+    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg->server());
+    const PgActivity doing(QStringLiteral("Opening cube %1").arg(cube));
+    const DefinitionReadAhead ahead(pg->server(), catalog, cube);
+    if (!pg->idle() && !hasCubeTable(*pg))
+        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+    PgResult r;
+    bool none = false;
+    const ServerCubeEntry current = openingRow(*pg, openingById(), tableParameters(listedCatalogId, listedId), catalog, cube, context, r, &none);
+    // Still the cube of those names: opened. Else (published again or removed since it was listed)
+    // it is looked for by its names.
+    if (!none && current.catalogId == listedCatalogId && current.catalog.compare(catalog, Qt::CaseInsensitive) == 0 &&
+        current.cube.compare(cube, Qt::CaseInsensitive) == 0)
+        return openFromRow(pg, r, current, context);
+    return openServerCube(pg, catalog, cube);
 }
 
 std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube) {

@@ -73,6 +73,28 @@ TEST_F(ServerCallsTest, EveryUserOfAServerSharesOneConnection) {
     EXPECT_EQ(sessions(), 1) << "one connection for two sessions, two ADO connections, their reads and a commit";
 }
 
+// A cube listed by a connection is opened by the numbers it was listed under; published again
+// before its session is taken, it is the cube as published now that opens, found by its names.
+TEST_F(ServerCallsTest, ACubePublishedAgainAfterItWasListedOpensAsPublishedNow) {
+    OwnServer finance;
+    publishToServer(cubePath, finance.name(), QStringLiteral("Budgets"), true);
+    auto pg = PgConnection::open(finance.name());
+    auto idNow = [&] { return findServerCube(*pg, QStringLiteral("Budgets"), QStringLiteral("Plan")).value_or(ServerCubeEntry{}).id; };
+    for (const bool again : {false, true}) {
+        auto cn = std::make_shared<KConnection>();
+        cn->connect(QStringLiteral("MSOLAP.2"), finance.name());
+        const KCubeRef listed = cn->catalogs().item(0)->cubes().item(0);
+        const int64_t before = idNow();
+        if (again) publishToServer(cubePath, finance.name(), QStringLiteral("Budgets"), true);
+        const int64_t now = idNow();
+        ASSERT_EQ(now != before, again);
+        const KSessionRef session = listed->session();
+        const ServerCube* opened = serverCubeOf(session->core()->data());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->entry().id, now) << again;
+    }
+}
+
 // Lists of members go to the server as arrays of int4 in binary form: every value arrives as it
 // was, an empty list as an empty array, beside lists before and after it.
 TEST_F(ServerCallsTest, ListsOfNumbersReachTheServerAsTheyWere) {
