@@ -212,6 +212,11 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
 }
 
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube) {
+    return openServerCube(pg, catalog, cube, 0, 0);
+}
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube,
+                                               int64_t listedCatalogId, int64_t listedId) {
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg->server());
     const PgActivity doing(QStringLiteral("Opening cube %1").arg(cube));
     // The definition kept of a cube of that name is read while the server finds the cube.
@@ -220,29 +225,19 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     if (!pg->idle() && !hasCubeTable(*pg))
         raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
     PgResult r;
+    if (listedId > 0) {
+        bool none = false;
+        const ServerCubeEntry current = openingRow(*pg, openingById(), tableParameters(listedCatalogId, listedId), catalog, cube, context, r, &none);
+        // Still the cube of those names: opened. Else (published again or removed since it was
+        // listed) it is looked for by its names.
+        if (!none && current.catalogId == listedCatalogId && current.catalog.compare(catalog, Qt::CaseInsensitive) == 0 &&
+            current.cube.compare(cube, Qt::CaseInsensitive) == 0)
+            return openFromRow(pg, r, current, context);
+    }
     const ServerCubeEntry current =
         openingRow(*pg, openingByName() + "WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) AND lower(cube) = lower($2)",
                    {catalog, cube}, catalog, cube, context, r);
     return openFromRow(pg, r, current, context);
-}
-
-std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube,
-                                               int64_t listedCatalogId, int64_t listedId) {
-    if (listedId <= 0) return openServerCube(pg, catalog, cube);
-    const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg->server());
-    const PgActivity doing(QStringLiteral("Opening cube %1").arg(cube));
-    const DefinitionReadAhead ahead(pg->server(), catalog, cube);
-    if (!pg->idle() && !hasCubeTable(*pg))
-        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
-    PgResult r;
-    bool none = false;
-    const ServerCubeEntry current = openingRow(*pg, openingById(), tableParameters(listedCatalogId, listedId), catalog, cube, context, r, &none);
-    // Still the cube of those names: opened. Else (published again or removed since it was listed)
-    // it is looked for by its names.
-    if (!none && current.catalogId == listedCatalogId && current.catalog.compare(catalog, Qt::CaseInsensitive) == 0 &&
-        current.cube.compare(cube, Qt::CaseInsensitive) == 0)
-        return openFromRow(pg, r, current, context);
-    return openServerCube(pg, catalog, cube);
 }
 
 std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube) {
