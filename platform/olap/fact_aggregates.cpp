@@ -1,6 +1,7 @@
 #include "olap/fact_aggregates.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -45,12 +46,14 @@ CellSums::CellSums(std::vector<AggregateFunction> functions) : functions_(std::m
 }
 
 size_t CellSums::cell(uint64_t key) {
+    if (slots_.empty()) rehash(std::max<size_t>(1024, std::bit_ceil(keys_.size() * 2 + 2)));
     uint64_t at = (key * 0x9E3779B97F4A7C15ull) >> 20;
     for (;; ++at) {
         uint32_t& slot = slots_[at & mask_];
         if (slot == 0) {
             const size_t made = keys_.size();
             slot = static_cast<uint32_t>(made + 1);
+            if (made > 0 && key < keys_.back()) ordered_ = false;
             keys_.push_back(key);
             facts_.push_back(0);
             for (AggregateFunction f : functions_) {
@@ -66,8 +69,10 @@ size_t CellSums::cell(uint64_t key) {
     }
 }
 
-void CellSums::grow() {
-    slots_.assign(slots_.size() * 2, 0);
+void CellSums::grow() { rehash(slots_.size() * 2); }
+
+void CellSums::rehash(size_t room) {
+    slots_.assign(room, 0);
     mask_ = slots_.size() - 1;
     for (size_t i = 0; i < keys_.size(); ++i) {
         uint64_t at = (keys_[i] * 0x9E3779B97F4A7C15ull) >> 20;
@@ -122,9 +127,45 @@ void CellSums::addCell(uint64_t key, const CellSums& from, size_t cellFrom) {
         }
 }
 
+void CellSums::takeArray(std::vector<int64_t>& facts, std::vector<double>& values, std::vector<int64_t>& counts) {
+    const size_t measures = functions_.size();
+    size_t n = 0;
+    for (int64_t f : facts) n += f != 0;
+    keys_.clear();
+    keys_.reserve(n);
+    // Each cell with facts moved down to the next free place: a place is read before it is written.
+    for (size_t place = 0; place < facts.size(); ++place) {
+        if (facts[place] == 0) continue;
+        const size_t c = keys_.size();
+        keys_.push_back(place);
+        facts[c] = facts[place];
+        std::copy_n(values.begin() + static_cast<ptrdiff_t>(place * measures), measures, values.begin() + static_cast<ptrdiff_t>(c * measures));
+        std::copy_n(counts.begin() + static_cast<ptrdiff_t>(place * measures), measures, counts.begin() + static_cast<ptrdiff_t>(c * measures));
+    }
+    facts.resize(n);
+    values.resize(n * measures);
+    counts.resize(n * measures);
+    facts_ = std::move(facts);
+    values_ = std::move(values);
+    counts_ = std::move(counts);
+    // Few cells of many places: the room of the places they left is given back, one array at a
+    // time.
+    if (n < facts_.capacity() / 2) {
+        facts_.shrink_to_fit();
+        values_.shrink_to_fit();
+        counts_.shrink_to_fit();
+    }
+    // Looked up only should cells be added to them.
+    slots_.clear();
+    slots_.shrink_to_fit();
+    mask_ = 0;
+    ordered_ = true;
+}
+
 std::vector<uint32_t> CellSums::sortedByKey() const {
     std::vector<uint32_t> order(keys_.size());
     std::iota(order.begin(), order.end(), 0u);
+    if (ordered_) return order;
     std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return keys_[a] < keys_[b]; });
     return order;
 }
@@ -282,7 +323,6 @@ void AggregationBuilder::finish() {
     for (const CellSums& s : sums_) summed += s.bytes();
     peakBytes_ = denseBytes_ + summed;
     const int hierarchies = static_cast<int>(cube_.hierarchies.size());
-    const size_t measures = functions_.size();
     const size_t threads = std::max(1u, std::thread::hardware_concurrency() / 2);
     // Runs work(a) for the given aggregations on a few threads.
     auto each = [&](const std::vector<size_t>& list, const std::function<void(size_t)>& work) {
@@ -301,8 +341,7 @@ void AggregationBuilder::finish() {
         if (dense_[a]) arrays.push_back(a);
     each(arrays, [&](size_t a) {
         std::unique_ptr<Dense> d = std::move(dense_[a]);
-        for (uint64_t cell = 0; cell < d->facts.size(); ++cell)
-            if (d->facts[cell] != 0) sums_[a].addSums(cell, d->facts[cell], &d->values[cell * measures], &d->counts[cell * measures]);
+        sums_[a].takeArray(d->facts, d->values, d->counts);
     });
     // Then each from its source, a source before those it serves.
     std::vector<bool> done(levels_.size());

@@ -51,6 +51,10 @@ public:
     void addCell(uint64_t key, const CellSums& from, size_t cell);
     // A cell summed elsewhere: its facts, and per measure its value and count.
     void addSums(uint64_t key, int64_t facts, const double* values, const int64_t* counts);
+    // Takes the cells of an array summed by key (a place for every key there can be, in key
+    // order; a place no fact came to is left out) into cells that hold none yet. The array's own
+    // memory becomes the cells': they are never held twice over.
+    void takeArray(std::vector<int64_t>& facts, std::vector<double>& values, std::vector<int64_t>& counts);
 
     size_t cells() const { return keys_.size(); }
     uint64_t key(size_t i) const { return keys_[i]; }
@@ -64,13 +68,15 @@ public:
 private:
     size_t cell(uint64_t key);
     void grow();
+    void rehash(size_t room);
     std::vector<AggregateFunction> functions_;
     std::vector<uint64_t> keys_;
     std::vector<int64_t> facts_;
     std::vector<double> values_;    // cell * measures + m
     std::vector<int64_t> counts_;   // the same
-    std::vector<uint32_t> slots_;   // open addressing: cell + 1, 0 free
+    std::vector<uint32_t> slots_;   // open addressing: cell + 1, 0 free (empty: made at the next add)
     uint64_t mask_ = 0;
+    bool ordered_ = true;           // the cells stand in the order of their keys
 };
 
 class AggregationBuilder {
