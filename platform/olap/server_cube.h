@@ -75,6 +75,9 @@ public:
     const DefinitionKey& keptAs() const { return keptAs_; }
     // The write-back's table was seen when the cube was opened: reading the entries need not ask.
     void writebackFound() const { writebackSeen_ = true; }
+    // The server keeps the number of the write-back's entries (cubes published by earlier versions
+    // have their rows counted instead).
+    void entriesCountedFound() const { entriesCounted_ = true; }
     // The committed entries kept on this disk, being read with the definition while the program
     // connected (definition_read_ahead.h), indexed for the cube, and what they hold, known before
     // they are indexed: the first reading of the entries takes them, waiting for the read to end
@@ -162,6 +165,7 @@ private:
     mutable std::atomic<bool> gone_{false};
     // Whether the write-back table was found there (asked once).
     mutable std::atomic<bool> writebackSeen_{false};
+    mutable std::atomic<bool> entriesCounted_{false};
     // How commits are sent, once the functions were found there and this account may call them:
     // 0 not asked yet (or asked again after a commit failed otherwise than by others' coming
     // first), 1 by names, 2 by tuples. The server checks the right at every call.

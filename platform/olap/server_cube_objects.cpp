@@ -55,6 +55,32 @@ CREATE TABLE {writeback}(
   before_known boolean NOT NULL DEFAULT false)
 )sql";
 
+// The number of the write-back's entries, kept by the server as rows come and go (whoever adds or
+// takes them away, a commit or the table's owner with SQL): a reader who kept the entries on its
+// disk learns whether the table still holds them without counting the rows at each opening.
+const char* const kEntriesCounted = R"sql(
+CREATE TABLE {counted}(n bigint NOT NULL)
+)sql";
+const char* const kCountFunction = R"sql(
+CREATE FUNCTION {count_function}() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $body$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    UPDATE {counted} SET n = n + (SELECT count(*) FROM added);
+  ELSIF TG_OP = 'DELETE' THEN
+    UPDATE {counted} SET n = n - (SELECT count(*) FROM removed);
+  ELSE
+    UPDATE {counted} SET n = 0;
+  END IF;
+  RETURN NULL;
+END
+$body$
+)sql";
+const char* const kCountTriggers[] = {
+    "CREATE TRIGGER counted_added AFTER INSERT ON {writeback} REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION {count_function}()",
+    "CREATE TRIGGER counted_removed AFTER DELETE ON {writeback} REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION {count_function}()",
+    "CREATE TRIGGER counted_emptied AFTER TRUNCATE ON {writeback} FOR EACH STATEMENT EXECUTE FUNCTION {count_function}()",
+};
+
 // What both commit functions do alike: the figures checked; the turn taken with the other writers,
 // the cube still the one published, and the entries of a commit id already written counted; whether
 // the entries follow p_after directly, a writer that counted on it told otherwise.
@@ -507,6 +533,13 @@ void CubeObjects::makeWriteback(PgConnection& pg, const QByteArray& cellNames, c
     const QByteArray wb = table(QStringLiteral("writeback"));
     pg.command(filled(kWritebackTable, {{"writeback", wb}}), context);
     pg.command("CREATE INDEX ON " + wb + "(commit_id)", context);
+    const QByteArray counted = table(QStringLiteral("counted"));
+    const QByteArray function = PgConnection::identifier(catalogSchema(catalog_)) + '.' + PgConnection::identifier(QStringLiteral("cube_%1_counted").arg(id_));
+    pg.command(filled(kEntriesCounted, {{"counted", counted}}), context);
+    pg.command("INSERT INTO " + counted + " VALUES (0)", context);
+    pg.command(filled(kCountFunction, {{"count_function", function}, {"counted", counted}}), context);
+    pg.command("REVOKE ALL ON FUNCTION " + function + "() FROM PUBLIC", context);
+    for (const char* trigger : kCountTriggers) pg.command(filled(trigger, {{"writeback", wb}, {"count_function", function}}), context);
     makeCellNames(pg, catalog_, id_, cellNames, context);
     makeCommitFunction(pg, catalog_, id_, static_cast<int>(cube_.hierarchies.size()), context);
 }

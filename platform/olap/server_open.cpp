@@ -90,29 +90,32 @@ namespace {
 // been published anew since), with the version of the server's layout (a server of another
 // version holds cubes laid out otherwise), whether this account may read the cube (only the
 // catalog's readers may: told so in plain words), the definition's table and whether the
-// write-back's table is there. `definition` and `writeback` are the two tables' names as the
-// statement has them.
-QByteArray openingColumns(const QByteArray& definition, const QByteArray& writeback) {
+// write-back's table is there, and whether the server keeps the number of its entries (a cube
+// published by an earlier version does not). `definition`, `writeback` and `counted` are the
+// tables' names as the statement has them.
+QByteArray openingColumns(const QByteArray& definition, const QByteArray& writeback, const QByteArray& counted) {
     return ", (SELECT coalesce(max(version), 0) FROM vantrel.schema_version), "
            "CASE WHEN to_regclass(" + definition + ") IS NULL THEN NULL ELSE has_table_privilege(" + definition + ", 'SELECT') END, "
-           "to_regclass(" + definition + ")::oid::int8, current_database(), to_regclass(" + writeback + ") IS NOT NULL ";
+           "to_regclass(" + definition + ")::oid::int8, current_database(), to_regclass(" + writeback + ") IS NOT NULL, to_regclass(" + counted +
+           ") IS NOT NULL ";
 }
 
 // The row found by its names: the tables' names worked out on the server from its numbers.
 QByteArray openingByName() {
-    return openingColumns("t.definition", "t.writeback") + "FROM vantrel.cubes, LATERAL (SELECT " +
+    return openingColumns("t.definition", "t.writeback", "t.counted") + "FROM vantrel.cubes, LATERAL (SELECT " +
            cubeTableNameExpression("catalog_id", "id", "definition") + " AS definition, " + cubeTableNameExpression("catalog_id", "id", "writeback") +
-           " AS writeback) t ";
+           " AS writeback, " + cubeTableNameExpression("catalog_id", "id", "counted") + " AS counted) t ";
 }
 
 // The row of a cube whose numbers are known ($1 its own): the tables' names are sent with them
-// ($2, $3; see tableParameters), the server working out none (a new server process took 0.35 ms
+// ($2 to $4; see tableParameters), the server working out none (a new server process took 0.35 ms
 // more to plan the names' making than the row's reading).
-QByteArray openingById() { return openingColumns("$2::text", "$3::text") + "FROM vantrel.cubes WHERE id = $1"; }
+QByteArray openingById() { return openingColumns("$2::text", "$3::text", "$4::text") + "FROM vantrel.cubes WHERE id = $1"; }
 
 QStringList tableParameters(int64_t catalogId, int64_t id) {
     return {QString::number(id), QString::fromUtf8(cubeTableName(catalogId, id, QStringLiteral("definition"))),
-            QString::fromUtf8(cubeTableName(catalogId, id, QStringLiteral("writeback")))};
+            QString::fromUtf8(cubeTableName(catalogId, id, QStringLiteral("writeback"))),
+            QString::fromUtf8(cubeTableName(catalogId, id, QStringLiteral("counted")))};
 }
 
 // The cube's row as opening reads it (`statement`: what follows the row's columns, openingByName
@@ -157,6 +160,7 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
                             current.published.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + current.updated.toString(Qt::ISODateWithMs),
                             r.integer(0, extra + 2)};
     const bool writebackThere = r.boolean(0, extra + 4);
+    const bool entriesCounted = r.boolean(0, extra + 5);
     std::shared_ptr<CubeData> data;
     std::vector<ServerCube::Members> members;
     std::future<KeptEntriesRead> entries;
@@ -194,6 +198,7 @@ std::shared_ptr<const CubeData> openFromRow(const std::shared_ptr<PgConnection>&
     const std::vector<int> order = factOrder(*data);
     auto server = std::make_shared<ServerCube>(pg, opened, std::move(members), std::move(functions), order, key);
     if (writebackThere) server->writebackFound();
+    if (entriesCounted) server->entriesCountedFound();
     if (entries.valid()) server->setEntriesReadAhead(std::move(entries), std::move(counted));
     data->factServer = std::move(server);
     return data;

@@ -129,6 +129,7 @@ PublishOutcome publishCube(const QString& cubeFile, const QString& server, const
                 objects.makeWriteback(own, cellNames.get(), context);
                 made(objects.table(QStringLiteral("writeback")));
                 made(objects.table(QStringLiteral("names")));
+                made(objects.table(QStringLiteral("counted")));
                 own.command("COMMIT", context);
             }
         };

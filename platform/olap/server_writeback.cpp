@@ -118,12 +118,17 @@ bool ServerCube::writebackHolds(int64_t rows, int64_t last) const {
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
     try {
         // With the rows after them (none: one row of nulls but the count): a new server process
-        // pays for each statement.
+        // pays for each statement. The entries up to `last` are the number the server keeps less
+        // those after it, where it keeps one: counting 10,000 rows took a new server process 1.6 to
+        // 2 ms, reading them all from the table.
         const QByteArray writeback = table(QStringLiteral("writeback"));
-        const PgResult r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (SELECT count(*) AS n, coalesce(max(id), 0) AS m FROM " +
-                                                     writeback + " WHERE id <= $1) k LEFT JOIN (SELECT * FROM " + writeback + " WHERE id > $1) w ON true ORDER BY id",
+        const QByteArray upTo = entriesCounted_ ? "(SELECT c.n FROM " + table(QStringLiteral("counted")) + " c) - (SELECT count(*) FROM " + writeback +
+                                                      " WHERE id > $1) AS n, (SELECT coalesce(max(id), 0) FROM " + writeback + " WHERE id <= $1) AS m"
+                                                : "count(*) AS n, coalesce(max(id), 0) AS m FROM " + writeback + " WHERE id <= $1";
+        const PgResult r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (SELECT " + upTo + ") k LEFT JOIN (SELECT * FROM " +
+                                                     writeback + " WHERE id > $1) w ON true ORDER BY id",
                                                  {QString::number(last)}, context);
-        if (r.rows() < 1) return false;
+        if (r.rows() < 1 || r.isNull(0, kWritebackColumnCount)) return false;
         // The table is there: the first read of the entries need not ask.
         writebackSeen_ = true;
         if (r.integer(0, kWritebackColumnCount) != rows || r.integer(0, kWritebackColumnCount + 1) != last) return false;

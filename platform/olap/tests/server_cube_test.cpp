@@ -1524,13 +1524,27 @@ TEST_F(ServerCubeTest, CommittedEntriesKeptOnTheDiskReadAsTheServersRows) {
         EXPECT_EQ(inode(copy), was) << what << ": the copy kept anew is used";
     }
 
-    // Rows the table's owner took away with SQL (the skipped one, the last entry): the copy no longer
-    // matches the table, and is not used.
-    admin->exec("DELETE FROM " + table + " WHERE commit_id = 'sql' OR value = 700", QStringLiteral("rows taken away"));
+    // Rows the table's owner took away with SQL (the skipped one, then the last entry): the copy no
+    // longer matches the table, and is not used.
+    admin->exec("DELETE FROM " + table + " WHERE commit_id = 'sql'", QStringLiteral("rows taken away"));
+    const Shown lessOne = shown();
+    EXPECT_TRUE(lessOne.skipped.isEmpty());
+    EXPECT_EQ(lessOne.figures, later.figures);
+    EXPECT_EQ(lessOne, fromTheRows());
+    admin->exec("DELETE FROM " + table + " WHERE value = 700", QStringLiteral("rows taken away"));
     const Shown gone = shown();
     EXPECT_TRUE(gone.skipped.isEmpty());
     EXPECT_EQ(gone.figures, first.figures) << "without the entry committed since";
     EXPECT_EQ(gone, fromTheRows());
+
+    // A cube published before the server kept the number of its entries: its rows are counted.
+    const QByteArray counted = cubeTableName(entry.catalogId, entry.id, QStringLiteral("counted"));
+    admin->command("DROP FUNCTION " + counted + "() CASCADE", QStringLiteral("an earlier layout"));
+    admin->command("DROP TABLE " + counted, QStringLiteral("an earlier layout"));
+    commit(QStringLiteral("cy"), {update(P::month(2) + ", " + P::item(0), 800)});
+    EXPECT_NEAR(shown().figures[2], 800, 1e-9);
+    admin->exec("DELETE FROM " + table + " WHERE value = 800", QStringLiteral("rows taken away"));
+    EXPECT_EQ(shown(), gone) << "an earlier layout's rows taken away";
 
     // Published again, the cube is another: its entries, carried over, are read and kept for it, and
     // the earlier cube's copy is removed.
@@ -1541,6 +1555,21 @@ TEST_F(ServerCubeTest, CommittedEntriesKeptOnTheDiskReadAsTheServersRows) {
     ASSERT_EQ(kept().size(), 1);
     EXPECT_TRUE(QFileInfo(kept()[0]).fileName().startsWith(QString::number(again.id) + QLatin1Char('-'))) << kept()[0].toStdString();
     EXPECT_EQ(fromTheRows(), anew);
+
+    // Emptied by its owner: what was kept is not taken for the rows; and what is kept after entries
+    // come again is used.
+    EXPECT_EQ(shown(), anew);
+    admin->command("TRUNCATE " + cubeTableName(again.catalogId, again.id, QStringLiteral("writeback")), QStringLiteral("emptied"));
+    const Shown emptied = shown();
+    EXPECT_NE(emptied.figures, anew.figures);
+    EXPECT_EQ(emptied, fromTheRows());
+    commit(QStringLiteral("cy"), {update(P::month(2) + ", " + P::item(0), 900)});
+    const Shown refilled = shown();
+    EXPECT_NEAR(refilled.figures[2], 900, 1e-9);
+    ASSERT_EQ(kept().size(), 1);
+    const ino_t keptAt = inode(kept()[0]);
+    EXPECT_EQ(shown(), refilled);
+    EXPECT_EQ(inode(kept()[0]), keptAt) << "the copy kept since the table was emptied is used";
 }
 
 // A commit keeps beside each allocation what its cell held before it, so that a reader who opens
@@ -1803,6 +1832,8 @@ TEST_F(ServerCubeTest, AServerOfAnEarlierVersionIsSetUpAgainByItsAdministrator) 
         admin->command("DROP FUNCTION " + commitFunctionSignature(e.catalogId, e.id), context);
         admin->command("DROP FUNCTION " + commitByNamesSignature(e.catalogId, e.id), context);
         admin->command("DROP TABLE " + cubeTableName(e.catalogId, e.id, QStringLiteral("names")), context);
+        admin->command("DROP FUNCTION " + cubeTableName(e.catalogId, e.id, QStringLiteral("counted")) + "() CASCADE", context);
+        admin->command("DROP TABLE " + cubeTableName(e.catalogId, e.id, QStringLiteral("counted")), context);
         const PgResult tables = admin->exec("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
                                             "WHERE s.nspname = $1 AND c.relkind = 'r'",
                                             {catalogSchema(e.catalogId)}, context);
