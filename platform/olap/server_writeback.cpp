@@ -118,20 +118,24 @@ bool ServerCube::writebackHolds(int64_t rows, int64_t last) const {
     const PgActivity doing(QStringLiteral("Reading the changes committed to cube %1").arg(entry_.cube));
     try {
         // With the rows after them (none: one row of nulls but the count): a new server process
-        // pays for each statement. The entries up to `last` are the number the server keeps less
-        // those after it, where it keeps one: counting 10,000 rows took a new server process 1.6 to
-        // 2 ms, reading them all from the table.
+        // pays for each statement. Where the server keeps the number of entries, the rows up to
+        // `last` are that number less the rows after it (ids only grow: a row taken away up to
+        // `last` leaves fewer); else they are counted, which took a new server process 1.6 to
+        // 2 ms for 10,000 rows, read from the table, with the highest id among them.
         const QByteArray writeback = table(QStringLiteral("writeback"));
-        const QByteArray upTo = entriesCounted_ ? "(SELECT c.n FROM " + table(QStringLiteral("counted")) + " c) - (SELECT count(*) FROM " + writeback +
-                                                      " WHERE id > $1) AS n, (SELECT coalesce(max(id), 0) FROM " + writeback + " WHERE id <= $1) AS m"
-                                                : "count(*) AS n, coalesce(max(id), 0) AS m FROM " + writeback + " WHERE id <= $1";
-        const PgResult r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (SELECT " + upTo + ") k LEFT JOIN (SELECT * FROM " +
+        const bool counted = entriesCounted_;
+        const QByteArray upTo = counted ? "SELECT c.n, $1::int8 AS m FROM " + table(QStringLiteral("counted")) + " c"
+                                        : "SELECT count(*) AS n, coalesce(max(id), 0) AS m FROM " + writeback + " WHERE id <= $1";
+        const PgResult r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (" + upTo + ") k LEFT JOIN (SELECT * FROM " +
                                                      writeback + " WHERE id > $1) w ON true ORDER BY id",
                                                  {QString::number(last)}, context);
         if (r.rows() < 1 || r.isNull(0, kWritebackColumnCount)) return false;
         // The table is there: the first read of the entries need not ask.
         writebackSeen_ = true;
-        if (r.integer(0, kWritebackColumnCount) != rows || r.integer(0, kWritebackColumnCount + 1) != last) return false;
+        int64_t upToLast = r.integer(0, kWritebackColumnCount);
+        if (counted)
+            for (int i = 0; i < r.rows(); ++i) upToLast -= r.isNull(i, 0) ? 0 : 1;
+        if (upToLast != rows || r.integer(0, kWritebackColumnCount + 1) != last) return false;
         std::vector<WritebackRow> after;
         for (int i = 0; i < r.rows(); ++i)
             if (!r.isNull(i, 0)) after.push_back(writebackRowOf(r, i));
