@@ -312,8 +312,12 @@ private:
         size_t coming = 0;  // entries about to be added (update)
     };
     static constexpr int kCountedFirst = 256;
-    // Keys numbered by their members' places up to this many places (256 KiB of numbers).
+    // Keys numbered by their members' places up to this many places (256 KiB of numbers), or, for
+    // many entries, up to kDirectPerEntry places an entry (at most kMostDirectKeys, 4 MiB): hashing
+    // 10,000 entries' keys and a grid's cells took longer than setting a megabyte of places.
     static constexpr uint64_t kDirectKeys = 65536;
+    static constexpr uint64_t kDirectPerEntry = 16;
+    static constexpr uint64_t kMostDirectKeys = uint64_t(1) << 20;
     // A hierarchy of up to this many members has its parents and ranks (128 KiB each) in the caches.
     static constexpr size_t kNearMembers = 32768;
 
@@ -382,10 +386,11 @@ private:
         for (size_t p = 0; p < depths.size(); ++p)
             if (sums->keyed[p]) room = std::min<uint64_t>(room * uint64_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p]))), g.ids.size());
         sums->room = static_cast<size_t>(room);
+        const uint64_t directKeys = std::max(kDirectKeys, std::min(kMostDirectKeys, kDirectPerEntry * uint64_t(g.ids.size())));
         uint64_t places = 1;
-        for (size_t p = 0; p < depths.size() && places <= kDirectKeys; ++p)
+        for (size_t p = 0; p < depths.size() && places <= directKeys; ++p)
             if (sums->keyed[p]) places *= uint64_t(std::max(1, data.membersAtDepth(g.hierarchy[p], depths[p])));
-        if (sums->keys.width() > 0 && places <= kDirectKeys) {
+        if (sums->keys.width() > 0 && places <= directKeys) {
             reservePrepared(sums->direct, static_cast<size_t>(places));
             sums->direct.assign(static_cast<size_t>(places), -1);
             size_t stride = 1;
