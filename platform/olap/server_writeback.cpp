@@ -121,10 +121,13 @@ bool ServerCube::writebackHolds(int64_t rows, int64_t last) const {
         // pays for each statement. Where the server keeps the number of entries, the rows up to
         // `last` are that number less the rows after it (ids only grow: a row taken away up to
         // `last` leaves fewer); else they are counted, which took a new server process 1.6 to
-        // 2 ms for 10,000 rows, read from the table, with the highest id among them.
+        // 2 ms for 10,000 rows, read from the table, with the highest id among them. The number is
+        // one row to the planner: read as a table of its own, never analysed, it was taken for
+        // thousands of rows joined to the rows after, and the server compiled the statement
+        // (43 to 206 ms) to read one row.
         const QByteArray writeback = table(QStringLiteral("writeback"));
         const bool counted = entriesCounted_;
-        const QByteArray upTo = counted ? "SELECT c.n, $1::int8 AS m FROM " + table(QStringLiteral("counted")) + " c"
+        const QByteArray upTo = counted ? "SELECT (SELECT c.n FROM " + table(QStringLiteral("counted")) + " c) AS n, $1::int8 AS m"
                                         : "SELECT count(*) AS n, coalesce(max(id), 0) AS m FROM " + writeback + " WHERE id <= $1";
         const PgResult r = pg_->execBinaryAnswer(QByteArray("SELECT ") + kWritebackColumns + ", k.n, k.m FROM (" + upTo + ") k LEFT JOIN (SELECT * FROM " +
                                                      writeback + " WHERE id > $1) w ON true ORDER BY id",
