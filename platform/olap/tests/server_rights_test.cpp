@@ -205,6 +205,9 @@ TEST_F(ServerRightsTest, AnotherCatalogsPublisherCanNeitherHoldUpNorBreakNorRela
         {"take a cube number", "SELECT nextval('vantrel.cubes_id_seq')", true},
         {"keep entries in Beta's name",
          "SELECT vantrel.keep_entries(" + b + ", " + bid + ", 'Plan', '{1}'::bigint[], 'forged')", true},
+        {"rewrite the number of Beta's entries", "UPDATE " + betaSchema + ".cube_" + bid + "_counted SET n = 0", true},
+        {"stop Beta's entries being counted",
+         "ALTER TABLE " + betaSchema + ".cube_" + bid + "_writeback DISABLE TRIGGER counted_removed", true},
     };
     std::vector<std::shared_ptr<PgConnection>> held;
     {
@@ -242,6 +245,17 @@ TEST_F(ServerRightsTest, AnotherCatalogsPublisherCanNeitherHoldUpNorBreakNorRela
     EXPECT_NEAR(readersTotal(), committed, 1e-9) << "the entries were carried over";
     commitAsWriter(P::month(2), 5000);
     EXPECT_NEAR(readersTotal(), committed - P::sales(2, 0, 0) + 5000, 1e-9);
+    // The number of entries the server keeps: the reader reads it (as an opening checks its kept
+    // entries by it), and neither the reader nor the writer can change it.
+    const QByteArray counted = cubeTableName(again.catalogId, again.id, QStringLiteral("counted"));
+    const QByteArray writeback = cubeTableName(again.catalogId, again.id, QStringLiteral("writeback"));
+    for (const QString& role : {readerRole(), writerRole()}) {
+        AsRole as(role);
+        auto own = PgConnection::open(server->name());
+        EXPECT_EQ(own->exec("SELECT (SELECT n FROM " + counted + ") - (SELECT count(*) FROM " + writeback + ")", QStringLiteral("count")).integer(0, 0), 0)
+            << role.toStdString();
+        EXPECT_THROW(own->exec("UPDATE " + counted + " SET n = n + 1", QStringLiteral("count")), VtError) << role.toStdString();
+    }
 
     auto pg = PgConnection::open(server->name());
     QStringList listed;
