@@ -224,6 +224,9 @@ namespace {
 // Hierarchies of up to this many members have their ranks at a depth sent as a list indexed by the
 // member rather than read from their member table.
 constexpr size_t kMappedMembers = 32768;
+// Runs of ranks sent for a hierarchy of more members, at most: 8,192 numbers, which the server takes
+// in within about 0.7 ms, less than opening and planning the join of the member table.
+constexpr size_t kMostRuns = 4096;
 
 // For each member of the hierarchy (by its ordinal), the rank at the part's depth of its ancestor
 // there, when that ancestor is asked (any, when the part asks none); -1 else. Of a part of data
@@ -248,20 +251,45 @@ std::vector<int> rankAtDepth(const ServerCube::Members& members, const FactServe
 // The same ranks as runs over the members' ordinals (a member's descendants follow it, so the
 // members of an ancestor make one run): where each run after the first starts, and the rank of
 // every run, the first's first. The server finds a member's run by a binary search among the
-// starts (`width_bucket`).
+// starts (`width_bucket`). Made from the members asked, each with its descendants, without going
+// through every member of the hierarchy.
 struct RankRuns {
     std::vector<int32_t> starts, ranks;
 };
-RankRuns runsOf(const std::vector<int>& ranks) {
+RankRuns rankRuns(const ServerCube::Members& members, const FactServer::Part& part) {
+    const int count = static_cast<int>(members.depth.size());
+    // The spans of the members asked, by where they start: members of one depth head spans apart.
+    std::vector<std::pair<int, int>> asked;  // first member, rank
+    if (part.depth >= 0 && part.depth < static_cast<int>(members.atDepth.size())) {
+        const std::vector<int>& atDepth = members.atDepth[static_cast<size_t>(part.depth)];
+        auto add = [&](int rank) {
+            if (rank >= 0 && rank < static_cast<int>(atDepth.size())) asked.emplace_back(atDepth[static_cast<size_t>(rank)], rank);
+        };
+        if (part.ranks.empty())
+            for (int r = 0; r < static_cast<int>(atDepth.size()); ++r) add(r);
+        else
+            for (int r : part.ranks) add(r);
+    }
+    // A depth's members are in the order of their ranks: asked in that order, nothing is sorted.
+    if (!std::is_sorted(asked.begin(), asked.end())) std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
     RankRuns r;
-    r.ranks.push_back(ranks.empty() ? -1 : ranks[0]);
-    for (size_t i = 1; i < ranks.size(); ++i)
-        if (ranks[i] != ranks[i - 1]) {
-            r.starts.push_back(static_cast<int32_t>(i));
-            r.ranks.push_back(ranks[i]);
+    int at = 0;  // the first member not yet in a run
+    auto run = [&](int start, int rank) {
+        if (start == 0) r.ranks.push_back(rank);
+        else {
+            r.starts.push_back(start);
+            r.ranks.push_back(rank);
         }
+    };
+    for (const auto& [m, rank] : asked) {
+        if (m > at) run(at, -1);
+        run(m, rank);
+        at = part.dataOnly ? m + 1 : members.end[static_cast<size_t>(m)];
+    }
+    if (at < count || count == 0) run(at, -1);
     if (r.starts.empty()) {
-        r.starts.push_back(static_cast<int32_t>(ranks.size()));
+        r.starts.push_back(count);
         r.ranks.push_back(-1);
     }
     return r;
@@ -524,46 +552,57 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
         const bool mapped = members.depth.size() <= kMappedMembers;
         const bool oneAsked = !part.dataOnly && part.ranks.size() == 1 && part.depth < static_cast<int>(members.atDepth.size()) &&
                               part.ranks[0] >= 0 && part.ranks[0] < static_cast<int>(members.atDepth[part.depth].size());
+        bool joined = false;
         if (oneAsked) {
             // One member asked (a slice): the range of it and its descendants below is the whole
             // condition, and every row read is of that member. A list of every member's rank was
             // the read's largest parameter: 5,300 members' took the server 1 ms to take in and
             // plan, a leaf grid's whole statement 0.5 ms.
             select += n(part.ranks[0]) + ", ";
-        } else if (mapped) {
+        } else {
             // Each member's rank at the depth asked, looked up in a list indexed by the member (-1
             // for one not asked): joined, the member table was one more table for a new server
             // process to open and plan, and a hash join for every row read.
             // The list costs the server its reading, element by element: 29,000 members took
             // 2.5 ms, where their table of 2,798 rows took 1 ms to read. Where the ranks make far
             // fewer runs than members and the table is small, the runs are sent instead, each row
-            // searching them (twice: the column and the condition).
-            std::vector<int> ranks = rankAtDepth(members, part);
-            RankRuns runs = runsOf(ranks);
+            // searching them (twice: the column and the condition). A hierarchy too large for the
+            // list has its runs sent too where they are few enough (the members asked make them,
+            // whatever the hierarchy's size), else its member table joined: the join cost a new
+            // server process 1.3 ms more than the 14 runs of an upper level of 45,000 members.
+            // Each member asked heads a run: more than the runs allowed are not made.
+            const size_t askedCount = part.ranks.empty() && part.depth >= 0 && part.depth < static_cast<int>(members.atDepth.size())
+                                          ? members.atDepth[static_cast<size_t>(part.depth)].size()
+                                          : part.ranks.size();
+            RankRuns runs;
+            if (mapped || askedCount <= kMostRuns) runs = rankRuns(members, part);
             const double scanned = static_cast<double>(facts ? entry_.facts : entry_.aggregations[static_cast<size_t>(table)].rows);
             const double runsCost = 2.0 * static_cast<double>(runs.starts.size()) + scanned * std::log2(static_cast<double>(runs.starts.size()) + 2) / 4;
             QByteArray rank;
-            if (runsCost < static_cast<double>(ranks.size())) {
+            if (!runs.ranks.empty() && runsCost < static_cast<double>(members.depth.size()) && (mapped || runs.starts.size() <= kMostRuns)) {
                 params.push_back(std::move(runs.ranks));
                 params.push_back(std::move(runs.starts));
                 rank = "($" + n(static_cast<qint64>(params.size()) - 1) + "::int4[])[width_bucket(" + column + ", $" + n(static_cast<qint64>(params.size())) +
                        "::int4[]) + 1]";
-            } else {
-                params.push_back(std::move(ranks));
+                select += rank + ", ";
+                condition(rank + " >= 0");
+            } else if (mapped) {
+                params.push_back(rankAtDepth(members, part));
                 rank = "($" + n(static_cast<qint64>(params.size())) + "::int4[])[" + column + " + 1]";
+                select += rank + ", ";
+                condition(rank + " >= 0");
+            } else {
+                joined = true;
+                const QByteArray alias = "j" + n(static_cast<qint64>(p));
+                rank = alias + ".r" + n(part.depth);
+                select += rank + ", ";
+                from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
+                condition(rank + " IS NOT NULL");
+                if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
             }
-            select += rank + ", ";
-            condition(rank + " >= 0");
-        } else {
-            const QByteArray alias = "j" + n(static_cast<qint64>(p));
-            const QByteArray rank = alias + ".r" + n(part.depth);
-            select += rank + ", ";
-            from += " JOIN " + this->table(QStringLiteral("h%1").arg(part.hierarchy)) + ' ' + alias + " ON " + alias + ".member = " + column;
-            condition(rank + " IS NOT NULL");
-            if (part.dataOnly) condition(alias + ".depth = " + n(part.depth));
         }
         if (!part.ranks.empty()) {
-            if (!mapped && !oneAsked) {
+            if (joined) {
                 params.push_back(part.ranks);
                 condition("j" + n(static_cast<qint64>(p)) + ".r" + n(part.depth) + " = ANY($" + n(static_cast<qint64>(params.size())) + "::int4[])");
             }

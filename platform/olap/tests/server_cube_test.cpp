@@ -508,19 +508,25 @@ TEST_F(ServerCubeTest, ACubeWhoseMembersPassSixtyFourBitsIsPublishedWithAggregat
     EXPECT_GT(leafValues, 100);
 }
 
-// A hierarchy of more members than a read sends as a list (36,000 customers in 60 regions) is read
-// at its regions through its member table: from the facts, and from the tables publishing keeps
-// when it may keep aggregations, every region, every other one and a scattered few by each product
-// group show the local cube's figures.
-// 36,000 customers in 60 regions by 20 products in 4 groups, 3,000 facts spread over them.
+// A hierarchy of more members than a read sends as a list (36,000 customers in 6,000 towns in 60
+// regions) is read at its regions by the runs of their customers, and at its towns (too many runs)
+// through its member table: from the facts, and from the tables publishing keeps when it may keep
+// aggregations, every region, every other one, a scattered few, and every other town, by each
+// product group, show the local cube's figures.
+// 36,000 customers, 6 a town and 100 towns a region, by 20 products in 4 groups, 3,000 facts spread
+// over them.
 CubeSpec manyCustomers() {
     CubeSpec spec;
     spec.name = QStringLiteral("Many");
-    const int regions = 60, perRegion = 600;
-    SpecDimension customers{QStringLiteral("Customer"), false, {{"All", "ALL"}, {"Region", ""}, {"Customer", ""}}, {}};
+    const int regions = 60, towns = 100, perTown = 6;
+    SpecDimension customers{QStringLiteral("Customer"), false, {{"All", "ALL"}, {"Region", ""}, {"Town", ""}, {"Customer", ""}}, {}};
     for (int r = 0; r < regions; ++r)
-        for (int c = 0; c < perRegion; ++c)
-            customers.rows.push_back({{"All", ""}, {QStringLiteral("R%1").arg(r), ""}, {QStringLiteral("C%1").arg(r * perRegion + c), ""}});
+        for (int t = 0; t < towns; ++t)
+            for (int c = 0; c < perTown; ++c)
+                customers.rows.push_back({{"All", ""},
+                                          {QStringLiteral("R%1").arg(r), ""},
+                                          {QStringLiteral("T%1").arg(r * towns + t), ""},
+                                          {QStringLiteral("C%1").arg((r * towns + t) * perTown + c), ""}});
     SpecDimension products{QStringLiteral("Product"), false, {{"All", "ALL"}, {"Group", ""}, {"Product", ""}}, {}};
     for (int g = 0; g < 4; ++g)
         for (int p = 0; p < 5; ++p) products.rows.push_back({{"All", ""}, {QStringLiteral("G%1").arg(g), ""}, {QStringLiteral("P%1").arg(g * 5 + p), ""}});
@@ -528,7 +534,7 @@ CubeSpec manyCustomers() {
     spec.measures = {{"Amount", "SUM"}};
     for (int f = 0; f < 3000; ++f) {
         SpecFact fact;
-        fact.leaves << QStringLiteral("C%1").arg((f * 7919) % (regions * perRegion)) << QStringLiteral("P%1").arg((f * 13) % 20);
+        fact.leaves << QStringLiteral("C%1").arg((f * 7919) % (regions * towns * perTown)) << QStringLiteral("P%1").arg((f * 13) % 20);
         fact.values = {f % 23 - 5.5};
         spec.facts.push_back(fact);
     }
@@ -544,8 +550,7 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
     ASSERT_GT(data.hierarchies[0].members.size(), 32768u);
 
     for (const double share : {0.0, 100.0}) {
-        // Without aggregations the facts are read, the regions through the customers' member table;
-        // with them, whichever table publishing chose for the regions.
+        // Without aggregations the facts are read; with them, whichever table publishing chose.
         const QString name = catalog + QStringLiteral(" %1").arg(share);
         CubeTables made;
         TableLayout layout{share, 1000};
@@ -553,27 +558,32 @@ TEST_F(ServerCubeTest, UpperLevelsOfAHierarchyOfManyMembersReadAsInTheLocalCube)
         publishToServer(cubeFile, testServer(), name, false, {}, &made, layout);
         auto pg = PgConnection::open(testServer());
         const ServerCubeEntry entry = listedIn(*pg, name);
-        std::vector<int> regionMembers, groupMembers;
-        for (size_t m = 0; m < data.hierarchies[0].members.size(); ++m)
+        std::vector<int> regionMembers, townMembers, groupMembers;
+        for (size_t m = 0; m < data.hierarchies[0].members.size(); ++m) {
             if (data.hierarchies[0].members[m].depth == 1) regionMembers.push_back(int(m));
+            if (data.hierarchies[0].members[m].depth == 2) townMembers.push_back(int(m));
+        }
         for (size_t m = 0; m < data.hierarchies[1].members.size(); ++m)
             if (data.hierarchies[1].members[m].depth == 1) groupMembers.push_back(int(m));
+        const int64_t before = share == 0.0 ? tableScans(*pg, entry, QStringLiteral("h0")) : 0;
         int withValue = 0;
-        for (int way = 0; way < 3; ++way) {
+        for (int way = 0; way < 4; ++way) {
             auto remote = KCubeCore::over(openServerCube(pg, entry), QString());
+            const std::vector<int>& asked = way == 3 ? townMembers : regionMembers;
             std::vector<std::vector<MemberId>> cells;
-            for (size_t i = 0; i < regionMembers.size(); ++i) {
-                if ((way == 1 && i % 2 == 0) || (way == 2 && i % 17 != 3)) continue;
+            for (size_t i = 0; i < asked.size(); ++i) {
+                if ((way == 1 && i % 2 == 0) || (way == 2 && i % 17 != 3) || (way == 3 && i % 2 == 0)) continue;
                 for (int g : groupMembers)
-                    cells.push_back({MemberId{MemberId::Regular, 0, regionMembers[i]}, MemberId{MemberId::Regular, 1, g}, MemberId{MemberId::Measure, -1, 0}});
+                    cells.push_back({MemberId{MemberId::Regular, 0, asked[i]}, MemberId{MemberId::Regular, 1, g}, MemberId{MemberId::Measure, -1, 0}});
             }
             prefetchCells(*remote, cells);
             ASSERT_TRUE(readAsLocal(local, *remote, cells, &withValue)) << share << " way " << way;
+            if (share == 0.0 && way == 2) EXPECT_EQ(tableScans(*pg, entry, QStringLiteral("h0")), before) << "the regions were read by their runs";
         }
-        EXPECT_GT(withValue, 200) << share;
+        EXPECT_GT(withValue, 1000) << share;
         if (share == 0.0) {
             EXPECT_TRUE(made.aggregations.empty());
-            EXPECT_GT(tableScans(*pg, entry, QStringLiteral("h0")), 0) << "the customers' member table was read";
+            EXPECT_GT(tableScans(*pg, entry, QStringLiteral("h0")), before) << "the towns were read through the customers' member table";
         }
         removeFromServer(testServer(), name, spec.name);
     }
