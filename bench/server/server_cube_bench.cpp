@@ -72,6 +72,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <malloc.h>
 #include <random>
 
@@ -185,12 +186,13 @@ struct Opening {
 };
 
 // The first read of a grid: the cube opened as a pivot table opens it (with its committed
-// write-back entries), nothing of it read yet; answers seconds and the sum, and the time the
-// opening took in `opening` when given, and with `values` each cell by its row and column member.
-double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, Opening* opening = nullptr,
+// write-back entries; `open` gives the cube), nothing of it read yet; answers seconds and the sum,
+// and the time the opening took in `opening` when given, and with `values` each cell by its row and
+// column member.
+double readGrid(const std::function<std::shared_ptr<const CubeData>()>& open, const GridSpec& g, double& total, Opening* opening = nullptr,
                 BenchSql::GridCells* values = nullptr, Clock::time_point* lastCell = nullptr) {
     const auto opened = Clock::now();
-    auto core = KCubeCore::over(openServerCube(pg, entry), QString());
+    auto core = KCubeCore::over(open(), QString());
     const double cube = secondsSince(opened);
     core->writeback();
     if (opening) *opening = Opening{cube, secondsSince(opened) - cube};
@@ -214,6 +216,12 @@ double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& 
             if (values) (*values)[{rows[r][0].index, columns[c][0].index}] = v;
         }
     return seconds;
+}
+
+// The same of the cube as listed.
+double readGrid(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry, const GridSpec& g, double& total, Opening* opening = nullptr,
+                BenchSql::GridCells* values = nullptr, Clock::time_point* lastCell = nullptr) {
+    return readGrid([&] { return openServerCube(pg, entry); }, g, total, opening, values, lastCell);
 }
 
 std::shared_ptr<Connection> adoConnection(const QString& server, const QString& catalog) {
@@ -346,11 +354,11 @@ int clientChild(const QStringList& args) {
 }
 
 // A fresh program's first read of a grid, as a pivot table that names its server, catalog and cube
-// makes it: it reads the cube's kept definition while it connects and lists the cubes, opens the
-// cube with its committed entries and reads the grid; prints its seconds from connecting to the last cell read (as the
-// summary's query on a new connection is timed to its answer: closing the cube and the
-// connection after it are no part of the wait), the sum, and the seconds its opening took for the
-// cube and for the entries.
+// makes it: it reads the cube's kept definition while it connects and opens the cube by those names
+// (the server's catalogs not listed) with its committed entries, and reads the grid; prints its
+// seconds from connecting to the last cell read (as the summary's query on a new connection is
+// timed to its answer: closing the cube and the connection after it are no part of the wait), the
+// sum, and the seconds its opening took for the cube and for the entries.
 int freshChild(const QStringList& args) {
     const QString server = args[0], catalog = args[1], cube = args[2];
     GridSpec g;
@@ -364,14 +372,17 @@ int freshChild(const QStringList& args) {
     g.sliceIndex = args[10].toInt();
     const auto start = Clock::now();
     const DefinitionReadAhead ahead(server, catalog, cube);
-    auto pg = PgConnection::open(server);
-    ServerCubeEntry entry;
-    for (const ServerCubeEntry& e : listServerCubes(*pg))
-        if (e.catalog == catalog) entry = e;
+    auto pg = PgConnection::shared(server);
     double total = 0;
     Opening opening;
     Clock::time_point lastCell;
-    readGrid(pg, entry, g, total, &opening, nullptr, &lastCell);
+    readGrid(
+        [&] {
+            auto data = openServerCubeIfThere(pg, catalog, cube);
+            if (!data) raiseOlap(QStringLiteral("no cube %1 in %2").arg(cube, catalog));
+            return data;
+        },
+        g, total, &opening, nullptr, &lastCell);
     std::printf("%.6f %.17g %.6f %.6f", std::chrono::duration<double>(lastCell - start).count(), total, opening.cube, opening.entries);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "olap/ado_connection.h"
 #include "olap/pg_connection.h"
 #include "olap/server_catalog.h"
+#include "olap/server_cube.h"
 #include "olap/testing/fact_fixture.h"
 #include "olap/testing/pg_test_server.h"
 #include "olap/server_catalog.h"
@@ -376,6 +377,24 @@ TEST_F(ServerCubesTest, ARefreshAfterTheRightIsTakenAwaySaysWhomToAskAndKeepsThe
                                            "'%2'. Ask %3, the administrator of the OLAP server, to give you reading access.")
                                 .arg(catalog, olap::testing::testServer(), administrator));
     EXPECT_EQ(shown(), before) << "the table as it was";
+}
+
+// A table whose cube the administrator took off the server says so at its refresh, in the words
+// the server's listing gives (the catalog, left without cubes, is not listed), and keeps what it
+// showed.
+TEST_F(ServerCubesTest, ARefreshAfterTheCubeIsTakenOffTheServerSaysSoAndKeepsTheTable) {
+    publish();
+    const sheet::WorksheetRef ws = newServerPivotTable();
+    ASSERT_TRUE(ws);
+    const sheet::RangeRef area = ws->PivotTables()->Item(1)->TableRange2();
+    const QStringList before = tableTexts(ws, area);
+    ASSERT_TRUE(olap::removeFromServer(olap::testing::testServer(), catalog, QStringLiteral("Sales")));
+    user().answerMsgBox(ui::vbOK);
+    ASSERT_TRUE(clickMenu({"&Data", "&Refresh Data"}));
+    const QList<ui::Prompt> told = user().prompts(ui::PromptKind::MessageBox);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].text, QStringLiteral("The PivotTable was not refreshed: the catalog %1 does not exist.").arg(catalog));
+    EXPECT_EQ(tableTexts(ws, area), before) << "the table as it was";
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ KCube::KCube(Info info, std::shared_ptr<KConnectionState> connection) : info_(st
 DateValue KCube::dateCreated() const { return info_.created.isValid() ? fromQDateTime(info_.created.toLocalTime()) : DateValue{}; }
 DateValue KCube::dateUpdated() const { return info_.updated.isValid() ? fromQDateTime(info_.updated.toLocalTime()) : DateValue{}; }
 
-KSessionRef KCube::session() {
+KSessionRef KCube::session() { return open(false); }
+
+KSessionRef KCube::open(bool noneWhenMissing) {
     std::shared_ptr<KCubeCore> core = core_.lock();
     const std::shared_ptr<KConnectionState> state = connection_.lock();
     auto adopt = [&](std::shared_ptr<KCubeCore> opened) {
@@ -80,6 +82,9 @@ KSessionRef KCube::session() {
         // or not, other members), the new one is opened.
         const std::shared_ptr<PgConnection> pg = state && state->pg ? state->pg : PgConnection::shared(info_.serverText);
         const auto take = [&](const ServerCubeEntry& now) {
+            info_.name = now.cube;
+            info_.catalogName = now.catalog;
+            info_.created = now.created;
             info_.serverCubeId = now.id;
             info_.serverCatalogId = now.catalogId;
             info_.writeEnabled = now.writeEnabled;
@@ -97,8 +102,11 @@ KSessionRef KCube::session() {
                 core.reset();
         }
         if (!core) {
-            // Read by the numbers it was listed under, by its names where they are another cube's now.
-            std::shared_ptr<const CubeData> data = openServerCube(pg, info_.catalogName, info_.name, info_.serverCatalogId, info_.serverCubeId);
+            // Read by the numbers it was listed under, by its names where they are another cube's now
+            // (or where it was not listed).
+            std::shared_ptr<const CubeData> data = noneWhenMissing ? openServerCubeIfThere(pg, info_.catalogName, info_.name)
+                                                                   : openServerCube(pg, info_.catalogName, info_.name, info_.serverCatalogId, info_.serverCubeId);
+            if (!data) return nullptr;
             take(serverCubeOf(*data)->entry());
             adopt(KCubeCore::over(std::move(data), QString()));
             // The committed entries come with the cube, as an ADO connection's do.
@@ -170,6 +178,28 @@ void KConnection::connect(const QString& provider, const QString& server, const 
     }
     state_ = state;
     provider_ = p;
+}
+
+KSessionRef KConnection::openServerCube(const QString& provider, const QString& server, const QString& catalog, const QString& cube) {
+    reset();
+    passPoint("olap", QStringLiteral("connect"));
+    const KProviderRef p = checkProvider(provider);
+    if (server.trimmed().isEmpty()) raiseOlap(QStringLiteral("No OLAP server was named"));
+    auto state = std::make_shared<KConnectionState>();
+    state->serverName = server.trimmed();
+    state->pg = PgConnection::shared(state->serverName);
+    KCube::Info info;
+    info.name = cube;
+    info.catalogName = catalog;
+    info.server = true;
+    info.serverText = state->pg->server();
+    auto entry = std::make_shared<KCube>(info, state);
+    const KSessionRef session = entry->open(true);
+    if (!session) return nullptr;
+    state->catalogs = KList<KCatalog>({std::make_shared<KCatalog>(entry->catalogName(), std::vector<KCubeRef>{entry})});
+    state_ = state;
+    provider_ = p;
+    return session;
 }
 
 void KConnection::openLocalCube(const QString& provider, const QString& path) {

@@ -70,6 +70,10 @@ public:
     void adoptCore(const std::shared_ptr<KCubeCore>& core) { core_ = core; }
 
 private:
+    friend class KConnection;
+    // session(); null for a server cube that is not there (rather than saying so) when asked.
+    KSessionRef open(bool noneWhenMissing);
+
     Info info_;
     std::weak_ptr<KCubeCore> core_;
     std::weak_ptr<KConnectionState> connection_;
@@ -100,6 +104,12 @@ public:
                  const QString& password = QString());
     // Opens a cube file (found whatever the letter case of its name).
     void openLocalCube(const QString& provider, const QString& path);
+    // Connects to a PostgreSQL server and opens the cube of that catalog and name (compared without
+    // regard to case) without listing the server's catalogs: a new server process is asked a
+    // statement less. The cube's catalog is then the connection's one catalog, with that cube
+    // alone. Null where the server has no such cube (the connection is left closed; connect() lists
+    // what there is).
+    KSessionRef openServerCube(const QString& provider, const QString& server, const QString& catalog, const QString& cube);
     // Empty before a connection.
     const KList<KCatalog>& catalogs() const;
     // The server text of the last connect (the path for a local cube file).

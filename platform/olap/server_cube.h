@@ -192,6 +192,9 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
                                                int64_t listedCatalogId, int64_t listedId);
 // The cube as listed (`entry`), read again as the server has it now.
 std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const ServerCubeEntry& entry);
+// Opens the cube by its names as openServerCube(pg, catalog, cube) does; null where the server has no
+// such cube (nor any cubes), which is not said.
+std::shared_ptr<const CubeData> openServerCubeIfThere(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube);
 
 // The cube of that catalog and name as the server lists it now (names compared without regard to
 // case); nothing when there is none.

@@ -123,14 +123,19 @@ QStringList tableParameters(int64_t catalogId, int64_t id) {
 // another version) when there is none, and that the account may not read it.
 ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& statement, const QStringList& params, const QString& catalog, const QString& cube,
                            const QString& context, PgResult& r, bool* none = nullptr) {
-    const auto missing = [&] { raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog)); };
+    // No such cube: said so, or where `none` is given, set there (and no row answered).
+    const auto missing = [&]() -> ServerCubeEntry {
+        if (!none) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+        *none = true;
+        return {};
+    };
     try {
         r = pg.execBinaryAnswer(QByteArray("SELECT ") + kEntryColumns + statement, params, context);
     } catch (const VtError& e) {
         if (stopsTheRead(e)) throw;
         // Outside a transaction a server without cubes says so by the statement's failure (asking
         // first cost a new server process a statement more).
-        if (noCubeTable(pg) && pg.idle() && !hasCubeTable(pg)) missing();
+        if (noCubeTable(pg) && pg.idle() && !hasCubeTable(pg)) return missing();
         // A server of an earlier layout has not all of what the statement reads: said so.
         requireCurrentSchema(pg, context);
         throw;
@@ -138,14 +143,10 @@ ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& statement, const 
     const int extra = kEntryFieldCount;
     if (r.rows() != 1 || r.integer(0, extra) != kServerSchemaVersion) {
         requireCurrentSchema(pg, context);
-        if (none) {
-            *none = true;
-            return {};
-        }
-        missing();
+        return missing();
     }
     const ServerCubeEntry current = entryOf(r, 0);
-    if (r.isNull(0, extra + 1)) missing();
+    if (r.isNull(0, extra + 1)) return missing();
     if (!r.boolean(0, extra + 1)) raiseNoRight(pg, current.catalog, CatalogRight::Read);
     return current;
 }
@@ -220,29 +221,49 @@ std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnectio
     return openServerCube(pg, catalog, cube, 0, 0);
 }
 
-std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube,
-                                               int64_t listedCatalogId, int64_t listedId) {
+namespace {
+
+// The cube of those names (by its numbers first, where a listing gave them); null where there is
+// none and `none` is given (it is then set), else "does not exist" is said.
+std::shared_ptr<const CubeData> openNamed(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube, int64_t listedCatalogId,
+                                          int64_t listedId, bool* none) {
     const QString context = QStringLiteral("The cube %1 cannot be read from the OLAP server '%2'").arg(cube, pg->server());
     const PgActivity doing(QStringLiteral("Opening cube %1").arg(cube));
     // The definition kept of a cube of that name is read while the server finds the cube.
     const DefinitionReadAhead ahead(pg->server(), catalog, cube);
     // Inside a transaction no statement may fail: whether the server has cubes is asked first.
-    if (!pg->idle() && !hasCubeTable(*pg))
-        raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+    if (!pg->idle() && !hasCubeTable(*pg)) {
+        if (!none) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+        *none = true;
+        return nullptr;
+    }
     PgResult r;
     if (listedId > 0) {
-        bool none = false;
-        const ServerCubeEntry current = openingRow(*pg, openingById(), tableParameters(listedCatalogId, listedId), catalog, cube, context, r, &none);
+        bool gone = false;
+        const ServerCubeEntry current = openingRow(*pg, openingById(), tableParameters(listedCatalogId, listedId), catalog, cube, context, r, &gone);
         // Still the cube of those names: opened. Else (published again or removed since it was
         // listed) it is looked for by its names.
-        if (!none && current.catalogId == listedCatalogId && current.catalog.compare(catalog, Qt::CaseInsensitive) == 0 &&
+        if (!gone && current.catalogId == listedCatalogId && current.catalog.compare(catalog, Qt::CaseInsensitive) == 0 &&
             current.cube.compare(cube, Qt::CaseInsensitive) == 0)
             return openFromRow(pg, r, current, context);
     }
     const ServerCubeEntry current =
         openingRow(*pg, openingByName() + "WHERE catalog_id = (SELECT c.id FROM vantrel.catalogs c WHERE lower(c.name) = lower($1)) AND lower(cube) = lower($2)",
-                   {catalog, cube}, catalog, cube, context, r);
+                   {catalog, cube}, catalog, cube, context, r, none);
+    if (none && *none) return nullptr;
     return openFromRow(pg, r, current, context);
+}
+
+}  // namespace
+
+std::shared_ptr<const CubeData> openServerCube(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube,
+                                               int64_t listedCatalogId, int64_t listedId) {
+    return openNamed(pg, catalog, cube, listedCatalogId, listedId, nullptr);
+}
+
+std::shared_ptr<const CubeData> openServerCubeIfThere(const std::shared_ptr<PgConnection>& pg, const QString& catalog, const QString& cube) {
+    bool none = false;
+    return openNamed(pg, catalog, cube, 0, 0, &none);
 }
 
 std::optional<ServerCubeEntry> findServerCube(PgConnection& pg, const QString& catalog, const QString& cube) {

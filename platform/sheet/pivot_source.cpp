@@ -53,8 +53,13 @@ KSessionRef openPivotCube(const QString& connection, int commandType, const QStr
             cn->openLocalCube(provider, place);
         } else {
             if (cubeName.isEmpty() && !source.isEmpty()) cubeName = location;
-            // Reading the definition kept of the cube takes as long as connecting and listing do.
+            // Reading the definition kept of the cube takes as long as connecting and opening do.
             ahead.emplace(place, catalogName, cubeName);
+            // A cube named with its catalog is opened by the names, the server's catalogs not
+            // listed (a new server process took 2 to 3 ms for the listing); where there is no such
+            // cube, they are listed to say which of the two is not there.
+            if (!catalogName.isEmpty() && !cubeName.isEmpty())
+                if (KSessionRef opened = cn->openServerCube(provider, place, catalogName, cubeName)) return opened;
             cn->connect(provider, place);
         }
         if (cubeName.isEmpty()) cannotOpen(QStringLiteral("no cube is named."));
