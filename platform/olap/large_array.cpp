@@ -11,7 +11,10 @@ namespace vt::olap {
 namespace {
 
 constexpr uintptr_t kLargePage = kLargePageBytes;
-constexpr size_t kLargeArray = size_t(256) << 10;
+// From 32 KiB: a hierarchy of 30,000 to 45,000 members has its ranks, depths and ends in arrays of
+// 120 to 180 KiB, which on small pages cost a fresh program's read ahead of such a definition some
+// 3.5 of its 18 ms (every page first written on the virtual machines measured).
+constexpr size_t kLargeArray = size_t(32) << 10;
 // Arrays below a large page share runs of large pages (below); larger ones have pages of their
 // own, starting on one.
 constexpr size_t kShared = kLargePageBytes;

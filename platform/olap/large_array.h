@@ -6,7 +6,7 @@
 // more: 16 MiB written for the first time took 44 ms on pages of 4 KiB, 1 ms on pages of 2 MiB.
 // The kernel backs memory with large pages only where a whole, aligned 2 MiB of it was advised so:
 // an array of a large page or more is given a mapping of whole large pages, aligned, of its own
-// (the allocator's memory would start anywhere and leave its ends on small pages); arrays of 256
+// (the allocator's memory would start anywhere and leave its ends on small pages); arrays of 32
 // KiB up to a large page are put one after another in runs of large pages, a run given back when
 // its last array goes (each on a large page of its own took up to eight times its memory, every
 // page of it cleared; smaller arrays are the allocator's).
@@ -27,7 +27,7 @@ constexpr size_t kLargePageBytes = size_t(2) << 20;
 // call of its own.
 constexpr size_t kPreparedBytes = size_t(16) << 10;
 
-// Memory on large pages for `bytes` of 256 KiB or more (whole pages of its own, aligned to them,
+// Memory on large pages for `bytes` of 32 KiB or more (whole pages of its own, aligned to them,
 // from a large page up; a place in a shared run below); null for less (the caller's allocator
 // serves it). Throws std::bad_alloc when none can be had.
 void* allocateLarge(size_t bytes);

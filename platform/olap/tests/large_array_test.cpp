@@ -1,4 +1,4 @@
-// Arrays on large pages: arrays of a few hundred kilobytes share runs of pages, larger ones have
+// Arrays on large pages: arrays of tens to hundreds of kilobytes share runs of pages, larger ones have
 // their own. However they come and go, none overlaps another, each keeps what was written to it,
 // and the pages of a run go back when the last array in it goes.
 
@@ -24,7 +24,7 @@ TEST(LargeArray, ArraysComeAndGoWithoutTouchingEachOther) {
     const int before = mappings();
     std::mt19937 rng(11);
     // Sizes below, around and above the shared runs' limit, and a few too small for large pages.
-    const std::vector<size_t> sizes = {1000, 70'000, 80'000, 300'000, 600'000};
+    const std::vector<size_t> sizes = {1000, 10'000, 70'000, 80'000, 300'000, 600'000};
     std::vector<std::unique_ptr<LargeArray<int>>> live;
     auto check = [&](const LargeArray<int>& a) {
         const int mark = a.empty() ? 0 : a.front();
