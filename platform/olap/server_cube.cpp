@@ -31,7 +31,9 @@ ServerCube::ServerCube(std::shared_ptr<PgConnection> pg, ServerCubeEntry entry, 
       members_(std::move(members)),
       lead_(factOrder.empty() ? -1 : factOrder[0]),
       second_(factOrder.size() < 2 ? -1 : factOrder[1]),
-      functions_(std::move(functions)) {}
+      functions_(std::move(functions)) {
+    for (const QByteArray& f : functions_) counting_.push_back(f == "count" ? 1 : 0);
+}
 
 std::vector<ServerCube::Members> ServerCube::membersOf(const CubeData& data) {
     // Ranks are counted as publishing counts them: members in order, per depth, as the cube's own
@@ -349,8 +351,10 @@ QByteArray measureColumns(const std::vector<QByteArray>& functions, bool facts, 
 
 // Row i's figures, after its `np` member columns: its fact rows (returned), then each measure's
 // value and count (for a measure that does not count, 1 where it has a value).
-int64_t readFigures(const PgResult& r, int i, int np, const std::vector<QByteArray>& functions, double* values, int64_t* counts) {
-    for (size_t m = 0; m < functions.size(); ++m) {
+// `counting`: per measure, whether it counts (ServerCube::counting_; comparing the functions'
+// names at every row cost a read of 2,000 rows 45 microseconds).
+int64_t readFigures(const PgResult& r, int i, int np, const std::vector<uint8_t>& counting, double* values, int64_t* counts) {
+    for (size_t m = 0; m < counting.size(); ++m) {
         const int c = np + 1 + static_cast<int>(m);
         if (r.isNull(i, c)) {
             values[m] = 0;
@@ -358,7 +362,7 @@ int64_t readFigures(const PgResult& r, int i, int np, const std::vector<QByteArr
             continue;
         }
         values[m] = r.number(i, c);
-        counts[m] = functions[m] == "count" ? static_cast<int64_t>(values[m]) : 1;
+        counts[m] = counting[m] ? static_cast<int64_t>(values[m]) : 1;
     }
     return r.integer(i, np);
 }
@@ -469,7 +473,7 @@ FactServer::Rows ServerCube::aggregateCells(const std::vector<Part>& parts, cons
     for (int i = 0; i < r.rows(); ++i) {
         const int64_t at = r.integer(i, 0) - 1;
         if (at < 0 || at >= static_cast<int64_t>(cells.size())) continue;
-        const int64_t facts = readFigures(r, i, 1, functions_, values.data(), counts.data());
+        const int64_t facts = readFigures(r, i, 1, counting_, values.data(), counts.data());
         if (facts == 0) continue;
         rows.add(cells[at].data(), facts, values.data(), counts.data());
     }
@@ -553,6 +557,7 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
         const bool oneAsked = !part.dataOnly && part.ranks.size() == 1 && part.depth < static_cast<int>(members.atDepth.size()) &&
                               part.ranks[0] >= 0 && part.ranks[0] < static_cast<int>(members.atDepth[part.depth].size());
         bool joined = false;
+        QByteArray rankFilter;  // leaves out the rows of members not asked, where the ranges below do not
         if (oneAsked) {
             // One member asked (a slice): the range of it and its descendants below is the whole
             // condition, and every row read is of that member. A list of every member's rank was
@@ -585,12 +590,12 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
                 rank = "($" + n(static_cast<qint64>(params.size()) - 1) + "::int4[])[width_bucket(" + column + ", $" + n(static_cast<qint64>(params.size())) +
                        "::int4[]) + 1]";
                 select += rank + ", ";
-                condition(rank + " >= 0");
+                rankFilter = rank + " >= 0";
             } else if (mapped) {
                 params.push_back(rankAtDepth(members, part));
                 rank = "($" + n(static_cast<qint64>(params.size())) + "::int4[])[" + column + " + 1]";
                 select += rank + ", ";
-                condition(rank + " >= 0");
+                rankFilter = rank + " >= 0";
             } else {
                 joined = true;
                 const QByteArray alias = "j" + n(static_cast<qint64>(p));
@@ -622,7 +627,13 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
             if (!leading) spanIfCovered(r);
             narrowed(part.hierarchy, r);
             if (!r.runs.empty()) condition(rangeCondition(column, r));
+            // Ranges that hold the members asked and their descendants alone leave no row of
+            // another member: each row's rank is then one asked. Testing it on every row anyway (a
+            // binary search among the runs) cost an upper grid read from an aggregation of 5,764
+            // rows 0.3 of the server's 4.7 ms.
+            if (r.exact && !r.runs.empty()) rankFilter.clear();
         }
+        if (!rankFilter.isEmpty()) condition(rankFilter);
     }
     std::vector<uint8_t> grouped(static_cast<size_t>(hierarchies_), 0);
     for (size_t p = 0; p < parts.size(); ++p)
@@ -656,7 +667,7 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
         for (size_t p = 0; p < parts.size(); ++p) ranks.push_back(members_[parts[p].hierarchy].rank[onlyMember[p]]);
         std::vector<double> values(functions_.size());
         std::vector<int64_t> counts(functions_.size());
-        const int64_t facts = r.rows() == 1 ? readFigures(r, 0, 0, functions_, values.data(), counts.data()) : 0;
+        const int64_t facts = r.rows() == 1 ? readFigures(r, 0, 0, counting_, values.data(), counts.data()) : 0;
         if (facts > 0) rows.add(ranks.data(), facts, values.data(), counts.data());
         return rows;
     }
@@ -684,7 +695,7 @@ FactServer::Rows ServerCube::aggregate(const std::vector<Part>& parts) const {
             const bool of = value >= 0 && value < static_cast<int>(members.depth.size()) && members.depth[value] == parts[p].depth;
             ranks[p] = of ? members.rank[value] : -1;
         }
-        const int64_t facts = readFigures(r, i, np, functions_, values.data(), counts.data());
+        const int64_t facts = readFigures(r, i, np, counting_, values.data(), counts.data());
         if (facts == 0) continue;
         rows.add(ranks.data(), facts, values.data(), counts.data());
     }

@@ -162,6 +162,7 @@ private:
     std::vector<Members> members_;       // per hierarchy
     int lead_ = -1, second_ = -1;       // the first two hierarchies of the fact order (partitions are their ranges)
     std::vector<QByteArray> functions_;  // per stored measure: the SQL aggregate
+    std::vector<uint8_t> counting_;      // per stored measure: whether it counts (its figure is a count)
     mutable std::atomic<bool> gone_{false};
     // Whether the write-back table was found there (asked once).
     mutable std::atomic<bool> writebackSeen_{false};
