@@ -121,13 +121,17 @@ QStringList tableParameters(int64_t catalogId, int64_t id) {
 // The cube's row as opening reads it (`statement`: what follows the row's columns, openingByName
 // and the row to read, or openingById); raises "does not exist" (or that the server's layout is of
 // another version) when there is none, and that the account may not read it.
+// No such cube: said so, or where `none` is given, set there.
+void noSuchCube(const QString& catalog, const QString& cube, bool* none) {
+    if (!none) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
+    *none = true;
+}
+
 ServerCubeEntry openingRow(PgConnection& pg, const QByteArray& statement, const QStringList& params, const QString& catalog, const QString& cube,
                            const QString& context, PgResult& r, bool* none = nullptr) {
-    // No such cube: said so, or where `none` is given, set there (and no row answered).
-    const auto missing = [&]() -> ServerCubeEntry {
-        if (!none) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
-        *none = true;
-        return {};
+    const auto missing = [&] {
+        noSuchCube(catalog, cube, none);
+        return ServerCubeEntry{};
     };
     try {
         r = pg.execBinaryAnswer(QByteArray("SELECT ") + kEntryColumns + statement, params, context);
@@ -233,8 +237,7 @@ std::shared_ptr<const CubeData> openNamed(const std::shared_ptr<PgConnection>& p
     const DefinitionReadAhead ahead(pg->server(), catalog, cube);
     // Inside a transaction no statement may fail: whether the server has cubes is asked first.
     if (!pg->idle() && !hasCubeTable(*pg)) {
-        if (!none) raiseOlap(QStringLiteral("The cube '%1' does not exist in the catalog '%2'").arg(cube, catalog));
-        *none = true;
+        noSuchCube(catalog, cube, none);
         return nullptr;
     }
     PgResult r;

@@ -6,6 +6,9 @@
 #include "olap/ado_connection.h"
 #include "olap/adomd_cellset.h"
 #include "olap/connection_string.h"
+#include "olap/k_connection.h"
+#include "olap/k_cube_core.h"
+#include "olap/k_session.h"
 #include "olap/pg_connection.h"
 #include "olap/query_text.h"
 #include "olap/server_catalog.h"
@@ -151,6 +154,32 @@ TEST_F(ServerRightsTest, ACommitAfterTheRightIsTakenAwayIsRefusedInPlainWords) {
 // The rival publisher of Alpha tries each attack on what the catalogs share, in a session of its
 // own left open (a lock it got would be held); Beta's people then read, commit, publish and list
 // as before, and the listing shows no forged row.
+// A pivot table opens its cube by the names it keeps, the server's catalogs not listed: Beta's
+// people each get Beta's cube (whatever the letter case of the names, though Alpha has a cube of the
+// same name), the outsider and Alpha's publisher are refused in plain words, and a cube that is not
+// there is none rather than another's.
+TEST_F(ServerRightsTest, ACubeOpenedByItsNamesIsTheCatalogsOwnAndOnlyItsReadersOwn) {
+    const auto open = [&](const QString& catalog, const QString& cube) {
+        KConnection cn;
+        return cn.openServerCube(QStringLiteral("MSOLAP.2"), server->name(), catalog, cube);
+    };
+    for (const QString& role : {readerRole(), writerRole(), publisherRole()}) {
+        AsRole as(role);
+        const KSessionRef session = open(QStringLiteral("bETA"), QStringLiteral("plan"));
+        ASSERT_TRUE(session) << role.toStdString();
+        const ServerCube* opened = serverCubeOf(session->core()->data());
+        ASSERT_TRUE(opened) << role.toStdString();
+        EXPECT_EQ(opened->entry().id, beta.id) << role.toStdString();
+        EXPECT_EQ(opened->entry().catalog, QStringLiteral("Beta")) << role.toStdString();
+        EXPECT_FALSE(open(QStringLiteral("Beta"), QStringLiteral("Forged"))) << role.toStdString();
+    }
+    for (const QString& role : {outsiderRole(), rivalRole()}) {
+        AsRole as(role);
+        const ErrorOf refused = errorOf([&] { open(QStringLiteral("Beta"), QStringLiteral("Plan")); });
+        EXPECT_TRUE(refused.description.contains(QStringLiteral("You may not read the cubes of the catalog 'Beta'"))) << refused.description.toStdString();
+    }
+}
+
 TEST_F(ServerRightsTest, AnotherCatalogsPublisherCanNeitherHoldUpNorBreakNorRelabelIt) {
     const QByteArray a = QByteArray::number(alpha.catalogId), b = QByteArray::number(beta.catalogId), bid = QByteArray::number(beta.id);
     const QByteArray alphaSchema = PgConnection::identifier(catalogSchema(alpha.catalogId));
