@@ -2,6 +2,7 @@
 
 #include "olap/k_cube_core.h"
 #include "olap/large_array.h"
+#include "olap/pg_connection.h"
 #include "runtime/passing_points.h"
 
 namespace vt::olap {
@@ -106,6 +107,10 @@ bool CellGrid::readAheadAsProduct() {
 void CellGrid::readAhead() {
     if (readAhead_) return;
     const size_t cells = columns_.size() * rows_.size();
+    // While the server reads the cells, the write-back's sums over them are made ready.
+    const PgMeanwhile meanwhile([this] {
+        if (const std::optional<GridCells> grid = gridCells()) evaluator_.prepareGridWriteback(*grid);
+    });
     if (cells > 0 && cells <= kReadAheadCells && readAheadAsProduct()) {
         readAhead_ = true;
         return;
@@ -145,18 +150,17 @@ void CellGrid::readAhead() {
     readAhead_ = true;
 }
 
-void CellGrid::workOutWriteback() {
-    writebackTried_ = true;
-    if (columnPlaces_.empty() || columns_.size() * rows_.size() > kReadAheadCells || !rowsWriteAlike()) return;
+std::optional<GridCells> CellGrid::gridCells() const {
+    if (columnPlaces_.empty() || columns_.size() * rows_.size() > kReadAheadCells || !rowsWriteAlike()) return std::nullopt;
     // One measure: the rows' where they name one (all the same), else the columns' (all the same).
     const std::optional<MemberId> rowMeasure = rowWrites_.front().measure;
     for (const RowWrites& row : rowWrites_)
-        if (row.measure.has_value() != rowMeasure.has_value() || (rowMeasure && !(*row.measure == *rowMeasure))) return;
+        if (row.measure.has_value() != rowMeasure.has_value() || (rowMeasure && !(*row.measure == *rowMeasure))) return std::nullopt;
     if (!rowMeasure)
         for (const Evaluator::Coord& column : columnPlaces_)
-            if (!(column.measure == columnPlaces_.front().measure)) return;
+            if (!(column.measure == columnPlaces_.front().measure)) return std::nullopt;
     const MemberId measure = rowMeasure ? *rowMeasure : columnPlaces_.front().measure;
-    if (measure.kind != MemberId::Measure || measure.index < 0) return;
+    if (measure.kind != MemberId::Measure || measure.index < 0) return std::nullopt;
     GridCells cells;
     cells.measure = measure.index;
     cells.rows = rowWrites_.size();
@@ -167,7 +171,14 @@ void CellGrid::workOutWriteback() {
             cells.rowMembers.push_back(w.member);
             cells.rowDataOnly.push_back(w.dataOnly);
         }
-    writeback_ = evaluator_.gridWriteback(cells);
+    return cells;
+}
+
+void CellGrid::workOutWriteback() {
+    writebackTried_ = true;
+    const std::optional<GridCells> cells = gridCells();
+    if (!cells) return;
+    writeback_ = evaluator_.gridWriteback(*cells);
 }
 
 CellValue CellGrid::value(size_t column, size_t row) {

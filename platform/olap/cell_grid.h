@@ -74,6 +74,9 @@ private:
     // What the cube's write-back adds to every cell, worked out once where the rows write alike and
     // the cells are of one measure (writebackOverGrid).
     void workOutWriteback();
+    // The grid's cells as writebackOverGrid takes them; none where the rows do not write alike or
+    // the cells are not of one stored measure.
+    std::optional<GridCells> gridCells() const;
 
     std::shared_ptr<KCubeCore> core_;  // held while the grid is
     Evaluator evaluator_;

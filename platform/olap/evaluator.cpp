@@ -3,6 +3,7 @@
 #include "olap/k_cube_core.h"
 #include "olap/olap_error.h"
 #include "olap/writeback.h"
+#include "runtime/passing_points.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,12 @@ GridWriteback Evaluator::gridWriteback(const GridCells& cells) {
     const Writeback* w = writeback();
     if (!w || !model_->cellCalculations.empty()) return {};
     return writebackOverGrid(data_, *model_, *w, cells);
+}
+
+void Evaluator::prepareGridWriteback(const GridCells& cells) {
+    const Writeback* w = core_.loadedWriteback();
+    if (!w || !w->error.isEmpty() || !model_->cellCalculations.empty()) return;
+    if (prepareWritebackOverGrid(data_, *model_, *w, cells)) passPoint("olap", QStringLiteral("WritebackMadeReady"));
 }
 
 CellValue Evaluator::cellValueAt(const Coord& cell, const GridWriteback* grid, size_t at) {

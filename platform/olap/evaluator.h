@@ -96,6 +96,10 @@ public:
     // What the cube's write-back adds to each cell of a grid (writebackOverGrid), where its cells
     // are read as stored cells.
     GridWriteback gridWriteback(const GridCells& cells);
+    // Makes ready what gridWriteback works out, from the write-back the cube has loaded (not
+    // brought up to date from the server) and without reading a cell (prepareWritebackOverGrid):
+    // done while the server reads the grid's cells.
+    void prepareGridWriteback(const GridCells& cells);
     // Puts members into a coordinate one after another, as `cell` does with those it is given: a
     // member replaces its dimension's, a measure the measure.
     void setMembers(Coord& cell, std::span<const MemberId> members) const;

@@ -60,6 +60,8 @@ public:
     // The write-back this cube shows (writeback.h): the one an ADO connection gave, else a server
     // cube's committed entries, read on first use (writeback_store.cpp).
     const Writeback* writeback();
+    // The same as it was last read, without reading it or bringing it up to date (null: not read).
+    const Writeback* loadedWriteback() const { return writeback_.get(); }
     void setWriteback(std::shared_ptr<Writeback> writeback) { writeback_ = std::move(writeback); }
     // The stored measures that are not hidden, in order.
     std::vector<int> visibleMeasures() const;

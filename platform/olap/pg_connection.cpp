@@ -80,6 +80,11 @@ struct CallSettings {
 };
 thread_local CallSettings t_settings;
 
+// This thread's work to do while its next statement is on the server, and the connection whose
+// answer it waits for while doing it.
+thread_local PgMeanwhile* t_meanwhile = nullptr;
+thread_local const PgConnection* t_meanwhileOn = nullptr;
+
 int defaultConnectSeconds() {
     bool ok = false;
     const int fromEnvironment = qEnvironmentVariableIntValue("PGCONNECT_TIMEOUT", &ok);
@@ -322,6 +327,29 @@ PgLimits::~PgLimits() {
 int PgLimits::commandSeconds() { return (t_settings.commandMs + 999) / 1000; }
 int PgLimits::connectSeconds() { return t_settings.connectSeconds < 0 ? defaultConnectSeconds() : t_settings.connectSeconds; }
 
+PgMeanwhile::PgMeanwhile(std::function<void()> work) : work_(std::move(work)), previous_(t_meanwhile) { t_meanwhile = this; }
+PgMeanwhile::~PgMeanwhile() { t_meanwhile = previous_; }
+
+void PgMeanwhile::runNow(const PgConnection* on) {
+    if (!t_meanwhile || !t_meanwhile->work_ || t_meanwhileOn) return;
+    const std::function<void()> work = std::move(t_meanwhile->work_);
+    t_meanwhile->work_ = nullptr;
+    t_meanwhileOn = on;
+    try {
+        work();
+    } catch (...) {
+        // Left to the caller, who does the work again after the answer and meets what failed then.
+    }
+    t_meanwhileOn = nullptr;
+}
+
+// A statement sent on the connection whose answer the thread waits for while it works meanwhile
+// would wait for the connection the thread holds itself.
+void PgConnection::refuseMeanwhile() const {
+    if (t_meanwhileOn == this)
+        raiseOlap(QStringLiteral("A statement was sent to the OLAP server '%1' while the answer to another was awaited").arg(server_));
+}
+
 PgActivity::PgActivity(QString text) : previous_(std::move(t_settings.activity)) { t_settings.activity = std::move(text); }
 PgActivity::~PgActivity() { t_settings.activity = std::move(previous_); }
 QString PgActivity::current() { return t_settings.activity; }
@@ -489,13 +517,15 @@ int PgConnection::backendPid() {
     return whileHeld([](pg_conn* c) { return c && PQstatus(c) == CONNECTION_OK ? PQbackendPID(c) : 0; });
 }
 
-PgConnection::AtOnce PgConnection::answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome) {
+PgConnection::AtOnce PgConnection::answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome, bool meanwhile) {
     using Clock = std::chrono::steady_clock;
     result = nullptr;
+    refuseMeanwhile();
     if (!busy_.try_acquire()) return AtOnce::NotSent;
     Holding holding{busy_};
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQisBusy(conn_) || send(conn_) != 1) return AtOnce::NotSent;
     outcome.connected = true;
+    if (meanwhile) PgMeanwhile::runNow(this);
     auto answered = [&] {
         outcome.lost = PQstatus(conn_) != CONNECTION_OK;
         outcome.reason = reasonOf(conn_);
@@ -521,6 +551,7 @@ PgConnection::AtOnce PgConnection::answerAtOnce(const std::function<int(pg_conn*
 }
 
 PgConnection::Outcome PgConnection::run(const std::function<void(pg_conn*)>& work, bool held, bool copying) {
+    if (!held) refuseMeanwhile();
     lastSqlState_.clear();
     const auto call = std::make_shared<Call>();
     Outcome outcome;
@@ -720,12 +751,12 @@ PgResult PgConnection::execWire(const QByteArray& sql, const WireParams& p, cons
         context);
 }
 
-PgResult PgConnection::execSent(const std::function<int(pg_conn*)>& send, const QString& context) {
+PgResult PgConnection::execSent(const std::function<int(pg_conn*)>& send, const QString& context, bool meanwhile) {
     pg_result* r = nullptr;
     lastSqlState_.clear();
     // Most answers come at once: read on this thread. The others are waited for as any call.
     Outcome quick;
-    const AtOnce sent = answerAtOnce(send, r, quick);
+    const AtOnce sent = answerAtOnce(send, r, quick, meanwhile);
     if (sent == AtOnce::Answered) {
         const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) raiseFailure(context, r, quick);
@@ -768,7 +799,7 @@ PgResult PgConnection::execKept(const QByteArray& sql, const std::vector<int32_t
                 name = "vantrel_" + QByteArray::number(++keptNamed_);
             }
             const std::vector<Oid> types(int4s.size(), kInt4);
-            execSent([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql.constData(), p.count(), types.data()); }, context);
+            execSent([&](pg_conn* c) { return PQsendPrepare(c, name.constData(), sql.constData(), p.count(), types.data()); }, context, false);
             const std::lock_guard lock(keptMutex_);
             kept_.insert(sql, Kept{name, connections_.load()});
         }

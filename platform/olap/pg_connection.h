@@ -109,6 +109,29 @@ private:
     QString previous_;
 };
 
+// Work the calling thread has to do anyway, done while the server works on its next statement:
+// given here, it runs once that statement is sent from this thread and before its answer is read
+// (a grid's cells read from the server while the write-back's sums over them are made ready). It
+// runs once at most, and not at all where no statement is sent from this thread while one lives
+// (the connection was busy or was being made: the worker that sends it waits for the answer); the
+// caller then does the work after the answer, as it would have. The work sends no statement on
+// that connection (one it tries raises), and what it raises is dropped.
+class PgConnection;
+class PgMeanwhile {
+public:
+    explicit PgMeanwhile(std::function<void()> work);
+    ~PgMeanwhile();
+    PgMeanwhile(const PgMeanwhile&) = delete;
+    PgMeanwhile& operator=(const PgMeanwhile&) = delete;
+    // Runs this thread's work, if it has one not run yet, while the answer of `on` is awaited (the
+    // connection calls it).
+    static void runNow(const PgConnection* on);
+
+private:
+    std::function<void()> work_;
+    PgMeanwhile* previous_;
+};
+
 class PgConnection {
 public:
     // A connection of its own; raises "The OLAP server '<server>' cannot be reached: <libpq's reason>".
@@ -195,7 +218,11 @@ private:
     // Sends a statement from the calling thread (`send` answers PQsendQuery's 1 or 0) and waits a
     // moment there for its answer, which `result` keeps as far as it came; `outcome` takes what a
     // failure raises.
-    AtOnce answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome);
+    // Raises where the calling thread works meanwhile (PgMeanwhile) while it awaits this
+    // connection's answer.
+    void refuseMeanwhile() const;
+    // `meanwhile`: whether this thread's PgMeanwhile work runs once the statement is sent.
+    AtOnce answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome, bool meanwhile);
     // Runs `read` on libpq's connection (null when there is none) with the connection held.
     template <class Read>
     auto whileHeld(Read read);
@@ -204,7 +231,7 @@ private:
     struct WireParams;
     PgResult execWire(const QByteArray& sql, const WireParams& params, const QString& context, int resultFormat);
     // Sends a statement by `send` (answers libpq's 1 or 0) and reads its answer.
-    PgResult execSent(const std::function<int(pg_conn*)>& send, const QString& context);
+    PgResult execSent(const std::function<int(pg_conn*)>& send, const QString& context, bool meanwhile = true);
     [[noreturn]] void raiseFailure(const QString& context, pg_result* result, const Outcome& outcome) const;
     [[noreturn]] void raiseUnreachable(const QString& why) const;
     [[noreturn]] void raiseCancelled() const;

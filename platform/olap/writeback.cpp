@@ -773,6 +773,13 @@ public:
         return value;
     }
 
+    // The index brought up to date and routed for the shape of `cell`, its sums made up to entry k,
+    // as before() leaves them, without the cell's own value read.
+    void route(const CellMembers& cell, int k) const {
+        const std::shared_ptr<WritebackIndex> index = writeback_.indexSlot.index;
+        index->find(data_, writeback_, cell, measure_, k, [this](int j) { return netChange(j); });
+    }
+
 private:
     // What entry j changes its own cell by: its value for an increment; for an allocation its value
     // less what the cell held before it.
@@ -874,13 +881,14 @@ bool GridWriteback::holds(const Writeback* writeback, int cellMeasure) const {
            writeback->at(count - 1).indexed == lastMark;
 }
 
-GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid) {
-    GridWriteback out;
-    const int k = writeback.count();
-    if (k == 0 || grid.columns.empty() || grid.rows == 0 || grid.measure < 0 || !writeback.error.isEmpty()) return out;
+namespace {
+
+// The grid's first cell where every cell is of one shape (as the index routes a cell): the columns
+// alike in the hierarchies the rows leave, the rows alike in theirs; none where they are not, or
+// where there is nothing to sum.
+std::optional<CellMembers> firstOfOneShape(const CubeData& data, const Writeback& writeback, const GridCells& grid) {
+    if (writeback.count() == 0 || grid.columns.empty() || grid.rows == 0 || grid.measure < 0 || !writeback.error.isEmpty()) return std::nullopt;
     const size_t hierarchies = grid.columns.front()->member.size(), width = grid.rowHierarchies.size();
-    // Every cell of one shape (as the index routes a cell): the columns alike in the hierarchies
-    // the rows leave, the rows alike in theirs.
     auto shapeOf = [&](int m, uint8_t dataOnly, int h) { return m < 0 ? -1 : dataOnly ? -2 : data.depths(h)[size_t(m)]; };
     std::vector<uint8_t> byRows(hierarchies, 0);
     for (int h : grid.rowHierarchies) byRows[size_t(h)] = 1;
@@ -888,21 +896,44 @@ GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, co
         for (size_t h = 0; h < hierarchies; ++h)
             if (!byRows[h] && shapeOf(column->member[h], column->dataOnly[h], int(h)) !=
                                   shapeOf(grid.columns.front()->member[h], grid.columns.front()->dataOnly[h], int(h)))
-                return out;
+                return std::nullopt;
     for (size_t r = 1; r < grid.rows; ++r)
         for (size_t i = 0; i < width; ++i)
             if (shapeOf(grid.rowMembers[r * width + i], grid.rowDataOnly[r * width + i], grid.rowHierarchies[i]) !=
                 shapeOf(grid.rowMembers[i], grid.rowDataOnly[i], grid.rowHierarchies[i]))
-                return out;
-    // The first cell read as any cell is: the index brought up to date, routed for the grid's shape
-    // and its sums made for it.
+                return std::nullopt;
     CellMembers first = *grid.columns.front();
     for (size_t i = 0; i < width; ++i) {
         first.member[size_t(grid.rowHierarchies[i])] = grid.rowMembers[i];
         first.dataOnly[size_t(grid.rowHierarchies[i])] = grid.rowDataOnly[i];
     }
+    return first;
+}
+
+}  // namespace
+
+bool prepareWritebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid) {
+    const std::optional<CellMembers> first = firstOfOneShape(data, writeback, grid);
+    if (!first) return false;
+    // An allocation whose cell's earlier value is not known would read it from the cube.
+    const int k = writeback.count();
+    for (int j = 0; j < k; ++j) {
+        const WritebackEntry& e = writeback.at(j);
+        if (e.method != WritebackEntry::Increment && !e.before) return false;
+    }
+    Stored(data, model, writeback, grid.measure).route(*first, k);
+    return true;
+}
+
+GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid) {
+    GridWriteback out;
+    const std::optional<CellMembers> first = firstOfOneShape(data, writeback, grid);
+    if (!first) return out;
+    const int k = writeback.count();
+    // The first cell read as any cell is: the index brought up to date, routed for the grid's shape
+    // and its sums made for it.
     try {
-        Stored(data, model, writeback, grid.measure).before(first, k);
+        Stored(data, model, writeback, grid.measure).before(*first, k);
     } catch (const EvalFailure&) {
         return out;  // the cells say so one by one
     }

@@ -133,6 +133,11 @@ struct GridWriteback {
 // for that shape, its place in them made from its column's part and its row's. Anything else is
 // left to the reads of single cells (`over` null). Raises what reading one cell of the grid raises.
 GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid);
+// Makes ready in the index what writebackOverGrid works out for `grid` (the entries routed for the
+// grid's shape and summed for it) without reading a cell of the cube: done only where no entry
+// needs what its cell held before it read. False, having done nothing, where it is not done (or
+// the grid is not of one shape).
+bool prepareWritebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid);
 
 // Brings the index of `writeback`'s entries by the cells they write up to date, as a first read
 // would: done as entries arrive, it is not left to the read of a grid.

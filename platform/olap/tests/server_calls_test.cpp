@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <stdexcept>
 
 using namespace vt;
 using namespace vt::olap;
@@ -148,6 +149,35 @@ TEST_F(ServerCallsTest, StatementsRunAgainAreKeptPreparedOnTheirConnection) {
     EXPECT_EQ(kept(99, 1, 1), 110);
     EXPECT_NE(pg->backendPid(), pid);
     EXPECT_EQ(prepared(), 2);
+}
+
+// Work given for the wait runs once, after the statement is sent and while the server works on it
+// (another connection sees it running); a statement the work sends on the same connection is
+// refused in words rather than waiting for a connection its own thread holds, and the answer and
+// the connection are the statement's as ever.
+TEST_F(ServerCallsTest, WorkGivenForTheWaitRunsWhileTheServerWorksOnTheStatement) {
+    auto pg = PgConnection::open(testServer());
+    auto admin = PgConnection::open(testServer());
+    const QString pid = QString::number(pg->backendPid());
+    int ran = 0;
+    QString seen, refused;
+    {
+        const PgMeanwhile meanwhile([&] {
+            ++ran;
+            const PgResult r = admin->exec("SELECT state, query FROM pg_stat_activity WHERE pid = $1::int", {pid}, QStringLiteral("activity"));
+            seen = r.rows() == 1 ? r.text(0, 0) + QLatin1Char(' ') + r.text(0, 1) : QString();
+            refused = errorOf([&] { pg->exec("SELECT 1", QStringLiteral("nested")); }).description;
+            throw std::runtime_error("dropped");
+        });
+        const PgResult r = pg->exec("SELECT 7 FROM pg_sleep(0.3)", QStringLiteral("sleep"));
+        ASSERT_EQ(r.rows(), 1);
+        EXPECT_EQ(r.integer(0, 0), 7);
+        EXPECT_EQ(pg->exec("SELECT 8", QStringLiteral("next")).integer(0, 0), 8);
+    }
+    EXPECT_EQ(ran, 1) << "once, for the first statement sent";
+    EXPECT_EQ(seen, QStringLiteral("active SELECT 7 FROM pg_sleep(0.3)"));
+    EXPECT_EQ(refused, QStringLiteral("A statement was sent to the OLAP server '%1' while the answer to another was awaited").arg(testServer()));
+    EXPECT_EQ(pg->exec("SELECT 9", QStringLiteral("after")).integer(0, 0), 9);
 }
 
 // A server no cube was ever published to lists none, whether it is asked outright or, inside a

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -1640,6 +1641,91 @@ TEST_F(ServerCubeTest, ACommitKeepsWhatTheCellsHeldBeforeItUnlessAnotherCommitCa
     ASSERT_TRUE(onDisk.committed[2].before->has_value());
     EXPECT_NEAR(**onDisk.committed[2].before, P::sales(1, 1, 0), 1e-9) << "the fact";
     EXPECT_NEAR(**onDisk.committed[1].before, 500, 1e-9) << "as the commit kept it";
+}
+
+// An upper grid over committed entries, read by a person who opens the cube afterwards: the sums of
+// the entries under its cells are made ready while the server reads the cells, and every cell reads
+// as in the local cube with the same entries, also after an entry whose cell's earlier value the
+// server does not hold (worked out as the cube opens).
+TEST_F(ServerCubeTest, AnUpperGridOverCommittedEntriesReadsAsTheLocalCubeWithThem) {
+    constexpr int kLeaves = 24, kPerGroup = 8, kGroups = kLeaves / kPerGroup;
+    const auto group = [](const QString& d, int g) { return d + QStringLiteral("G%1").arg(g); };
+    const auto leaf = [](const QString& d, int i) { return d + QString::number(i); };
+    const auto member = [&](const QString& d, int i) { return QStringLiteral("[%1].[%2].[%3]").arg(d, group(d, i / kPerGroup), leaf(d, i)); };
+    CubeSpec spec;
+    spec.name = QStringLiteral("Ledger");
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
+        SpecDimension d{name, false, {{QStringLiteral("Group"), QString()}, {QStringLiteral("Leaf"), QString()}}, {}};
+        for (int i = 0; i < kLeaves; ++i) d.rows.push_back({{group(name, i / kPerGroup), QString()}, {leaf(name, i), QString()}});
+        spec.dimensions.push_back(d);
+    }
+    spec.measures = {{QStringLiteral("Amount"), QStringLiteral("SUM")}};
+    for (int a = 0; a < kLeaves; ++a)
+        for (int b = 0; b < kLeaves; b += 3) spec.facts.push_back({{leaf("A", a), leaf("B", (a + b) % kLeaves)}, {double(a * 100 + b)}});
+    const LocalCube built(spec);
+    publishToServer(built.file, testServer(), catalog, true);
+
+    // Increments and allocations on leaves, and an allocation on two groups.
+    QStringList writes;
+    std::mt19937 rng(23);
+    for (int w = 0; w < 80; ++w) {
+        const int a = static_cast<int>(rng() % kLeaves), b = static_cast<int>(rng() % kLeaves), figure = static_cast<int>(rng() % 100) - 20;
+        writes << QStringLiteral("UPDATE CUBE [Ledger]\r\n   SET (%1, %2, [Measures].[Amount]) = %3\r\n   %4")
+                      .arg(member("A", a), member("B", b))
+                      .arg(figure)
+                      .arg(rng() % 2 ? QStringLiteral("USE_EQUAL_INCREMENT") : QStringLiteral("USE_EQUAL_ALLOCATION"));
+    }
+    writes << QStringLiteral("UPDATE CUBE [Ledger]\r\n   SET ([A].[AG1], [B].[BG2], [Measures].[Amount]) = 5000\r\n   USE_EQUAL_ALLOCATION");
+    auto ann = adoServer(QStringLiteral("ann"));
+    ann->BeginTrans();
+    for (const QString& w : writes) ann->Execute(w);
+    ann->CommitTrans();
+
+    QStringList columns, rows;
+    for (int g = 0; g < kGroups; ++g) {
+        columns << QStringLiteral("[A].[%1]").arg(group("A", g));
+        rows << QStringLiteral("[B].[%1]").arg(group("B", g));
+    }
+    const QString query = buildQueryText("Ledger", {columns}, {rows}, {QStringLiteral("[Measures].[Amount]")});
+    const auto figures = [&](const std::shared_ptr<Connection>& cn) {
+        Cellset grid;
+        grid.Open(query, cn);
+        std::vector<double> out;
+        for (int r = 0; r < kGroups; ++r)
+            for (int c = 0; c < kGroups; ++c) {
+                const Variant v = grid.Item(c, r)->Value();
+                out.push_back(v.isNull() ? 0.0 : v.toDouble());
+            }
+        return out;
+    };
+    const auto localWith = [&](const QStringList& entries) {
+        auto cn = std::make_shared<Connection>();
+        cn->Open(QStringLiteral("Location=") + connectionValue(built.file) + QStringLiteral(";Provider=MSOLAP.2;User ID=ann;Initial Catalog=Ledger"));
+        cn->BeginTrans();
+        for (const QString& w : entries) cn->Execute(w);
+        return figures(cn);
+    };
+    int madeReady = 0;
+    testkit::watchPoints([&](const QString& operation, const QString& point) {
+        if (operation == QLatin1String("olap") && point == QLatin1String("WritebackMadeReady")) ++madeReady;
+    });
+    const std::vector<double> expected = localWith(writes);
+    ASSERT_NE(expected, localWith({})) << "the entries change the grid";
+    EXPECT_EQ(madeReady, 0) << "a local cube sends no statement to wait for";
+    EXPECT_EQ(figures(adoServer(QStringLiteral("bob"))), expected);
+    EXPECT_EQ(madeReady, 1) << "made ready while the server read the cells";
+
+    // An allocation written by hand, without what its cell held before it.
+    const ServerCubeEntry entry = listedIn(*PgConnection::open(testServer()), catalog);
+    PgConnection::open(testServer())
+        ->exec("INSERT INTO " + cubeTableName(entry.catalogId, entry.id, QStringLiteral("writeback")) +
+                   "(commit_id, tuple, method, value, written) VALUES('sql', $1, 'ALLOCATION', 77, now())",
+               {QStringLiteral("(%1, %2, [Measures].[Amount])").arg(member("A", 3), member("B", 9))}, QStringLiteral("by hand"));
+    writes << QStringLiteral("UPDATE CUBE [Ledger]\r\n   SET (%1, %2, [Measures].[Amount]) = 77\r\n   USE_EQUAL_ALLOCATION").arg(member("A", 3), member("B", 9));
+    madeReady = 0;
+    EXPECT_EQ(figures(adoServer(QStringLiteral("cy"))), localWith(writes));
+    EXPECT_EQ(madeReady, 1);
+    testkit::watchPoints(nullptr);
 }
 
 // A writer takes its own committed entries in as it sent them when nothing landed in between, and
