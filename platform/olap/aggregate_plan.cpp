@@ -9,11 +9,14 @@ namespace {
 
 constexpr size_t kMaxCombinations = 4096;  // beyond this, only combinations of two hierarchies
 constexpr size_t kMaxAggregations = 64;
+// Of those, kept for the slices on leaves no index of the facts finds (the upper grids' small
+// tables could take them all).
+constexpr size_t kSliceAggregations = 8;
 // A table this small (or a sixteenth of the facts, if less) is read in about the time of the
 // statement itself: a read counts it as this many rows, so that tables of a few rows are not
 // chosen one for each combination. Larger tables cost their rows: a table of 66,000 rows grouped
 // by the ranks of two hierarchies takes as long as a summary table of a third of its rows.
-constexpr double kSmallTable = 4096;
+constexpr double kSmallTable = 1024;
 // What a grid of upper levels shows (readWeight): hierarchies besides time, and the members of a
 // level it shows at most; the weight of every other read.
 constexpr int kShownHierarchies = 2;
@@ -188,8 +191,8 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
     double spent = 0;
     // Takes the combination of most benefit a row (among `only`, when given) until `budget` rows are
     // spent.
-    auto choose = [&](double budget, const std::vector<bool>* only) {
-        while (chosen.size() < kMaxAggregations) {
+    auto choose = [&](double budget, const std::vector<bool>* only, size_t most) {
+        while (chosen.size() < most) {
             size_t best = lattice.size();
             double bestScore = 0;
             for (size_t v = 0; v < lattice.size(); ++v) {
@@ -214,7 +217,7 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
                 if (keepsAll(lattice[best], lattice[q])) cost[q] = std::min(cost[q], std::max(size[best], small));
         }
     };
-    choose(static_cast<double>(budgetRows), nullptr);
+    choose(static_cast<double>(budgetRows), nullptr, sliceRows > 0 ? kMaxAggregations - kSliceAggregations : kMaxAggregations);
     // Slices on leaves the facts' indexes do not find are read from the facts whole where no table
     // serves them (a month by month grid of a rare leaf of such a hierarchy of 2,305 leaves, 10
     // million facts: 0.4 s, where a plain table with an index on its column takes 4 ms), and weigh
@@ -222,7 +225,7 @@ std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationSh
     if (sliceRows > 0) {
         std::vector<bool> slices(lattice.size());
         for (size_t v = 0; v < lattice.size(); ++v) slices[v] = weight[v] == kUnindexedReadWeight;
-        choose(spent + static_cast<double>(sliceRows), &slices);
+        choose(spent + static_cast<double>(sliceRows), &slices, kMaxAggregations);
     }
     std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::vector<int>> out;

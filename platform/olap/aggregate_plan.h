@@ -72,8 +72,8 @@ double estimatedCells(const std::vector<AggregationShape>& shapes, const std::ve
 // most (readWeight). None is kept that would hold more than half as many rows as the facts; the
 // facts summed by their cells (every hierarchy at its deepest depth) only where the facts are at
 // least eight times as many. Then, with `sliceRows` rows more, those that serve slices on leaves
-// of hierarchies the facts' indexes do not find (readWeight's tenth). Answers the chosen levels,
-// the smallest first.
+// of hierarchies the facts' indexes do not find (readWeight's tenth), for which eight of the 64
+// tables kept at most are left. Answers the chosen levels, the smallest first.
 std::vector<std::vector<int>> chooseAggregations(const std::vector<AggregationShape>& shapes, int64_t facts, int64_t budgetRows, int64_t sliceRows = 0);
 
 // How much a read of a combination of depths weighs in the choice: 1 for what a grid of upper

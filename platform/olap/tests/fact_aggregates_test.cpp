@@ -371,6 +371,9 @@ TEST(AggregatePlan, TheGridsOfUpperLevelsAreServedByTablesNoLargerThanTheirSumma
           shapeOf({1, 6, 31, 169}, 0)},
          {0, 1, 1, 0, 0, 0},
          {0, 1, 1, 0, 0, 2}},
+        // Tables of a few thousand rows serve it, and the grid's own of 308 is read in a fraction of
+        // their time: it is kept too.
+        {"two small hierarchies", {shapeOf({1, 5, 28, 150, 799}, 0.95), shapeOf({1, 11, 116}, 0)}, {2, 1}, {2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,7 +398,8 @@ TEST(AggregatePlan, TheGridsOfUpperLevelsAreServedByTablesNoLargerThanTheirSumma
 // find its hierarchy's members (the fact order's first and the widest after it do), a hundredth
 // when they do: a slice on one of its leaves by the top of Time then comes from an aggregation of a
 // few thousand rows, not the facts.
-// Seven hierarchies at ten million facts and a budget of a tenth of them: Time of 4 and 16 members,
+// Seven hierarchies at ten million facts, a budget of a tenth of them and a fortieth more for the
+// slices, as publishing gives: Time of 4 and 16 members,
 // a hierarchy of 14,823 leaves (first of the order), one of 2,834 (the widest after it), and a
 // skewed one of 1,444 leaves beside others of 2,794, 224 and 29.
 TEST(AggregatePlan, ASliceOnALeafOfAHierarchyTheIndexesDoNotFindIsServedByAnAggregation) {
@@ -412,7 +416,7 @@ TEST(AggregatePlan, ASliceOnALeafOfAHierarchyTheIndexesDoNotFindIsServedByAnAggr
     EXPECT_EQ(readWeight(shapes, slice), 0.1);
     auto smallestServing = [&](const std::vector<AggregationShape>& of) {
         double smallest = static_cast<double>(facts);
-        for (const auto& levels : chooseAggregations(of, facts, budget))
+        for (const auto& levels : chooseAggregations(of, facts, budget, facts / 40))
             if (keepsAll(levels, slice)) smallest = std::min(smallest, estimatedCells(of, levels, facts));
         return smallest;
     };
