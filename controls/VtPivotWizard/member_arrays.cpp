@@ -15,14 +15,25 @@ std::vector<int> countPerDepth(const std::vector<ArrayMember>& members, int maxD
     return counts;
 }
 
-void putInFirstEmptySlot(VariantArray& a, int level, const QString& text) {
-    for (int s = 0; s <= a.ubound(2); ++s) {
-        if (a.at(level, s).isEmpty()) {
-            a.at(level, s) = Variant(text);
-            return;
-        }
+// Puts each text into the first empty slot of its level. Each level's search goes on from where
+// the last one stopped (the slots before it are taken), not from the start: a level of tens of
+// thousands of members took minutes.
+class SlotFiller {
+public:
+    explicit SlotFiller(VariantArray& a) : a_(a) {}
+    void put(int level, const QString& text) {
+        int& s = from_[level];
+        for (; s <= a_.ubound(2); ++s)
+            if (a_.at(level, s).isEmpty()) {
+                a_.at(level, s) = Variant(text);
+                return;
+            }
     }
-}
+
+private:
+    VariantArray& a_;
+    std::map<int, int> from_;
+};
 
 int maxDepthOf(const std::vector<ArrayMember>& members) {
     int d = 0;
@@ -57,10 +68,11 @@ MemberArrays buildMemberArrays(const std::vector<ArrayMember>& checked, const st
             const std::vector<int> counts = countPerDepth(checked, lastKept);
             const int width = std::max(1, *std::max_element(counts.begin(), counts.end()));
             VariantArray drilled(0, lastKept, 0, width - 1);
+            SlotFiller filler(drilled);
             for (const ArrayMember& m : checked) {
                 const int n = m.depth + 1;
                 if ((n > 1 && n - 1 <= lastKept) || (n == 1 && !topIsAll)) {
-                    putInFirstEmptySlot(drilled, n - 1, m.text);
+                    filler.put(n - 1, m.text);
                     out.addDrills = true;
                 }
             }
@@ -72,8 +84,9 @@ MemberArrays buildMemberArrays(const std::vector<ArrayMember>& checked, const st
         const std::vector<int> counts = countPerDepth(toHide, deepestHidden);
         const int width = std::max(1, *std::max_element(counts.begin(), counts.end()));
         out.hidden = VariantArray(0, deepestHidden, 0, width - 1);
+        SlotFiller filler(out.hidden);
         for (const ArrayMember& m : toHide) {
-            putInFirstEmptySlot(out.hidden, m.depth, m.text);
+            filler.put(m.depth, m.text);
             out.addHidden = true;
         }
     }

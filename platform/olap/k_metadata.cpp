@@ -26,15 +26,36 @@ KMemberRef KMemberSet::item(int index) const {
     return members_[index];
 }
 
+namespace {
+
+// Past this many members a set looks names up in a table of them.
+constexpr size_t kScannedMembers = 16;
+
+}  // namespace
+
 KMemberRef KMemberSet::item(const QString& name) const {
-    for (const KMemberRef& m : members_)
-        if (m->name().compare(name, Qt::CaseInsensitive) == 0) return m;
-    return nullptr;
+    if (members_.size() <= kScannedMembers) {
+        for (const KMemberRef& m : members_)
+            if (m->name().compare(name, Qt::CaseInsensitive) == 0) return m;
+        return nullptr;
+    }
+    if (byName_.isEmpty()) {
+        byName_.reserve(static_cast<qsizetype>(members_.size()));
+        for (size_t i = 0; i < members_.size(); ++i) {
+            const QString folded = members_[i]->name().toCaseFolded();
+            if (!byName_.contains(folded)) byName_.insert(folded, static_cast<int>(i));
+        }
+    }
+    const auto it = byName_.constFind(name.toCaseFolded());
+    return it == byName_.cend() ? nullptr : members_[static_cast<size_t>(*it)];
 }
 
 void KMemberSet::add(const KMemberRef& member) {
     if (!member) raiseOlap(QStringLiteral("A member set cannot hold an empty member"));
     members_.push_back(member);
+    if (byName_.isEmpty()) return;
+    const QString folded = member->name().toCaseFolded();
+    if (!byName_.contains(folded)) byName_.insert(folded, static_cast<int>(members_.size() - 1));
 }
 
 // ----- KDimension -----

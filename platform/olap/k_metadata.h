@@ -13,6 +13,7 @@
 
 #include "olap/k_types.h"
 
+#include <QHash>
 #include <QStringList>
 #include <optional>
 
@@ -45,11 +46,17 @@ public:
     // The first member whose name matches without regard to case; nothing when none does.
     KMemberRef item(const QString& name) const;
     void add(const KMemberRef& member);
-    void clear() { members_.clear(); }
+    void clear() {
+        members_.clear();
+        byName_.clear();
+    }
     const std::vector<KMemberRef>& members() const { return members_; }
 
 private:
     std::vector<KMemberRef> members_;
+    // The first member of each name, folded to one case: made at the first look-up by name in a
+    // set of many (a level's thousands of members, each looked up in turn by a tree of them).
+    mutable QHash<QString, int> byName_;
 };
 
 class KDimension : public Object {

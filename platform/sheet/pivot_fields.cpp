@@ -64,11 +64,16 @@ std::vector<PivotMemberName> resolveAll(const KSessionRef& session, const PivotF
     const KHierarchyRef h = pivotHierarchy(session, field.name);
     if (!h) refuse(QStringLiteral("The cube has no field %1 any more.").arg(field.name));
     std::vector<PivotMemberName> out;
+    // A member's unique name gives its depth too: the names met, rather than a search of the
+    // members kept (tens of thousands of a level took minutes).
+    QSet<QString> met;
     for (const QString& name : names) {
         const KMemberRef m = resolveMember(session, h, name);
         if (!m || (depth >= 0 && m->levelDepth() != depth)) refuseName(name);
         PivotMemberName n{m->uniqueName(), m->levelDepth()};
-        if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+        if (met.contains(n.uniqueName)) continue;
+        met.insert(n.uniqueName);
+        out.push_back(std::move(n));
     }
     return out;
 }

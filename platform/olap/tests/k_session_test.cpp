@@ -87,6 +87,51 @@ TEST_F(SessionTest, LocalCubeListsItsMetadataWithUniqueNames) {
     EXPECT_EQ(pear->dimension(), dims.item(1));
 }
 
+// A set of many members finds a name as a set of a few does: the first member of that name without
+// regard to case, members added after the first look-up too, none for a name no member has.
+TEST_F(SessionTest, AManyMemberSetFindsTheFirstMemberOfAName) {
+    // Every member of the cube, as a session of its own lists them.
+    const auto everyMember = [&] {
+        std::vector<KMemberRef> all;
+        const KDimensions dims = openSession()->dimensions();
+        for (int d = 0; d < dims.count(); ++d)
+            for (const KHierarchyRef& h : dims.item(d)->hierarchies())
+                for (const KLevelRef& l : h->levels()) {
+                    const KMemberSetRef members = l->members();
+                    all.insert(all.end(), members->members().begin(), members->members().end());
+                }
+        return all;
+    };
+    // Each name twice, the second time another session's member of it, among others in reverse.
+    const std::vector<KMemberRef> all = everyMember(), again = everyMember();
+    ASSERT_GT(all.size(), 16u);
+    std::vector<KMemberRef> twice = all;
+    twice.insert(twice.end(), again.rbegin(), again.rend());
+    ASSERT_NE(all.front(), again.front());
+    const auto firstNamed = [&](const std::vector<KMemberRef>& in, const QString& name) -> KMemberRef {
+        for (const KMemberRef& m : in)
+            if (m->name().compare(name, Qt::CaseInsensitive) == 0) return m;
+        return nullptr;
+    };
+    const auto expectAsScanned = [&](const KMemberSet& set, const std::vector<KMemberRef>& in) {
+        for (const KMemberRef& m : twice)
+            for (const QString& name : {m->name(), m->name().toUpper(), m->name().toLower()})
+                EXPECT_EQ(set.item(name), firstNamed(in, name)) << name.toStdString() << " among " << in.size();
+        EXPECT_EQ(set.item(QStringLiteral("Nowhere")), nullptr);
+    };
+    const KMemberSet whole(twice);
+    expectAsScanned(whole, twice);
+    // Looked up once among 17, then the others added.
+    KMemberSet grown(std::vector<KMemberRef>(twice.begin(), twice.begin() + 17));
+    expectAsScanned(grown, std::vector<KMemberRef>(twice.begin(), twice.begin() + 17));
+    for (size_t i = 17; i < twice.size(); ++i) grown.add(twice[i]);
+    expectAsScanned(grown, twice);
+    // Cleared, a set of one member.
+    grown.clear();
+    grown.add(all.back());
+    expectAsScanned(grown, {all.back()});
+}
+
 TEST_F(SessionTest, ParentChildParentsHaveAHiddenDataMember) {
     const KSessionRef s = openSession();
     const KHierarchyRef accounts = s->dimensions().item("Accounts")->defaultHierarchy();
