@@ -215,13 +215,12 @@ private:
         Coming,    // sent, the answer still coming: the connection stays held for run(..., true)
         Answered,  // the whole answer came
     };
-    // Sends a statement from the calling thread (`send` answers PQsendQuery's 1 or 0) and waits a
-    // moment there for its answer, which `result` keeps as far as it came; `outcome` takes what a
-    // failure raises.
     // Raises where the calling thread works meanwhile (PgMeanwhile) while it awaits this
     // connection's answer.
     void refuseMeanwhile() const;
-    // `meanwhile`: whether this thread's PgMeanwhile work runs once the statement is sent.
+    // Sends a statement from the calling thread (`send` answers PQsendQuery's 1 or 0) and waits a
+    // moment there for its answer, which `result` keeps as far as it came; `outcome` takes what a
+    // failure raises. `meanwhile`: whether this thread's PgMeanwhile work runs once it is sent.
     AtOnce answerAtOnce(const std::function<int(pg_conn*)>& send, pg_result*& result, Outcome& outcome, bool meanwhile);
     // Runs `read` on libpq's connection (null when there is none) with the connection held.
     template <class Read>

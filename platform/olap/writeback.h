@@ -135,8 +135,8 @@ struct GridWriteback {
 GridWriteback writebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid);
 // Makes ready in the index what writebackOverGrid works out for `grid` (the entries routed for the
 // grid's shape and summed for it) without reading a cell of the cube: done only where no entry
-// needs what its cell held before it read. False, having done nothing, where it is not done (or
-// the grid is not of one shape).
+// needs its cell's earlier value read. False, having done nothing, where it is not done (or the
+// grid is not of one shape).
 bool prepareWritebackOverGrid(const CubeData& data, const CalcModel& model, const Writeback& writeback, const GridCells& grid);
 
 // Brings the index of `writeback`'s entries by the cells they write up to date, as a first read
